@@ -1,0 +1,187 @@
+#pragma once
+// TObject with class metadata and published properties by name, and TComponent with ownership,
+// unique names and free notification. Kept in the runtime so that data and UI layers share them.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "rtl/Delegate.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Variant.h"
+
+class TObject;
+
+// A published property: read and write as Variant, or as object for object-valued properties.
+struct TPropInfo {
+    std::string name;
+    bool isObject{false};
+    std::function<Variant(TObject*)> get;
+    std::function<void(TObject*, const Variant&)> set;   // empty for read-only properties
+    std::function<TObject*(TObject*)> getObject;
+    std::function<void(TObject*, TObject*)> setObject;
+};
+
+// Run-time class information: name, parent and the properties the class publishes itself.
+class TClassMeta {
+public:
+    TClassMeta(const char* name, const TClassMeta* parent) : m_name(name), m_parent(parent) {}
+    const std::string& Name() const { return m_name; }
+    const TClassMeta* Parent() const { return m_parent; }
+    bool InheritsFrom(const TClassMeta& other) const;
+    // The property by name (letter case ignored), searched from this class up to the root.
+    const TPropInfo* FindProperty(const std::string& name) const;
+    void AddProperty(TPropInfo info);
+
+    // Registers a Variant-valued property from a getter and an optional setter of class C.
+    template <class C, class T>
+    void AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T) = nullptr);
+    template <class C, class T>
+    void AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&));
+    // Registers an object-valued property (a data source, an action, a menu).
+    template <class C, class T>
+    void AddObjectProp(const std::string& name, T* (C::*getter)() const, void (C::*setter)(T*));
+
+private:
+    std::string m_name;
+    const TClassMeta* m_parent;
+    std::map<std::string, TPropInfo> m_props; // key: lower-case name
+};
+
+// Declares the class's metadata; put it in the class body of every class that publishes properties
+// or whose ClassName matters. A class without it answers its nearest declared ancestor's.
+#define ZN_CLASS(Cls, Parent)                                                                      \
+public:                                                                                            \
+    static TClassMeta& StaticClass() {                                                             \
+        static TClassMeta meta(#Cls, &Parent::StaticClass());                                      \
+        return meta;                                                                               \
+    }                                                                                              \
+    const TClassMeta& ClassType() const override { return StaticClass(); }                         \
+                                                                                                   \
+private:
+
+class TObject {
+public:
+    TObject() = default;
+    TObject(const TObject&) = delete;
+    TObject& operator=(const TObject&) = delete;
+    virtual ~TObject() = default;
+
+    static TClassMeta& StaticClass();
+    virtual const TClassMeta& ClassType() const { return StaticClass(); }
+    const std::string& ClassName() const { return ClassType().Name(); }
+    bool InheritsFrom(const TClassMeta& meta) const { return ClassType().InheritsFrom(meta); }
+};
+
+// Published-property access by name, as the framework's type-information unit offers it.
+bool IsPublishedProp(const TObject* obj, const std::string& name);
+// Throws EPropertyError when the class does not publish it.
+Variant GetPropValue(TObject* obj, const std::string& name);
+void SetPropValue(TObject* obj, const std::string& name, const Variant& value);
+TObject* GetObjectProp(TObject* obj, const std::string& name);
+void SetObjectProp(TObject* obj, const std::string& name, TObject* value);
+
+enum class TOperation { opInsert, opRemove };
+
+enum TComponentStateFlag : uint32_t {
+    csLoading = 1u << 0,
+    csReading = 1u << 1,
+    csWriting = 1u << 2,
+    csDestroying = 1u << 3,
+    csDesigning = 1u << 4,
+};
+
+class TComponent : public TObject {
+    ZN_CLASS(TComponent, TObject)
+public:
+    explicit TComponent(TComponent* AOwner);
+    ~TComponent() override;
+
+    TComponent* Owner() const { return m_owner; }
+    const std::string& Name() const { return m_name; }
+    // Throws EComponentError "A component named X already exists" when a sibling has that name
+    // (letter case ignored); an empty name is always allowed.
+    virtual void SetName(const std::string& name);
+    int ComponentCount() const { return static_cast<int>(m_components.size()); }
+    TComponent* Components(int index) const;
+    int ComponentIndex() const;
+    // An owned component by name (letter case ignored), or null.
+    TComponent* FindComponent(const std::string& name) const;
+    void InsertComponent(TComponent* component);
+    void RemoveComponent(TComponent* component);
+    // Frees every owned component, last first; the list is detached first so that re-entry is safe.
+    void DestroyComponents();
+
+    intptr_t Tag() const { return m_tag; }
+    void SetTag(intptr_t tag) { m_tag = tag; }
+
+    uint32_t ComponentState() const { return m_state; }
+    bool IsDestroying() const { return (m_state & csDestroying) != 0; }
+    bool IsLoading() const { return (m_state & csLoading) != 0; }
+    void SetLoading(bool on);
+    // Marks the component as being destroyed and tells whoever asked for free notification.
+    // Derived destructors that tear down children call this first.
+    void Destroying();
+
+    // Asks to be told (Notification with opRemove) when `component` is freed; mutual.
+    void FreeNotification(TComponent* component);
+    void RemoveFreeNotification(TComponent* component);
+
+protected:
+    // Called when an owned component is inserted or removed, and when a component this one asked
+    // free notification of is being freed.
+    virtual void Notification(TComponent* component, TOperation operation);
+
+private:
+    void SendRemoveNotifications();
+    TComponent* m_owner{nullptr};
+    std::string m_name;
+    std::vector<TComponent*> m_components;
+    std::vector<TComponent*> m_freeNotifies;
+    intptr_t m_tag{0};
+    uint32_t m_state{0};
+    bool m_notified{false};
+};
+
+// ---- template definitions ----
+
+template <class C, class T>
+void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T)) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return Variant((static_cast<C*>(o)->*getter)()); };
+    if (setter)
+        p.set = [setter](TObject* o, const Variant& v) {
+            if constexpr (std::is_same_v<T, bool>) (static_cast<C*>(o)->*setter)(v.ToBool());
+            else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
+                (static_cast<C*>(o)->*setter)(static_cast<T>(v.ToInt64()));
+            else if constexpr (std::is_floating_point_v<T>) (static_cast<C*>(o)->*setter)(static_cast<T>(v.ToDouble()));
+            else (static_cast<C*>(o)->*setter)(T(v.ToString()));
+        };
+    AddProperty(std::move(p));
+}
+
+template <class C, class T>
+void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&)) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return Variant((static_cast<C*>(o)->*getter)()); };
+    p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(T(v.ToString())); };
+    AddProperty(std::move(p));
+}
+
+template <class C, class T>
+void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const, void (C::*setter)(T*)) {
+    TPropInfo p;
+    p.name = name;
+    p.isObject = true;
+    p.getObject = [getter](TObject* o) -> TObject* { return (static_cast<C*>(o)->*getter)(); };
+    if (setter)
+        p.setObject = [setter](TObject* o, TObject* v) {
+            T* typed = v ? dynamic_cast<T*>(v) : nullptr;
+            if (v && !typed) throw EPropertyError("Invalid property value");
+            (static_cast<C*>(o)->*setter)(typed);
+        };
+    AddProperty(std::move(p));
+}

@@ -1,0 +1,188 @@
+#include "rtl/Classes.h"
+
+#include <algorithm>
+
+namespace {
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+}
+} // namespace
+
+// ---- class metadata and properties ----
+
+bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
+    for (const TClassMeta* m = this; m; m = m->m_parent)
+        if (m == &other) return true;
+    return false;
+}
+
+const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
+    const std::string key = LowerAscii(name);
+    for (const TClassMeta* m = this; m; m = m->m_parent) {
+        auto it = m->m_props.find(key);
+        if (it != m->m_props.end()) return &it->second;
+    }
+    return nullptr;
+}
+
+void TClassMeta::AddProperty(TPropInfo info) {
+    std::string key = LowerAscii(info.name);
+    m_props[key] = std::move(info);
+}
+
+TClassMeta& TObject::StaticClass() {
+    static TClassMeta meta("TObject", nullptr);
+    return meta;
+}
+
+namespace {
+const TPropInfo& RequireProp(const TObject* obj, const std::string& name) {
+    if (!obj) throw EPropertyError("Property " + name + " does not exist");
+    const TPropInfo* p = obj->ClassType().FindProperty(name);
+    if (!p) throw EPropertyError("Property " + name + " does not exist");
+    return *p;
+}
+} // namespace
+
+bool IsPublishedProp(const TObject* obj, const std::string& name) {
+    return obj && obj->ClassType().FindProperty(name) != nullptr;
+}
+
+Variant GetPropValue(TObject* obj, const std::string& name) {
+    const TPropInfo& p = RequireProp(obj, name);
+    if (p.isObject) throw EPropertyError("Property " + name + " is an object property");
+    return p.get(obj);
+}
+
+void SetPropValue(TObject* obj, const std::string& name, const Variant& value) {
+    const TPropInfo& p = RequireProp(obj, name);
+    if (p.isObject || !p.set) throw EPropertyError("Property " + name + " is read-only");
+    p.set(obj, value);
+}
+
+TObject* GetObjectProp(TObject* obj, const std::string& name) {
+    const TPropInfo& p = RequireProp(obj, name);
+    if (!p.isObject) throw EPropertyError("Property " + name + " is not an object property");
+    return p.getObject(obj);
+}
+
+void SetObjectProp(TObject* obj, const std::string& name, TObject* value) {
+    const TPropInfo& p = RequireProp(obj, name);
+    if (!p.isObject || !p.setObject) throw EPropertyError("Property " + name + " is read-only");
+    p.setObject(obj, value);
+}
+
+// ---- TComponent ----
+
+TComponent::TComponent(TComponent* AOwner) {
+    if (AOwner) AOwner->InsertComponent(this);
+}
+
+TComponent::~TComponent() {
+    Destroying();
+    DestroyComponents();
+    if (m_owner) m_owner->RemoveComponent(this);
+}
+
+void TComponent::Destroying() {
+    if (m_notified) return;
+    m_notified = true;
+    m_state |= csDestroying;
+    SendRemoveNotifications();
+}
+
+void TComponent::SendRemoveNotifications() {
+    // The owner learns of the removal too, so that it can drop references it holds.
+    if (m_owner) m_owner->Notification(this, TOperation::opRemove);
+    while (!m_freeNotifies.empty()) {
+        TComponent* other = m_freeNotifies.back();
+        m_freeNotifies.pop_back();
+        auto& back = other->m_freeNotifies;
+        back.erase(std::remove(back.begin(), back.end(), this), back.end());
+        if (other != m_owner) other->Notification(this, TOperation::opRemove);
+    }
+}
+
+void TComponent::SetName(const std::string& name) {
+    if (name == m_name) return;
+    if (!name.empty() && m_owner) {
+        TComponent* clash = m_owner->FindComponent(name);
+        if (clash && clash != this) throw EComponentError("A component named " + name + " already exists");
+    }
+    m_name = name;
+}
+
+TComponent* TComponent::Components(int index) const {
+    if (index < 0 || index >= ComponentCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return m_components[static_cast<size_t>(index)];
+}
+
+int TComponent::ComponentIndex() const {
+    if (!m_owner) return -1;
+    auto& list = m_owner->m_components;
+    auto it = std::find(list.begin(), list.end(), this);
+    return it == list.end() ? -1 : static_cast<int>(it - list.begin());
+}
+
+TComponent* TComponent::FindComponent(const std::string& name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : m_components)
+        if (SameTextAscii(c->m_name, name)) return c;
+    return nullptr;
+}
+
+void TComponent::InsertComponent(TComponent* component) {
+    if (!component || component->m_owner == this) return;
+    if (!component->m_name.empty() && FindComponent(component->m_name))
+        throw EComponentError("A component named " + component->m_name + " already exists");
+    if (component->m_owner) component->m_owner->RemoveComponent(component);
+    m_components.push_back(component);
+    component->m_owner = this;
+    Notification(component, TOperation::opInsert);
+}
+
+void TComponent::RemoveComponent(TComponent* component) {
+    if (!component || component->m_owner != this) return;
+    m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
+    component->m_owner = nullptr;
+    if (!IsDestroying()) Notification(component, TOperation::opRemove);
+}
+
+void TComponent::DestroyComponents() {
+    while (!m_components.empty()) {
+        TComponent* c = m_components.back();
+        m_components.pop_back();
+        // The child tells this owner of its removal while both are still whole.
+        c->Destroying();
+        c->m_owner = nullptr;
+        delete c;
+    }
+}
+
+void TComponent::SetLoading(bool on) {
+    if (on) m_state |= csLoading;
+    else m_state &= ~static_cast<uint32_t>(csLoading);
+}
+
+void TComponent::FreeNotification(TComponent* component) {
+    if (!component || component == this) return;
+    if (std::find(m_freeNotifies.begin(), m_freeNotifies.end(), component) == m_freeNotifies.end())
+        m_freeNotifies.push_back(component);
+    auto& back = component->m_freeNotifies;
+    if (std::find(back.begin(), back.end(), this) == back.end()) back.push_back(this);
+}
+
+void TComponent::RemoveFreeNotification(TComponent* component) {
+    if (!component) return;
+    m_freeNotifies.erase(std::remove(m_freeNotifies.begin(), m_freeNotifies.end(), component), m_freeNotifies.end());
+    auto& back = component->m_freeNotifies;
+    back.erase(std::remove(back.begin(), back.end(), this), back.end());
+}
+
+void TComponent::Notification(TComponent*, TOperation) {}
