@@ -14,9 +14,14 @@ class EConvertError : public Exception {
     using Exception::Exception;
 };
 
-// A variant that cannot be converted to the asked type.
-class EVariantTypeCastError : public Exception {
+// Variant errors: bad array bounds or indexes, arithmetic overflow in a conversion.
+class EVariantError : public Exception {
     using Exception::Exception;
+};
+
+// A variant that cannot be converted to the asked type.
+class EVariantTypeCastError : public EVariantError {
+    using EVariantError::EVariantError;
 };
 
 // A list or string-list index out of bounds.
@@ -44,5 +49,6 @@ private:
     int m_code{0};
 };
 
-// Raises EOSError for errno `code` with "System Error.  Code: N.\n<strerror>" as the framework words it.
+// Raises EOSError for errno `code` with "System Error.  Code: N.\n<strerror>" as the framework words it;
+// a non-empty context is appended on a line of its own.
 [[noreturn]] void RaiseLastOSError(int code, const std::string& context = {});
