@@ -1,0 +1,516 @@
+#include "BusinessServer.h"
+
+#include <algorithm>
+#include <ctime>
+#include <map>
+#include <pugixml.hpp>
+#include <set>
+
+#include "Sqlite.h"
+
+namespace znserver {
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr const char* MethodList = "MOVRTANIK_MOVRTANIK_LIST";
+constexpr const char* MethodView = "MOVRTANIK_MOVRTANIK_VIEW";
+constexpr const char* MethodAdd = "MOVRTANIK_MOVRTANIK_ADD";
+constexpr const char* MethodDel = "MOVRTANIK_MOVRTANIK_DEL";
+constexpr const char* MethodNames = "GetZTMC_List_Trade";
+
+// Periods the server generates in one add at most; a larger range is almost surely a typing error.
+constexpr size_t MaxPeriodsPerAdd = 1000;
+constexpr const char* MoneyMarketType = "货币基金";
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerAscii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
+    return out;
+}
+
+std::string Trim(std::string_view text) {
+    size_t b = text.find_first_not_of(" \t\r\n");
+    if (b == std::string_view::npos) return {};
+    size_t e = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(b, e - b + 1));
+}
+
+// A refusal: the negative code and the text the user reads.
+TCallResult Refuse(std::string text) { return TCallResult{-1, {}, std::move(text)}; }
+
+// An account-set number: decimal digits only (leading zeros allowed), a positive 32-bit value.
+std::optional<int> ParseNumber(std::string_view text) {
+    std::string t = Trim(text);
+    if (t.empty() || t.size() > 9) return std::nullopt;
+    int value = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value <= 0) return std::nullopt;
+    return value;
+}
+
+const std::vector<TResultColumn>& PeriodColumns() {
+    static const std::vector<TResultColumn> columns{
+        {"L_ZTBH", TColumnKind::Integer},  {"D_KSRQ", TColumnKind::DateTime}, {"D_JSRQ", TColumnKind::DateTime},
+        {"L_PL", TColumnKind::Integer},    {"L_JSRQMS", TColumnKind::Integer}, {"state", TColumnKind::Integer},
+        {"VC_LLR", TColumnKind::Text, 20}, {"VC_FHR", TColumnKind::Text, 20}, {"D_LRSJ", TColumnKind::DateTime},
+    };
+    return columns;
+}
+
+// The columns of PeriodColumns() in this order, for every query that returns periods.
+constexpr const char* PeriodSelect =
+    "SELECT l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj FROM period ";
+
+std::string DayToRowset(const std::string& dayText) { return dayText + "T00:00:00"; }
+
+TResultRow ReadPeriodRow(const TSqlStatement& q) {
+    TResultRow row;
+    row.push_back(std::to_string(q.Int(0)));
+    row.push_back(DayToRowset(q.Text(1)));
+    row.push_back(DayToRowset(q.Text(2)));
+    row.push_back(q.IsNull(3) ? std::nullopt : std::optional<std::string>(std::to_string(q.Int(3))));
+    row.push_back(q.IsNull(4) ? std::nullopt : std::optional<std::string>(std::to_string(q.Int(4))));
+    row.push_back(std::to_string(q.Int(5)));
+    row.push_back(q.OptText(6));
+    row.push_back(q.OptText(7));
+    row.push_back(q.OptText(8));
+    return row;
+}
+
+std::string SecondsToText(sys_seconds value) { return DateTimeToRowsetText(value); }
+
+std::optional<sys_seconds> TextToSeconds(const std::string& text) {
+    std::optional<Day> day = ParseDay(text);
+    if (!day) return std::nullopt;
+    sys_seconds value{*day};
+    size_t sep = text.find_first_of(" T");
+    if (sep != std::string::npos) {
+        int h = 0, n = 0, s = 0;
+        if (std::sscanf(text.c_str() + sep + 1, "%d:%d:%d", &h, &n, &s) >= 2) value += hours{h} + minutes{n} + seconds{s};
+    }
+    return value;
+}
+
+} // namespace
+
+// The root attributes of a parameter XML, by name without regard to letter case.
+struct TParams {
+    std::map<std::string, std::string> values;
+
+    std::optional<std::string> Get(std::string_view name) const {
+        auto it = values.find(LowerAscii(name));
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    // A trimmed value; empty when absent.
+    std::string Text(std::string_view name) const { return Trim(Get(name).value_or(std::string())); }
+};
+
+namespace {
+
+std::optional<TParams> ParseParams(std::string_view xml) {
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+    pugi::xml_node root = doc.document_element();
+    if (!root) return std::nullopt;
+    TParams params;
+    for (pugi::xml_attribute a : root.attributes()) params.values[LowerAscii(a.name())] = a.value();
+    return params;
+}
+
+// An optional date parameter: nothing when absent or empty, an error text when it does not read.
+struct TDateParam {
+    std::optional<Day> day;
+    std::string error;
+};
+
+TDateParam ReadDate(const TParams& params, std::string_view name, const char* caption, bool required) {
+    std::string text = params.Text(name);
+    if (text.empty()) {
+        if (required) return {std::nullopt, std::string("未指定") + caption};
+        return {};
+    }
+    std::optional<Day> day = ParseDay(text);
+    if (!day) return {std::nullopt, std::string(caption) + "格式错误：" + text};
+    return {day, {}};
+}
+
+} // namespace
+
+TBusinessServer::TBusinessServer(const std::string& path) : m_db(std::make_unique<TSqlDatabase>(path)) {
+    CreateSchema();
+}
+
+TBusinessServer::~TBusinessServer() = default;
+
+void TBusinessServer::CreateSchema() {
+    m_db->Exec(R"sql(
+CREATE TABLE IF NOT EXISTS app_user (
+    l_userid    INTEGER PRIMARY KEY,
+    vc_name     TEXT NOT NULL,
+    l_formgrant INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS account_set (
+    l_ztbh     INTEGER PRIMARY KEY,
+    vc_name    TEXT NOT NULL,
+    vc_type    TEXT NOT NULL,
+    l_manage   INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS user_grant (
+    l_userid INTEGER NOT NULL REFERENCES app_user(l_userid) ON DELETE CASCADE,
+    l_ztbh   INTEGER NOT NULL REFERENCES account_set(l_ztbh) ON DELETE CASCADE,
+    l_grant  INTEGER NOT NULL,
+    PRIMARY KEY (l_userid, l_ztbh)
+);
+CREATE TABLE IF NOT EXISTS holiday (
+    d_date  TEXT PRIMARY KEY,
+    vc_name TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS period (
+    l_ztbh   INTEGER NOT NULL REFERENCES account_set(l_ztbh),
+    d_ksrq   TEXT NOT NULL,
+    d_jsrq   TEXT NOT NULL,
+    l_pl     INTEGER,
+    l_jsrqms INTEGER,
+    l_state  INTEGER NOT NULL DEFAULT 0,
+    vc_llr   TEXT,
+    vc_fhr   TEXT,
+    d_lrsj   TEXT,
+    PRIMARY KEY (l_ztbh, d_ksrq)
+);
+CREATE TABLE IF NOT EXISTS sys_param (
+    vc_key   TEXT PRIMARY KEY,
+    vc_value TEXT
+);
+)sql");
+}
+
+TCallResult TBusinessServer::Call(int userId, std::string_view method, std::string_view paramXml) {
+    try {
+        if (!FindUser(userId)) return Refuse("用户不存在：" + std::to_string(userId));
+        std::optional<TParams> params = ParseParams(paramXml);
+        if (!params) return Refuse("参数XML格式错误");
+        if (method == MethodList) return List(userId, *params);
+        if (method == MethodView) return View(userId, *params);
+        if (method == MethodAdd) return Add(userId, *params);
+        if (method == MethodDel) return Delete(userId, *params);
+        if (method == MethodNames) return AccountSetNames(userId, *params);
+        if (method == MethodDictionary) return DictionaryCall(userId, *params);
+        if (method == MethodDatabaseDate) return DatabaseDateCall();
+        return Refuse("未知的业务方法：" + std::string(method));
+    } catch (const std::exception& e) {
+        return Refuse(std::string("服务器内部错误：") + e.what());
+    }
+}
+
+// ---- host-side queries ----
+
+std::optional<TUserInfo> TBusinessServer::FindUser(int userId) {
+    TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name, l_formgrant FROM app_user WHERE l_userid = ?1");
+    q.Bind(1, userId);
+    if (!q.Step()) return std::nullopt;
+    return TUserInfo{static_cast<int>(q.Int(0)), q.Text(1), static_cast<int>(q.Int(2))};
+}
+
+int TBusinessServer::BookGrant(int userId, int number) {
+    TSqlStatement q = m_db->Prepare("SELECT l_grant FROM user_grant WHERE l_userid = ?1 AND l_ztbh = ?2");
+    q.Bind(1, userId).Bind(2, number);
+    return q.Step() ? static_cast<int>(q.Int(0)) : 0;
+}
+
+int TBusinessServer::FormGrant(int userId) {
+    std::optional<TUserInfo> user = FindUser(userId);
+    return user ? user->formGrant : 0;
+}
+
+std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_view type) {
+    TSqlStatement q = m_db->Prepare(
+        "SELECT a.l_ztbh, a.vc_name, a.vc_type FROM account_set a "
+        "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
+        "WHERE ?2 = '' OR a.vc_type = ?2 ORDER BY a.l_ztbh");
+    q.Bind(1, userId).Bind(2, type);
+    std::vector<TAccountSet> sets;
+    while (q.Step()) {
+        int number = static_cast<int>(q.Int(0));
+        sets.push_back({number, std::to_string(number), q.Text(1), q.Text(2)});
+    }
+    return sets;
+}
+
+std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
+    std::vector<TDictionaryItem> items;
+    auto collect = [&](TSqlStatement& q) {
+        while (q.Step()) items.push_back({std::to_string(q.Int(0)), q.Text(1)});
+    };
+    if (name == "用户账套") {
+        for (const TAccountSet& set : AccountSets(userId, "")) items.push_back({set.code, set.name});
+    } else if (name == "基金账套") {
+        TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage = 0 ORDER BY l_ztbh");
+        collect(q);
+    } else if (name == "管理账套") {
+        TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage <> 0 ORDER BY l_ztbh");
+        collect(q);
+    } else if (name == "用户列表") {
+        TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
+        collect(q);
+    }
+    return items;
+}
+
+sys_seconds TBusinessServer::DatabaseDate() {
+    TSqlStatement q = m_db->Prepare("SELECT vc_value FROM sys_param WHERE vc_key = 'DatabaseDate'");
+    if (q.Step()) {
+        if (std::optional<sys_seconds> fixed = TextToSeconds(q.Text(0))) return *fixed;
+    }
+    // The server's wall clock, read as local time.
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Day day{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return sys_seconds{day} + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+}
+
+void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
+    if (!value) {
+        m_db->Prepare("DELETE FROM sys_param WHERE vc_key = 'DatabaseDate'").Run();
+        return;
+    }
+    TSqlStatement q = m_db->Prepare(
+        "INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', ?1) "
+        "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
+    q.Bind(1, SecondsToText(*value)).Run();
+}
+
+// ---- administration ----
+
+void TBusinessServer::AddUser(int id, const std::string& name, int formGrant) {
+    TSqlStatement q = m_db->Prepare("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES (?1, ?2, ?3)");
+    q.Bind(1, id).Bind(2, name).Bind(3, formGrant).Run();
+}
+
+void TBusinessServer::AddAccountSet(int number, const std::string& name, const std::string& type, bool management) {
+    TSqlStatement q =
+        m_db->Prepare("INSERT INTO account_set (l_ztbh, vc_name, vc_type, l_manage) VALUES (?1, ?2, ?3, ?4)");
+    q.Bind(1, number).Bind(2, name).Bind(3, type).Bind(4, management ? 1 : 0).Run();
+}
+
+void TBusinessServer::Grant(int userId, int number, int bits) {
+    TSqlStatement q = m_db->Prepare(
+        "INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES (?1, ?2, ?3) "
+        "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
+    q.Bind(1, userId).Bind(2, number).Bind(3, bits).Run();
+}
+
+void TBusinessServer::AddHoliday(Day day, const std::string& name) {
+    TSqlStatement q = m_db->Prepare("INSERT OR REPLACE INTO holiday (d_date, vc_name) VALUES (?1, ?2)");
+    q.Bind(1, DayToText(day)).Bind(2, name).Run();
+}
+
+void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency, int state,
+                                  const std::string& enteredBy, const std::string& reviewedBy) {
+    TSqlStatement q = m_db->Prepare(
+        "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
+        "VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8)");
+    q.Bind(1, number).Bind(2, DayToText(start)).Bind(3, DayToText(end)).Bind(4, frequency).Bind(5, state);
+    q.Bind(6, enteredBy);
+    if (reviewedBy.empty()) q.BindNull(7);
+    else q.Bind(7, reviewedBy);
+    q.Bind(8, SecondsToText(DatabaseDate()));
+    q.Run();
+}
+
+bool TBusinessServer::IsEmpty() {
+    TSqlStatement q = m_db->Prepare("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
+    return q.Step() && q.Int(0) == 0;
+}
+
+TTradingCalendar TBusinessServer::Calendar() {
+    TTradingCalendar calendar;
+    TSqlStatement q = m_db->Prepare("SELECT d_date FROM holiday");
+    while (q.Step())
+        if (std::optional<Day> day = ParseDay(q.Text(0))) calendar.AddHoliday(*day);
+    return calendar;
+}
+
+bool TBusinessServer::CanSee(int userId, int number) {
+    TSqlStatement q = m_db->Prepare("SELECT 1 FROM user_grant WHERE l_userid = ?1 AND l_ztbh = ?2");
+    q.Bind(1, userId).Bind(2, number);
+    return q.Step();
+}
+
+std::optional<TAccountSet> TBusinessServer::FindAccountSet(int number) {
+    TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name, vc_type FROM account_set WHERE l_ztbh = ?1");
+    q.Bind(1, number);
+    if (!q.Step()) return std::nullopt;
+    return TAccountSet{number, std::to_string(number), q.Text(1), q.Text(2)};
+}
+
+// ---- business methods ----
+
+TCallResult TBusinessServer::List(int userId, const TParams& params) {
+    std::string fundText = params.Text("FundID");
+    if (fundText.empty()) return Refuse("未指定账套");
+    std::set<int> numbers;
+    size_t pos = 0;
+    while (pos <= fundText.size()) {
+        size_t comma = fundText.find(',', pos);
+        std::string piece = fundText.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::optional<int> number = ParseNumber(piece);
+        if (!number) return Refuse("账套编号无效：" + Trim(piece));
+        if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
+        if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
+        numbers.insert(*number);
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    TDateParam begin = ReadDate(params, "BeginDate", "开始日期", false);
+    if (!begin.error.empty()) return Refuse(begin.error);
+    TDateParam end = ReadDate(params, "EndDate", "结束日期", false);
+    if (!end.error.empty()) return Refuse(end.error);
+    if (begin.day && end.day && *begin.day > *end.day) return Refuse("开始日期不能大于结束日期");
+
+    // Periods that overlap the date range: they end on or after its first day and start on or before its last.
+    TSqlStatement q = m_db->Prepare(
+        (std::string(PeriodSelect) +
+         "WHERE l_ztbh = ?1 AND (?2 IS NULL OR d_jsrq >= ?2) AND (?3 IS NULL OR d_ksrq <= ?3) ORDER BY d_ksrq")
+            .c_str());
+    TResultTable table{PeriodColumns(), {}};
+    for (int number : numbers) {
+        q.Bind(1, number);
+        if (begin.day) q.Bind(2, DayToText(*begin.day));
+        else q.BindNull(2);
+        if (end.day) q.Bind(3, DayToText(*end.day));
+        else q.BindNull(3);
+        while (q.Step()) table.rows.push_back(ReadPeriodRow(q));
+        q.Reset();
+    }
+    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+}
+
+TCallResult TBusinessServer::View(int userId, const TParams& params) {
+    std::optional<int> number = ParseNumber(params.Text("FundID"));
+    if (!number) return Refuse(params.Text("FundID").empty() ? "未指定账套" : "账套编号无效：" + params.Text("FundID"));
+    if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
+    if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
+    TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
+    if (!begin.error.empty()) return Refuse(begin.error);
+
+    TSqlStatement q = m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
+    q.Bind(1, *number).Bind(2, DayToText(*begin.day));
+    TResultTable table{PeriodColumns(), {}};
+    if (q.Step()) table.rows.push_back(ReadPeriodRow(q));
+    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+}
+
+TCallResult TBusinessServer::Add(int userId, const TParams& params) {
+    std::string code = params.Text("ztbh");
+    if (code.empty()) return Refuse("未指定账套");
+    std::optional<int> number = ParseNumber(code);
+    if (!number) return Refuse("账套编号无效：" + code);
+    std::optional<TAccountSet> set = FindAccountSet(*number);
+    if (!set) return Refuse("账套不存在：" + code);
+    if (set->type != MoneyMarketType) return Refuse("账套" + set->code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
+    if ((BookGrant(userId, *number) & GrantEdit) == 0) return Refuse("无权在账套" + set->code + "中新增运作期");
+
+    TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
+    if (!begin.error.empty()) return Refuse(begin.error);
+    TDateParam end = ReadDate(params, "EndDate", "结束日期", true);
+    if (!end.error.empty()) return Refuse(end.error);
+    if (*begin.day > *end.day) return Refuse("开始日期不能大于结束日期");
+
+    std::string frequencyText = params.Text("pl");
+    if (frequencyText != "1" && frequencyText != "2")
+        return Refuse(frequencyText.empty() ? "未指定频率" : "频率无效：" + frequencyText + "（1：按月，2：按周）");
+    int frequency = frequencyText == "1" ? 1 : 2;
+
+    std::vector<TPeriodDates> periods =
+        GeneratePeriods(*begin.day, *end.day, static_cast<TFrequency>(frequency), Calendar(), MaxPeriodsPerAdd + 1);
+    if (periods.size() > MaxPeriodsPerAdd)
+        return Refuse("一次最多生成" + std::to_string(MaxPeriodsPerAdd) + "个运作期，请缩小开始日期范围");
+
+    TSqlTransaction transaction(*m_db);
+    TSqlStatement exists = m_db->Prepare("SELECT 1 FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
+    for (const TPeriodDates& p : periods) {
+        exists.Bind(1, *number).Bind(2, DayToText(p.start));
+        bool found = exists.Step();
+        exists.Reset();
+        if (found) return Refuse("账套" + set->code + "已有开始日期为" + DayToText(p.start) + "的运作期");
+    }
+    std::string enteredAt = SecondsToText(DatabaseDate());
+    TSqlStatement insert = m_db->Prepare(
+        "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
+        "VALUES (?1, ?2, ?3, ?4, 1, 2, ?5, NULL, ?6)");
+    TResultTable table{PeriodColumns(), {}};
+    for (const TPeriodDates& p : periods) {
+        insert.Bind(1, *number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
+        insert.Bind(5, std::to_string(userId)).Bind(6, enteredAt);
+        insert.Run();
+        table.rows.push_back({std::to_string(*number), DayToRowset(DayToText(p.start)), DayToRowset(DayToText(p.end)),
+                              std::to_string(frequency), "1", "2", std::to_string(userId), std::nullopt, enteredAt});
+    }
+    transaction.Commit();
+    return TCallResult{static_cast<int>(periods.size()), ToRowsetXml(table), {}};
+}
+
+TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
+    std::string code = params.Text("ztbh");
+    if (code.empty()) return Refuse("未指定账套");
+    std::optional<int> number = ParseNumber(code);
+    if (!number) return Refuse("账套编号无效：" + code);
+    std::optional<TAccountSet> set = FindAccountSet(*number);
+    if (!set) return Refuse("账套不存在：" + code);
+    if ((BookGrant(userId, *number) & GrantDelete) == 0) return Refuse("无权删除账套" + set->code + "的运作期");
+    TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
+    if (!begin.error.empty()) return Refuse(begin.error);
+
+    TSqlStatement q = m_db->Prepare("DELETE FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
+    q.Bind(1, *number).Bind(2, DayToText(*begin.day)).Run();
+    if (m_db->Changes() == 0)
+        return Refuse("账套" + set->code + "没有开始日期为" + DayToText(*begin.day) + "的运作期");
+    return TCallResult{1, {}, {}};
+}
+
+TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) {
+    std::string text = params.Text("ZTBH");
+    if (text.empty()) return Refuse("未指定账套");
+    TResultTable table{{{"l_ztbh", TColumnKind::Integer}, {"vc_code", TColumnKind::Text, 20},
+                        {"vc_name", TColumnKind::Text, 100}, {"vc_type", TColumnKind::Text, 20}},
+                       {}};
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t comma = text.find(',', pos);
+        std::string piece = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::optional<int> number = ParseNumber(piece);
+        if (!number) return Refuse("账套编号无效：" + Trim(piece));
+        // Names of sets the user may not see stay out of the answer, as unknown ones do.
+        if (std::optional<TAccountSet> s = FindAccountSet(*number); s && CanSee(userId, *number))
+            table.rows.push_back({s->code, s->code, s->name, s->type});
+        if (comma == std::string::npos) break;
+        pos = comma + 1;
+    }
+    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+}
+
+TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
+    std::string name = params.Text("name");
+    if (name != "用户账套" && name != "基金账套" && name != "管理账套" && name != "用户列表")
+        return Refuse("字典不存在：" + name);
+    TResultTable table{{{"VC_VALUE", TColumnKind::Text, 50}, {"VC_TEXT", TColumnKind::Text, 200}}, {}};
+    for (const TDictionaryItem& item : Dictionary(userId, name)) table.rows.push_back({item.value, item.text});
+    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+}
+
+TCallResult TBusinessServer::DatabaseDateCall() {
+    TResultTable table{{{"D_DATE", TColumnKind::DateTime}}, {{SecondsToText(DatabaseDate())}}};
+    return TCallResult{1, ToRowsetXml(table), {}};
+}
+
+} // namespace znserver

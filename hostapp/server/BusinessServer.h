@@ -1,0 +1,114 @@
+#pragma once
+// The demo host's business server: named business methods over an SQLite database, answering with
+// rowset XML, plus the host-side queries (users, rights, account sets, dictionaries, database date)
+// that the host services and the host libraries need.
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Calendar.h"
+#include "Rowset.h"
+
+class TSqlDatabase;
+
+namespace znserver {
+
+// Rights bits on an account set.
+enum : int { GrantEdit = 1, GrantDelete = 2, GrantReview = 4 };
+
+// The outcome of a business call: a negative code means failure, `error` then saying why.
+struct TCallResult {
+    int code{0};
+    std::string xml;
+    std::string error;
+    bool Failed() const { return code < 0; }
+};
+
+struct TUserInfo {
+    int id{0};
+    std::string name;
+    int formGrant{0};
+};
+
+struct TAccountSet {
+    int number{0};
+    std::string code; // the number in decimal
+    std::string name;
+    std::string type; // "货币基金", "债券基金", ...
+};
+
+struct TDictionaryItem {
+    std::string value;
+    std::string text;
+};
+
+struct TParams;
+
+class TBusinessServer {
+public:
+    // Opens the database at `path` (":memory:" for a private one) and creates the tables when missing.
+    explicit TBusinessServer(const std::string& path = ":memory:");
+    ~TBusinessServer();
+    TBusinessServer(const TBusinessServer&) = delete;
+    TBusinessServer& operator=(const TBusinessServer&) = delete;
+
+    // Runs business method `method` with its parameter XML on behalf of user `userId`. Never throws:
+    // every refusal and every internal failure comes back as a negative code with a Chinese text.
+    TCallResult Call(int userId, std::string_view method, std::string_view paramXml);
+
+    // ---- host-side queries ----
+    std::optional<TUserInfo> FindUser(int userId);
+    // The user's rights bits on account set `number`; 0 when the user has none or either is unknown.
+    int BookGrant(int userId, int number);
+    // The user's rights bits on the module's windows.
+    int FormGrant(int userId);
+    // The account sets the user may see, of `type` ("" for every type), by number.
+    std::vector<TAccountSet> AccountSets(int userId, std::string_view type);
+    // Dictionary rows in display order; nothing for an unknown dictionary. "用户账套" is the user's account
+    // sets, "基金账套" every fund account set, "管理账套" the management account sets, "用户列表" the users.
+    std::vector<TDictionaryItem> Dictionary(int userId, std::string_view name);
+    // The database's date and time: the fixed date when one is set, else the server's local clock.
+    std::chrono::sys_seconds DatabaseDate();
+    // Fixes the database date (used by the demo seed and by tests); nothing returns to the clock.
+    void SetDatabaseDate(std::optional<std::chrono::sys_seconds> value);
+
+    // ---- administration (seed data, tests) ----
+    void AddUser(int id, const std::string& name, int formGrant);
+    void AddAccountSet(int number, const std::string& name, const std::string& type, bool management = false);
+    void Grant(int userId, int number, int bits);
+    void AddHoliday(Day day, const std::string& name);
+    // Stores periods directly (seed data), bypassing the business checks.
+    void StorePeriod(int number, Day start, Day end, int frequency, int state, const std::string& enteredBy,
+                     const std::string& reviewedBy);
+    bool IsEmpty();
+    TTradingCalendar Calendar();
+
+    // Server method names beyond the module's, used by the host library znCommon.
+    static constexpr const char* MethodDictionary = "GetDictionary";
+    static constexpr const char* MethodDatabaseDate = "GetDatabaseDate";
+
+private:
+    TCallResult List(int userId, const TParams& params);
+    TCallResult View(int userId, const TParams& params);
+    TCallResult Add(int userId, const TParams& params);
+    TCallResult Delete(int userId, const TParams& params);
+    TCallResult AccountSetNames(int userId, const TParams& params);
+    TCallResult DictionaryCall(int userId, const TParams& params);
+    TCallResult DatabaseDateCall();
+
+    std::optional<TAccountSet> FindAccountSet(int number);
+    // A user sees an account set when any rights entry, even one without bits, links them.
+    bool CanSee(int userId, int number);
+    void CreateSchema();
+
+    std::unique_ptr<TSqlDatabase> m_db;
+};
+
+// Fills an empty server with the demo: account sets, users, rights, holidays and operating periods
+// around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
+void SeedDemoData(TBusinessServer& server, Day today, bool fixDate);
+
+} // namespace znserver

@@ -1,0 +1,123 @@
+#include "Calendar.h"
+
+#include <cstdio>
+
+namespace znserver {
+
+using namespace std::chrono;
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1..maxDigits digits at `pos`; false when there are none.
+bool ReadNumber(std::string_view text, size_t& pos, size_t maxDigits, int& value) {
+    size_t start = pos;
+    value = 0;
+    while (pos < text.size() && IsDigit(text[pos]) && pos - start < maxDigits) value = value * 10 + (text[pos++] - '0');
+    return pos > start;
+}
+
+bool ValidTime(std::string_view text) {
+    size_t pos = 0;
+    int h = 0, n = 0, s = 0;
+    if (!ReadNumber(text, pos, 2, h) || pos >= text.size() || text[pos] != ':') return false;
+    ++pos;
+    if (!ReadNumber(text, pos, 2, n) || h > 23 || n > 59) return false;
+    if (pos < text.size()) {
+        if (text[pos] != ':') return false;
+        ++pos;
+        if (!ReadNumber(text, pos, 2, s) || s > 59) return false;
+        if (pos < text.size()) {
+            if (text[pos] != '.') return false;
+            ++pos;
+            int frac = 0;
+            if (!ReadNumber(text, pos, 9, frac)) return false;
+        }
+    }
+    return pos == text.size();
+}
+
+} // namespace
+
+std::string DayToText(Day day) {
+    year_month_day ymd{day};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()));
+    return buf;
+}
+
+std::string DateTimeToRowsetText(sys_seconds value) {
+    Day day = floor<days>(value);
+    hh_mm_ss<seconds> time{value - day};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "T%02d:%02d:%02d", static_cast<int>(time.hours().count()),
+                  static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
+    return DayToText(day) + buf;
+}
+
+std::optional<Day> ParseDay(std::string_view text) {
+    size_t pos = 0;
+    int y = 0, m = 0, d = 0;
+    if (text.size() >= 8 && IsDigit(text[4])) {
+        // yyyymmdd
+        for (size_t i = 0; i < 8; ++i)
+            if (!IsDigit(text[i])) return std::nullopt;
+        y = std::stoi(std::string(text.substr(0, 4)));
+        m = std::stoi(std::string(text.substr(4, 2)));
+        d = std::stoi(std::string(text.substr(6, 2)));
+        pos = 8;
+    } else {
+        if (!ReadNumber(text, pos, 4, y) || pos != 4 || pos >= text.size()) return std::nullopt;
+        char sep = text[pos];
+        if (sep != '-' && sep != '/' && sep != '.') return std::nullopt;
+        ++pos;
+        if (!ReadNumber(text, pos, 2, m) || pos >= text.size() || text[pos] != sep) return std::nullopt;
+        ++pos;
+        if (!ReadNumber(text, pos, 2, d)) return std::nullopt;
+    }
+    if (pos < text.size()) {
+        if (text[pos] != ' ' && text[pos] != 'T') return std::nullopt;
+        if (!ValidTime(text.substr(pos + 1))) return std::nullopt;
+    }
+    year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok()) return std::nullopt;
+    return Day{ymd};
+}
+
+Day AddMonths(Day d, int months) {
+    year_month_day ymd{d};
+    year_month ym = year_month{ymd.year(), ymd.month()} + std::chrono::months{months};
+    auto last = year_month_day_last{ym.year(), month_day_last{ym.month()}}.day();
+    return Day{year_month_day{ym.year(), ym.month(), ymd.day() > last ? last : ymd.day()}};
+}
+
+bool IsWeekend(Day day) {
+    weekday wd{day};
+    return wd == Saturday || wd == Sunday;
+}
+
+bool TTradingCalendar::IsTradingDay(Day day) const { return !IsWeekend(day) && !m_holidays.contains(day); }
+
+Day TTradingCalendar::OnOrAfter(Day day) const {
+    // A closed stretch is never longer than a few weeks; the bound only guards a corrupt calendar.
+    for (int i = 0; i < 366 && !IsTradingDay(day); ++i) day += days{1};
+    return day;
+}
+
+std::vector<TPeriodDates> GeneratePeriods(Day first, Day last, TFrequency frequency, const TTradingCalendar& calendar,
+                                          size_t limit) {
+    auto startOf = [&](int k) {
+        return frequency == TFrequency::Monthly ? AddMonths(first, k) : first + days{7 * k};
+    };
+    std::vector<TPeriodDates> periods;
+    for (int k = 0; periods.size() < limit; ++k) {
+        Day start = startOf(k);
+        if (start > last) break;
+        periods.push_back({start, calendar.OnOrAfter(startOf(k + 1) - days{1})});
+    }
+    return periods;
+}
+
+} // namespace znserver

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <pugixml.hpp>
+
+#include "BusinessServer.h"
+
+using namespace znserver;
+using namespace std::chrono;
+
+namespace {
+
+Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; }
+
+using Row = std::map<std::string, std::string>;
+
+// The rows of a rowset document, each as its attributes; a missing attribute is a null value.
+std::vector<Row> Rows(const std::string& xml) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str())) << xml;
+    std::vector<Row> rows;
+    for (pugi::xml_node row : doc.document_element().child("rs:data").children("z:row")) {
+        Row r;
+        for (pugi::xml_attribute a : row.attributes()) r[a.name()] = a.value();
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// Start dates of period rows, "yyyy-mm-dd".
+std::vector<std::string> Starts(const std::vector<Row>& rows) {
+    std::vector<std::string> starts;
+    for (const Row& r : rows) starts.push_back(r.at("L_ZTBH") + ":" + r.at("D_KSRQ").substr(0, 10));
+    return starts;
+}
+
+// Users: 1 all rights on sets 1, 2 and 4; 2 edit only on set 1; 3 sees set 1 without rights.
+class BusinessServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
+        server.AddAccountSet(2, "安鑫<现金>&\"增利\"", "货币基金");
+        server.AddAccountSet(4, "恒信纯债债券基金", "债券基金");
+        server.AddAccountSet(90, "公司自有资金", "自有资金", true);
+        server.AddUser(1, "系统管理员", 7);
+        server.AddUser(2, "张敏", 1);
+        server.AddUser(3, "王芳", 0);
+        for (int set : {1, 2, 4}) server.Grant(1, set, 7);
+        server.Grant(2, 1, GrantEdit);
+        server.Grant(3, 1, 0);
+        server.SetDatabaseDate(sys_seconds{D(2011, 12, 10)} + hours{10});
+    }
+
+    TCallResult Add(int user, const std::string& ztbh, const std::string& begin, const std::string& end,
+                    const std::string& pl) {
+        return server.Call(user, "MOVRTANIK_MOVRTANIK_ADD",
+                           "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end + "\" pl=\"" +
+                               pl + "\"/>");
+    }
+    TCallResult List(int user, const std::string& fund, const std::string& begin, const std::string& end) {
+        return server.Call(user, "MOVRTANIK_MOVRTANIK_LIST",
+                           "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end + "\"/>");
+    }
+
+    TBusinessServer server;
+};
+
+} // namespace
+
+TEST_F(BusinessServerTest, AddListViewDeleteRoundTrip) {
+    TCallResult added = Add(2, "1", "2011-12-01", "2012-02-01", "1");
+    ASSERT_FALSE(added.Failed()) << added.error;
+    EXPECT_EQ(added.code, 3);
+
+    TCallResult listed = List(1, "1", "2011-12-01", "2012-12-31");
+    ASSERT_FALSE(listed.Failed()) << listed.error;
+    std::vector<Row> rows = Rows(listed.xml);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].at("D_KSRQ"), "2011-12-01T00:00:00");
+    EXPECT_EQ(rows[0].at("D_JSRQ"), "2012-01-02T00:00:00"); // 31 December is a Saturday
+    EXPECT_EQ(rows[2].at("D_JSRQ"), "2012-02-29T00:00:00");
+    EXPECT_EQ(rows[0].at("L_PL"), "1");
+    EXPECT_EQ(rows[0].at("state"), "2");
+    EXPECT_EQ(rows[0].at("VC_LLR"), "2");
+    EXPECT_EQ(rows[0].count("VC_FHR"), 0u); // not reviewed: null
+    EXPECT_EQ(rows[0].at("D_LRSJ"), "2011-12-10T10:00:00");
+
+    TCallResult viewed = server.Call(3, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>");
+    ASSERT_FALSE(viewed.Failed()) << viewed.error;
+    rows = Rows(viewed.xml);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("D_JSRQ"), "2012-01-31T00:00:00");
+
+    TCallResult deleted = server.Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2012-01-01\"/>");
+    ASSERT_FALSE(deleted.Failed()) << deleted.error;
+    EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)), (std::vector<std::string>{"1:2011-12-01", "1:2012-02-01"}));
+    EXPECT_TRUE(Rows(server.Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
+                    .empty());
+}
+
+TEST_F(BusinessServerTest, ListFiltersByAccountSetsAndOverlapWithTheRange) {
+    server.StorePeriod(1, D(2011, 11, 1), D(2011, 11, 30), 1, 1, "1", "3");
+    server.StorePeriod(1, D(2011, 12, 1), D(2012, 1, 2), 1, 2, "1", "");
+    server.StorePeriod(2, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
+    server.StorePeriod(4, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
+
+    EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-10", "2011-12-10").xml)), (std::vector<std::string>{"1:2011-12-01"}));
+    EXPECT_EQ(Starts(Rows(List(1, "2, 1", "2011-11-30", "2011-12-05").xml)),
+              (std::vector<std::string>{"1:2011-11-01", "1:2011-12-01", "2:2011-12-05"}));
+    EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-13", "").xml)), (std::vector<std::string>{"1:2011-12-01"}));
+    // A date value as a date-time text reads by its day.
+    EXPECT_EQ(Starts(Rows(List(1, "2", "2011-12-12T23:59:59", "2011-12-31T00:00:00").xml)),
+              (std::vector<std::string>{"2:2011-12-05"}));
+    TCallResult none = List(1, "2", "2012-01-01", "2012-01-31");
+    ASSERT_FALSE(none.Failed());
+    EXPECT_EQ(none.code, 0);
+    EXPECT_NE(none.xml.find("<rs:data"), std::string::npos); // the data section is there, empty
+    EXPECT_NE(none.xml.find("name=\"D_KSRQ\""), std::string::npos);
+}
+
+TEST_F(BusinessServerTest, RefusesBadInputAndMissingRightsWithAReason) {
+    ASSERT_FALSE(Add(1, "1", "2011-12-05", "2011-12-05", "2").Failed());
+    struct Case {
+        int user;
+        const char* method;
+        std::string xml;
+        const char* reason;
+    } cases[] = {
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=", "参数XML格式错误"},
+        {1, "NO_SUCH_METHOD", "<param/>", "未知的业务方法：NO_SUCH_METHOD"},
+        {99, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>", "用户不存在：99"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param/>", "未指定账套"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1; DROP TABLE period\"/>", "账套编号无效：1; DROP TABLE period"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,,2\"/>", "账套编号无效："},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"7\"/>", "账套不存在：7"},
+        {2, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,2\"/>", "无权查看账套：2"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-32\"/>", "开始日期格式错误：2011-12-32"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-02\" EndDate=\"2011-12-01\"/>",
+         "开始日期不能大于结束日期"},
+        {1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\"/>", "未指定开始日期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"4\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
+         "账套4不是货币基金账套"},
+        {3, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
+         "无权在账套1中新增运作期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"3\"/>",
+         "频率无效：3"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-11-01\" pl=\"1\"/>",
+         "开始日期不能大于结束日期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" EndDate=\"2011-11-01\" pl=\"1\"/>", "未指定开始日期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-01-01\" EndDate=\"2040-01-01\" pl=\"2\"/>",
+         "一次最多生成1000个运作期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-11-28\" EndDate=\"2011-12-12\" pl=\"2\"/>",
+         "账套1已有开始日期为2011-12-05的运作期"},
+        {2, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-05\"/>", "无权删除账套1的运作期"},
+        {1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-06\"/>",
+         "账套1没有开始日期为2011-12-06的运作期"},
+        {1, "GetDictionary", "<param name=\"无此字典\"/>", "字典不存在：无此字典"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        TCallResult r = server.Call(c.user, c.method, c.xml);
+        EXPECT_LT(r.code, 0);
+        EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    }
+    // A refused add stores nothing, not even the periods before the duplicate.
+    EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)), (std::vector<std::string>{"1:2011-12-05"}));
+}
+
+TEST_F(BusinessServerTest, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
+    TCallResult r = server.Call(2, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
+    ASSERT_FALSE(r.Failed()) << r.error;
+    std::vector<Row> rows = Rows(r.xml);
+    ASSERT_EQ(rows.size(), 1u); // user 2 does not see set 2
+    EXPECT_EQ(rows[0].at("vc_name"), "稳盈货币市场基金");
+    rows = Rows(server.Call(1, "GetZTMC_List_Trade", "<param ZTBH=\"2\"/>").xml);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("vc_name"), "安鑫<现金>&\"增利\"");
+}
+
+TEST_F(BusinessServerTest, DictionariesUsersAndRights) {
+    auto texts = [&](int user, const char* name) {
+        std::vector<std::string> out;
+        for (const TDictionaryItem& i : server.Dictionary(user, name)) out.push_back(i.value + "=" + i.text);
+        return out;
+    };
+    EXPECT_EQ(texts(2, "用户账套"), (std::vector<std::string>{"1=稳盈货币市场基金"}));
+    EXPECT_EQ(texts(1, "基金账套").size(), 3u);
+    EXPECT_EQ(texts(1, "管理账套"), (std::vector<std::string>{"90=公司自有资金"}));
+    EXPECT_EQ(texts(1, "用户列表"), (std::vector<std::string>{"1=系统管理员", "2=张敏", "3=王芳"}));
+
+    std::vector<Row> rows = Rows(server.Call(2, "GetDictionary", "<param name=\"用户账套\"/>").xml);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("VC_VALUE"), "1");
+    EXPECT_EQ(rows[0].at("VC_TEXT"), "稳盈货币市场基金");
+
+    EXPECT_EQ(server.BookGrant(2, 1), GrantEdit);
+    EXPECT_EQ(server.BookGrant(2, 2), 0);
+    EXPECT_EQ(server.FormGrant(1), 7);
+    EXPECT_EQ(server.AccountSets(1, "货币基金").size(), 2u);
+    EXPECT_EQ(server.AccountSets(3, "").size(), 1u);
+}
+
+TEST_F(BusinessServerTest, DatabaseDateIsTheFixedDateOrTheClock) {
+    std::vector<Row> rows = Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("D_DATE"), "2011-12-10T10:00:00");
+    server.SetDatabaseDate(std::nullopt);
+    auto now = floor<days>(system_clock::now());
+    auto db = floor<days>(server.DatabaseDate());
+    EXPECT_LE(std::chrono::abs(db - now), days{1}); // local and universal days differ by at most one
+}
+
+TEST(BusinessServerSeed, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
+    TBusinessServer server;
+    ASSERT_TRUE(server.IsEmpty());
+    SeedDemoData(server, D(2011, 12, 14), true);
+    EXPECT_FALSE(server.IsEmpty());
+    EXPECT_EQ(server.AccountSets(1, "货币基金").size(), 3u);
+    TCallResult r = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST",
+                                "<param FundID=\"1,2,3\" BeginDate=\"2011-12-14\" EndDate=\"2011-12-14\"/>");
+    ASSERT_FALSE(r.Failed()) << r.error;
+    EXPECT_EQ(Starts(Rows(r.xml)), (std::vector<std::string>{"1:2011-12-01", "2:2011-11-15", "3:2011-12-12"}));
+    EXPECT_EQ(Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"), "2011-12-14T09:30:00");
+}

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "Calendar.h"
+
+using namespace znserver;
+using namespace std::chrono;
+
+namespace {
+
+Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; }
+
+} // namespace
+
+TEST(ServerCalendar, ParsesTheDateTextsHostsSend) {
+    struct Case {
+        const char* text;
+        std::optional<Day> expected;
+    } cases[] = {
+        {"2011-12-01", D(2011, 12, 1)},
+        {"2011/12/1", D(2011, 12, 1)},
+        {"2011.2.28", D(2011, 2, 28)},
+        {"20111201", D(2011, 12, 1)},
+        {"2011-12-01T10:30:00", D(2011, 12, 1)},
+        {"2011-12-01 10:30", D(2011, 12, 1)},
+        {"2011-12-01T10:30:00.250", D(2011, 12, 1)},
+        {"2012-02-29", D(2012, 2, 29)},
+        {"2011-02-29", std::nullopt},
+        {"2011-13-01", std::nullopt},
+        {"2011-12-01x", std::nullopt},
+        {"2011-12-01T25:00", std::nullopt},
+        {"2011-12/01", std::nullopt},
+        {"", std::nullopt},
+        {"1; DROP TABLE period", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseDay(c.text), c.expected);
+    }
+}
+
+TEST(ServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
+    EXPECT_EQ(AddMonths(D(2011, 1, 31), 1), D(2011, 2, 28));
+    EXPECT_EQ(AddMonths(D(2012, 1, 31), 1), D(2012, 2, 29));
+    EXPECT_EQ(AddMonths(D(2011, 1, 31), 2), D(2011, 3, 31));
+    EXPECT_EQ(AddMonths(D(2011, 12, 15), 1), D(2012, 1, 15));
+    EXPECT_EQ(AddMonths(D(2011, 3, 15), -5), D(2010, 10, 15));
+}
+
+TEST(ServerCalendar, MonthlyPeriodsEndTheDayBeforeTheNextStartOnATradingDay) {
+    TTradingCalendar calendar;
+    std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 1), D(2012, 2, 1), TFrequency::Monthly, calendar);
+    // 31 December 2011 is a Saturday: that period runs to Monday 2 January.
+    std::vector<TPeriodDates> expected{{D(2011, 12, 1), D(2012, 1, 2)},
+                                       {D(2012, 1, 1), D(2012, 1, 31)},
+                                       {D(2012, 2, 1), D(2012, 2, 29)}};
+    EXPECT_EQ(periods, expected);
+}
+
+TEST(ServerCalendar, MonthlyStepsCountFromTheFirstStart) {
+    std::vector<TPeriodDates> periods =
+        GeneratePeriods(D(2011, 1, 31), D(2011, 3, 31), TFrequency::Monthly, TTradingCalendar{});
+    ASSERT_EQ(periods.size(), 3u);
+    EXPECT_EQ(periods[1].start, D(2011, 2, 28));
+    EXPECT_EQ(periods[2].start, D(2011, 3, 31));
+    EXPECT_EQ(periods[0].end, D(2011, 2, 28)); // Sunday 27 February moves to Monday
+}
+
+TEST(ServerCalendar, WeeklyPeriodsAndHolidays) {
+    TTradingCalendar calendar;
+    calendar.AddHoliday(D(2011, 12, 19));
+    std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 6), D(2011, 12, 20), TFrequency::Weekly, calendar);
+    std::vector<TPeriodDates> expected{{D(2011, 12, 6), D(2011, 12, 12)},
+                                       {D(2011, 12, 13), D(2011, 12, 20)}, // Monday 19th is a holiday
+                                       {D(2011, 12, 20), D(2011, 12, 26)}};
+    EXPECT_EQ(periods, expected);
+}
+
+TEST(ServerCalendar, NoPeriodsForAnInvertedRangeAndAtMostTheLimit) {
+    EXPECT_TRUE(GeneratePeriods(D(2011, 12, 2), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).empty());
+    EXPECT_EQ(GeneratePeriods(D(2011, 12, 1), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).size(), 1u);
+    EXPECT_EQ(GeneratePeriods(D(1900, 1, 1), D(9999, 1, 1), TFrequency::Weekly, TTradingCalendar{}, 5).size(), 5u);
+}
