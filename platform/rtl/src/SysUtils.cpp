@@ -232,14 +232,57 @@ FloatSection ParseSection(std::string_view f) {
     return s;
 }
 
+// The value rounded to `decimals` places, as integer digits and fraction digits. The value is read
+// to 15 significant digits first, as the framework's text forms do, so 999.995 shows as 1000.00 and
+// not as the 999.99 its binary neighbour would give.
+void RoundedDigits(double absValue, int decimals, std::string& intDigits, std::string& frac) {
+    intDigits = "0";
+    frac.assign(static_cast<size_t>(decimals), '0');
+    if (absValue == 0) return;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", absValue);
+    std::string digits;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.') digits += *p;
+    int exponent = std::atoi(p + 1);
+    // digits d1..d15 stand for 0.d1d2... x 10^(exponent + 1)
+    int pointAt = exponent + 1;
+    int keep = pointAt + decimals; // digits kept before rounding
+    if (keep < 0) return;
+    if (pointAt < 0) {
+        digits.insert(0, static_cast<size_t>(-pointAt), '0');
+        keep -= pointAt;
+        pointAt = 0;
+    }
+    if (static_cast<int>(digits.size()) < keep) digits.append(static_cast<size_t>(keep) - digits.size(), '0');
+    bool roundUp = static_cast<int>(digits.size()) > keep && digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(keep));
+    if (roundUp) {
+        int i = keep - 1;
+        for (; i >= 0; --i) {
+            if (digits[static_cast<size_t>(i)] == '9') {
+                digits[static_cast<size_t>(i)] = '0';
+            } else {
+                ++digits[static_cast<size_t>(i)];
+                break;
+            }
+        }
+        if (i < 0) {
+            digits.insert(digits.begin(), '1');
+            ++pointAt;
+        }
+    }
+    intDigits = digits.substr(0, static_cast<size_t>(pointAt));
+    frac = digits.substr(static_cast<size_t>(pointAt));
+    size_t nz = intDigits.find_first_not_of('0');
+    intDigits = nz == std::string::npos ? "0" : intDigits.substr(nz);
+}
+
 std::string FormatWithSection(const FloatSection& s, double absValue) {
     if (!s.hasDigits) return s.prefix;
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", s.maxDecimals, absValue);
-    std::string num(buf);
-    size_t point = num.find('.');
-    std::string intDigits = num.substr(0, point);
-    std::string frac = point == std::string::npos ? std::string{} : num.substr(point + 1);
+    std::string intDigits, frac;
+    RoundedDigits(absValue, s.maxDecimals, intDigits, frac);
     while (static_cast<int>(frac.size()) > s.minDecimals && !frac.empty() && frac.back() == '0') frac.pop_back();
     if (intDigits == "0") intDigits.clear();
     if (static_cast<int>(intDigits.size()) < s.intZeros)
@@ -258,9 +301,9 @@ std::string FormatWithSection(const FloatSection& s, double absValue) {
 }
 
 bool RoundsToZero(const FloatSection& s, double absValue) {
-    char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", s.maxDecimals, absValue);
-    return std::strpbrk(buf, "123456789") == nullptr;
+    std::string intDigits, frac;
+    RoundedDigits(absValue, s.maxDecimals, intDigits, frac);
+    return intDigits == "0" && frac.find_first_not_of('0') == std::string::npos;
 }
 
 } // namespace
