@@ -1,0 +1,10 @@
+#pragma once
+// The business call and the conversion of its result XML into a recordset.
+#include <string>
+
+#include "rtl/Variant.h"
+
+// Runs `method` on the host's server with `paramXml`. Negative means failure, `errorText` then
+// holding the server's message (possibly empty); otherwise `result` holds the result XML as text.
+// Never throws: a missing transport or one that throws yields -1 and a clear error text.
+int BussinessMethod(const std::string& method, const std::string& paramXml, Variant& result, std::string& errorText);

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "rtl/DateTime.h"
+#include "rtl/Exceptions.h"
+#include "zn/VariantList.h"
+
+namespace {
+Variant Node(int book, TDateTime start) { return Variant::ArrayOf({Variant(book), Variant::FromDate(start)}); }
+} // namespace
+
+TEST(VariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
+    const TDateTime d1 = EncodeDate(2011, 12, 1), d2 = EncodeDate(2011, 12, 8);
+    TVariantList list;
+    EXPECT_EQ(list.Add(Node(1, d1)), 0);
+    EXPECT_EQ(list.Add(Node(1, d2)), 1);
+    EXPECT_EQ(list.Add(Node(2, d1)), 2);
+    EXPECT_EQ(list.IndexOf(Node(1, d2)), 1);
+    // An equal node ID built separately, with the number of another integer type.
+    EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(int64_t{2}), Variant::FromDate(d1)})), 2);
+    EXPECT_EQ(list.IndexOf(Node(3, d1)), -1);
+    EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(1)})), -1);                 // other shape
+    EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(1), Variant::FromDate(d1), Variant()})), -1);
+    EXPECT_EQ(list.IndexOf(Variant(1)), -1);                                       // plain value
+}
+
+TEST(VariantList, PlainValuesCompareTextWithLetterCase) {
+    TVariantList list;
+    list.Add(Variant("abc"));
+    list.Add(Variant(5));
+    EXPECT_EQ(list.IndexOf(Variant("abc")), 0);
+    EXPECT_EQ(list.IndexOf(Variant("ABC")), -1);
+    EXPECT_EQ(list.IndexOf(Variant(5.0)), 1);
+    EXPECT_EQ(list.IndexOf(Variant::Null()), -1);
+}
+
+TEST(VariantList, DeleteKeepsTheOrderAndTheIndexValid) {
+    TVariantList list;
+    for (int i = 0; i < 6; ++i) list.Add(Variant(i * 10));
+    list.Delete(1); // 0 20 30 40 50
+    list.Delete(3); // 0 20 30 50
+    list.Delete(3); // 0 20 30   (the last)
+    ASSERT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Get(0).ToInt(), 0);
+    EXPECT_EQ(list.Get(1).ToInt(), 20);
+    EXPECT_EQ(list.Get(2).ToInt(), 30);
+    EXPECT_EQ(list.IndexOf(Variant(30)), 2);
+    EXPECT_EQ(list.IndexOf(Variant(10)), -1);
+    EXPECT_EQ(list.IndexOf(Variant(50)), -1);
+    list.Add(Variant(40));
+    EXPECT_EQ(list.IndexOf(Variant(40)), 3);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf(Variant(40)), 2);
+    EXPECT_EQ(list.IndexOf(Variant(20)), 0);
+}
+
+TEST(VariantList, DuplicatesAnswerTheFirstAndTheNextTakesOverWhenItGoes) {
+    TVariantList list;
+    list.Add(Variant("a"));
+    list.Add(Variant("b"));
+    list.Add(Variant("a"));
+    EXPECT_EQ(list.IndexOf(Variant("a")), 0);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf(Variant("a")), 1);
+    list.Delete(1); // the last, with no other "a" left
+    EXPECT_EQ(list.IndexOf(Variant("a")), -1);
+    list.Add(Variant("b"));
+    list.Delete(1); // the last "b"; the first one stays findable
+    EXPECT_EQ(list.IndexOf(Variant("b")), 0);
+}
+
+TEST(VariantList, ClearAndBadIndexes) {
+    TVariantList list;
+    list.Add(Variant(1));
+    EXPECT_THROW(list.Get(1), EListError);
+    EXPECT_THROW(list.Get(-1), EListError);
+    EXPECT_THROW(list.Delete(1), EListError);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.IndexOf(Variant(1)), -1);
+    list.Add(Variant(2));
+    EXPECT_EQ(list.IndexOf(Variant(2)), 0);
+}
+
+TEST(VariantList, MatchesALinearScanThroughARandomRunOfEdits) {
+    TVariantList list;
+    std::vector<Variant> model;
+    unsigned seed = 7;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) & 0x7fff);
+    };
+    for (int step = 0; step < 3000; ++step) {
+        const int op = next() % 4;
+        if (op < 2 || model.empty()) {
+            const Variant v = Node(next() % 20, next() % 5);
+            list.Add(v);
+            model.push_back(v);
+        } else if (op == 2) {
+            // Half the deletions take the last entry, which updates the index in place.
+            const int n = static_cast<int>(model.size());
+            const int i = next() % 2 ? n - 1 : next() % n;
+            list.Delete(i);
+            model.erase(model.begin() + i);
+        } else {
+            const Variant probe = Node(next() % 20, next() % 5);
+            int expected = -1;
+            for (size_t i = 0; i < model.size(); ++i)
+                if (model[i] == probe) {
+                    expected = static_cast<int>(i);
+                    break;
+                }
+            ASSERT_EQ(list.IndexOf(probe), expected) << "step " << step;
+        }
+    }
+}
