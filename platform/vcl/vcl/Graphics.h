@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "rtl/Classes.h"
+#include "vcl/Resources.h"
 
 // 0x00BBGGRR, or a system colour: 0x80000000 | index (clBtnFace, clWindow ...).
 using TColor = int32_t;
@@ -16,10 +17,17 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
                  clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
                  clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
                  clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF,
-                 clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+                 clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF,
+                 clMedGray = 0xA4A0A0, clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
 constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor | 1,
-                 clActiveCaption = clSystemColor | 2, clWindow = clSystemColor | 5,
+                 clActiveCaption = clSystemColor | 2, clInactiveCaption = clSystemColor | 3,
+                 clMenuText = clSystemColor | 7, clActiveBorder = clSystemColor | 10,
+                 clInactiveBorder = clSystemColor | 11, clAppWorkSpace = clSystemColor | 12,
+                 clInactiveCaptionText = clSystemColor | 19, clHotLight = clSystemColor | 26,
+                 clGradientActiveCaption = clSystemColor | 27,
+                 clGradientInactiveCaption = clSystemColor | 28, clMenuHighlight = clSystemColor | 29,
+                 clMenuBar = clSystemColor | 30, clWindow = clSystemColor | 5,
                  clWindowFrame = clSystemColor | 6, clMenu = clSystemColor | 4,
                  clWindowText = clSystemColor | 8, clCaptionText = clSystemColor | 9,
                  clHighlight = clSystemColor | 13, clHighlightText = clSystemColor | 14,
@@ -100,11 +108,45 @@ public:
     std::vector<uint32_t>& Pixels() { return m_pixels; }
     // Reads a 24- or 32-bit uncompressed BMP file image; false when the bytes are not one.
     bool LoadFromBmp(const std::vector<uint8_t>& bytes);
+    // Reads a BMP file; false when it cannot be read or is not one.
+    bool LoadFromFile(const std::string& path);
+    // Loads the bitmap resource `name` of a module (see Resources.h); raises EResNotFound
+    // "Resource NAME not found" when there is none, EInvalidGraphic when it is not a bitmap.
+    void LoadFromResourceName(HINSTANCE module, const std::string& name);
     int BitsPerPixel() const { return m_bpp; }
+    // Resizes, filling new pixels with `fill`; contents are cleared.
+    void SetSize(int width, int height, uint32_t fill = 0xFFFFFFFF);
+    // Drawn with one colour left out: TransparentColor, or with clDefault the bottom-left pixel.
+    bool Transparent{false};
+    TColor TransparentColor{clDefault};
+    // The colour left out when Transparent is on, as 0xRRGGBB (alpha ignored).
+    uint32_t TransparentRGB() const;
 
 private:
     int m_width{0}, m_height{0}, m_bpp{32};
     std::vector<uint32_t> m_pixels;
+};
+
+// A bitmap that is not a valid image.
+class EInvalidGraphic : public Exception {
+    using Exception::Exception;
+};
+
+// What an image shows: a bitmap, or nothing.
+class TPicture {
+public:
+    // The bitmap (created empty on first use).
+    TBitmap& Bitmap() { m_has = true; return m_bitmap; }
+    // The bitmap when the picture holds one that is not empty, else null.
+    const TBitmap* Graphic() const { return m_has && !m_bitmap.Empty() ? &m_bitmap : nullptr; }
+    void Assign(const TBitmap& bitmap) { m_bitmap = bitmap; m_has = true; }
+    void Clear() { m_bitmap = TBitmap(); m_has = false; }
+    int Width() const { return m_bitmap.Width(); }
+    int Height() const { return m_bitmap.Height(); }
+
+private:
+    TBitmap m_bitmap;
+    bool m_has{false};
 };
 
 // DrawText flags, with the Windows values.
