@@ -74,6 +74,18 @@ public:
     bool InheritsFrom(const TClassMeta& meta) const { return ClassType().InheritsFrom(meta); }
 };
 
+// An object whose contents can be copied from another (string lists, fonts, columns).
+class TPersistent : public TObject {
+    ZN_CLASS(TPersistent, TObject)
+public:
+    // Copies the source's contents; a null source or one this class does not know goes to the
+    // source's AssignTo, which throws EConvertError "Cannot assign a X to a Y".
+    virtual void Assign(const TPersistent* source);
+
+protected:
+    virtual void AssignTo(TPersistent* dest) const;
+};
+
 // Published-property access by name, as the framework's type-information unit offers it.
 bool IsPublishedProp(const TObject* obj, const std::string& name);
 // Throws EPropertyError when the class does not publish it.
@@ -92,8 +104,8 @@ enum TComponentStateFlag : uint32_t {
     csDesigning = 1u << 4,
 };
 
-class TComponent : public TObject {
-    ZN_CLASS(TComponent, TObject)
+class TComponent : public TPersistent {
+    ZN_CLASS(TComponent, TPersistent)
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -185,3 +197,6 @@ void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const,
         };
     AddProperty(std::move(p));
 }
+
+// String lists belong with the classes, as in the framework; they need TPersistent above.
+#include "rtl/StringList.h"

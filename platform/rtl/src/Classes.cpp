@@ -40,6 +40,17 @@ TClassMeta& TObject::StaticClass() {
     return meta;
 }
 
+// ---- TPersistent ----
+
+void TPersistent::Assign(const TPersistent* source) {
+    if (!source) throw EConvertError("Cannot assign a nil to a " + ClassName());
+    source->AssignTo(this);
+}
+
+void TPersistent::AssignTo(TPersistent* dest) const {
+    throw EConvertError("Cannot assign a " + ClassName() + " to a " + dest->ClassName());
+}
+
 namespace {
 const TPropInfo& RequireProp(const TObject* obj, const std::string& name) {
     if (!obj) throw EPropertyError("Property " + name + " does not exist");
