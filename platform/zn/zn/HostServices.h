@@ -23,7 +23,7 @@ struct TAccountSet {
 };
 
 // Window handles as the toolkit hands them out; 0 is no window.
-using THostWindow = intptr_t;
+using THostWindow = uintptr_t; // the toolkit's HWND
 
 class IHostServices {
 public:

@@ -1,0 +1,209 @@
+#include "zn/ExportTable.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include <xlsxwriter.h>
+
+namespace {
+
+// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one.
+size_t Utf8Length(const std::string& text, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = b(i);
+    size_t n;
+    uint32_t cp;
+    if (c < 0x80) return 1;
+    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
+    else return 0;
+    if (i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+        return 0;
+    return n;
+}
+
+// Valid UTF-8 of at most `maxBytes`, invalid bytes replaced by U+FFFD, cut at a character boundary.
+std::string CleanUtf8(const std::string& text, size_t maxBytes) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8Length(text, i);
+        const std::string piece = n ? text.substr(i, n) : std::string("\xEF\xBF\xBD");
+        if (out.size() + piece.size() > maxBytes) break;
+        out += piece;
+        i += n ? n : 1;
+    }
+    return out;
+}
+
+// Excel's day numbers agree with TDateTime from 1 March 1900 on; before that Excel counts a
+// 29 February 1900 that never was, so earlier dates are written as text.
+constexpr double kFirstExactExcelDate = 61.0;
+// Excel's limit on the characters of one cell.
+constexpr size_t kMaxCellBytes = 32767;
+
+double ExcelColumnWidth(int pixels) {
+    // Excel measures widths in characters of the default font, about 7 pixels each plus padding.
+    const double w = (pixels - 5) / 7.0;
+    return w < 2 ? 2 : (w > 255 ? 255 : w);
+}
+
+uint8_t AlignOf(TExportAlignment a) {
+    switch (a) {
+    case TExportAlignment::Right: return LXW_ALIGN_RIGHT;
+    case TExportAlignment::Center: return LXW_ALIGN_CENTER;
+    default: return LXW_ALIGN_LEFT;
+    }
+}
+
+} // namespace
+
+bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error, const TXlsxOptions& options) {
+    namespace fs = std::filesystem;
+    error.clear();
+    // Written under a temporary name beside the target and moved over it once complete, so that a
+    // failure never leaves a broken file where a good one was.
+    std::random_device rd;
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
+    const std::string tmp = path + suffix;
+
+    lxw_workbook* wb = workbook_new(tmp.c_str());
+    if (!wb) {
+        error = "cannot create " + path;
+        return false;
+    }
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_format* titleFmt = workbook_add_format(wb);
+    format_set_bold(titleFmt);
+    format_set_font_size(titleFmt, 14);
+    format_set_align(titleFmt, LXW_ALIGN_CENTER);
+    format_set_align(titleFmt, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format* headFmt = workbook_add_format(wb);
+    format_set_bold(headFmt);
+    format_set_align(headFmt, LXW_ALIGN_CENTER);
+    format_set_border(headFmt, LXW_BORDER_THIN);
+
+    const size_t ncol = table.Columns.size();
+    std::vector<lxw_format*> textFmt(ncol), numFmt(ncol), dateFmt(ncol);
+    for (size_t c = 0; c < ncol; ++c) {
+        const TExportColumn& col = table.Columns[c];
+        textFmt[c] = workbook_add_format(wb);
+        numFmt[c] = workbook_add_format(wb);
+        dateFmt[c] = workbook_add_format(wb);
+        for (lxw_format* f : {textFmt[c], numFmt[c], dateFmt[c]}) {
+            format_set_align(f, AlignOf(col.Alignment));
+            format_set_border(f, LXW_BORDER_THIN);
+        }
+        format_set_num_format(dateFmt[c], col.DateTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ExcelColumnWidth(col.Width), nullptr);
+    }
+
+    lxw_error err = LXW_NO_ERROR;
+    const auto keep = [&](lxw_error e) {
+        if (err == LXW_NO_ERROR) err = e;
+    };
+    lxw_row_t row = 0;
+    if (options.TitleRow) {
+        const std::string title = CleanUtf8(table.Title, kMaxCellBytes);
+        if (ncol > 1)
+            keep(worksheet_merge_range(ws, 0, 0, 0, static_cast<lxw_col_t>(ncol - 1), title.c_str(), titleFmt));
+        else
+            keep(worksheet_write_string(ws, 0, 0, title.c_str(), titleFmt));
+        keep(worksheet_set_row(ws, 0, 24, nullptr));
+        ++row;
+    }
+    if (options.ColumnTitles && ncol > 0) {
+        for (size_t c = 0; c < ncol; ++c)
+            keep(worksheet_write_string(ws, row, static_cast<lxw_col_t>(c),
+                                        CleanUtf8(table.Columns[c].Caption, kMaxCellBytes).c_str(), headFmt));
+        ++row;
+    }
+    for (const std::vector<TExportCell>& cells : table.Rows) {
+        for (size_t c = 0; c < ncol; ++c) {
+            const auto col = static_cast<lxw_col_t>(c);
+            const TExportCell blank;
+            const TExportCell& cell = c < cells.size() ? cells[c] : blank;
+            switch (cell.Kind) {
+            case TExportCellKind::Blank: keep(worksheet_write_blank(ws, row, col, textFmt[c])); break;
+            case TExportCellKind::Text:
+                keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(), textFmt[c]));
+                break;
+            case TExportCellKind::Number: keep(worksheet_write_number(ws, row, col, cell.Number, numFmt[c])); break;
+            case TExportCellKind::Date:
+                if (cell.Number >= kFirstExactExcelDate)
+                    keep(worksheet_write_number(ws, row, col, cell.Number, dateFmt[c]));
+                else
+                    keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(), textFmt[c]));
+                break;
+            }
+        }
+        ++row;
+    }
+    const lxw_error closed = workbook_close(wb);
+    keep(closed);
+    std::error_code ec;
+    if (err != LXW_NO_ERROR) {
+        error = lxw_strerror(err);
+        fs::remove(tmp, ec);
+        return false;
+    }
+    fs::rename(tmp, path, ec);
+    if (ec) {
+        error = "cannot write " + path + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string SafeFileName(const std::string& name, const std::string& fallback) {
+    std::string out;
+    for (size_t i = 0; i < name.size();) {
+        const size_t n = Utf8Length(name, i);
+        if (n == 0) {
+            out += '_';
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out.append(name, i, n);
+            i += n;
+            continue;
+        }
+        const char c = name[i];
+        const bool bad = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' ||
+                         c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+        out += bad ? '_' : c;
+        ++i;
+    }
+    // ".." cannot climb once the separators are gone, but a name made only of dots is no file name
+    // and some tools still read "..": every run of two or more dots becomes "_".
+    std::string collapsed;
+    for (size_t i = 0; i < out.size();) {
+        if (out[i] == '.' && i + 1 < out.size() && out[i + 1] == '.') {
+            while (i < out.size() && out[i] == '.') ++i;
+            collapsed += '_';
+        } else {
+            collapsed += out[i++];
+        }
+    }
+    collapsed = CleanUtf8(collapsed, 200);
+    size_t b = 0, e = collapsed.size();
+    while (b < e && (collapsed[b] == ' ' || collapsed[b] == '.')) ++b;
+    while (e > b && (collapsed[e - 1] == ' ' || collapsed[e - 1] == '.')) --e;
+    return b == e ? fallback : collapsed.substr(b, e - b);
+}
+
+std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension) {
+    std::filesystem::path p(folder);
+    p /= SafeFileName(name) + extension;
+    return p.string();
+}

@@ -1,0 +1,103 @@
+#include "XlsxRead.h"
+
+#include <vector>
+
+#include <pugixml.hpp>
+#include <zip.h>
+
+namespace {
+std::optional<std::string> ReadEntry(zip_t* z, const char* name) {
+    zip_stat_t st;
+    if (zip_stat(z, name, 0, &st) != 0) return std::nullopt;
+    zip_file_t* f = zip_fopen(z, name, 0);
+    if (!f) return std::nullopt;
+    std::string data(static_cast<size_t>(st.size), '\0');
+    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    zip_fclose(f);
+    if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return std::nullopt;
+    return data;
+}
+
+std::string BuiltinFormat(int id) {
+    switch (id) {
+    case 0: return "General";
+    case 14: return "m/d/yyyy";
+    default: return "builtin:" + std::to_string(id);
+    }
+}
+} // namespace
+
+std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error) {
+    int zerr = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &zerr);
+    if (!z) {
+        error = "not a zip file (" + std::to_string(zerr) + ")";
+        return std::nullopt;
+    }
+    const auto sheet = ReadEntry(z, "xl/worksheets/sheet1.xml");
+    const auto workbook = ReadEntry(z, "xl/workbook.xml");
+    const auto types = ReadEntry(z, "[Content_Types].xml");
+    const auto shared = ReadEntry(z, "xl/sharedStrings.xml");
+    const auto styles = ReadEntry(z, "xl/styles.xml");
+    zip_close(z);
+    if (!sheet || !workbook || !types) {
+        error = "the zip holds no workbook with a first sheet";
+        return std::nullopt;
+    }
+    pugi::xml_document wbDoc, sheetDoc, ssDoc, stDoc;
+    if (!wbDoc.load_string(workbook->c_str()) || !sheetDoc.load_string(sheet->c_str())) {
+        error = "workbook or sheet XML does not parse";
+        return std::nullopt;
+    }
+    std::vector<std::string> strings;
+    if (shared) {
+        if (!ssDoc.load_string(shared->c_str())) {
+            error = "shared strings do not parse";
+            return std::nullopt;
+        }
+        for (pugi::xml_node si : ssDoc.document_element().children("si")) {
+            std::string text;
+            for (const pugi::xpath_node& t : si.select_nodes(".//t")) text += t.node().child_value();
+            strings.push_back(text);
+        }
+    }
+    std::map<int, std::string> customFormats;
+    std::vector<int> xfFormat;
+    if (styles && stDoc.load_string(styles->c_str())) {
+        for (pugi::xml_node f : stDoc.document_element().child("numFmts").children("numFmt"))
+            customFormats[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
+        for (pugi::xml_node xf : stDoc.document_element().child("cellXfs").children("xf"))
+            xfFormat.push_back(xf.attribute("numFmtId").as_int());
+    }
+    XlsxWorkbook result;
+    result.SheetXml = *sheet;
+    const pugi::xml_node ws = sheetDoc.document_element();
+    for (pugi::xml_node row : ws.child("sheetData").children("row"))
+        for (pugi::xml_node c : row.children("c")) {
+            XlsxCell cell;
+            cell.Type = c.attribute("t").value();
+            const std::string v = c.child("v").child_value();
+            if (cell.Type == "s") {
+                const size_t i = static_cast<size_t>(std::stoul(v));
+                if (i >= strings.size()) {
+                    error = "shared string index out of range";
+                    return std::nullopt;
+                }
+                cell.Value = strings[i];
+            } else if (cell.Type == "inlineStr") {
+                cell.Value = c.child("is").child("t").child_value();
+            } else {
+                cell.Value = v;
+            }
+            const size_t s = c.attribute("s").as_uint(0);
+            const int fmt = s < xfFormat.size() ? xfFormat[s] : 0;
+            const auto cf = customFormats.find(fmt);
+            cell.NumFormat = cf != customFormats.end() ? cf->second : BuiltinFormat(fmt);
+            result.Cells[c.attribute("r").value()] = cell;
+        }
+    for (pugi::xml_node m : ws.child("mergeCells").children("mergeCell")) {
+        if (!result.MergedRanges.empty()) result.MergedRanges += ';';
+        result.MergedRanges += m.attribute("ref").value();
+    }
+    return result;
+}
