@@ -1,0 +1,19 @@
+#pragma once
+// The host's ANSI code page, where text crosses a byte boundary as narrow text (settings files).
+// Conversions go through iconv. Decoding never truncates: a byte sequence that does not decode
+// becomes U+FFFD and decoding carries on after it. Encoding writes "?" for a character that the
+// code page cannot hold (GB18030 holds every character).
+#include <string>
+#include <string_view>
+
+// The process-wide host code page as an iconv name; "GB18030" until set.
+std::string HostCodePage();
+// Sets it; false, leaving it unchanged, when iconv knows no such code page.
+bool SetHostCodePage(const std::string& name);
+
+// Bytes in `codePage` to UTF-8, and back; EConvertError for a code page iconv does not know.
+std::string ConvertToUtf8(std::string_view bytes, const std::string& codePage);
+std::string ConvertFromUtf8(std::string_view text, const std::string& codePage);
+// The same with the host code page.
+inline std::string AnsiToUtf8(std::string_view bytes) { return ConvertToUtf8(bytes, HostCodePage()); }
+inline std::string Utf8ToAnsi(std::string_view text) { return ConvertFromUtf8(text, HostCodePage()); }

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "rtl/CodePage.h"
+#include "rtl/Exceptions.h"
+#include "rtl/Utf8.h"
+
+namespace {
+
+// "a账😀b": a at 0, 账 at 1..3, 😀 at 4..7, b at 8.
+const std::string kMixed = "a\xE8\xB4\xA6\xF0\x9F\x98\x80" "b";
+
+TEST(Utf8, CharacterBoundaries) {
+    const struct {
+        size_t pos, next, prev;
+        bool boundary;
+    } cases[] = {
+        {0, 1, 0, true}, {1, 4, 0, true}, {2, 4, 1, false}, {3, 4, 1, false}, {4, 8, 1, true},
+        {6, 8, 4, false}, {8, 9, 4, true}, {9, 9, 8, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pos);
+        EXPECT_EQ(Utf8NextCharPos(kMixed, c.pos), c.next);
+        EXPECT_EQ(Utf8PrevCharPos(kMixed, c.pos), c.prev);
+        EXPECT_EQ(Utf8IsBoundary(kMixed, c.pos), c.boundary);
+    }
+    EXPECT_EQ(Utf8Length(kMixed), 4u);
+}
+
+TEST(Utf8, MalformedBytesAreCharactersOfTheirOwn) {
+    // A stray continuation byte, a cut-off sequence and an overlong "/" each count as one.
+    const std::string bad = "\x80" "x\xE8\xB4" "\xC0\xAF";
+    EXPECT_FALSE(Utf8IsValid(bad));
+    EXPECT_EQ(Utf8Length(bad), 6u);
+    EXPECT_EQ(Utf8NextCharPos(bad, 2), 3u);
+    EXPECT_EQ(Utf8Sanitize(bad), "\xEF\xBF\xBD" "x" "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_FALSE(Utf8IsValid("\xED\xA0\x80")); // a surrogate
+    EXPECT_TRUE(Utf8IsValid(kMixed));
+}
+
+TEST(Utf8, WholeCharacterEditing) {
+    std::string s = kMixed;
+    size_t caret = Utf8DeleteCharBefore(s, 8); // backspace after the emoji
+    EXPECT_EQ(caret, 4u);
+    EXPECT_EQ(s, "a\xE8\xB4\xA6" "b");
+    caret = Utf8DeleteCharBefore(s, 3); // a caret inside 账 counts from its start: "a" goes
+    EXPECT_EQ(caret, 0u);
+    EXPECT_EQ(s, "\xE8\xB4\xA6" "b");
+    Utf8DeleteCharAt(s, 1); // inside 账: the whole of it goes
+    EXPECT_EQ(s, "b");
+    EXPECT_EQ(Utf8DeleteCharBefore(s, 0), 0u);
+    EXPECT_EQ(Utf8TruncateBytes(kMixed, 6), "a\xE8\xB4\xA6");
+    EXPECT_EQ(Utf8TruncateBytes(kMixed, 100), kMixed);
+    EXPECT_EQ(Utf8ContinuationCount(0xE8), 2);
+    EXPECT_EQ(Utf8ContinuationCount('a'), 0);
+    std::string built;
+    Utf8Append(built, U'账');
+    Utf8Append(built, 0x1F600);
+    EXPECT_EQ(built, "\xE8\xB4\xA6\xF0\x9F\x98\x80");
+    EXPECT_EQ(Utf8CodePointAt(kMixed, 1), U'账');
+}
+
+TEST(CodePage, Gb18030RoundTripsEveryCharacter) {
+    ASSERT_EQ(HostCodePage(), "GB18030");
+    const std::string text = "短期理财运作期 账套 ＊ 😀 é";
+    std::string ansi = Utf8ToAnsi(text);
+    EXPECT_EQ(ansi.substr(0, 4), "\xB6\xCC\xC6\xDA"); // 短期 in GBK
+    EXPECT_EQ(AnsiToUtf8(ansi), text);
+}
+
+TEST(CodePage, UndecodableBytesBecomeReplacementsNotTruncation) {
+    // 0xFF never starts a GB18030 character; 0xB6 alone at the end is cut off.
+    const std::string bytes = "a\xFF" "b\xB6\xCC" "c\xB6";
+    EXPECT_EQ(AnsiToUtf8(bytes), "a\xEF\xBF\xBD" "b\xE7\x9F\xAD" "c\xEF\xBF\xBD");
+}
+
+TEST(CodePage, SettableHostCodePage) {
+    EXPECT_FALSE(SetHostCodePage("NO-SUCH-CODE-PAGE"));
+    EXPECT_EQ(HostCodePage(), "GB18030");
+    ASSERT_TRUE(SetHostCodePage("ISO-8859-1"));
+    EXPECT_EQ(Utf8ToAnsi("é账x"), "\xE9?x"); // what Latin-1 cannot hold becomes "?"
+    EXPECT_EQ(AnsiToUtf8("\xE9"), "é");
+    ASSERT_TRUE(SetHostCodePage("GB18030"));
+    EXPECT_THROW(ConvertToUtf8("x", "NO-SUCH-CODE-PAGE"), EConvertError);
+}
+
+} // namespace
