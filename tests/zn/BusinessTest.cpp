@@ -6,7 +6,7 @@
 #include "zn/FakeHost.h"
 #include "zn/MsgBox.h"
 
-TEST(BussinessMethod, ForwardsMethodAndParametersAndReturnsTheResultXml) {
+TEST(ZnBussinessMethod, ForwardsMethodAndParametersAndReturnsTheResultXml) {
     TFakeHostServices host;
     host.ScriptSuccess("M_LIST", "<xml>rows</xml>");
     Variant result;
@@ -19,7 +19,7 @@ TEST(BussinessMethod, ForwardsMethodAndParametersAndReturnsTheResultXml) {
     EXPECT_EQ(host.Calls[0].ParamXml, "<Params a=\"1\"/>");
 }
 
-TEST(BussinessMethod, AFailedCallIsNegativeWithTheServersTextAndNoResult) {
+TEST(ZnBussinessMethod, AFailedCallIsNegativeWithTheServersTextAndNoResult) {
     TFakeHostServices host;
     host.ScriptFailure("M_DEL", "记录已复核，不能删除", -3);
     Variant result = Variant("stale");
@@ -29,7 +29,7 @@ TEST(BussinessMethod, AFailedCallIsNegativeWithTheServersTextAndNoResult) {
     EXPECT_TRUE(result.IsEmpty());
 }
 
-TEST(BussinessMethod, AThrowingTransportBecomesAFailureNamingTheMethodAndTheCause) {
+TEST(ZnBussinessMethod, AThrowingTransportBecomesAFailureNamingTheMethodAndTheCause) {
     TFakeHostServices host;
     host.ScriptThrow("M_VIEW", "connection reset");
     Variant result;
@@ -42,7 +42,7 @@ TEST(BussinessMethod, AThrowingTransportBecomesAFailureNamingTheMethodAndTheCaus
     EXPECT_TRUE(result.IsEmpty());
 }
 
-TEST(BussinessMethod, WithoutATransportItFailsWithAClearText) {
+TEST(ZnBussinessMethod, WithoutATransportItFailsWithAClearText) {
     ASSERT_EQ(HostServices(), nullptr);
     Variant result;
     std::string error;
@@ -51,7 +51,7 @@ TEST(BussinessMethod, WithoutATransportItFailsWithAClearText) {
     EXPECT_TRUE(result.IsEmpty());
 }
 
-TEST(BussinessMethod, ScriptedRepliesAreUsedInOrderAndTheLastRepeats) {
+TEST(ZnBussinessMethod, ScriptedRepliesAreUsedInOrderAndTheLastRepeats) {
     TFakeHostServices host;
     host.ScriptSuccess("M", "<a/>");
     host.ScriptFailure("M", "second");
@@ -64,7 +64,7 @@ TEST(BussinessMethod, ScriptedRepliesAreUsedInOrderAndTheLastRepeats) {
     EXPECT_EQ(host.CallsOf("M").size(), 3u);
 }
 
-TEST(FakeHost, RestoresThePreviousServicesWhenItGoes) {
+TEST(ZnFakeHost, RestoresThePreviousServicesWhenItGoes) {
     TFakeHostServices outer;
     {
         TFakeHostServices inner;
@@ -81,7 +81,7 @@ struct BoxCase {
     int escapeResult;
 };
 
-TEST(MsgBox, DecodesTheWindowsFlagsTheModuleUses) {
+TEST(ZnMsgBox, DecodesTheWindowsFlagsTheModuleUses) {
     const BoxCase cases[] = {
         {48, {znmb::IdOK}, TMsgBoxIcon::Warning, znmb::IdOK, znmb::IdOK},
         {16, {znmb::IdOK}, TMsgBoxIcon::Stop, znmb::IdOK, znmb::IdOK},
@@ -99,7 +99,7 @@ TEST(MsgBox, DecodesTheWindowsFlagsTheModuleUses) {
     }
 }
 
-TEST(MsgBox, GoesThroughTheHostWhichRecordsAndAnswersFromItsScript) {
+TEST(ZnMsgBox, GoesThroughTheHostWhichRecordsAndAnswersFromItsScript) {
     TFakeHostServices host;
     host.AnswerBoxes({znmb::IdOK});
     EXPECT_EQ(znMsgBox("请确认是否删除当前所选的记录？", "确认删除", 289), 1);
@@ -111,7 +111,7 @@ TEST(MsgBox, GoesThroughTheHostWhichRecordsAndAnswersFromItsScript) {
     EXPECT_EQ(host.Boxes[1].Answer, 2);
 }
 
-TEST(MsgBox, WithoutAHostAConfirmationIsDeclined) {
+TEST(ZnMsgBox, WithoutAHostAConfirmationIsDeclined) {
     ASSERT_EQ(HostServices(), nullptr);
     EXPECT_EQ(znMsgBox("q", "c", 289), 2);
     EXPECT_EQ(znMsgBox("w", "c", 48), 1);

@@ -19,7 +19,7 @@ fs::path TestDir(const std::string& name) {
 }
 } // namespace
 
-TEST(XlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
+TEST(ZnXlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
     TExportTable t;
     t.Title = "短期理财运作期";
     t.Columns = {{"账套", 200, TExportAlignment::Left, false},
@@ -54,7 +54,7 @@ TEST(XlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
         EXPECT_EQ(e.path().filename(), "out.xlsx"); // no temporary left behind
 }
 
-TEST(XlsxExport, OptionsLeaveOutTheTitleRowsAndEarlyDatesBecomeText) {
+TEST(ZnXlsxExport, OptionsLeaveOutTheTitleRowsAndEarlyDatesBecomeText) {
     TExportTable t;
     t.Title = "T";
     t.Columns = {{"D", 80}};
@@ -69,7 +69,7 @@ TEST(XlsxExport, OptionsLeaveOutTheTitleRowsAndEarlyDatesBecomeText) {
     EXPECT_FALSE(wb->Has("A2"));
 }
 
-TEST(XlsxExport, AFolderThatDoesNotExistIsAnError) {
+TEST(ZnXlsxExport, AFolderThatDoesNotExistIsAnError) {
     TExportTable t;
     t.Columns = {{"A", 80}};
     std::string error;
@@ -77,7 +77,7 @@ TEST(XlsxExport, AFolderThatDoesNotExistIsAnError) {
     EXPECT_FALSE(error.empty());
 }
 
-TEST(SafeFileName, NamesFromTheServerCannotSteerThePath) {
+TEST(ZnSafeFileName, NamesFromTheServerCannotSteerThePath) {
     const std::pair<std::string, std::string> cases[] = {
         {"短期理财运作期[2011-12-01_2011-12-31]", "短期理财运作期[2011-12-01_2011-12-31]"},
         {"a/b", "a_b"},
@@ -104,7 +104,7 @@ TEST(SafeFileName, NamesFromTheServerCannotSteerThePath) {
     EXPECT_EQ(SafeFileName(chinese).size(), 198u);  // never half a character
 }
 
-TEST(SafeFileName, ExportFilePathStaysInTheFolder) {
+TEST(ZnSafeFileName, ExportFilePathStaysInTheFolder) {
     const fs::path folder = "/tmp/chosen";
     for (const std::string name : {"../up", "a/../../b", "/abs/path", "..\\..\\win"}) {
         SCOPED_TRACE(name);

@@ -8,7 +8,7 @@
 #include "zn/FakeHost.h"
 #include "zn/Utils.h"
 
-TEST(Utils, DateTextsUseTheHostsFormAndFallBackOnBadText) {
+TEST(ZnUtils, DateTextsUseTheHostsFormAndFallBackOnBadText) {
     const TDateTime d = EncodeDate(2011, 12, 10);
     EXPECT_EQ(znDateToStr(d + EncodeTime(10, 0, 0, 0)), "2011-12-10");
     EXPECT_EQ(znStrToDateTime("2011-12-10", 0), d);
@@ -19,7 +19,7 @@ TEST(Utils, DateTextsUseTheHostsFormAndFallBackOnBadText) {
     EXPECT_EQ(znStrToDateTime("not a date", 7), 7);
 }
 
-TEST(Utils, TruncGivesTheWholeDayTowardZeroAndRefusesWhatDoesNotFit) {
+TEST(ZnUtils, TruncGivesTheWholeDayTowardZeroAndRefusesWhatDoesNotFit) {
     EXPECT_EQ(Trunc(40887.99), 40887);
     EXPECT_EQ(Trunc(-1.5), -1);
     EXPECT_EQ(Trunc(0.0), 0);
@@ -28,7 +28,7 @@ TEST(Utils, TruncGivesTheWholeDayTowardZeroAndRefusesWhatDoesNotFit) {
     EXPECT_THROW(Trunc(1e19), EConvertError);
 }
 
-TEST(Utils, StrToArraySplitsAtEveryDelimiterKeepingEmptyPieces) {
+TEST(ZnUtils, StrToArraySplitsAtEveryDelimiterKeepingEmptyPieces) {
     using V = std::vector<std::string>;
     EXPECT_EQ(StrToArray("A|B|C", "|"), (V{"A", "B", "C"}));
     EXPECT_EQ(StrToArray("A||B|", "|"), (V{"A", "", "B", ""}));
@@ -38,7 +38,7 @@ TEST(Utils, StrToArraySplitsAtEveryDelimiterKeepingEmptyPieces) {
     EXPECT_EQ(StrToArray("abc", ""), V{"abc"});
 }
 
-TEST(Utils, IsNumeric) {
+TEST(ZnUtils, IsNumeric) {
     const std::pair<const char*, bool> cases[] = {
         {"0", true},   {"7", true},    {"-12", true},  {"3.25", true}, {".5", true}, {"1e3", true},
         {" 42 ", true}, {"", false},   {"-", false},   {".", false},   {"a", false}, {"1a", false},
@@ -50,7 +50,7 @@ TEST(Utils, IsNumeric) {
     }
 }
 
-TEST(Utils, IIFAndGetVarValue) {
+TEST(ZnUtils, IIFAndGetVarValue) {
     EXPECT_EQ(IIF(true, 1, 2), 1);
     EXPECT_EQ(IIF(false, std::string("a"), std::string("b")), "b");
     EXPECT_EQ(IIF(false, Variant("x"), Variant::Null()).VarType(), varNull);
@@ -61,7 +61,7 @@ TEST(Utils, IIFAndGetVarValue) {
     EXPECT_EQ(GetVarValue(TVarRec{Variant::FromDate(5)}).VarType(), varDate);
 }
 
-TEST(Utils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
+TEST(ZnUtils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
     struct Item {
         int key;
         int tag;
@@ -85,7 +85,7 @@ TEST(Utils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
     for (int i = 0; i < 1000; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i); // a permutation
 }
 
-TEST(Utils, UserAndFormRightsComeFromTheHost) {
+TEST(ZnUtils, UserAndFormRightsComeFromTheHost) {
     EXPECT_EQ(CurrentUserID(), 0);
     EXPECT_EQ(GetFormGrantFunc(5), 0);
     TFakeHostServices host;

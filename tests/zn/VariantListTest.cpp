@@ -8,7 +8,7 @@ namespace {
 Variant Node(int book, TDateTime start) { return Variant::ArrayOf({Variant(book), Variant::FromDate(start)}); }
 } // namespace
 
-TEST(VariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
+TEST(ZnVariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
     const TDateTime d1 = EncodeDate(2011, 12, 1), d2 = EncodeDate(2011, 12, 8);
     TVariantList list;
     EXPECT_EQ(list.Add(Node(1, d1)), 0);
@@ -23,7 +23,7 @@ TEST(VariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
     EXPECT_EQ(list.IndexOf(Variant(1)), -1);                                       // plain value
 }
 
-TEST(VariantList, PlainValuesCompareTextWithLetterCase) {
+TEST(ZnVariantList, PlainValuesCompareTextWithLetterCase) {
     TVariantList list;
     list.Add(Variant("abc"));
     list.Add(Variant(5));
@@ -33,7 +33,7 @@ TEST(VariantList, PlainValuesCompareTextWithLetterCase) {
     EXPECT_EQ(list.IndexOf(Variant::Null()), -1);
 }
 
-TEST(VariantList, DeleteKeepsTheOrderAndTheIndexValid) {
+TEST(ZnVariantList, DeleteKeepsTheOrderAndTheIndexValid) {
     TVariantList list;
     for (int i = 0; i < 6; ++i) list.Add(Variant(i * 10));
     list.Delete(1); // 0 20 30 40 50
@@ -53,7 +53,7 @@ TEST(VariantList, DeleteKeepsTheOrderAndTheIndexValid) {
     EXPECT_EQ(list.IndexOf(Variant(20)), 0);
 }
 
-TEST(VariantList, DuplicatesAnswerTheFirstAndTheNextTakesOverWhenItGoes) {
+TEST(ZnVariantList, DuplicatesAnswerTheFirstAndTheNextTakesOverWhenItGoes) {
     TVariantList list;
     list.Add(Variant("a"));
     list.Add(Variant("b"));
@@ -68,7 +68,7 @@ TEST(VariantList, DuplicatesAnswerTheFirstAndTheNextTakesOverWhenItGoes) {
     EXPECT_EQ(list.IndexOf(Variant("b")), 0);
 }
 
-TEST(VariantList, ClearAndBadIndexes) {
+TEST(ZnVariantList, ClearAndBadIndexes) {
     TVariantList list;
     list.Add(Variant(1));
     EXPECT_THROW(list.Get(1), EListError);
@@ -81,7 +81,7 @@ TEST(VariantList, ClearAndBadIndexes) {
     EXPECT_EQ(list.IndexOf(Variant(2)), 0);
 }
 
-TEST(VariantList, MatchesALinearScanThroughARandomRunOfEdits) {
+TEST(ZnVariantList, MatchesALinearScanThroughARandomRunOfEdits) {
     TVariantList list;
     std::vector<Variant> model;
     unsigned seed = 7;

@@ -15,7 +15,7 @@ std::string ReparsedRootAttr(const std::string& xml, const char* name) {
 }
 } // namespace
 
-TEST(XMLOperator, SetElementOnTheRootWritesAnAttributeAndReplacesAnEarlierValue) {
+TEST(ZnXMLOperator, SetElementOnTheRootWritesAnAttributeAndReplacesAnEarlierValue) {
     TXMLOperator op("<Params/>");
     op.SetElement("", {"ztbh"}, {Variant("1")}, "", 0);
     op.SetElement("", {"BeginDate"}, {Variant("2011-12-01")}, "", 0);
@@ -24,7 +24,7 @@ TEST(XMLOperator, SetElementOnTheRootWritesAnAttributeAndReplacesAnEarlierValue)
     EXPECT_EQ(op.GetElementAttr("", "ztbh", 0).ToString(), "2");
 }
 
-TEST(XMLOperator, ValuesWithMarkupCharactersAndChineseTextRoundTripAndNeverInjectMarkup) {
+TEST(ZnXMLOperator, ValuesWithMarkupCharactersAndChineseTextRoundTripAndNeverInjectMarkup) {
     const std::string values[] = {
         "a\"b", "Tom & Jerry", "<tag>", "'single'", "账套\"001\"&<>", "\"/><evil x=\"1", "line\nbreak\ttab",
     };
@@ -45,7 +45,7 @@ TEST(XMLOperator, ValuesWithMarkupCharactersAndChineseTextRoundTripAndNeverInjec
     }
 }
 
-TEST(XMLOperator, DatesWrittenBySetElementReadBackThroughznStrToDateTime) {
+TEST(ZnXMLOperator, DatesWrittenBySetElementReadBackThroughznStrToDateTime) {
     const TDateTime dates[] = {
         EncodeDate(2011, 12, 10),
         EncodeDate(2011, 12, 10) + EncodeTime(10, 30, 5, 0),
@@ -64,7 +64,7 @@ TEST(XMLOperator, DatesWrittenBySetElementReadBackThroughznStrToDateTime) {
     EXPECT_EQ(op.GetElementAttr("", "D", 0).ToString(), znDateToStr(EncodeDate(2011, 12, 1)));
 }
 
-TEST(XMLOperator, MissingAttributesAndElementsReadAsNull) {
+TEST(ZnXMLOperator, MissingAttributesAndElementsReadAsNull) {
     TXMLOperator op("<Params FundID=\"001,002\"><Row a=\"1\"/></Params>");
     EXPECT_EQ(op.GetElementAttr("", "FundID", 0).ToString(), "001,002");
     EXPECT_TRUE(op.GetElementAttr("", "EndDate", 0).IsNull());
@@ -73,7 +73,7 @@ TEST(XMLOperator, MissingAttributesAndElementsReadAsNull) {
     EXPECT_TRUE(op.GetElementAttr("Row", "a", 1).IsNull());
 }
 
-TEST(XMLOperator, ChildPathsAreCreatedAndIndexedByName) {
+TEST(ZnXMLOperator, ChildPathsAreCreatedAndIndexedByName) {
     TXMLOperator op("<Params/>");
     op.SetElement("Row", {"a"}, {Variant(1)}, "", 0);
     op.SetElement("Row", {"a"}, {Variant(2)}, "text & more", 1);
@@ -81,7 +81,7 @@ TEST(XMLOperator, ChildPathsAreCreatedAndIndexedByName) {
     EXPECT_THROW(op.SetElement("Row", {"a"}, {Variant(3)}, "", 5), EXMLError);
 }
 
-TEST(XMLOperator, RefusesTextThatIsNotXmlAndNamesThatAreNotXmlNames) {
+TEST(ZnXMLOperator, RefusesTextThatIsNotXmlAndNamesThatAreNotXmlNames) {
     EXPECT_THROW(TXMLOperator(""), EXMLError);
     EXPECT_THROW(TXMLOperator("<Params"), EXMLError);
     EXPECT_THROW(TXMLOperator("just text"), EXMLError);
@@ -92,7 +92,7 @@ TEST(XMLOperator, RefusesTextThatIsNotXmlAndNamesThatAreNotXmlNames) {
     EXPECT_EQ(op.XMLDoc.xml(), "<Params/>");
 }
 
-TEST(XMLOperator, NullAndNumbersAreWrittenAsTheirText) {
+TEST(ZnXMLOperator, NullAndNumbersAreWrittenAsTheirText) {
     TXMLOperator op("<Params/>");
     op.SetElement("", {"n", "i", "f"}, {Variant::Null(), Variant(15), Variant(2.5)}, "", 0);
     EXPECT_EQ(op.GetElementAttr("", "n", 0).ToString(), "");
@@ -101,7 +101,7 @@ TEST(XMLOperator, NullAndNumbersAreWrittenAsTheirText) {
     EXPECT_EQ(op.GetElementAttr("", "f", 0).ToString(), "2.5");
 }
 
-TEST(XMLDocument, LoadXMLTellsWhetherTheTextParses) {
+TEST(ZnXMLDocument, LoadXMLTellsWhetherTheTextParses) {
     TXMLDocument doc;
     EXPECT_FALSE(doc.LoadXML("<param FundID='1'"));
     EXPECT_FALSE(doc.ParseError().empty());
