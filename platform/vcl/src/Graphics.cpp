@@ -1,4 +1,5 @@
 #include "vcl/Graphics.h"
+#include "vcl/RecordingCanvas.h"
 
 #include <algorithm>
 #include <cstring>
@@ -345,3 +346,17 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
     if (clip) PopState();
     return total;
 }
+
+// ---- measuring canvas ----
+
+namespace {
+TCanvas* g_measuringCanvas = nullptr;
+} // namespace
+
+TCanvas& MeasuringCanvas() {
+    if (g_measuringCanvas) return *g_measuringCanvas;
+    static TRecordingCanvas fallback({1, 1});
+    return fallback;
+}
+
+void SetMeasuringCanvas(TCanvas* canvas) { g_measuringCanvas = canvas; }

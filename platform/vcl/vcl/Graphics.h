@@ -226,3 +226,10 @@ struct TTextLine {
 // lines at blanks (or inside over-long words, never inside a multi-byte character) to fit maxWidth;
 // "\n" breaks lines unless DT_SINGLELINE.
 std::vector<TTextLine> LayoutText(TCanvas& canvas, const std::string& text, int maxWidth, uint32_t flags);
+
+// The canvas on which controls measure text outside painting (auto-sized labels, drop-down list
+// widths), so that what they compute matches what the active renderer draws. Set its Font before
+// measuring. Without an installed one it is a recording canvas with deterministic metrics.
+TCanvas& MeasuringCanvas();
+// Installs the measuring canvas (not owned); null restores the default.
+void SetMeasuringCanvas(TCanvas* canvas);
