@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "data/RowsetXml.h"
 #include "zn/Business.h"
 #include "zn/FakeHost.h"
 #include "zn/MsgBox.h"
@@ -115,4 +116,28 @@ TEST(ZnMsgBox, WithoutAHostAConfirmationIsDeclined) {
     ASSERT_EQ(HostServices(), nullptr);
     EXPECT_EQ(znMsgBox("q", "c", 289), 2);
     EXPECT_EQ(znMsgBox("w", "c", 48), 1);
+}
+
+TEST(ZnXmlToRecordSet, ReadsTheResultRowsetAndLeavesNoRecordsetForNoData) {
+    RecordsetField book;
+    book.name = "L_ZTBH";
+    book.type = adInteger;
+    RecordsetField name;
+    name.name = "vc_name";
+    name.type = adVarWChar;
+    RecordsetPtr source = Recordset::Create({book, name});
+    source->AppendRow({Variant(1), Variant("货币基金 \"A\" & <B>")});
+    const std::string xml = WriteRowsetXml(*source);
+
+    RecordsetPtr rs;
+    XmlToRecordSet(xml, rs);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Value("VC_NAME").ToString(), "货币基金 \"A\" & <B>");
+    EXPECT_EQ(rs->Value("l_ztbh").ToInt(), 1);
+
+    XmlToRecordSet("", rs);
+    EXPECT_FALSE(rs);
+    EXPECT_THROW(XmlToRecordSet("<xml><broken", rs), ERowsetError);
+    EXPECT_FALSE(rs);
 }

@@ -1,5 +1,7 @@
 #include "zn/HostServices.h"
 
+#include "rtl/CodePage.h"
+
 namespace {
 // The one registration of the process; the host sets it on its user-interface thread at start-up.
 IHostServices* g_hostServices = nullptr;
@@ -8,6 +10,9 @@ IHostServices* g_hostServices = nullptr;
 IHostServices* RegisterHostServices(IHostServices* services) {
     IHostServices* previous = g_hostServices;
     g_hostServices = services;
+    // Settings files are read and written in the host's code page; a name iconv does not know
+    // keeps the code page that was in force.
+    SetHostCodePage(services ? services->AnsiCodePage() : std::string(kDefaultAnsiCodePage));
     return previous;
 }
 

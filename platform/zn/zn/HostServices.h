@@ -59,8 +59,9 @@ public:
     virtual void CloseWait() = 0;
 };
 
-// Installs the host's services (null removes them) and returns the previous ones. The caller keeps
-// ownership and must outlive the registration.
+// Installs the host's services (null removes them) and returns the previous ones; the process's
+// code page for narrow text becomes the services' AnsiCodePage (the default without services). The
+// caller keeps ownership and must outlive the registration.
 IHostServices* RegisterHostServices(IHostServices* services);
 // The registered services, or null when the host registered none.
 IHostServices* HostServices();

@@ -1,0 +1,7 @@
+#include "data/RowsetXml.h"
+#include "zn/Business.h"
+
+void XmlToRecordSet(const std::string& xml, RecordsetPtr& recordset) {
+    recordset.reset();
+    recordset = ReadRowsetXml(xml);
+}
