@@ -1,0 +1,86 @@
+#include "zn/WaitForm.h"
+
+#include "zn/HostServices.h"
+
+namespace {
+// The open window and a token that expires when it is freed by anyone (the application freeing
+// its forms, say), so that a stale pointer is never used.
+TznWaitForm* g_waitForm = nullptr;
+TAliveToken g_waitAlive;
+
+TznWaitForm* LiveWaitForm() {
+    if (g_waitForm && g_waitAlive.expired()) g_waitForm = nullptr;
+    return g_waitForm;
+}
+} // namespace
+
+TznWaitForm::TznWaitForm(TComponent* AOwner) : TForm(AOwner) {
+    SetName("znWaitForm");
+    SetBorderStyle(bsNone);
+    SetFormStyle(fsStayOnTop);
+    SetPosition(poScreenCenter);
+    SetClientWidth(320);
+    SetClientHeight(64);
+    TFont font = Font();
+    font.Name = "宋体";
+    font.Height = -12;
+    SetFont(font);
+
+    pnlFrame = new TPanel(this);
+    pnlFrame->SetName("pnlFrame");
+    pnlFrame->SetParent(this);
+    pnlFrame->SetAlign(alClient);
+    pnlFrame->SetCaption("");
+
+    lblMessage = new TLabel(this);
+    lblMessage->SetName("lblMessage");
+    lblMessage->SetParent(pnlFrame);
+    lblMessage->SetAutoSize(false);
+    lblMessage->SetAlign(alClient);
+    lblMessage->SetAlignment(taCenter);
+    lblMessage->SetLayout(tlCenter);
+    lblMessage->SetWordWrap(true);
+    lblMessage->SetShowAccelChar(false);
+    lblMessage->SetTransparent(true);
+}
+
+void TznWaitForm::SetMessageText(const std::string& text) {
+    lblMessage->SetCaption(text);
+    Repaint();
+}
+
+void ShowToolkitWaitForm(const std::string& text) {
+    TznWaitForm* form = LiveWaitForm();
+    if (!form) {
+        if (!Application) return;
+        form = NewForm<TznWaitForm>(Application);
+        g_waitForm = form;
+        g_waitAlive = form->AliveToken();
+    }
+    form->lblMessage->SetCaption(text);
+    if (!form->Visible()) form->Show();
+    form->Repaint();
+}
+
+void CloseToolkitWaitForm() {
+    TznWaitForm* form = LiveWaitForm();
+    g_waitForm = nullptr;
+    g_waitAlive.reset();
+    if (!form) return;
+    form->Hide();
+    // Freed through the queue: the close may come from a handler that still runs on the form's
+    // behalf (an OnClick of a button that started the operation).
+    form->Release();
+}
+
+TznWaitForm* ToolkitWaitForm() { return LiveWaitForm(); }
+
+void ShowWaitForm(const std::string& text) {
+    if (IHostServices* host = HostServices()) host->ShowWait(text);
+    else ShowToolkitWaitForm(text);
+}
+
+void CloseWaitForm() {
+    if (IHostServices* host = HostServices()) host->CloseWait();
+    else CloseToolkitWaitForm();
+}
