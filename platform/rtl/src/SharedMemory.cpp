@@ -1,0 +1,98 @@
+#include "rtl/SharedMemory.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+#include "rtl/Exceptions.h"
+
+std::string TSharedBlock::PosixName(const std::string& name) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "/";
+    for (size_t i = 0; i < name.size(); ++i) {
+        auto c = static_cast<unsigned char>(name[i]);
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                     c == '_' || (c == '.' && i > 0);
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool TSharedBlock::Unlink(const std::string& name) { return ::shm_unlink(PosixName(name).c_str()) == 0; }
+
+void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
+    Close();
+    const std::string context = "Shared memory block " + name;
+    if (name.empty() || size == 0) RaiseLastOSError(EINVAL, context);
+    const std::string posix = PosixName(name);
+    if (posix.size() - 1 > NAME_MAX) RaiseLastOSError(ENAMETOOLONG, context);
+
+    int fd = -1;
+    bool created = false;
+    // Another process may create or remove the block between our two calls; a few rounds settle it.
+    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+        fd = ::shm_open(posix.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd >= 0) break;
+        if (errno != ENOENT) RaiseLastOSError(errno, context);
+        fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            created = true;
+            break;
+        }
+        if (errno != EEXIST) RaiseLastOSError(errno, context);
+    }
+    if (fd < 0) RaiseLastOSError(EAGAIN, context);
+
+    auto fail = [&](int err, const std::string& detail) {
+        ::close(fd);
+        if (created) ::shm_unlink(posix.c_str());
+        RaiseLastOSError(err, detail);
+    };
+    size_t mapSize = size;
+    if (created) {
+        if (::ftruncate(fd, static_cast<off_t>(size)) != 0) fail(errno, context);
+    } else {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) fail(errno, context);
+        if (st.st_size < 0 || static_cast<size_t>(st.st_size) < size)
+            fail(EINVAL, context + " holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) +
+                             " needed");
+        mapSize = static_cast<size_t>(st.st_size);
+    }
+    void* data = ::mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) fail(errno, context);
+
+    m_name = name;
+    m_fd = fd;
+    m_data = data;
+    m_size = mapSize;
+    m_created = created;
+    m_removeName = created;
+}
+
+void TSharedBlock::Unmap() {
+    if (!m_data) return;
+    ::munmap(m_data, m_size);
+    m_data = nullptr;
+    m_size = 0;
+}
+
+void TSharedBlock::Close() {
+    Unmap();
+    if (m_fd < 0) return;
+    ::close(m_fd);
+    m_fd = -1;
+    if (m_removeName) ::shm_unlink(PosixName(m_name).c_str());
+    m_removeName = false;
+    m_created = false;
+}
