@@ -7,6 +7,7 @@
 #include <set>
 
 #include "Sqlite.h"
+#include "data/RowsetXml.h"
 
 namespace znserver {
 
@@ -55,11 +56,11 @@ std::optional<int> ParseNumber(std::string_view text) {
     return value;
 }
 
-const std::vector<TResultColumn>& PeriodColumns() {
-    static const std::vector<TResultColumn> columns{
-        {"L_ZTBH", TColumnKind::Integer},  {"D_KSRQ", TColumnKind::DateTime}, {"D_JSRQ", TColumnKind::DateTime},
-        {"L_PL", TColumnKind::Integer},    {"L_JSRQMS", TColumnKind::Integer}, {"state", TColumnKind::Integer},
-        {"VC_LLR", TColumnKind::Text, 20}, {"VC_FHR", TColumnKind::Text, 20}, {"D_LRSJ", TColumnKind::DateTime},
+const std::vector<RecordsetField>& PeriodColumns() {
+    static const std::vector<RecordsetField> columns{
+        IntegerColumn("L_ZTBH"), DateTimeColumn("D_KSRQ"), DateTimeColumn("D_JSRQ"),
+        IntegerColumn("L_PL"),   IntegerColumn("L_JSRQMS"), IntegerColumn("state"),
+        TextColumn("VC_LLR", 20), TextColumn("VC_FHR", 20), DateTimeColumn("D_LRSJ"),
     };
     return columns;
 }
@@ -68,21 +69,31 @@ const std::vector<TResultColumn>& PeriodColumns() {
 constexpr const char* PeriodSelect =
     "SELECT l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj FROM period ";
 
-std::string DayToRowset(const std::string& dayText) { return dayText + "T00:00:00"; }
+std::optional<sys_seconds> TextToSeconds(const std::string& text);
 
-TResultRow ReadPeriodRow(const TSqlStatement& q) {
-    TResultRow row;
-    row.push_back(std::to_string(q.Int(0)));
-    row.push_back(DayToRowset(q.Text(1)));
-    row.push_back(DayToRowset(q.Text(2)));
-    row.push_back(q.IsNull(3) ? std::nullopt : std::optional<std::string>(std::to_string(q.Int(3))));
-    row.push_back(q.IsNull(4) ? std::nullopt : std::optional<std::string>(std::to_string(q.Int(4))));
-    row.push_back(std::to_string(q.Int(5)));
-    row.push_back(q.OptText(6));
-    row.push_back(q.OptText(7));
-    row.push_back(q.OptText(8));
-    return row;
+Variant DayValue(const std::string& dayText) {
+    std::optional<Day> day = ParseDay(dayText);
+    return day ? Variant::FromDate(ToDateTime(*day)) : Variant::Null();
 }
+
+Variant DateTimeValue(const std::optional<std::string>& text) {
+    std::optional<sys_seconds> value = text ? TextToSeconds(*text) : std::nullopt;
+    return value ? Variant::FromDate(ToDateTime(*value)) : Variant::Null();
+}
+
+Variant IntValue(const TSqlStatement& q, int column) {
+    return q.IsNull(column) ? Variant::Null() : Variant(q.Int(column));
+}
+
+Variant TextValue(const std::optional<std::string>& text) { return text ? Variant(*text) : Variant::Null(); }
+
+std::vector<Variant> ReadPeriodRow(const TSqlStatement& q) {
+    return {IntValue(q, 0),           DayValue(q.Text(1)),          DayValue(q.Text(2)),
+            IntValue(q, 3),           IntValue(q, 4),               IntValue(q, 5),
+            TextValue(q.OptText(6)),  TextValue(q.OptText(7)),      DateTimeValue(q.OptText(8))};
+}
+
+TCallResult Rows(const RecordsetPtr& rs) { return TCallResult{rs->StoredRowCount(), WriteRowsetXml(*rs), {}}; }
 
 std::string SecondsToText(sys_seconds value) { return DateTimeToRowsetText(value); }
 
@@ -382,17 +393,17 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
         (std::string(PeriodSelect) +
          "WHERE l_ztbh = ?1 AND (?2 IS NULL OR d_jsrq >= ?2) AND (?3 IS NULL OR d_ksrq <= ?3) ORDER BY d_ksrq")
             .c_str());
-    TResultTable table{PeriodColumns(), {}};
+    RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (int number : numbers) {
         q.Bind(1, number);
         if (begin.day) q.Bind(2, DayToText(*begin.day));
         else q.BindNull(2);
         if (end.day) q.Bind(3, DayToText(*end.day));
         else q.BindNull(3);
-        while (q.Step()) table.rows.push_back(ReadPeriodRow(q));
+        while (q.Step()) table->AppendRow(ReadPeriodRow(q));
         q.Reset();
     }
-    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+    return Rows(table);
 }
 
 TCallResult TBusinessServer::View(int userId, const TParams& params) {
@@ -405,9 +416,9 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
 
     TSqlStatement q = m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
     q.Bind(1, *number).Bind(2, DayToText(*begin.day));
-    TResultTable table{PeriodColumns(), {}};
-    if (q.Step()) table.rows.push_back(ReadPeriodRow(q));
-    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+    RecordsetPtr table = Recordset::Create(PeriodColumns());
+    if (q.Step()) table->AppendRow(ReadPeriodRow(q));
+    return Rows(table);
 }
 
 TCallResult TBusinessServer::Add(int userId, const TParams& params) {
@@ -448,16 +459,17 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
     TSqlStatement insert = m_db->Prepare(
         "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
         "VALUES (?1, ?2, ?3, ?4, 1, 2, ?5, NULL, ?6)");
-    TResultTable table{PeriodColumns(), {}};
+    RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (const TPeriodDates& p : periods) {
         insert.Bind(1, *number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
         insert.Bind(5, std::to_string(userId)).Bind(6, enteredAt);
         insert.Run();
-        table.rows.push_back({std::to_string(*number), DayToRowset(DayToText(p.start)), DayToRowset(DayToText(p.end)),
-                              std::to_string(frequency), "1", "2", std::to_string(userId), std::nullopt, enteredAt});
+        table->AppendRow({Variant(*number), Variant::FromDate(ToDateTime(p.start)), Variant::FromDate(ToDateTime(p.end)),
+                          Variant(frequency), Variant(1), Variant(2), Variant(std::to_string(userId)), Variant::Null(),
+                          DateTimeValue(enteredAt)});
     }
     transaction.Commit();
-    return TCallResult{static_cast<int>(periods.size()), ToRowsetXml(table), {}};
+    return Rows(table);
 }
 
 TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
@@ -481,9 +493,8 @@ TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
 TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) {
     std::string text = params.Text("ZTBH");
     if (text.empty()) return Refuse("未指定账套");
-    TResultTable table{{{"l_ztbh", TColumnKind::Integer}, {"vc_code", TColumnKind::Text, 20},
-                        {"vc_name", TColumnKind::Text, 100}, {"vc_type", TColumnKind::Text, 20}},
-                       {}};
+    RecordsetPtr table = Recordset::Create(
+        {IntegerColumn("l_ztbh"), TextColumn("vc_code", 20), TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t comma = text.find(',', pos);
@@ -492,25 +503,26 @@ TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) 
         if (!number) return Refuse("账套编号无效：" + Trim(piece));
         // Names of sets the user may not see stay out of the answer, as unknown ones do.
         if (std::optional<TAccountSet> s = FindAccountSet(*number); s && CanSee(userId, *number))
-            table.rows.push_back({s->code, s->code, s->name, s->type});
+            table->AppendRow({Variant(s->number), Variant(s->code), Variant(s->name), Variant(s->type)});
         if (comma == std::string::npos) break;
         pos = comma + 1;
     }
-    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+    return Rows(table);
 }
 
 TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
     std::string name = params.Text("name");
     if (name != "用户账套" && name != "基金账套" && name != "管理账套" && name != "用户列表")
         return Refuse("字典不存在：" + name);
-    TResultTable table{{{"VC_VALUE", TColumnKind::Text, 50}, {"VC_TEXT", TColumnKind::Text, 200}}, {}};
-    for (const TDictionaryItem& item : Dictionary(userId, name)) table.rows.push_back({item.value, item.text});
-    return TCallResult{static_cast<int>(table.rows.size()), ToRowsetXml(table), {}};
+    RecordsetPtr table = Recordset::Create({TextColumn("VC_VALUE", 50), TextColumn("VC_TEXT", 200)});
+    for (const TDictionaryItem& item : Dictionary(userId, name)) table->AppendRow({Variant(item.value), Variant(item.text)});
+    return Rows(table);
 }
 
 TCallResult TBusinessServer::DatabaseDateCall() {
-    TResultTable table{{{"D_DATE", TColumnKind::DateTime}}, {{SecondsToText(DatabaseDate())}}};
-    return TCallResult{1, ToRowsetXml(table), {}};
+    RecordsetPtr table = Recordset::Create({DateTimeColumn("D_DATE")});
+    table->AppendRow({Variant::FromDate(ToDateTime(DatabaseDate()))});
+    return Rows(table);
 }
 
 } // namespace znserver

@@ -1,30 +1,20 @@
 #pragma once
-// The server's result tables and their rowset XML form (the persisted-recordset format that the
-// module's XmlToRecordSet reads).
-#include <optional>
+// The server's result columns and values, written as rowset XML by the data layer's writer.
+#include <chrono>
 #include <string>
-#include <vector>
+
+#include "Calendar.h"
+#include "data/Recordset.h"
+#include "rtl/DateTime.h"
 
 namespace znserver {
 
-enum class TColumnKind { Integer, Text, DateTime };
+RecordsetField IntegerColumn(std::string name);
+RecordsetField TextColumn(std::string name, int size);
+RecordsetField DateTimeColumn(std::string name);
 
-struct TResultColumn {
-    std::string name;
-    TColumnKind kind{TColumnKind::Text};
-    int maxLength{255}; // text columns only
-};
-
-// Values stand in their rowset text form: decimal integers, "yyyy-mm-ddThh:nn:ss" date-times;
-// an absent value is null.
-using TResultRow = std::vector<std::optional<std::string>>;
-
-struct TResultTable {
-    std::vector<TResultColumn> columns;
-    std::vector<TResultRow> rows;
-};
-
-// The whole rowset document: schema first, then the data section (present also when empty).
-std::string ToRowsetXml(const TResultTable& table);
+// A calendar day, or a day and time, as the runtime's date value.
+TDateTime ToDateTime(Day day);
+TDateTime ToDateTime(std::chrono::sys_seconds value);
 
 } // namespace znserver

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <pugixml.hpp>
 
 #include "BusinessServer.h"
+#include "data/RowsetXml.h"
 
 using namespace znserver;
 using namespace std::chrono;
@@ -14,14 +14,22 @@ Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; 
 
 using Row = std::map<std::string, std::string>;
 
-// The rows of a rowset document, each as its attributes; a missing attribute is a null value.
+// The rows of a rowset document read back through the data layer, each value as text (date-times
+// "yyyy-mm-ddThh:nn:ss"); a null value has no entry.
 std::vector<Row> Rows(const std::string& xml) {
-    pugi::xml_document doc;
-    EXPECT_TRUE(doc.load_string(xml.c_str())) << xml;
+    RecordsetPtr rs = ReadRowsetXml(xml);
     std::vector<Row> rows;
-    for (pugi::xml_node row : doc.document_element().child("rs:data").children("z:row")) {
+    if (!rs) {
+        ADD_FAILURE() << "no rowset: " << xml;
+        return rows;
+    }
+    for (int i = 0; i < rs->RecordCount(); ++i) {
         Row r;
-        for (pugi::xml_attribute a : row.attributes()) r[a.name()] = a.value();
+        for (int f = 0; f < rs->FieldCount(); ++f) {
+            Variant v = rs->ValueAt(i, f);
+            if (v.IsNull()) continue;
+            r[rs->Field(f).name] = v.VarType() == varDate ? DateTimeToIso(v.ToDate()) : v.ToString();
+        }
         rows.push_back(r);
     }
     return rows;
@@ -35,7 +43,7 @@ std::vector<std::string> Starts(const std::vector<Row>& rows) {
 }
 
 // Users: 1 all rights on sets 1, 2 and 4; 2 edit only on set 1; 3 sees set 1 without rights.
-class BusinessServerTest : public ::testing::Test {
+class HostBusinessServer : public ::testing::Test {
 protected:
     void SetUp() override {
         server.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
@@ -67,7 +75,7 @@ protected:
 
 } // namespace
 
-TEST_F(BusinessServerTest, AddListViewDeleteRoundTrip) {
+TEST_F(HostBusinessServer, AddListViewDeleteRoundTrip) {
     TCallResult added = Add(2, "1", "2011-12-01", "2012-02-01", "1");
     ASSERT_FALSE(added.Failed()) << added.error;
     EXPECT_EQ(added.code, 3);
@@ -98,7 +106,7 @@ TEST_F(BusinessServerTest, AddListViewDeleteRoundTrip) {
                     .empty());
 }
 
-TEST_F(BusinessServerTest, ListFiltersByAccountSetsAndOverlapWithTheRange) {
+TEST_F(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
     server.StorePeriod(1, D(2011, 11, 1), D(2011, 11, 30), 1, 1, "1", "3");
     server.StorePeriod(1, D(2011, 12, 1), D(2012, 1, 2), 1, 2, "1", "");
     server.StorePeriod(2, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
@@ -114,11 +122,13 @@ TEST_F(BusinessServerTest, ListFiltersByAccountSetsAndOverlapWithTheRange) {
     TCallResult none = List(1, "2", "2012-01-01", "2012-01-31");
     ASSERT_FALSE(none.Failed());
     EXPECT_EQ(none.code, 0);
-    EXPECT_NE(none.xml.find("<rs:data"), std::string::npos); // the data section is there, empty
-    EXPECT_NE(none.xml.find("name=\"D_KSRQ\""), std::string::npos);
+    RecordsetPtr empty = ReadRowsetXml(none.xml); // the schema is there without rows
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_GE(empty->FieldIndex("D_KSRQ"), 0);
 }
 
-TEST_F(BusinessServerTest, RefusesBadInputAndMissingRightsWithAReason) {
+TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
     ASSERT_FALSE(Add(1, "1", "2011-12-05", "2011-12-05", "2").Failed());
     struct Case {
         int user;
@@ -166,7 +176,7 @@ TEST_F(BusinessServerTest, RefusesBadInputAndMissingRightsWithAReason) {
     EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)), (std::vector<std::string>{"1:2011-12-05"}));
 }
 
-TEST_F(BusinessServerTest, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
+TEST_F(HostBusinessServer, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
     TCallResult r = server.Call(2, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
     ASSERT_FALSE(r.Failed()) << r.error;
     std::vector<Row> rows = Rows(r.xml);
@@ -177,7 +187,7 @@ TEST_F(BusinessServerTest, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
     EXPECT_EQ(rows[0].at("vc_name"), "安鑫<现金>&\"增利\"");
 }
 
-TEST_F(BusinessServerTest, DictionariesUsersAndRights) {
+TEST_F(HostBusinessServer, DictionariesUsersAndRights) {
     auto texts = [&](int user, const char* name) {
         std::vector<std::string> out;
         for (const TDictionaryItem& i : server.Dictionary(user, name)) out.push_back(i.value + "=" + i.text);
@@ -200,7 +210,7 @@ TEST_F(BusinessServerTest, DictionariesUsersAndRights) {
     EXPECT_EQ(server.AccountSets(3, "").size(), 1u);
 }
 
-TEST_F(BusinessServerTest, DatabaseDateIsTheFixedDateOrTheClock) {
+TEST_F(HostBusinessServer, DatabaseDateIsTheFixedDateOrTheClock) {
     std::vector<Row> rows = Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("D_DATE"), "2011-12-10T10:00:00");
@@ -210,7 +220,7 @@ TEST_F(BusinessServerTest, DatabaseDateIsTheFixedDateOrTheClock) {
     EXPECT_LE(std::chrono::abs(db - now), days{1}); // local and universal days differ by at most one
 }
 
-TEST(BusinessServerSeed, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
+TEST(HostServerSeed, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
     TBusinessServer server;
     ASSERT_TRUE(server.IsEmpty());
     SeedDemoData(server, D(2011, 12, 14), true);

@@ -11,7 +11,7 @@ Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; 
 
 } // namespace
 
-TEST(ServerCalendar, ParsesTheDateTextsHostsSend) {
+TEST(HostServerCalendar, ParsesTheDateTextsHostsSend) {
     struct Case {
         const char* text;
         std::optional<Day> expected;
@@ -38,7 +38,7 @@ TEST(ServerCalendar, ParsesTheDateTextsHostsSend) {
     }
 }
 
-TEST(ServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
+TEST(HostServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
     EXPECT_EQ(AddMonths(D(2011, 1, 31), 1), D(2011, 2, 28));
     EXPECT_EQ(AddMonths(D(2012, 1, 31), 1), D(2012, 2, 29));
     EXPECT_EQ(AddMonths(D(2011, 1, 31), 2), D(2011, 3, 31));
@@ -46,7 +46,7 @@ TEST(ServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
     EXPECT_EQ(AddMonths(D(2011, 3, 15), -5), D(2010, 10, 15));
 }
 
-TEST(ServerCalendar, MonthlyPeriodsEndTheDayBeforeTheNextStartOnATradingDay) {
+TEST(HostServerCalendar, MonthlyPeriodsEndTheDayBeforeTheNextStartOnATradingDay) {
     TTradingCalendar calendar;
     std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 1), D(2012, 2, 1), TFrequency::Monthly, calendar);
     // 31 December 2011 is a Saturday: that period runs to Monday 2 January.
@@ -56,7 +56,7 @@ TEST(ServerCalendar, MonthlyPeriodsEndTheDayBeforeTheNextStartOnATradingDay) {
     EXPECT_EQ(periods, expected);
 }
 
-TEST(ServerCalendar, MonthlyStepsCountFromTheFirstStart) {
+TEST(HostServerCalendar, MonthlyStepsCountFromTheFirstStart) {
     std::vector<TPeriodDates> periods =
         GeneratePeriods(D(2011, 1, 31), D(2011, 3, 31), TFrequency::Monthly, TTradingCalendar{});
     ASSERT_EQ(periods.size(), 3u);
@@ -65,7 +65,7 @@ TEST(ServerCalendar, MonthlyStepsCountFromTheFirstStart) {
     EXPECT_EQ(periods[0].end, D(2011, 2, 28)); // Sunday 27 February moves to Monday
 }
 
-TEST(ServerCalendar, WeeklyPeriodsAndHolidays) {
+TEST(HostServerCalendar, WeeklyPeriodsAndHolidays) {
     TTradingCalendar calendar;
     calendar.AddHoliday(D(2011, 12, 19));
     std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 6), D(2011, 12, 20), TFrequency::Weekly, calendar);
@@ -75,7 +75,7 @@ TEST(ServerCalendar, WeeklyPeriodsAndHolidays) {
     EXPECT_EQ(periods, expected);
 }
 
-TEST(ServerCalendar, NoPeriodsForAnInvertedRangeAndAtMostTheLimit) {
+TEST(HostServerCalendar, NoPeriodsForAnInvertedRangeAndAtMostTheLimit) {
     EXPECT_TRUE(GeneratePeriods(D(2011, 12, 2), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).empty());
     EXPECT_EQ(GeneratePeriods(D(2011, 12, 1), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).size(), 1u);
     EXPECT_EQ(GeneratePeriods(D(1900, 1, 1), D(9999, 1, 1), TFrequency::Weekly, TTradingCalendar{}, 5).size(), 5u);
