@@ -74,5 +74,8 @@ private:
     std::vector<State> m_states;
 };
 
+// A new ARGB32 cairo image surface holding the bitmap's pixels; with keyTransparent a Transparent
+// bitmap's left-out colour becomes fully transparent.
+cairo_surface_t* BitmapToSurface(const TBitmap& bitmap, bool keyTransparent = false);
 // A cairo image surface wrapped as a TBitmap (copies out the pixels, un-premultiplied).
 TBitmap SurfaceToBitmap(cairo_surface_t* surface);

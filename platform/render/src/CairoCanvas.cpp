@@ -37,24 +37,28 @@ uint32_t Unpremultiply(uint32_t argb) {
     return (a << 24) | (div((argb >> 16) & 0xFF) << 16) | (div((argb >> 8) & 0xFF) << 8) | div(argb & 0xFF);
 }
 
-// A cairo image surface holding a copy of the bitmap's pixels (premultiplied as cairo wants).
-cairo_surface_t* BitmapSurface(const TBitmap& bitmap) {
+} // namespace
+
+cairo_surface_t* BitmapToSurface(const TBitmap& bitmap, bool keyTransparent) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     const std::vector<uint32_t>& pixels = bitmap.Pixels();
+    // A transparent bitmap leaves out one colour (alpha or not).
+    const bool keyed = keyTransparent && bitmap.Transparent;
+    const uint32_t key = keyed ? bitmap.TransparentRGB() : 0;
     for (int y = 0; y < bitmap.Height(); ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
-        for (int x = 0; x < bitmap.Width(); ++x)
-            row[x] = Premultiply(pixels[static_cast<size_t>(y) * bitmap.Width() + x]);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * bitmap.Width() + x];
+            row[x] = keyed && (p & 0x00FFFFFFu) == key ? 0 : Premultiply(p);
+        }
     }
     cairo_surface_mark_dirty(surface);
     return surface;
 }
-
-} // namespace
 
 TCairoCanvas::TCairoCanvas(cairo_t* cr, TSize size, TCairoTarget target)
     : m_cr(cairo_reference(cr)), m_target(target) {
@@ -282,7 +286,7 @@ void TCairoCanvas::Draw(int x, int y, const TBitmap& bitmap) {
 
 void TCairoCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
     if (bitmap.Empty() || r.IsEmpty()) return;
-    cairo_surface_t* surface = BitmapSurface(bitmap);
+    cairo_surface_t* surface = BitmapToSurface(bitmap, true);
     if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS) {
         const TPoint o = Origin();
         cairo_save(m_cr);

@@ -1,0 +1,69 @@
+#pragma once
+// The window backend on SDL2: one window per shown form, painted through the cairo canvas; SDL's
+// mouse, keyboard and text events go into the application's input path.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "vcl/Backend.h"
+#include "vcl/Forms.h"
+
+typedef union SDL_Event SDL_Event;
+
+class TSdlBackend : public IWindowBackend {
+public:
+    // Starts SDL's video subsystem (any video driver SDL picks: x11, wayland, or the offscreen and
+    // dummy drivers of headless runs) and switches text metrics to pango. Check Ok().
+    TSdlBackend();
+    // Closes every window and shuts SDL's video down; uninstall the backend first.
+    ~TSdlBackend() override;
+    TSdlBackend(const TSdlBackend&) = delete;
+    TSdlBackend& operator=(const TSdlBackend&) = delete;
+
+    bool Ok() const { return m_error.empty(); }
+    const std::string& Error() const { return m_error; }
+    // The SDL video driver in use ("x11", "offscreen" ...).
+    std::string VideoDriver() const;
+
+    void ShowForm(TCustomForm* form) override;
+    void HideForm(TCustomForm* form) override;
+    void DestroyForm(TCustomForm* form) override;
+    void InvalidateForm(TCustomForm* form, const TRect& rect) override;
+    void UpdateForm(TCustomForm* form) override;
+    void FormChanged(TCustomForm* form) override;
+    bool PumpEvents(bool wait) override;
+    void WakeUp() override;
+    void SetCursor(int cursor) override;
+    TSize ScreenSize() const override;
+    bool HasSystemClipboard() const override;
+    std::string GetClipboardText() override;
+    void SetClipboardText(const std::string& text) override;
+
+    // Paints the invalid parts of every window now.
+    void PaintPending();
+    // The SDL window id of the form's window, 0 when it has none.
+    uint32_t WindowId(const TCustomForm* form) const;
+    // What the form's window shows (its surface), empty when it has none.
+    TBitmap WindowPixels(const TCustomForm* form) const;
+    // Frames painted into the form's window so far.
+    int PaintCount(const TCustomForm* form) const;
+
+private:
+    struct Window;
+    Window* Find(const TCustomForm* form) const;
+    Window* FindById(uint32_t id) const;
+    void Paint(Window& w);
+    void HandleEvent(const SDL_Event& e);
+    void HandleWindowEvent(Window& w, const SDL_Event& e);
+    // Input for `w` is held back while another form runs modally.
+    bool InputAllowed(Window& w);
+    void ApplyGeometry(Window& w);
+
+    std::string m_error;
+    bool m_quit{false};
+    bool m_applyingGeometry{false};
+    uint32_t m_wakeEvent{0};
+    std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
+    std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*
+};

@@ -1,0 +1,12 @@
+#pragma once
+// Translation of SDL keyboard and mouse state into the toolkit's virtual keys and shift states.
+#include <cstdint>
+
+#include "vcl/Messages.h"
+
+// The virtual key for an SDL key code (SDL_Keycode); 0 for keys the toolkit has no code for.
+Word SdlKeyToVirtualKey(int32_t sdlKeycode);
+// Shift, Ctrl and Alt from SDL's modifier bits (SDL_Keymod).
+TShiftState SdlModToShift(uint16_t sdlMod);
+// Held mouse buttons from SDL's button mask (SDL_GetMouseState) as shift-state bits.
+TShiftState SdlButtonsToShift(uint32_t sdlButtonMask);

@@ -1,0 +1,434 @@
+#include "render/SdlBackend.h"
+
+#include <SDL.h>
+#include <cairo.h>
+
+#include <algorithm>
+
+#include "render/CairoCanvas.h"
+#include "render/Renderer.h"
+#include "render/SdlKeys.h"
+
+struct TSdlBackend::Window {
+    TCustomForm* form{nullptr};
+    SDL_Window* window{nullptr};
+    uint32_t id{0};
+    cairo_surface_t* back{nullptr}; // the form's picture, repainted where invalid
+    TRect dirty;
+    bool hasDirty{false};
+    int paints{0};
+    uint64_t shownOrder{0}; // when the window was last shown; later windows sit above earlier ones
+    bool visible{false};
+
+    void Invalidate(const TRect& r) {
+        if (r.IsEmpty()) return;
+        if (!hasDirty) {
+            dirty = r;
+            hasDirty = true;
+        } else {
+            dirty = {std::min(dirty.Left, r.Left), std::min(dirty.Top, r.Top), std::max(dirty.Right, r.Right),
+                     std::max(dirty.Bottom, r.Bottom)};
+        }
+    }
+    void InvalidateAll() { Invalidate(Rect(0, 0, std::max(1, form->Width()), std::max(1, form->Height()))); }
+};
+
+namespace {
+
+uint64_t g_showCounter = 0;
+
+// Runs an input or notification call; what escapes goes to the application's exception handler,
+// as it would from the message loop.
+template <class Fn>
+void Guarded(TObject* sender, Fn&& fn) {
+    try {
+        fn();
+    } catch (...) {
+        if (Application) Application->HandleException(sender);
+    }
+}
+
+SDL_SystemCursor SystemCursor(int cursor) {
+    switch (cursor) {
+    case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+    case crHourGlass: case crSQLWait: return SDL_SYSTEM_CURSOR_WAIT;
+    case crAppStart: return SDL_SYSTEM_CURSOR_WAITARROW;
+    case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+    case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case crSizeNS: case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE: case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crSizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+    case crNo: case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
+    case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
+    default: return SDL_SYSTEM_CURSOR_ARROW;
+    }
+}
+
+TMouseButton ToMouseButton(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_RIGHT: return mbRight;
+    case SDL_BUTTON_MIDDLE: return mbMiddle;
+    default: return mbLeft;
+    }
+}
+
+TShiftState ButtonBit(uint8_t button) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return ssLeft;
+    case SDL_BUTTON_RIGHT: return ssRight;
+    case SDL_BUTTON_MIDDLE: return ssMiddle;
+    default: return 0;
+    }
+}
+
+TShiftState HeldButtons() { return SdlButtonsToShift(SDL_GetMouseState(nullptr, nullptr)); }
+
+} // namespace
+
+TSdlBackend::TSdlBackend() {
+    // Closing a form's window asks the form to close; the application decides when to quit.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_error = std::string("SDL video: ") + SDL_GetError();
+        return;
+    }
+    m_wakeEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    ActivateRenderer();
+}
+
+TSdlBackend::~TSdlBackend() {
+    if (WindowBackend() == this) SetWindowBackend(nullptr);
+    for (auto& [form, w] : m_windows) {
+        if (w->back) cairo_surface_destroy(w->back);
+        if (w->window) SDL_DestroyWindow(w->window);
+    }
+    m_windows.clear();
+    for (auto& [cursor, sdlCursor] : m_cursors) SDL_FreeCursor(static_cast<SDL_Cursor*>(sdlCursor));
+    if (Ok()) {
+        SDL_StopTextInput();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+std::string TSdlBackend::VideoDriver() const {
+    const char* name = Ok() ? SDL_GetCurrentVideoDriver() : nullptr;
+    return name ? name : "";
+}
+
+TSdlBackend::Window* TSdlBackend::Find(const TCustomForm* form) const {
+    auto it = m_windows.find(form);
+    return it == m_windows.end() ? nullptr : it->second.get();
+}
+
+TSdlBackend::Window* TSdlBackend::FindById(uint32_t id) const {
+    for (const auto& [form, w] : m_windows)
+        if (w->id == id) return w.get();
+    return nullptr;
+}
+
+void TSdlBackend::ShowForm(TCustomForm* form) {
+    if (!Ok() || !form) return;
+    Window* w = Find(form);
+    if (!w) {
+        auto created = std::make_unique<Window>();
+        created->form = form;
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        switch (form->BorderStyle()) {
+        case bsNone: flags |= SDL_WINDOW_BORDERLESS; break;
+        case bsSizeable: case bsSizeToolWin: flags |= SDL_WINDOW_RESIZABLE; break;
+        default: break;
+        }
+        if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin) flags |= SDL_WINDOW_UTILITY;
+        created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(), std::max(1, form->Width()),
+                                           std::max(1, form->Height()), flags);
+        if (!created->window) {
+            m_error = std::string("SDL window: ") + SDL_GetError();
+            return;
+        }
+        created->id = SDL_GetWindowID(created->window);
+        w = created.get();
+        m_windows.emplace(form, std::move(created));
+    }
+    w->shownOrder = ++g_showCounter;
+    w->visible = true;
+    ApplyGeometry(*w);
+    SDL_ShowWindow(w->window);
+    SDL_RaiseWindow(w->window);
+    w->InvalidateAll();
+}
+
+void TSdlBackend::HideForm(TCustomForm* form) {
+    if (Window* w = Find(form)) {
+        w->visible = false;
+        SDL_HideWindow(w->window);
+    }
+}
+
+void TSdlBackend::DestroyForm(TCustomForm* form) {
+    auto it = m_windows.find(form);
+    if (it == m_windows.end()) return;
+    if (it->second->back) cairo_surface_destroy(it->second->back);
+    if (it->second->window) SDL_DestroyWindow(it->second->window);
+    m_windows.erase(it);
+}
+
+void TSdlBackend::InvalidateForm(TCustomForm* form, const TRect& rect) {
+    if (Window* w = Find(form)) w->Invalidate(rect.Intersect(Rect(0, 0, form->Width(), form->Height())));
+}
+
+void TSdlBackend::UpdateForm(TCustomForm* form) {
+    if (Window* w = Find(form); w && w->visible && w->hasDirty) Paint(*w);
+}
+
+void TSdlBackend::FormChanged(TCustomForm* form) {
+    if (Window* w = Find(form)) ApplyGeometry(*w);
+}
+
+void TSdlBackend::ApplyGeometry(Window& w) {
+    if (m_applyingGeometry) return;
+    m_applyingGeometry = true;
+    SDL_SetWindowTitle(w.window, w.form->Caption().c_str());
+    int x = 0, y = 0, cw = 0, ch = 0;
+    SDL_GetWindowPosition(w.window, &x, &y);
+    SDL_GetWindowSize(w.window, &cw, &ch);
+    const int fw = std::max(1, w.form->Width()), fh = std::max(1, w.form->Height());
+    if (x != w.form->Left() || y != w.form->Top()) SDL_SetWindowPosition(w.window, w.form->Left(), w.form->Top());
+    if (cw != fw || ch != fh) {
+        SDL_SetWindowSize(w.window, fw, fh);
+        w.InvalidateAll();
+    }
+    m_applyingGeometry = false;
+}
+
+void TSdlBackend::Paint(Window& w) {
+    const int width = std::max(1, w.form->Width()), height = std::max(1, w.form->Height());
+    if (!w.back || cairo_image_surface_get_width(w.back) != width || cairo_image_surface_get_height(w.back) != height) {
+        if (w.back) cairo_surface_destroy(w.back);
+        w.back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        w.dirty = Rect(0, 0, width, height);
+    }
+    const TRect dirty = w.dirty;
+    w.hasDirty = false;
+    cairo_t* cr = cairo_create(w.back);
+    {
+        TCairoCanvas canvas(cr, {width, height});
+        canvas.PushState(dirty, {0, 0});
+        canvas.Brush.Color = clBtnFace;
+        canvas.FillRect(dirty);
+        canvas.Brush.Color = clWhite;
+        TCustomForm* form = w.form;
+        Guarded(form, [&] { form->PaintTo(canvas); });
+        canvas.PopState();
+    }
+    cairo_destroy(cr);
+    cairo_surface_flush(w.back);
+
+    SDL_Surface* target = SDL_GetWindowSurface(w.window);
+    if (!target) return;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(w.back), width, height, 32,
+                                                             cairo_image_surface_get_stride(w.back), SDL_PIXELFORMAT_RGB888);
+    if (!source) return;
+    // The whole picture goes up: a window surface may have been replaced since the last frame.
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(w.window);
+    ++w.paints;
+}
+
+void TSdlBackend::PaintPending() {
+    std::vector<TCustomForm*> forms;
+    for (auto& [form, w] : m_windows)
+        if (w->visible && w->hasDirty) forms.push_back(w->form);
+    // Painting may free or hide forms; look each one up again.
+    for (TCustomForm* form : forms)
+        if (Window* w = Find(form); w && w->visible && w->hasDirty) Paint(*w);
+}
+
+bool TSdlBackend::InputAllowed(Window& w) {
+    TCustomForm* modal = Application ? Application->ModalForm() : nullptr;
+    if (!modal || modal == w.form) return true;
+    Window* modalWindow = Find(modal);
+    if (!modalWindow || w.shownOrder > modalWindow->shownOrder) return true;
+    SDL_RaiseWindow(modalWindow->window);
+    return false;
+}
+
+bool TSdlBackend::PumpEvents(bool wait) {
+    if (!Ok()) return false;
+    PaintPending();
+    SDL_Event e;
+    if (wait && SDL_WaitEvent(&e)) HandleEvent(e);
+    while (!m_quit && SDL_PollEvent(&e)) HandleEvent(e);
+    return !m_quit;
+}
+
+void TSdlBackend::WakeUp() {
+    if (!Ok()) return;
+    SDL_Event e{};
+    e.type = m_wakeEvent;
+    SDL_PushEvent(&e);
+}
+
+void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
+    TCustomForm* form = w.form;
+    switch (e.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        if (InputAllowed(w)) Guarded(form, [form] { form->Close(); });
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        w.InvalidateAll();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!m_applyingGeometry && (e.window.data1 != form->Width() || e.window.data2 != form->Height())) {
+            m_applyingGeometry = true;
+            Guarded(form, [&] { form->SetBounds(form->Left(), form->Top(), e.window.data1, e.window.data2); });
+            m_applyingGeometry = false;
+        }
+        if (Window* again = Find(form)) again->InvalidateAll();
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        if (!m_applyingGeometry && (e.window.data1 != form->Left() || e.window.data2 != form->Top())) {
+            m_applyingGeometry = true;
+            Guarded(form, [&] { form->SetBounds(e.window.data1, e.window.data2, form->Width(), form->Height()); });
+            m_applyingGeometry = false;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TSdlBackend::HandleEvent(const SDL_Event& e) {
+    if (e.type == m_wakeEvent) return;
+    switch (e.type) {
+    case SDL_QUIT:
+        m_quit = true;
+        return;
+    case SDL_WINDOWEVENT:
+        if (Window* w = FindById(e.window.windowID)) HandleWindowEvent(*w, e);
+        return;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        Window* w = FindById(e.button.windowID);
+        if (!w || !Application || !InputAllowed(*w)) return;
+        TCustomForm* form = w->form;
+        const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+        TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons();
+        if (down) shift |= ButtonBit(e.button.button);
+        else shift &= static_cast<TShiftState>(~ButtonBit(e.button.button));
+        // SDL counts clicks in a row: every second press is a double click, as on Windows.
+        const TMouseAction action = !down ? TMouseAction::Up
+                                    : (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? TMouseAction::DblClick
+                                                                                          : TMouseAction::Down;
+        if (action == TMouseAction::DblClick) shift |= ssDouble;
+        const TMouseButton button = ToMouseButton(e.button.button);
+        const TPoint pt{e.button.x, e.button.y};
+        Guarded(form, [&] { Application->MouseInput(form, action, button, shift, pt); });
+        return;
+    }
+    case SDL_MOUSEMOTION: {
+        Window* w = FindById(e.motion.windowID);
+        if (!w || !Application || !InputAllowed(*w)) return;
+        TCustomForm* form = w->form;
+        const TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | SdlButtonsToShift(e.motion.state);
+        const TPoint pt{e.motion.x, e.motion.y};
+        Guarded(form, [&] { Application->MouseInput(form, TMouseAction::Move, mbLeft, shift, pt); });
+        return;
+    }
+    case SDL_MOUSEWHEEL: {
+        Window* w = FindById(e.wheel.windowID);
+        if (!w || !Screen || !InputAllowed(*w)) return;
+        TWinControl* target = Screen->ActiveControl();
+        if (!target) target = w->form;
+        const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
+        const TPoint cursor = Application ? Application->CursorPos() : TPoint{};
+        const WPARAM keys = ShiftToMouseFlags(SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons());
+        PostMessage(target, WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | (keys & 0xFFFF),
+                    MakeLParam(cursor.x, cursor.y));
+        return;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        Window* w = FindById(e.key.windowID);
+        if (w && !InputAllowed(*w)) return;
+        const Word key = SdlKeyToVirtualKey(e.key.keysym.sym);
+        if (!key || !Application) return;
+        const TShiftState shift = SdlModToShift(e.key.keysym.mod);
+        const bool down = e.type == SDL_KEYDOWN;
+        Guarded(Application, [&] { Application->KeyInput(down, key, shift); });
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        Window* w = FindById(e.text.windowID);
+        if ((w && !InputAllowed(*w)) || !Application) return;
+        const std::string text = e.text.text;
+        Guarded(Application, [&] { Application->TextInput(text); });
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TSdlBackend::SetCursor(int cursor) {
+    if (!Ok()) return;
+    const SDL_SystemCursor id = SystemCursor(cursor);
+    void*& slot = m_cursors[static_cast<int>(id)];
+    if (!slot) slot = SDL_CreateSystemCursor(id);
+    if (slot) SDL_SetCursor(static_cast<SDL_Cursor*>(slot));
+}
+
+TSize TSdlBackend::ScreenSize() const {
+    SDL_DisplayMode mode;
+    if (Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+    return IWindowBackend::ScreenSize();
+}
+
+bool TSdlBackend::HasSystemClipboard() const {
+    const std::string driver = VideoDriver();
+    return !driver.empty() && driver != "offscreen" && driver != "dummy";
+}
+
+std::string TSdlBackend::GetClipboardText() {
+    if (!HasSystemClipboard()) return {};
+    char* text = SDL_GetClipboardText();
+    std::string out = text ? text : "";
+    SDL_free(text);
+    return out;
+}
+
+void TSdlBackend::SetClipboardText(const std::string& text) {
+    if (HasSystemClipboard()) SDL_SetClipboardText(text.c_str());
+}
+
+uint32_t TSdlBackend::WindowId(const TCustomForm* form) const {
+    const Window* w = Find(form);
+    return w ? w->id : 0;
+}
+
+int TSdlBackend::PaintCount(const TCustomForm* form) const {
+    const Window* w = Find(form);
+    return w ? w->paints : 0;
+}
+
+TBitmap TSdlBackend::WindowPixels(const TCustomForm* form) const {
+    const Window* w = Find(form);
+    if (!w) return {};
+    SDL_Surface* surface = SDL_GetWindowSurface(w->window);
+    if (!surface) return {};
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (!argb) return {};
+    TBitmap bitmap(argb->w, argb->h);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
+        for (int x = 0; x < argb->w; ++x) bitmap.SetPixel(x, y, row[x] | 0xFF000000u);
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return bitmap;
+}
