@@ -18,3 +18,11 @@ template <class F>
 F GetLibraryFunction(const std::string& fileName, const std::string& function) noexcept {
     return reinterpret_cast<F>(GetProcAddressFromLibrary(fileName, function));
 }
+
+// ---- start failures of libraries loaded with dlopen ----
+// A library's load hook cannot make dlopen fail; it reports its failure here instead, and the
+// loader that opened the library takes the message and unloads the library again. Kept per thread:
+// load hooks run on the thread that calls dlopen.
+void ReportLibraryStartError(const std::string& message) noexcept;
+// The failure reported on this thread since the last call, which clears it; empty when none.
+std::string TakeLibraryStartError() noexcept;

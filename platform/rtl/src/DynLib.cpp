@@ -83,3 +83,21 @@ void* GetProcAddressFromLibrary(const std::string& fileName, const std::string& 
     if (!entry) ::dlerror();
     return entry;
 }
+
+namespace {
+thread_local std::string t_libraryStartError;
+}
+
+void ReportLibraryStartError(const std::string& message) noexcept {
+    try {
+        t_libraryStartError = message.empty() ? std::string("library start failed") : message;
+    } catch (...) {
+        // Out of memory while reporting: the loader then sees no failure to report.
+    }
+}
+
+std::string TakeLibraryStartError() noexcept {
+    std::string message;
+    message.swap(t_libraryStartError);
+    return message;
+}
