@@ -96,3 +96,14 @@ TEST(ZnUtils, UserAndFormRightsComeFromTheHost) {
     EXPECT_EQ(GetFormGrantFunc(5), 6);
     EXPECT_EQ(GetFormGrantFunc(9), 1);
 }
+
+TEST(ZnUtils, GetLibProcAddressFindsAnExportAndNeverRaisesForWhatIsMissing) {
+    // The C library is always there; its "strlen" is a known export.
+    using Strlen = size_t (*)(const char*);
+    const auto fn = reinterpret_cast<Strlen>(GetLibProcAddress("libc.so.6", "strlen"));
+    ASSERT_NE(fn, nullptr);
+    EXPECT_EQ(fn("账套"), 6u);
+    EXPECT_EQ(GetLibProcAddress("libc.so.6", "no_such_function_zn"), nullptr);
+    EXPECT_EQ(GetLibProcAddress("libznNoSuchLibrary.so", "FillDictionaryToItems"), nullptr);
+    EXPECT_EQ(GetLibProcAddress("", "strlen"), nullptr);
+}
