@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "rtl/Delegate.h"
@@ -122,7 +123,10 @@ public:
     TComponent* FindComponent(const std::string& name) const;
     void InsertComponent(TComponent* component);
     void RemoveComponent(TComponent* component);
-    // Frees every owned component, last first; the list is detached first so that re-entry is safe.
+    // Frees every owned component, last first; each leaves the list before it is told to go, so that
+    // re-entry is safe. ~TComponent calls it, but by then a derived class's Notification no longer
+    // runs: a class that wants to see its children go calls Destroying() and DestroyComponents()
+    // in its own destructor.
     void DestroyComponents();
 
     intptr_t Tag() const { return m_tag; }
@@ -158,19 +162,46 @@ private:
 
 // ---- template definitions ----
 
+namespace rtl_detail {
+
+// A property value as a Variant of the matching kind.
+template <class T>
+Variant ToVariant(const T& value) {
+    using V = std::decay_t<T>;
+    if constexpr (std::is_same_v<V, bool>) return Variant(value);
+    else if constexpr (std::is_enum_v<V>) return Variant(static_cast<int>(value));
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) <= 4) return Variant(static_cast<int>(value));
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>) return Variant(static_cast<int64_t>(value));
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) return Variant::FromTypedInt(value, varByte);
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 2) return Variant::FromTypedInt(value, varWord);
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 4) return Variant::FromTypedInt(value, varLongWord);
+    else if constexpr (std::is_integral_v<V>) return Variant::FromTypedInt(static_cast<int64_t>(value), varUInt64);
+    else if constexpr (std::is_floating_point_v<V>) return Variant(static_cast<double>(value));
+    else return Variant(value);
+}
+
+// A Variant converted to a property's type, with the Variant's conversion errors.
+template <class T>
+std::decay_t<T> FromVariant(const Variant& v) {
+    using V = std::decay_t<T>;
+    if constexpr (std::is_same_v<V, Variant>) return v;
+    else if constexpr (std::is_same_v<V, bool>) return v.ToBool();
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) return static_cast<V>(v.ToInt64());
+    else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(v.ToDouble());
+    else if constexpr (std::is_same_v<V, Currency>) return v.ToCurrency();
+    else if constexpr (std::is_same_v<V, Decimal>) return v.ToDecimal();
+    else return V(v.ToString());
+}
+
+} // namespace rtl_detail
+
 template <class C, class T>
 void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T)) {
     TPropInfo p;
     p.name = name;
-    p.get = [getter](TObject* o) { return Variant((static_cast<C*>(o)->*getter)()); };
+    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
     if (setter)
-        p.set = [setter](TObject* o, const Variant& v) {
-            if constexpr (std::is_same_v<T, bool>) (static_cast<C*>(o)->*setter)(v.ToBool());
-            else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
-                (static_cast<C*>(o)->*setter)(static_cast<T>(v.ToInt64()));
-            else if constexpr (std::is_floating_point_v<T>) (static_cast<C*>(o)->*setter)(static_cast<T>(v.ToDouble()));
-            else (static_cast<C*>(o)->*setter)(T(v.ToString()));
-        };
+        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v)); };
     AddProperty(std::move(p));
 }
 
@@ -178,8 +209,9 @@ template <class C, class T>
 void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&)) {
     TPropInfo p;
     p.name = name;
-    p.get = [getter](TObject* o) { return Variant((static_cast<C*>(o)->*getter)()); };
-    p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(T(v.ToString())); };
+    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
+    if (setter)
+        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v)); };
     AddProperty(std::move(p));
 }
 

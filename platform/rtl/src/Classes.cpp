@@ -162,7 +162,8 @@ void TComponent::RemoveComponent(TComponent* component) {
     if (!component || component->m_owner != this) return;
     m_components.erase(std::remove(m_components.begin(), m_components.end(), component), m_components.end());
     component->m_owner = nullptr;
-    if (!IsDestroying()) Notification(component, TOperation::opRemove);
+    // A component being destroyed told its owner already (Destroying); tell it only once.
+    if (!IsDestroying() && !component->m_notified) Notification(component, TOperation::opRemove);
 }
 
 void TComponent::DestroyComponents() {
