@@ -356,6 +356,7 @@ TCanvas* g_measuringCanvas = nullptr;
 TCanvas& MeasuringCanvas() {
     if (g_measuringCanvas) return *g_measuringCanvas;
     static TRecordingCanvas fallback({1, 1});
+    fallback.Clear(); // measuring may record (DT_CALCRECT); keep it from growing
     return fallback;
 }
 
