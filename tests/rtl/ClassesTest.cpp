@@ -11,7 +11,8 @@ namespace {
 class TProbe : public TComponent {
     ZN_CLASS(TProbe, TComponent)
 public:
-    explicit TProbe(TComponent* owner, std::vector<std::string>* log = nullptr) : TComponent(owner), m_log(log) {}
+    explicit TProbe(TComponent* owner, std::vector<std::string>* log = nullptr)
+        : TComponent(owner), m_log(log) {}
     // Tears its children down itself, so that its own Notification still sees them go.
     ~TProbe() override {
         Destroying();
@@ -50,7 +51,8 @@ public:
 protected:
     void Notification(TComponent* component, TOperation operation) override {
         TComponent::Notification(component, operation);
-        if (m_log) m_log->push_back(Name() + (operation == TOperation::opInsert ? " +" : " -") + component->Name());
+        if (m_log)
+            m_log->push_back(Name() + (operation == TOperation::opInsert ? " +" : " -") + component->Name());
         if (operation == TOperation::opRemove && component == m_link) m_link = nullptr;
     }
 
@@ -76,12 +78,13 @@ TEST(Component, OwnerFreesWhatItOwnsLastFirst) {
     EXPECT_EQ(form->ComponentCount(), 2);
     EXPECT_EQ(form->Components(1), b);
     EXPECT_EQ(b->ComponentIndex(), 1);
-    EXPECT_EQ(form->FindComponent("B"), b); // names ignore letter case
+    EXPECT_EQ(form->FindComponent("B"), b);           // names ignore letter case
     EXPECT_EQ(form->FindComponent("inner"), nullptr); // only directly owned components
     EXPECT_THROW(form->Components(2), EListError);
     log.clear();
     delete form;
-    EXPECT_EQ(log, (std::vector<std::string>{"form -b", "~b", "form -a", "a -inner", "~inner", "~a", "~form"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"form -b", "~b", "form -a", "a -inner", "~inner", "~a", "~form"}));
 }
 
 TEST(Component, DeletingAChildTellsItsOwnerOnce) {
@@ -191,8 +194,12 @@ TEST(PublishedProperties, ByNameAcrossTheHierarchy) {
     EXPECT_FALSE(wrongKind.InheritsFrom(TProbe::StaticClass()));
 }
 
-int FreeA(int x) { return x + 1; }
-int FreeB(int x) { return x + 2; }
+int FreeA(int x) {
+    return x + 1;
+}
+int FreeB(int x) {
+    return x + 2;
+}
 
 TEST(Delegate, ComparesByObjectAndMethod) {
     TProbe a(nullptr), b(nullptr);

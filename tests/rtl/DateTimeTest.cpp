@@ -31,7 +31,8 @@ TEST(DateTime, EncodeDecodeRoundTrips) {
         int y, m, d, h, n, s, ms;
         DecodeDate(value, y, m, d);
         DecodeTime(value, h, n, s, ms);
-        EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}), std::vector<int>({c.y, c.m, c.d, c.h, c.n, c.s, c.ms}));
+        EXPECT_EQ(std::vector<int>({y, m, d, h, n, s, ms}),
+                  std::vector<int>({c.y, c.m, c.d, c.h, c.n, c.s, c.ms}));
         EXPECT_EQ(DateOf(value), date);
         EXPECT_EQ(StrToDateTime(DateToStr(value)), date);
     }

@@ -31,7 +31,9 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
-    size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), {})); }
+    size_t FilesInDir() const {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(m_dir), {}));
+    }
 
     std::string m_dir;
     std::string m_file;
@@ -77,7 +79,8 @@ TEST_F(IniFileTest, ParsingFollowsTheProfileRules) {
     EXPECT_EQ(ini.ReadString("SysInfo", "Later", "d"), "d"); // only the first copy of a section counts
     TStringList keys;
     ini.ReadSection("sysinfo", keys);
-    EXPECT_EQ(keys.ToVector(), (std::vector<std::string>{"AccountDateStep", "Quoted", "Single", "Empty", "Dup"}));
+    EXPECT_EQ(keys.ToVector(),
+              (std::vector<std::string>{"AccountDateStep", "Quoted", "Single", "Empty", "Dup"}));
     TStringList sections;
     ini.ReadSections(sections);
     EXPECT_EQ(sections.ToVector(), (std::vector<std::string>{"SysInfo"}));
@@ -86,7 +89,7 @@ TEST_F(IniFileTest, ParsingFollowsTheProfileRules) {
 TEST_F(IniFileTest, WriteReadRoundTripKeepsOtherLines) {
     WriteBytes("; settings\n[LastSelect]\niCount=1\n\n[Other]\nx=1\n");
     TIniFile ini(m_file);
-    ini.WriteInteger("lastselect", "ICOUNT", 2);  // an existing key keeps its spelling
+    ini.WriteInteger("lastselect", "ICOUNT", 2); // an existing key keeps its spelling
     ini.WriteString("LastSelect", "FieldName2", "D_KSRQ");
     ini.WriteString("LastSelect", "FieldValue2", "  blanks kept  ");
     ini.WriteString("LastSelect", "FieldValue3", "\"quoted\"");
@@ -110,7 +113,7 @@ TEST_F(IniFileTest, ChineseTextIsStoredInTheHostCodePage) {
     TIniFile ini(m_file);
     ini.WriteString("LastSelect", "FieldValue1", "短期理财");
     ini.WriteString("账套", "名称", "基金账套");
-    EXPECT_EQ(ReadBytes().find("短期"), std::string::npos); // not UTF-8 on disk
+    EXPECT_EQ(ReadBytes().find("短期"), std::string::npos);             // not UTF-8 on disk
     EXPECT_NE(ReadBytes().find("\xB6\xCC\xC6\xDA"), std::string::npos); // GB18030 bytes of 短期
     TIniFile again(m_file);
     EXPECT_EQ(again.ReadString("LastSelect", "FieldValue1", ""), "短期理财");

@@ -13,27 +13,30 @@ TEST(DelimitedText, SplitsAsTheFrameworkDoes) {
         Items items;
     } cases[] = {
         {"width=200;title=账套;align=left", ';', {"width=200", "title=账套", "align=left"}},
-        {"a,b;c", ';', {"a,b", "c"}},                          // "," inside a ";" list
+        {"a,b;c", ';', {"a,b", "c"}}, // "," inside a ";" list
         {"a,b;c", ',', {"a", "b;c"}},
-        {"  \t a;b", ';', {"a", "b"}},                          // leading blanks and controls skipped
+        {"  \t a;b", ';', {"a", "b"}}, // leading blanks and controls skipped
         {"title=开始 日期;width=80", ';', {"title=开始", "日期", "width=80"}}, // a blank ends an item
-        {"a ;  b", ';', {"a", "b"}},                            // blanks around the separator
+        {"a ;  b", ';', {"a", "b"}},                                           // blanks around the separator
         {"a;;b", ';', {"a", "", "b"}},
         {";a", ';', {"", "a"}},
-        {"a;", ';', {"a", ""}},                                 // a trailing separator adds an empty item
-        {"a; ", ';', {"a"}},                                    // ... only when it is the very last character
+        {"a;", ';', {"a", ""}}, // a trailing separator adds an empty item
+        {"a; ", ';', {"a"}},    // ... only when it is the very last character
         {";", ';', {"", ""}},
         {"", ';', {}},
         {"   ", ';', {}},
-        {"\"a b\";c", ';', {"a b", "c"}},                       // quotes keep blanks
-        {"\"say \"\"hi\"\"\",x", ',', {"say \"hi\"", "x"}},    // doubled quotes
+        {"\"a b\";c", ';', {"a b", "c"}},                   // quotes keep blanks
+        {"\"say \"\"hi\"\"\",x", ',', {"say \"hi\"", "x"}}, // doubled quotes
         {"\"\"", ',', {""}},
-        {"\"a\"b,c", ',', {"a", "b", "c"}},                     // text after the closing quote is a new item
-        {"\"open", ',', {"open"}},                              // missing closing quote: to the end
-        {"x=\"账;套\";y", ';', {"x=\"账", "套\"", "y"}},        // a quote inside an item is plain text
+        {"\"a\"b,c", ',', {"a", "b", "c"}},              // text after the closing quote is a new item
+        {"\"open", ',', {"open"}},                       // missing closing quote: to the end
+        {"x=\"账;套\";y", ';', {"x=\"账", "套\"", "y"}}, // a quote inside an item is plain text
         {"\"账;套\";y", ';', {"账;套", "y"}},
-        {"账套|基金|管理", '|', {"账套", "基金", "管理"}},      // multi-byte characters stay whole
-        {"a\x01" "b", ';', {"a", "b"}},                         // a control character ends an item
+        {"账套|基金|管理", '|', {"账套", "基金", "管理"}}, // multi-byte characters stay whole
+        {"a\x01"
+         "b",
+         ';',
+         {"a", "b"}}, // a control character ends an item
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -12,11 +12,22 @@ TEST(SysUtils, IntegerConversions) {
         const char* text;
         std::optional<int> value;
     } cases[] = {
-        {"0", 0},          {"-17", -17},      {"+5", 5},         {"$1F", 31},
-        {"0x1f", 31},      {"-$10", -16},     {"2147483647", 2147483647},
-        {"-2147483648", -2147483647 - 1},     {"2147483648", std::nullopt},
-        {" 5", std::nullopt}, {"5 ", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-        {"1.0", std::nullopt}, {"$", std::nullopt}, {"12a", std::nullopt},
+        {"0", 0},
+        {"-17", -17},
+        {"+5", 5},
+        {"$1F", 31},
+        {"0x1f", 31},
+        {"-$10", -16},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.0", std::nullopt},
+        {"$", std::nullopt},
+        {"12a", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -44,10 +55,23 @@ TEST(SysUtils, FloatConversions) {
         const char* text;
         std::optional<double> value;
     } cases[] = {
-        {"1.5", 1.5},     {" -2.25 ", -2.25}, {".5", 0.5},       {"5.", 5.0},    {"1e3", 1000.0},
-        {"1E-2", 0.01},   {"+7", 7.0},        {"1e-400", 0.0},   {"1e400", std::nullopt},
-        {"1,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x10", std::nullopt},
-        {"", std::nullopt}, {".", std::nullopt}, {"1e", std::nullopt}, {"1.5x", std::nullopt},
+        {"1.5", 1.5},
+        {" -2.25 ", -2.25},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"1e3", 1000.0},
+        {"1E-2", 0.01},
+        {"+7", 7.0},
+        {"1e-400", 0.0},
+        {"1e400", std::nullopt},
+        {"1,5", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
+        {"0x10", std::nullopt},
+        {"", std::nullopt},
+        {".", std::nullopt},
+        {"1e", std::nullopt},
+        {"1.5x", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -65,9 +89,9 @@ TEST(SysUtils, FloatToStrShortest15Digits) {
         double v;
         const char* text;
     } cases[] = {
-        {0, "0"},           {-0.0, "0"},         {1.5, "1.5"},          {-100, "-100"},
-        {0.1 + 0.2, "0.3"}, {123456789012345.0, "123456789012345"}, {1e15, "1E15"},
-        {1.25e-7, "1.25E-7"}, {0.0001, "0.0001"},
+        {0, "0"},       {-0.0, "0"},          {1.5, "1.5"},
+        {-100, "-100"}, {0.1 + 0.2, "0.3"},   {123456789012345.0, "123456789012345"},
+        {1e15, "1E15"}, {1.25e-7, "1.25E-7"}, {0.0001, "0.0001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

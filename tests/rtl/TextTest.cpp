@@ -7,15 +7,16 @@
 namespace {
 
 // "a账😀b": a at 0, 账 at 1..3, 😀 at 4..7, b at 8.
-const std::string kMixed = "a\xE8\xB4\xA6\xF0\x9F\x98\x80" "b";
+const std::string kMixed = "a\xE8\xB4\xA6\xF0\x9F\x98\x80"
+                           "b";
 
 TEST(Utf8, CharacterBoundaries) {
     const struct {
         size_t pos, next, prev;
         bool boundary;
     } cases[] = {
-        {0, 1, 0, true}, {1, 4, 0, true}, {2, 4, 1, false}, {3, 4, 1, false}, {4, 8, 1, true},
-        {6, 8, 4, false}, {8, 9, 4, true}, {9, 9, 8, true},
+        {0, 1, 0, true}, {1, 4, 0, true},  {2, 4, 1, false}, {3, 4, 1, false},
+        {4, 8, 1, true}, {6, 8, 4, false}, {8, 9, 4, true},  {9, 9, 8, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pos);
@@ -28,11 +29,15 @@ TEST(Utf8, CharacterBoundaries) {
 
 TEST(Utf8, MalformedBytesAreCharactersOfTheirOwn) {
     // A stray continuation byte, a cut-off sequence and an overlong "/" each count as one.
-    const std::string bad = "\x80" "x\xE8\xB4" "\xC0\xAF";
+    const std::string bad = "\x80"
+                            "x\xE8\xB4"
+                            "\xC0\xAF";
     EXPECT_FALSE(Utf8IsValid(bad));
     EXPECT_EQ(Utf8Length(bad), 6u);
     EXPECT_EQ(Utf8NextCharPos(bad, 2), 3u);
-    EXPECT_EQ(Utf8Sanitize(bad), "\xEF\xBF\xBD" "x" "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8Sanitize(bad), "\xEF\xBF\xBD"
+                                 "x"
+                                 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_FALSE(Utf8IsValid("\xED\xA0\x80")); // a surrogate
     EXPECT_TRUE(Utf8IsValid(kMixed));
 }
@@ -41,10 +46,12 @@ TEST(Utf8, WholeCharacterEditing) {
     std::string s = kMixed;
     size_t caret = Utf8DeleteCharBefore(s, 8); // backspace after the emoji
     EXPECT_EQ(caret, 4u);
-    EXPECT_EQ(s, "a\xE8\xB4\xA6" "b");
+    EXPECT_EQ(s, "a\xE8\xB4\xA6"
+                 "b");
     caret = Utf8DeleteCharBefore(s, 3); // a caret inside 账 counts from its start: "a" goes
     EXPECT_EQ(caret, 0u);
-    EXPECT_EQ(s, "\xE8\xB4\xA6" "b");
+    EXPECT_EQ(s, "\xE8\xB4\xA6"
+                 "b");
     Utf8DeleteCharAt(s, 1); // inside 账: the whole of it goes
     EXPECT_EQ(s, "b");
     EXPECT_EQ(Utf8DeleteCharBefore(s, 0), 0u);
@@ -69,8 +76,12 @@ TEST(CodePage, Gb18030RoundTripsEveryCharacter) {
 
 TEST(CodePage, UndecodableBytesBecomeReplacementsNotTruncation) {
     // 0xFF never starts a GB18030 character; 0xB6 alone at the end is cut off.
-    const std::string bytes = "a\xFF" "b\xB6\xCC" "c\xB6";
-    EXPECT_EQ(AnsiToUtf8(bytes), "a\xEF\xBF\xBD" "b\xE7\x9F\xAD" "c\xEF\xBF\xBD");
+    const std::string bytes = "a\xFF"
+                              "b\xB6\xCC"
+                              "c\xB6";
+    EXPECT_EQ(AnsiToUtf8(bytes), "a\xEF\xBF\xBD"
+                                 "b\xE7\x9F\xAD"
+                                 "c\xEF\xBF\xBD");
 }
 
 TEST(CodePage, SettableHostCodePage) {

@@ -32,7 +32,8 @@ TEST(VariantEquality, AcrossKindsAndShapes) {
         {"int vs currency", Variant(5), Variant(Currency{50000}), true, true},
         {"currency vs decimal", Variant(Currency{15000}), Variant(Dec("1.50")), true, true},
         {"decimal scales", Variant(Dec("1.5")), Variant(Dec("1.500")), true, true},
-        {"decimal exact beyond double", Variant(Dec("0.10000000000000000001")), Variant(Dec("0.1")), false, false},
+        {"decimal exact beyond double", Variant(Dec("0.10000000000000000001")), Variant(Dec("0.1")), false,
+         false},
         {"decimal vs double", Variant(Dec("0.1")), Variant(0.1), true, true},
         {"single vs double", Variant::FromSingle(0.1f), Variant(0.1), false, false},
         {"uint64 above int64", Variant::FromTypedInt(-1, varUInt64), Variant(int64_t{-1}), false, false},
@@ -58,12 +59,14 @@ TEST(VariantEquality, AcrossKindsAndShapes) {
         {"arrays equal", Variant::ArrayOf({1, "a"}), Variant::ArrayOf({1.0, "a"}), true, true},
         {"arrays case", Variant::ArrayOf({1, "a"}), Variant::ArrayOf({1, "A"}), false, true},
         {"arrays length", Variant::ArrayOf({1, 2}), Variant::ArrayOf({1, 2, 3}), false, false},
-        {"arrays bounds", Variant::ArrayOf({1, 2}), [] {
+        {"arrays bounds", Variant::ArrayOf({1, 2}),
+         [] {
              Variant v = Variant::Array(1, 2);
              v.At(1) = 1;
              v.At(2) = 2;
              return v;
-         }(), false, false},
+         }(),
+         false, false},
         {"array vs scalar", Variant::ArrayOf({1}), Variant(1), false, false},
         {"nested arrays", Variant::ArrayOf({Variant::ArrayOf({1, 2}), "x"}),
          Variant::ArrayOf({Variant::ArrayOf({1, 2}), "x"}), true, true},
@@ -139,7 +142,7 @@ TEST(VariantTypes, TypeCodes) {
 }
 
 TEST(VariantConversion, NumbersAndErrors) {
-    EXPECT_EQ(Variant(2.5).ToInt(), 2);   // half to even
+    EXPECT_EQ(Variant(2.5).ToInt(), 2); // half to even
     EXPECT_EQ(Variant(3.5).ToInt(), 4);
     EXPECT_EQ(Variant(-2.5).ToInt(), -2);
     EXPECT_EQ(Variant(Currency{25000}).ToInt(), 2);

@@ -19,7 +19,7 @@ struct TPropInfo {
     std::string name;
     bool isObject{false};
     std::function<Variant(TObject*)> get;
-    std::function<void(TObject*, const Variant&)> set;   // empty for read-only properties
+    std::function<void(TObject*, const Variant&)> set; // empty for read-only properties
     std::function<TObject*(TObject*)> getObject;
     std::function<void(TObject*, TObject*)> setObject;
 };
@@ -52,14 +52,16 @@ private:
 
 // Declares the class's metadata; put it in the class body of every class that publishes properties
 // or whose ClassName matters. A class without it answers its nearest declared ancestor's.
-#define ZN_CLASS(Cls, Parent)                                                                      \
-public:                                                                                            \
-    static TClassMeta& StaticClass() {                                                             \
-        static TClassMeta meta(#Cls, &Parent::StaticClass());                                      \
-        return meta;                                                                               \
-    }                                                                                              \
-    const TClassMeta& ClassType() const override { return StaticClass(); }                         \
-                                                                                                   \
+#define ZN_CLASS(Cls, Parent)                                                                                \
+public:                                                                                                      \
+    static TClassMeta& StaticClass() {                                                                       \
+        static TClassMeta meta(#Cls, &Parent::StaticClass());                                                \
+        return meta;                                                                                         \
+    }                                                                                                        \
+    const TClassMeta& ClassType() const override {                                                           \
+        return StaticClass();                                                                                \
+    }                                                                                                        \
+                                                                                                             \
 private:
 
 class TObject {
@@ -165,32 +167,47 @@ private:
 namespace rtl_detail {
 
 // A property value as a Variant of the matching kind.
-template <class T>
-Variant ToVariant(const T& value) {
+template <class T> Variant ToVariant(const T& value) {
     using V = std::decay_t<T>;
-    if constexpr (std::is_same_v<V, bool>) return Variant(value);
-    else if constexpr (std::is_enum_v<V>) return Variant(static_cast<int>(value));
-    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) <= 4) return Variant(static_cast<int>(value));
-    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>) return Variant(static_cast<int64_t>(value));
-    else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) return Variant::FromTypedInt(value, varByte);
-    else if constexpr (std::is_integral_v<V> && sizeof(V) == 2) return Variant::FromTypedInt(value, varWord);
-    else if constexpr (std::is_integral_v<V> && sizeof(V) == 4) return Variant::FromTypedInt(value, varLongWord);
-    else if constexpr (std::is_integral_v<V>) return Variant::FromTypedInt(static_cast<int64_t>(value), varUInt64);
-    else if constexpr (std::is_floating_point_v<V>) return Variant(static_cast<double>(value));
-    else return Variant(value);
+    if constexpr (std::is_same_v<V, bool>)
+        return Variant(value);
+    else if constexpr (std::is_enum_v<V>)
+        return Variant(static_cast<int>(value));
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V> && sizeof(V) <= 4)
+        return Variant(static_cast<int>(value));
+    else if constexpr (std::is_integral_v<V> && std::is_signed_v<V>)
+        return Variant(static_cast<int64_t>(value));
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 1)
+        return Variant::FromTypedInt(value, varByte);
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 2)
+        return Variant::FromTypedInt(value, varWord);
+    else if constexpr (std::is_integral_v<V> && sizeof(V) == 4)
+        return Variant::FromTypedInt(value, varLongWord);
+    else if constexpr (std::is_integral_v<V>)
+        return Variant::FromTypedInt(static_cast<int64_t>(value), varUInt64);
+    else if constexpr (std::is_floating_point_v<V>)
+        return Variant(static_cast<double>(value));
+    else
+        return Variant(value);
 }
 
 // A Variant converted to a property's type, with the Variant's conversion errors.
-template <class T>
-std::decay_t<T> FromVariant(const Variant& v) {
+template <class T> std::decay_t<T> FromVariant(const Variant& v) {
     using V = std::decay_t<T>;
-    if constexpr (std::is_same_v<V, Variant>) return v;
-    else if constexpr (std::is_same_v<V, bool>) return v.ToBool();
-    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>) return static_cast<V>(v.ToInt64());
-    else if constexpr (std::is_floating_point_v<V>) return static_cast<V>(v.ToDouble());
-    else if constexpr (std::is_same_v<V, Currency>) return v.ToCurrency();
-    else if constexpr (std::is_same_v<V, Decimal>) return v.ToDecimal();
-    else return V(v.ToString());
+    if constexpr (std::is_same_v<V, Variant>)
+        return v;
+    else if constexpr (std::is_same_v<V, bool>)
+        return v.ToBool();
+    else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
+        return static_cast<V>(v.ToInt64());
+    else if constexpr (std::is_floating_point_v<V>)
+        return static_cast<V>(v.ToDouble());
+    else if constexpr (std::is_same_v<V, Currency>)
+        return v.ToCurrency();
+    else if constexpr (std::is_same_v<V, Decimal>)
+        return v.ToDecimal();
+    else
+        return V(v.ToString());
 }
 
 } // namespace rtl_detail
@@ -201,7 +218,9 @@ void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (
     p.name = name;
     p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
     if (setter)
-        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v)); };
+        p.set = [setter](TObject* o, const Variant& v) {
+            (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v));
+        };
     AddProperty(std::move(p));
 }
 
@@ -211,7 +230,9 @@ void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (
     p.name = name;
     p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
     if (setter)
-        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v)); };
+        p.set = [setter](TObject* o, const Variant& v) {
+            (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v));
+        };
     AddProperty(std::move(p));
 }
 

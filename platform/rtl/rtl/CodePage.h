@@ -15,5 +15,9 @@ bool SetHostCodePage(const std::string& name);
 std::string ConvertToUtf8(std::string_view bytes, const std::string& codePage);
 std::string ConvertFromUtf8(std::string_view text, const std::string& codePage);
 // The same with the host code page.
-inline std::string AnsiToUtf8(std::string_view bytes) { return ConvertToUtf8(bytes, HostCodePage()); }
-inline std::string Utf8ToAnsi(std::string_view text) { return ConvertFromUtf8(text, HostCodePage()); }
+inline std::string AnsiToUtf8(std::string_view bytes) {
+    return ConvertToUtf8(bytes, HostCodePage());
+}
+inline std::string Utf8ToAnsi(std::string_view text) {
+    return ConvertFromUtf8(text, HostCodePage());
+}

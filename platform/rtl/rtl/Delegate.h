@@ -8,19 +8,16 @@
 #include <type_traits>
 #include <utility>
 
-template <class Sig>
-class TDelegate;
+template <class Sig> class TDelegate;
 
-template <class R, class... A>
-class TDelegate<R(A...)> {
+template <class R, class... A> class TDelegate<R(A...)> {
 public:
     TDelegate() = default;
     TDelegate(std::nullptr_t) {}
 
     // Bound to `obj` and its member function `fn`.
     template <class C, class M>
-        requires std::is_member_function_pointer_v<M>
-    TDelegate(C* obj, M fn) {
+    requires std::is_member_function_pointer_v<M> TDelegate(C* obj, M fn) {
         static_assert(sizeof(M) <= sizeof(m_method), "member pointer too large");
         m_obj = const_cast<void*>(static_cast<const void*>(obj));
         m_kind = Kind::Method;
@@ -46,13 +43,14 @@ public:
 
     // Bound to any callable (a lambda); equal only to copies of this delegate.
     template <class F>
-        requires(std::is_invocable_r_v<R, F&, A...> && !std::is_convertible_v<F, R (*)(A...)> &&
-                 !std::is_same_v<std::decay_t<F>, TDelegate>)
-    static TDelegate FromCallable(F f) {
+    requires(std::is_invocable_r_v<R, F&, A...> && !std::is_convertible_v<F, R (*)(A...)> &&
+             !std::is_same_v<std::decay_t<F>, TDelegate>) static TDelegate FromCallable(F f) {
         TDelegate d;
         d.m_kind = Kind::Callable;
         d.m_callable = std::make_shared<std::function<R(A...)>>(std::move(f));
-        d.m_invoke = [](const TDelegate& self, A... args) -> R { return (*self.m_callable)(std::forward<A>(args)...); };
+        d.m_invoke = [](const TDelegate& self, A... args) -> R {
+            return (*self.m_callable)(std::forward<A>(args)...);
+        };
         return d;
     }
 
@@ -74,9 +72,12 @@ public:
     friend bool operator==(const TDelegate& a, const TDelegate& b) {
         if (a.m_kind != b.m_kind) return false;
         switch (a.m_kind) {
-        case Kind::None: return true;
-        case Kind::Callable: return a.m_callable == b.m_callable;
-        default: return a.m_obj == b.m_obj && std::memcmp(a.m_method, b.m_method, sizeof(a.m_method)) == 0;
+        case Kind::None:
+            return true;
+        case Kind::Callable:
+            return a.m_callable == b.m_callable;
+        default:
+            return a.m_obj == b.m_obj && std::memcmp(a.m_method, b.m_method, sizeof(a.m_method)) == 0;
         }
     }
 

@@ -14,8 +14,7 @@ void* LoadLibraryCached(const std::string& fileName) noexcept;
 // The entry point of `function` in library `fileName`; null when the library or the function is missing.
 void* GetProcAddressFromLibrary(const std::string& fileName, const std::string& function) noexcept;
 
-template <class F>
-F GetLibraryFunction(const std::string& fileName, const std::string& function) noexcept {
+template <class F> F GetLibraryFunction(const std::string& fileName, const std::string& function) noexcept {
     return reinterpret_cast<F>(GetProcAddressFromLibrary(fileName, function));
 }
 

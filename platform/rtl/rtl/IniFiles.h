@@ -25,7 +25,8 @@ public:
     const std::string& FileName() const { return m_fileName; }
 
     // A missing file, section or key gives the default.
-    std::string ReadString(const std::string& section, const std::string& ident, const std::string& defaultValue) const;
+    std::string ReadString(const std::string& section, const std::string& ident,
+                           const std::string& defaultValue) const;
     // The value read as an integer (decimal or "$"/"0x" hex); the default when missing or not a number.
     int ReadInteger(const std::string& section, const std::string& ident, int defaultValue) const;
     // An integer value, 0 meaning false; the default when missing or not a number.

@@ -26,8 +26,8 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
 // The inverse: items joined by the delimiter, an item quoted (inner quotes doubled) when it holds a
 // character of code 32 or less (without strictDelimiter), the quote or the delimiter. A single empty
 // item is written as two quotes so that it reads back as one item.
-std::string JoinDelimitedText(const std::vector<std::string>& items, char delimiter = ',', char quoteChar = '"',
-                              bool strictDelimiter = false);
+std::string JoinDelimitedText(const std::vector<std::string>& items, char delimiter = ',',
+                              char quoteChar = '"', bool strictDelimiter = false);
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 

@@ -46,8 +46,8 @@ int CompareText(std::string_view a, std::string_view b);
 // absent; an empty needle is never found.
 size_t Pos(std::string_view needle, std::string_view haystack, size_t offset = 1);
 bool ContainsText(std::string_view haystack, std::string_view needle); // ASCII case ignored
-bool StartsText(std::string_view prefix, std::string_view text);        // ASCII case ignored
-bool EndsText(std::string_view suffix, std::string_view text);          // ASCII case ignored
+bool StartsText(std::string_view prefix, std::string_view text);       // ASCII case ignored
+bool EndsText(std::string_view suffix, std::string_view text);         // ASCII case ignored
 
 enum TReplaceFlag : unsigned { rfReplaceAll = 1, rfIgnoreCase = 2 };
 // Replaces the first occurrence of `from`, or every one with rfReplaceAll; an empty `from` changes

@@ -99,7 +99,8 @@ public:
 
     // Text form: Null and Empty give "", dates "yyyy-mm-dd[ hh:nn:ss]", Booleans "True"/"False".
     std::string ToString() const;
-    // Conversions raise EVariantTypeCastError where the framework does (Null, arrays, text that is no number).
+    // Conversions raise EVariantTypeCastError where the framework does (Null, arrays, text that is no
+    // number).
     int64_t ToInt64() const; // floats round half to even, as the framework's variant conversion
     int ToInt() const;
     double ToDouble() const;
@@ -139,15 +140,31 @@ private:
     [[noreturn]] void CastError(const char* target) const;
 };
 
-inline uint16_t VarType(const Variant& v) { return v.VarType(); }
-inline bool VarIsNull(const Variant& v) { return v.IsNull(); }
-inline bool VarIsEmpty(const Variant& v) { return v.IsEmpty(); }
-inline bool VarIsArray(const Variant& v) { return v.IsArray(); }
-inline std::string VarToStr(const Variant& v) { return v.ToString(); }
-inline int VarArrayLowBound(const Variant& v) { return v.ArrayLowBound(); }
-inline int VarArrayHighBound(const Variant& v) { return v.ArrayHighBound(); }
+inline uint16_t VarType(const Variant& v) {
+    return v.VarType();
+}
+inline bool VarIsNull(const Variant& v) {
+    return v.IsNull();
+}
+inline bool VarIsEmpty(const Variant& v) {
+    return v.IsEmpty();
+}
+inline bool VarIsArray(const Variant& v) {
+    return v.IsArray();
+}
+inline std::string VarToStr(const Variant& v) {
+    return v.ToString();
+}
+inline int VarArrayLowBound(const Variant& v) {
+    return v.ArrayLowBound();
+}
+inline int VarArrayHighBound(const Variant& v) {
+    return v.ArrayHighBound();
+}
 // Null or Empty.
-inline bool VarIsClear(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+inline bool VarIsClear(const Variant& v) {
+    return v.IsNull() || v.IsEmpty();
+}
 
 struct VariantHash {
     size_t operator()(const Variant& v) const { return v.Hash(false); }

@@ -178,8 +178,10 @@ void TComponent::DestroyComponents() {
 }
 
 void TComponent::SetLoading(bool on) {
-    if (on) m_state |= csLoading;
-    else m_state &= ~static_cast<uint32_t>(csLoading);
+    if (on)
+        m_state |= csLoading;
+    else
+        m_state &= ~static_cast<uint32_t>(csLoading);
 }
 
 void TComponent::FreeNotification(TComponent* component) {
@@ -192,7 +194,8 @@ void TComponent::FreeNotification(TComponent* component) {
 
 void TComponent::RemoveFreeNotification(TComponent* component) {
     if (!component) return;
-    m_freeNotifies.erase(std::remove(m_freeNotifies.begin(), m_freeNotifies.end(), component), m_freeNotifies.end());
+    m_freeNotifies.erase(std::remove(m_freeNotifies.begin(), m_freeNotifies.end(), component),
+                         m_freeNotifies.end());
     auto& back = component->m_freeNotifies;
     back.erase(std::remove(back.begin(), back.end(), this), back.end());
 }

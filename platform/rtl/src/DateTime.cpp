@@ -77,7 +77,8 @@ struct Cursor {
     bool Digits(size_t minDigits, size_t maxDigits, int& out, size_t* count = nullptr) {
         size_t start = i;
         int v = 0;
-        while (!AtEnd() && i - start < maxDigits && t[i] >= '0' && t[i] <= '9') v = v * 10 + (t[i++] - '0');
+        while (!AtEnd() && i - start < maxDigits && t[i] >= '0' && t[i] <= '9')
+            v = v * 10 + (t[i++] - '0');
         if (i - start < minDigits) return false;
         if (count) *count = i - start;
         out = v;
@@ -146,14 +147,16 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
 TDateTime EncodeDate(int year, int month, int day) {
     TDateTime r = 0;
     if (!TryEncodeDate(year, month, day, r))
-        throw EConvertError("Invalid argument to date encode (" + std::to_string(year) + "-" + std::to_string(month) +
-                            "-" + std::to_string(day) + ")");
+        throw EConvertError("Invalid argument to date encode (" + std::to_string(year) + "-" +
+                            std::to_string(month) + "-" + std::to_string(day) + ")");
     return r;
 }
 
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& result) {
-    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999) return false;
-    result = static_cast<double>(((hour * 60 + min) * 60 + sec) * 1000 + msec) / static_cast<double>(kMsPerDay);
+    if (hour < 0 || hour > 23 || min < 0 || min > 59 || sec < 0 || sec > 59 || msec < 0 || msec > 999)
+        return false;
+    result =
+        static_cast<double>(((hour * 60 + min) * 60 + sec) * 1000 + msec) / static_cast<double>(kMsPerDay);
     return true;
 }
 
@@ -187,15 +190,22 @@ TDateTime Now() {
     int64_t day = DayNumber(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     // A leap second reads as the last second of its minute.
     int sec = tm.tm_sec > 59 ? 59 : tm.tm_sec;
-    double ms = ((tm.tm_hour * 60.0 + tm.tm_min) * 60.0 + sec) * 1000.0 + static_cast<double>(ts.tv_nsec / 1000000);
+    double ms =
+        ((tm.tm_hour * 60.0 + tm.tm_min) * 60.0 + sec) * 1000.0 + static_cast<double>(ts.tv_nsec / 1000000);
     return Compose(day, ms / static_cast<double>(kMsPerDay));
 }
 
-TDateTime Date() { return DateOf(Now()); }
+TDateTime Date() {
+    return DateOf(Now());
+}
 
-TDateTime DateOf(TDateTime value) { return static_cast<double>(Split(value).day); }
+TDateTime DateOf(TDateTime value) {
+    return static_cast<double>(Split(value).day);
+}
 
-bool HasTimeOfDay(TDateTime value) { return Split(value).msOfDay != 0; }
+bool HasTimeOfDay(TDateTime value) {
+    return Split(value).msOfDay != 0;
+}
 
 std::string DateToStr(TDateTime value) {
     int y, m, d;
@@ -211,7 +221,9 @@ std::string DateTimeToStr(TDateTime value) {
     return s;
 }
 
-std::string DateTimeToIso(TDateTime value) { return DateToStr(value) + "T" + TimeText(value); }
+std::string DateTimeToIso(TDateTime value) {
+    return DateToStr(value) + "T" + TimeText(value);
+}
 
 std::optional<TDateTime> TryStrToDateTime(const std::string& text) {
     std::string trimmed = Trim(text);
@@ -229,7 +241,8 @@ std::optional<TDateTime> TryStrToDateTime(const std::string& text) {
     char sep = c.Peek();
     if (sep != ' ' && sep != 'T') return std::nullopt;
     ++c.i;
-    while (sep == ' ' && c.Peek() == ' ') ++c.i;
+    while (sep == ' ' && c.Peek() == ' ')
+        ++c.i;
     double fraction = 0;
     if (!ParseTime(c, fraction) || !c.AtEnd()) return std::nullopt;
     return Compose(day, fraction);

@@ -28,7 +28,9 @@ struct IniDoc {
     std::string Decode(std::string_view bytes) const {
         return utf8 ? Utf8Sanitize(bytes) : ConvertToUtf8(bytes, HostCodePage());
     }
-    std::string Encode(std::string_view s) const { return utf8 ? std::string(s) : ConvertFromUtf8(s, HostCodePage()); }
+    std::string Encode(std::string_view s) const {
+        return utf8 ? std::string(s) : ConvertFromUtf8(s, HostCodePage());
+    }
     void SetLine(size_t i, const std::string& s) {
         raw[i] = Encode(s);
         text[i] = s;
@@ -38,8 +40,10 @@ struct IniDoc {
         text.insert(text.begin() + static_cast<std::ptrdiff_t>(i), s);
     }
     void EraseLines(size_t from, size_t to) {
-        raw.erase(raw.begin() + static_cast<std::ptrdiff_t>(from), raw.begin() + static_cast<std::ptrdiff_t>(to));
-        text.erase(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(to));
+        raw.erase(raw.begin() + static_cast<std::ptrdiff_t>(from),
+                  raw.begin() + static_cast<std::ptrdiff_t>(to));
+        text.erase(text.begin() + static_cast<std::ptrdiff_t>(from),
+                   text.begin() + static_cast<std::ptrdiff_t>(to));
     }
 };
 
@@ -105,8 +109,10 @@ IniDoc LoadForWrite(const std::string& fileName) {
     IniDoc doc;
     std::string bytes;
     int err = 0;
-    if (ReadBytes(fileName, bytes, err)) Parse(std::move(bytes), doc);
-    else if (err != 0) WriteError(fileName, err);
+    if (ReadBytes(fileName, bytes, err))
+        Parse(std::move(bytes), doc);
+    else if (err != 0)
+        WriteError(fileName, err);
     return doc;
 }
 
@@ -121,7 +127,8 @@ void Save(const std::string& fileName, const IniDoc& doc) {
         if (::realpath(fileName.c_str(), resolved)) target = resolved;
     }
     std::string content = doc.utf8 ? kBom : std::string{};
-    for (const std::string& line : doc.raw) content += line + doc.lineEnd;
+    for (const std::string& line : doc.raw)
+        content += line + doc.lineEnd;
 
     std::string tmp = target + ".XXXXXX";
     int fd = ::mkstemp(tmp.data());
@@ -182,14 +189,16 @@ bool FindSection(const IniDoc& doc, const std::string& section, size_t& header, 
         if (!IsSectionLine(doc.text[i], name) || !SameText(name, section)) continue;
         header = i;
         end = i + 1;
-        while (end < doc.text.size() && !IsSectionLine(doc.text[end], name)) ++end;
+        while (end < doc.text.size() && !IsSectionLine(doc.text[end], name))
+            ++end;
         return true;
     }
     return false;
 }
 
 // Index of the first line of `ident` in the section's lines; false when missing.
-bool FindKey(const IniDoc& doc, size_t header, size_t end, const std::string& ident, size_t& at, std::string* value) {
+bool FindKey(const IniDoc& doc, size_t header, size_t end, const std::string& ident, size_t& at,
+             std::string* value) {
     std::string key, v;
     for (size_t i = header + 1; i < end; ++i) {
         if (IsKeyLine(doc.text[i], key, v) && SameText(key, ident)) {
@@ -201,13 +210,15 @@ bool FindKey(const IniDoc& doc, size_t header, size_t end, const std::string& id
     return false;
 }
 
-bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
 
 void CheckNames(const std::string& fileName, const std::string& section, const std::string& ident) {
     if (Trim(section).empty() || HasLineBreak(section) || section.find(']') != std::string::npos)
         throw EIniFileException("Invalid section name \"" + section + "\" for " + fileName);
-    if (Trim(ident).empty() || HasLineBreak(ident) || ident.find('=') != std::string::npos || Trim(ident)[0] == ';' ||
-        Trim(ident)[0] == '[')
+    if (Trim(ident).empty() || HasLineBreak(ident) || ident.find('=') != std::string::npos ||
+        Trim(ident)[0] == ';' || Trim(ident)[0] == '[')
         throw EIniFileException("Invalid key name \"" + ident + "\" for " + fileName);
 }
 
@@ -238,7 +249,8 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& ident,
 
 void TIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value) {
     CheckNames(m_fileName, section, ident);
-    if (HasLineBreak(value)) throw EIniFileException("A value for " + m_fileName + " cannot hold a line break");
+    if (HasLineBreak(value))
+        throw EIniFileException("A value for " + m_fileName + " cannot hold a line break");
     IniDoc doc = LoadForWrite(m_fileName);
     // Blanks around a value, or quotes at both ends, would be lost on reading: quote it.
     std::string stored = value;
@@ -253,7 +265,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
             doc.SetLine(at, key + "=" + stored);
         } else {
             size_t insertAt = end;
-            while (insertAt > header + 1 && Trim(doc.text[insertAt - 1]).empty()) --insertAt;
+            while (insertAt > header + 1 && Trim(doc.text[insertAt - 1]).empty())
+                --insertAt;
             doc.InsertLine(insertAt, ident + "=" + stored);
         }
     } else {
@@ -300,7 +313,8 @@ void TIniFile::ReadSection(const std::string& section, TStrings& idents) const {
             for (size_t i = header + 1; i < end; ++i) {
                 if (!IsKeyLine(doc.text[i], key, value)) continue;
                 bool dup = false;
-                for (const std::string& s : seen) dup = dup || SameText(s, key);
+                for (const std::string& s : seen)
+                    dup = dup || SameText(s, key);
                 if (dup) continue;
                 seen.push_back(key);
                 idents.Add(key);
@@ -322,7 +336,8 @@ void TIniFile::ReadSections(TStrings& sections) const {
         for (const std::string& line : doc.text) {
             if (!IsSectionLine(line, name)) continue;
             bool dup = false;
-            for (int i = 0; i < sections.Count(); ++i) dup = dup || SameText(sections.Get(i), name);
+            for (int i = 0; i < sections.Count(); ++i)
+                dup = dup || SameText(sections.Get(i), name);
             if (!dup) sections.Add(name);
         }
     } catch (...) {

@@ -28,7 +28,9 @@ std::string TSharedBlock::PosixName(const std::string& name) {
     return out;
 }
 
-bool TSharedBlock::Unlink(const std::string& name) { return ::shm_unlink(PosixName(name).c_str()) == 0; }
+bool TSharedBlock::Unlink(const std::string& name) {
+    return ::shm_unlink(PosixName(name).c_str()) == 0;
+}
 
 void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
     Close();
@@ -65,8 +67,8 @@ void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) fail(errno, context);
         if (st.st_size < 0 || static_cast<size_t>(st.st_size) < size)
-            fail(EINVAL, context + " holds " + std::to_string(st.st_size) + " bytes, " + std::to_string(size) +
-                             " needed");
+            fail(EINVAL, context + " holds " + std::to_string(st.st_size) + " bytes, " +
+                             std::to_string(size) + " needed");
         mapSize = static_cast<size_t>(st.st_size);
     }
     void* data = ::mmap(nullptr, mapSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);

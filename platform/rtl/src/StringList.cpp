@@ -17,7 +17,8 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
                static_cast<unsigned char>(text[i]) <= 32;
     };
     size_t p = 0;
-    while (isSkippable(p)) ++p;
+    while (isSkippable(p))
+        ++p;
     while (p < n) {
         std::string item;
         if (text[p] == quoteChar) {
@@ -42,7 +43,8 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
             item.assign(text.substr(start, p - start));
         }
         items.push_back(std::move(item));
-        while (isSkippable(p)) ++p;
+        while (isSkippable(p))
+            ++p;
         if (p < n && text[p] == delimiter) {
             if (p + 1 == n) items.emplace_back();
             do {
@@ -81,7 +83,8 @@ std::string JoinDelimitedText(const std::vector<std::string>& items, char delimi
 // ---- TStrings ----
 
 void TStrings::CheckIndex(int index, int limit) const {
-    if (index < 0 || index >= limit) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= limit)
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 
 void TStrings::Put(int index, const std::string& s) {
@@ -124,10 +127,12 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
 void TStrings::AddStrings(const TStrings& other) {
     // Read everything first: `other` may be this list.
     std::vector<std::pair<std::string, TObject*>> items;
-    for (int i = 0; i < other.Count(); ++i) items.emplace_back(other.Get(i), other.GetObject(i));
+    for (int i = 0; i < other.Count(); ++i)
+        items.emplace_back(other.Get(i), other.GetObject(i));
     BeginUpdate();
     try {
-        for (auto& [text, object] : items) AddObject(text, object);
+        for (auto& [text, object] : items)
+            AddObject(text, object);
     } catch (...) {
         EndUpdate();
         throw;
@@ -138,7 +143,8 @@ void TStrings::AddStrings(const TStrings& other) {
 void TStrings::AddStrings(const std::vector<std::string>& items) {
     BeginUpdate();
     try {
-        for (const std::string& s : items) Add(s);
+        for (const std::string& s : items)
+            Add(s);
     } catch (...) {
         EndUpdate();
         throw;
@@ -228,13 +234,16 @@ void TStrings::SetValues(const std::string& name, const std::string& value) {
         return;
     }
     std::string item = name + m_nameValueSeparator + value;
-    if (i < 0) Add(item);
-    else Put(i, item);
+    if (i < 0)
+        Add(item);
+    else
+        Put(i, item);
 }
 
 std::string TStrings::Text() const {
     std::string out;
-    for (int i = 0; i < Count(); ++i) out += Get(i) + m_lineBreak;
+    for (int i = 0; i < Count(); ++i)
+        out += Get(i) + m_lineBreak;
     return out;
 }
 
@@ -268,7 +277,8 @@ void TStrings::SetDelimitedText(std::string_view text) {
     BeginUpdate();
     try {
         Clear();
-        for (const std::string& s : items) Add(s);
+        for (const std::string& s : items)
+            Add(s);
     } catch (...) {
         EndUpdate();
         throw;
@@ -276,14 +286,17 @@ void TStrings::SetDelimitedText(std::string_view text) {
     EndUpdate();
 }
 
-std::string TStrings::CommaText() const { return JoinDelimitedText(ToVector(), ',', '"', false); }
+std::string TStrings::CommaText() const {
+    return JoinDelimitedText(ToVector(), ',', '"', false);
+}
 
 void TStrings::SetCommaText(std::string_view text) {
     std::vector<std::string> items = SplitDelimitedText(text, ',', '"', false);
     BeginUpdate();
     try {
         Clear();
-        for (const std::string& s : items) Add(s);
+        for (const std::string& s : items)
+            Add(s);
     } catch (...) {
         EndUpdate();
         throw;
@@ -294,7 +307,8 @@ void TStrings::SetCommaText(std::string_view text) {
 std::vector<std::string> TStrings::ToVector() const {
     std::vector<std::string> out;
     out.reserve(static_cast<size_t>(Count()));
-    for (int i = 0; i < Count(); ++i) out.push_back(Get(i));
+    for (int i = 0; i < Count(); ++i)
+        out.push_back(Get(i));
     return out;
 }
 
@@ -324,7 +338,8 @@ void TStrings::Assign(const TPersistent* source) {
     }
     if (other == this) return;
     std::vector<std::pair<std::string, TObject*>> items;
-    for (int i = 0; i < other->Count(); ++i) items.emplace_back(other->Get(i), other->GetObject(i));
+    for (int i = 0; i < other->Count(); ++i)
+        items.emplace_back(other->Get(i), other->GetObject(i));
     BeginUpdate();
     try {
         Clear();
@@ -333,7 +348,8 @@ void TStrings::Assign(const TPersistent* source) {
         m_nameValueSeparator = other->m_nameValueSeparator;
         m_strictDelimiter = other->m_strictDelimiter;
         m_lineBreak = other->m_lineBreak;
-        for (auto& [text, object] : items) AddObject(text, object);
+        for (auto& [text, object] : items)
+            AddObject(text, object);
     } catch (...) {
         EndUpdate();
         throw;
@@ -344,7 +360,8 @@ void TStrings::Assign(const TPersistent* source) {
 // ---- TStringList ----
 
 TStringList::TStringList(std::initializer_list<std::string> items) {
-    for (const std::string& s : items) m_items.push_back({s, nullptr});
+    for (const std::string& s : items)
+        m_items.push_back({s, nullptr});
 }
 
 TStringList::~TStringList() {
@@ -352,7 +369,8 @@ TStringList::~TStringList() {
     OnChange.Clear();
     OnChanging.Clear();
     if (m_ownsObjects)
-        for (Item& item : m_items) delete item.object;
+        for (Item& item : m_items)
+            delete item.object;
 }
 
 void TStringList::Changing() {
@@ -408,7 +426,9 @@ void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
     Changed();
 }
 
-void TStringList::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
+void TStringList::Insert(int index, const std::string& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* object) {
     if (m_sorted) throw EListError("Operation not allowed on sorted list");
@@ -431,18 +451,22 @@ void TStringList::Clear() {
     std::vector<Item> old;
     old.swap(m_items);
     if (m_ownsObjects)
-        for (Item& item : old) delete item.object;
+        for (Item& item : old)
+            delete item.object;
     Changed();
 }
 
-int TStringList::Add(const std::string& s) { return AddObject(s, nullptr); }
+int TStringList::Add(const std::string& s) {
+    return AddObject(s, nullptr);
+}
 
 int TStringList::AddObject(const std::string& s, TObject* object) {
     int index = Count();
     if (m_sorted) {
         if (Find(s, index)) {
             if (m_duplicates == TDuplicates::dupIgnore) return index;
-            if (m_duplicates == TDuplicates::dupError) throw EListError("String list does not allow duplicates");
+            if (m_duplicates == TDuplicates::dupError)
+                throw EListError("String list does not allow duplicates");
         }
     }
     InsertItem(index, s, object);
@@ -473,8 +497,10 @@ bool TStringList::Find(const std::string& s, int& index) const {
     int lo = 0, hi = Count();
     while (lo < hi) {
         int mid = lo + (hi - lo) / 2;
-        if (CompareStrings(m_items[static_cast<size_t>(mid)].text, s) < 0) lo = mid + 1;
-        else hi = mid;
+        if (CompareStrings(m_items[static_cast<size_t>(mid)].text, s) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     index = lo;
     return lo < Count() && CompareStrings(m_items[static_cast<size_t>(lo)].text, s) == 0;
@@ -493,11 +519,13 @@ void TStringList::Sort() {
 void TStringList::CustomSort(const std::function<int(TStringList&, int, int)>& compare) {
     // The comparison reads the list by index, so sort a permutation and apply it afterwards.
     std::vector<int> order(m_items.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
     std::vector<Item> sorted;
     sorted.reserve(m_items.size());
-    for (int i : order) sorted.push_back(m_items[static_cast<size_t>(i)]);
+    for (int i : order)
+        sorted.push_back(m_items[static_cast<size_t>(i)]);
     Changing();
     m_items.swap(sorted);
     Changed();

@@ -15,9 +15,15 @@
 
 namespace {
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 32; }
+char UpperAscii(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+bool IsBlank(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -31,7 +37,8 @@ size_t FindText(std::string_view haystack, std::string_view needle, size_t from,
     if (!ignoreCase) return haystack.find(needle, from);
     for (size_t i = from; i + needle.size() <= haystack.size(); ++i) {
         size_t k = 0;
-        while (k < needle.size() && UpperAscii(haystack[i + k]) == UpperAscii(needle[k])) ++k;
+        while (k < needle.size() && UpperAscii(haystack[i + k]) == UpperAscii(needle[k]))
+            ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;
@@ -59,7 +66,8 @@ bool TryStrToInt64(std::string_view text, int64_t& value) {
     if (i >= text.size()) return false;
     // Accumulate the magnitude as unsigned so that INT64_MIN is readable.
     uint64_t magnitude = 0;
-    const uint64_t limit = negative ? uint64_t(1) << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    const uint64_t limit =
+        negative ? uint64_t(1) << 63 : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     for (; i < text.size(); ++i) {
         int d = base == 16 ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
         if (d < 0) return false;
@@ -90,7 +98,8 @@ int64_t StrToInt64Def(std::string_view text, int64_t fallback) {
 
 int StrToInt(std::string_view text) {
     int v = 0;
-    if (!TryStrToInt(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    if (!TryStrToInt(text, v))
+        throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
     return v;
 }
 
@@ -98,8 +107,10 @@ int StrToInt(std::string_view text) {
 
 bool TryStrToFloat(std::string_view text, double& value) {
     size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b])) ++b;
-    while (e > b && IsBlank(text[e - 1])) --e;
+    while (b < e && IsBlank(text[b]))
+        ++b;
+    while (e > b && IsBlank(text[e - 1]))
+        --e;
     std::string_view t = text.substr(b, e - b);
     // Validate the shape ourselves: from_chars would also take "inf", "nan" and hex floats.
     size_t i = 0;
@@ -107,17 +118,20 @@ bool TryStrToFloat(std::string_view text, double& value) {
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
     size_t digits = 0;
     const size_t numStart = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        ++i, ++digits;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++digits;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
         if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
         size_t expDigits = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++expDigits;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, ++expDigits;
         if (expDigits == 0) return false;
     }
     if (i != t.size()) return false;
@@ -144,11 +158,14 @@ double StrToFloatDef(std::string_view text, double fallback) {
 
 double StrToFloat(std::string_view text) {
     double v = 0;
-    if (!TryStrToFloat(text, v)) throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+    if (!TryStrToFloat(text, v))
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
     return v;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
 
 std::string FloatToStrPrec(double value, int precision) {
     if (std::isnan(value)) return "NAN";
@@ -167,7 +184,8 @@ std::string FloatToStrPrec(double value, int precision) {
     std::string digits;
     for (size_t i = 0; i < ePos; ++i)
         if (s[i] != '.') digits += s[i];
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     std::string out;
     if (exponent + 1 <= precision && std::fabs(value) >= 0.00001) {
         if (exponent < 0) {
@@ -188,15 +206,17 @@ std::string FloatToStrPrec(double value, int precision) {
     return negative ? "-" + out : out;
 }
 
-std::string FloatToStr(double value) { return FloatToStrPrec(value, 15); }
+std::string FloatToStr(double value) {
+    return FloatToStrPrec(value, 15);
+}
 
 namespace {
 
 struct FloatSection {
     std::string prefix, suffix;
-    int intZeros{0};     // digits always shown before the point
-    int minDecimals{0};  // digits always shown after the point
-    int maxDecimals{0};  // digits shown when significant
+    int intZeros{0};    // digits always shown before the point
+    int minDecimals{0}; // digits always shown after the point
+    int maxDecimals{0}; // digits shown when significant
     bool thousands{false};
     bool hasDigits{false};
 };
@@ -283,7 +303,8 @@ std::string FormatWithSection(const FloatSection& s, double absValue) {
     if (!s.hasDigits) return s.prefix;
     std::string intDigits, frac;
     RoundedDigits(absValue, s.maxDecimals, intDigits, frac);
-    while (static_cast<int>(frac.size()) > s.minDecimals && !frac.empty() && frac.back() == '0') frac.pop_back();
+    while (static_cast<int>(frac.size()) > s.minDecimals && !frac.empty() && frac.back() == '0')
+        frac.pop_back();
     if (intDigits == "0") intDigits.clear();
     if (static_cast<int>(intDigits.size()) < s.intZeros)
         intDigits.insert(0, static_cast<size_t>(s.intZeros) - intDigits.size(), '0');
@@ -292,7 +313,8 @@ std::string FormatWithSection(const FloatSection& s, double absValue) {
         size_t lead = intDigits.size() % 3;
         if (lead == 0) lead = 3;
         grouped = intDigits.substr(0, lead);
-        for (size_t i = lead; i < intDigits.size(); i += 3) grouped += "," + intDigits.substr(i, 3);
+        for (size_t i = lead; i < intDigits.size(); i += 3)
+            grouped += "," + intDigits.substr(i, 3);
         intDigits = grouped;
     }
     std::string out = s.prefix + intDigits;
@@ -337,32 +359,38 @@ std::string FormatFloat(std::string_view format, double value) {
 
 std::string Trim(std::string_view s) {
     size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return std::string(s.substr(b, e - b));
 }
 
 std::string TrimLeft(std::string_view s) {
     size_t b = 0;
-    while (b < s.size() && IsBlank(s[b])) ++b;
+    while (b < s.size() && IsBlank(s[b]))
+        ++b;
     return std::string(s.substr(b));
 }
 
 std::string TrimRight(std::string_view s) {
     size_t e = s.size();
-    while (e > 0 && IsBlank(s[e - 1])) --e;
+    while (e > 0 && IsBlank(s[e - 1]))
+        --e;
     return std::string(s.substr(0, e));
 }
 
 std::string UpperCase(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = UpperAscii(c);
+    for (char& c : out)
+        c = UpperAscii(c);
     return out;
 }
 
 std::string LowerCase(std::string_view s) {
     std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
+    for (char& c : out)
+        c = LowerAscii(c);
     return out;
 }
 
@@ -442,7 +470,9 @@ bool DirectoryExists(const std::string& dir) {
 }
 
 namespace {
-size_t LastDelimiter(const std::string& fileName) { return fileName.find_last_of("/\\"); }
+size_t LastDelimiter(const std::string& fileName) {
+    return fileName.find_last_of("/\\");
+}
 } // namespace
 
 std::string ExtractFilePath(const std::string& fileName) {

@@ -4,7 +4,9 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Decodes the well-formed sequence at pos; 0 when malformed (overlong, surrogate, beyond U+10FFFF,
 // truncated or a stray continuation byte).
@@ -64,7 +66,9 @@ size_t Utf8BoundaryAtOrBefore(std::string_view s, size_t pos) {
     return pos;
 }
 
-bool Utf8IsBoundary(std::string_view s, size_t pos) { return Utf8BoundaryAtOrBefore(s, pos) == pos; }
+bool Utf8IsBoundary(std::string_view s, size_t pos) {
+    return Utf8BoundaryAtOrBefore(s, pos) == pos;
+}
 
 size_t Utf8NextCharPos(std::string_view s, size_t pos) {
     if (pos >= s.size()) return s.size();
@@ -80,7 +84,8 @@ size_t Utf8PrevCharPos(std::string_view s, size_t pos) {
 
 size_t Utf8Length(std::string_view s) {
     size_t n = 0;
-    for (size_t p = 0; p < s.size(); p += Utf8CharLen(s, p)) ++n;
+    for (size_t p = 0; p < s.size(); p += Utf8CharLen(s, p))
+        ++n;
     return n;
 }
 

@@ -14,7 +14,8 @@ constexpr __int128 kDecimalMax = (static_cast<__int128>(1) << 96) - 1; // 96-bit
 
 __int128 Pow10(int n) {
     __int128 r = 1;
-    for (int i = 0; i < n; ++i) r *= 10;
+    for (int i = 0; i < n; ++i)
+        r *= 10;
     return r;
 }
 
@@ -80,26 +81,46 @@ size_t HashDouble(double d) {
 
 const char* TypeCodeName(uint16_t code) {
     switch (code & varTypeMask) {
-    case varEmpty: return "Empty";
-    case varNull: return "Null";
-    case varSmallint: return "Smallint";
-    case varInteger: return "Integer";
-    case varSingle: return "Single";
-    case varDouble: return "Double";
-    case varCurrency: return "Currency";
-    case varDate: return "Date";
-    case varOleStr: return "OleStr";
-    case varBoolean: return "Boolean";
-    case varVariant: return "Variant";
-    case varDecimal: return "Decimal";
-    case varShortInt: return "ShortInt";
-    case varByte: return "Byte";
-    case varWord: return "Word";
-    case varLongWord: return "LongWord";
-    case varInt64: return "Int64";
-    case varUInt64: return "UInt64";
-    case varString: return "String";
-    default: return "Unknown";
+    case varEmpty:
+        return "Empty";
+    case varNull:
+        return "Null";
+    case varSmallint:
+        return "Smallint";
+    case varInteger:
+        return "Integer";
+    case varSingle:
+        return "Single";
+    case varDouble:
+        return "Double";
+    case varCurrency:
+        return "Currency";
+    case varDate:
+        return "Date";
+    case varOleStr:
+        return "OleStr";
+    case varBoolean:
+        return "Boolean";
+    case varVariant:
+        return "Variant";
+    case varDecimal:
+        return "Decimal";
+    case varShortInt:
+        return "ShortInt";
+    case varByte:
+        return "Byte";
+    case varWord:
+        return "Word";
+    case varLongWord:
+        return "LongWord";
+    case varInt64:
+        return "Int64";
+    case varUInt64:
+        return "UInt64";
+    case varString:
+        return "String";
+    default:
+        return "Unknown";
     }
 }
 
@@ -165,7 +186,9 @@ bool Decimal::TryParse(std::string_view text, Decimal& out) {
     return true;
 }
 
-double Decimal::ToDouble() const { return ExactToDouble(*this); }
+double Decimal::ToDouble() const {
+    return ExactToDouble(*this);
+}
 
 std::string Decimal::ToString() const {
     bool negative = mantissa < 0;
@@ -194,14 +217,24 @@ int Decimal::Compare(const Decimal& a, const Decimal& b, bool& ok) {
 
 // ---- Variant construction ----
 
-Variant::Variant(bool v) : m_type(varBoolean) { m_v.b = v; }
-Variant::Variant(int v) : m_type(varInteger) { m_v.i = v; }
-Variant::Variant(int64_t v) : m_type(varInt64) { m_v.i = v; }
-Variant::Variant(double v) : m_type(varDouble) { m_v.d = v; }
+Variant::Variant(bool v) : m_type(varBoolean) {
+    m_v.b = v;
+}
+Variant::Variant(int v) : m_type(varInteger) {
+    m_v.i = v;
+}
+Variant::Variant(int64_t v) : m_type(varInt64) {
+    m_v.i = v;
+}
+Variant::Variant(double v) : m_type(varDouble) {
+    m_v.d = v;
+}
 Variant::Variant(const char* v) : m_type(varString), m_str(v ? v : "") {}
 Variant::Variant(std::string v) : m_type(varString), m_str(std::move(v)) {}
 Variant::Variant(std::string_view v) : m_type(varString), m_str(v) {}
-Variant::Variant(Currency v) : m_type(varCurrency) { m_v.i = v.raw; }
+Variant::Variant(Currency v) : m_type(varCurrency) {
+    m_v.i = v.raw;
+}
 Variant::Variant(Decimal v) : m_type(varDecimal), m_dec(v) {}
 
 Variant Variant::Null() {
@@ -222,15 +255,31 @@ Variant Variant::FromTypedInt(int64_t value, uint16_t typeCode) {
     v.m_type = typeCode;
     // The value wraps to the width of its type, as storing it in that type would.
     switch (typeCode) {
-    case varSmallint: v.m_v.i = static_cast<int16_t>(value); break;
-    case varInteger: v.m_v.i = static_cast<int32_t>(value); break;
-    case varShortInt: v.m_v.i = static_cast<int8_t>(value); break;
-    case varByte: v.m_v.i = static_cast<uint8_t>(value); break;
-    case varWord: v.m_v.i = static_cast<uint16_t>(value); break;
-    case varLongWord: v.m_v.i = static_cast<uint32_t>(value); break;
+    case varSmallint:
+        v.m_v.i = static_cast<int16_t>(value);
+        break;
+    case varInteger:
+        v.m_v.i = static_cast<int32_t>(value);
+        break;
+    case varShortInt:
+        v.m_v.i = static_cast<int8_t>(value);
+        break;
+    case varByte:
+        v.m_v.i = static_cast<uint8_t>(value);
+        break;
+    case varWord:
+        v.m_v.i = static_cast<uint16_t>(value);
+        break;
+    case varLongWord:
+        v.m_v.i = static_cast<uint32_t>(value);
+        break;
     case varInt64:
-    case varUInt64: v.m_v.i = value; break; // UInt64 keeps the bits
-    default: throw EVariantTypeCastError(std::string("Not an integer variant type (") + TypeCodeName(typeCode) + ")");
+    case varUInt64:
+        v.m_v.i = value;
+        break; // UInt64 keeps the bits
+    default:
+        throw EVariantTypeCastError(std::string("Not an integer variant type (") + TypeCodeName(typeCode) +
+                                    ")");
     }
     return v;
 }
@@ -252,7 +301,9 @@ Variant Variant::Array(int low, int high) {
     return v;
 }
 
-Variant Variant::ArrayOf(std::initializer_list<Variant> items) { return ArrayOf(std::vector<Variant>(items)); }
+Variant Variant::ArrayOf(std::initializer_list<Variant> items) {
+    return ArrayOf(std::vector<Variant>(items));
+}
 
 Variant Variant::ArrayOf(std::vector<Variant> items) {
     Variant v;
@@ -273,12 +324,16 @@ bool Variant::IsIntegerType() const {
     case varWord:
     case varLongWord:
     case varInt64:
-    case varUInt64: return true;
-    default: return false;
+    case varUInt64:
+        return true;
+    default:
+        return false;
     }
 }
 
-bool Variant::IsExact() const { return IsIntegerType() || m_type == varCurrency || m_type == varDecimal; }
+bool Variant::IsExact() const {
+    return IsIntegerType() || m_type == varCurrency || m_type == varDecimal;
+}
 
 bool Variant::IsNumeric() const {
     return IsIntegerType() || m_type == varSingle || m_type == varDouble || m_type == varCurrency ||
@@ -287,20 +342,26 @@ bool Variant::IsNumeric() const {
 
 double Variant::NumericValue() const {
     switch (m_type) {
-    case varUInt64: return static_cast<double>(static_cast<uint64_t>(m_v.i));
+    case varUInt64:
+        return static_cast<double>(static_cast<uint64_t>(m_v.i));
     case varSingle:
     case varDouble:
-    case varDate: return m_v.d;
-    case varCurrency: return ExactToDouble(Decimal{m_v.i, 4});
-    case varDecimal: return ExactToDouble(m_dec);
-    case varBoolean: return m_v.b ? -1.0 : 0.0;
-    default: return IsIntegerType() ? static_cast<double>(m_v.i) : 0.0;
+    case varDate:
+        return m_v.d;
+    case varCurrency:
+        return ExactToDouble(Decimal{m_v.i, 4});
+    case varDecimal:
+        return ExactToDouble(m_dec);
+    case varBoolean:
+        return m_v.b ? -1.0 : 0.0;
+    default:
+        return IsIntegerType() ? static_cast<double>(m_v.i) : 0.0;
     }
 }
 
 void Variant::CastError(const char* target) const {
-    throw EVariantTypeCastError(std::string("Could not convert variant of type (") + TypeName() + ") into type (" +
-                                target + ")");
+    throw EVariantTypeCastError(std::string("Could not convert variant of type (") + TypeName() +
+                                ") into type (" + target + ")");
 }
 
 std::string Variant::TypeName() const {
@@ -344,16 +405,25 @@ Variant& Variant::At(int index) {
 std::string Variant::ToString() const {
     switch (m_type) {
     case varEmpty:
-    case varNull: return {};
-    case varBoolean: return m_v.b ? "True" : "False";
-    case varSingle: return FloatToStrPrec(m_v.d, 7);
-    case varDouble: return FloatToStr(m_v.d);
-    case varCurrency: return Currency{m_v.i}.ToString();
-    case varDate: return DateTimeToStr(m_v.d);
-    case varDecimal: return m_dec.ToString();
+    case varNull:
+        return {};
+    case varBoolean:
+        return m_v.b ? "True" : "False";
+    case varSingle:
+        return FloatToStrPrec(m_v.d, 7);
+    case varDouble:
+        return FloatToStr(m_v.d);
+    case varCurrency:
+        return Currency{m_v.i}.ToString();
+    case varDate:
+        return DateTimeToStr(m_v.d);
+    case varDecimal:
+        return m_dec.ToString();
     case varOleStr:
-    case varString: return m_str;
-    case varUInt64: return std::to_string(static_cast<uint64_t>(m_v.i));
+    case varString:
+        return m_str;
+    case varUInt64:
+        return std::to_string(static_cast<uint64_t>(m_v.i));
     default:
         if (IsIntegerType()) return std::to_string(m_v.i);
         CastError("String");
@@ -362,16 +432,21 @@ std::string Variant::ToString() const {
 
 int64_t Variant::ToInt64() const {
     switch (m_type) {
-    case varEmpty: return 0;
-    case varBoolean: return m_v.b ? -1 : 0;
+    case varEmpty:
+        return 0;
+    case varBoolean:
+        return m_v.b ? -1 : 0;
     case varUInt64:
-        if (static_cast<uint64_t>(m_v.i) > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) CastError("Int64");
+        if (static_cast<uint64_t>(m_v.i) > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+            CastError("Int64");
         return m_v.i;
     case varCurrency: {
         // Exact: round raw / 10000 half to even.
         int64_t q = m_v.i / 10000, r = m_v.i % 10000;
-        if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-        else if (r < -5000 || (r == -5000 && (q & 1))) --q;
+        if (r > 5000 || (r == 5000 && (q & 1)))
+            ++q;
+        else if (r < -5000 || (r == -5000 && (q & 1)))
+            --q;
         return q;
     }
     case varOleStr:
@@ -459,11 +534,14 @@ Currency Variant::ToCurrency() const {
         } else {
             __int128 div = Pow10(m_dec.scale - 4);
             __int128 q = m / div, r = m % div, half = div / 2;
-            if (r > half || (r == half && (q & 1))) ++q;
-            else if (r < -half || (r == -half && (q & 1))) --q;
+            if (r > half || (r == half && (q & 1)))
+                ++q;
+            else if (r < -half || (r == -half && (q & 1)))
+                --q;
             m = q;
         }
-        if (m < std::numeric_limits<int64_t>::min() || m > std::numeric_limits<int64_t>::max()) CastError("Currency");
+        if (m < std::numeric_limits<int64_t>::min() || m > std::numeric_limits<int64_t>::max())
+            CastError("Currency");
         return Currency{static_cast<int64_t>(m)};
     }
     if (IsStr()) {
@@ -496,8 +574,8 @@ Decimal Variant::ToDecimal() const {
         int exponent = std::atoi(text.c_str() + e + 1);
         int scale = d.scale - exponent;
         while (scale < 0) {
-            if (__builtin_mul_overflow(d.mantissa, static_cast<__int128>(10), &d.mantissa) || d.mantissa > kDecimalMax ||
-                d.mantissa < -kDecimalMax)
+            if (__builtin_mul_overflow(d.mantissa, static_cast<__int128>(10), &d.mantissa) ||
+                d.mantissa > kDecimalMax || d.mantissa < -kDecimalMax)
                 CastError("Decimal");
             ++scale;
         }
@@ -526,15 +604,22 @@ bool Variant::Equals(const Variant& other, bool ignoreCase) const {
     auto kindOf = [](const Variant& v) {
         if (v.IsArray()) return Kind::Array;
         switch (v.m_type) {
-        case varEmpty: return Kind::Empty;
-        case varNull: return Kind::Null;
+        case varEmpty:
+            return Kind::Empty;
+        case varNull:
+            return Kind::Null;
         case varSingle:
-        case varDouble: return Kind::Float;
-        case varDate: return Kind::Date;
-        case varBoolean: return Kind::Bool;
+        case varDouble:
+            return Kind::Float;
+        case varDate:
+            return Kind::Date;
+        case varBoolean:
+            return Kind::Bool;
         case varOleStr:
-        case varString: return Kind::Str;
-        default: return v.IsExact() ? Kind::Exact : Kind::Other;
+        case varString:
+            return Kind::Str;
+        default:
+            return v.IsExact() ? Kind::Exact : Kind::Other;
         }
     };
     const Kind a = kindOf(*this), b = kindOf(other);
@@ -547,7 +632,8 @@ bool Variant::Equals(const Variant& other, bool ignoreCase) const {
         return true;
     }
     if (a == Kind::Other || b == Kind::Other) return false;
-    if (a == Kind::Str && b == Kind::Str) return ignoreCase ? SameText(m_str, other.m_str) : m_str == other.m_str;
+    if (a == Kind::Str && b == Kind::Str)
+        return ignoreCase ? SameText(m_str, other.m_str) : m_str == other.m_str;
     if (a == Kind::Str || b == Kind::Str) {
         const Variant& text = a == Kind::Str ? *this : other;
         const Variant& value = a == Kind::Str ? other : *this;
@@ -573,9 +659,11 @@ bool Variant::Equals(const Variant& other, bool ignoreCase) const {
     const bool exactA = a == Kind::Exact || a == Kind::Bool;
     const bool exactB = b == Kind::Exact || b == Kind::Bool;
     if (exactA && exactB) {
-        if (m_type != varDecimal && other.m_type != varDecimal && m_type != varCurrency && other.m_type != varCurrency &&
-            m_type != varUInt64 && other.m_type != varUInt64) {
-            auto intOf = [](const Variant& v) { return v.m_type == varBoolean ? (v.m_v.b ? -1 : 0) : v.m_v.i; };
+        if (m_type != varDecimal && other.m_type != varDecimal && m_type != varCurrency &&
+            other.m_type != varCurrency && m_type != varUInt64 && other.m_type != varUInt64) {
+            auto intOf = [](const Variant& v) {
+                return v.m_type == varBoolean ? (v.m_v.b ? -1 : 0) : v.m_v.i;
+            };
             return intOf(*this) == intOf(other);
         }
         bool ok = true;
@@ -588,12 +676,15 @@ bool Variant::Equals(const Variant& other, bool ignoreCase) const {
 size_t Variant::Hash(bool ignoreCase) const {
     if (IsArray()) {
         size_t h = std::hash<int>{}(m_arr->low) ^ (m_arr->items.size() * 0x9E3779B97F4A7C15ull);
-        for (const Variant& item : m_arr->items) h = h * 1000003u ^ item.Hash(ignoreCase);
+        for (const Variant& item : m_arr->items)
+            h = h * 1000003u ^ item.Hash(ignoreCase);
         return h;
     }
     switch (m_type) {
-    case varEmpty: return 0x5bd1e995u;
-    case varNull: return 0x27d4eb2du;
+    case varEmpty:
+        return 0x5bd1e995u;
+    case varNull:
+        return 0x27d4eb2du;
     case varOleStr:
     case varString: {
         // A text that reads as a number or date may equal one, so it hashes as that value.
