@@ -1,0 +1,613 @@
+#include "RecordStore.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "rtl/SysUtils.h"
+
+namespace data_internal {
+
+void ThrowRecordset(const std::string& message) { throw ERecordsetError(message); }
+
+bool KindOfType(int adoType, Kind& kind) {
+    switch (adoType) {
+    case adTinyInt:
+    case adSmallInt:
+    case adInteger:
+    case adBigInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adUnsignedBigInt: kind = Kind::Int; return true;
+    case adSingle:
+    case adDouble: kind = Kind::Double; return true;
+    case adCurrency: kind = Kind::Currency; return true;
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric: kind = Kind::Decimal; return true;
+    case adBoolean: kind = Kind::Bool; return true;
+    case adDate:
+    case adDBDate:
+    case adDBTime:
+    case adDBTimeStamp: kind = Kind::Date; return true;
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+    case adGUID:
+    case adVariant: kind = Kind::String; return true;
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: kind = Kind::Bytes; return true;
+    default: return false;
+    }
+}
+
+uint16_t IntVariantType(int adoType) {
+    switch (adoType) {
+    case adTinyInt: return varShortInt;
+    case adSmallInt: return varSmallint;
+    case adBigInt: return varInt64;
+    case adUnsignedTinyInt: return varByte;
+    case adUnsignedSmallInt: return varWord;
+    case adUnsignedInt: return varLongWord;
+    case adUnsignedBigInt: return varUInt64;
+    default: return varInteger;
+    }
+}
+
+const char* TypeNameOf(int adoType) {
+    switch (adoType) {
+    case adTinyInt: return "i1";
+    case adSmallInt: return "i2";
+    case adInteger: return "int";
+    case adBigInt: return "i8";
+    case adUnsignedTinyInt: return "ui1";
+    case adUnsignedSmallInt: return "ui2";
+    case adUnsignedInt: return "ui4";
+    case adUnsignedBigInt: return "ui8";
+    case adSingle: return "r4";
+    case adDouble: return "float";
+    case adCurrency:
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric: return "number";
+    case adBoolean: return "boolean";
+    case adDate:
+    case adDBTimeStamp: return "dateTime";
+    case adDBDate: return "date";
+    case adDBTime: return "time";
+    case adGUID: return "uuid";
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary: return "bin.hex";
+    default: return "string";
+    }
+}
+
+// ---- Column ----
+
+void Column::Reserve(size_t rows) {
+    nulls.reserve(rows);
+    switch (kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool: ints.reserve(rows); break;
+    case Kind::Double:
+    case Kind::Date: dbls.reserve(rows); break;
+    case Kind::Decimal: decs.reserve(rows); break;
+    case Kind::String:
+    case Kind::Bytes: strs.reserve(rows); break;
+    }
+}
+
+void Column::AppendNull() {
+    nulls.push_back(1);
+    switch (kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool: ints.push_back(0); break;
+    case Kind::Double:
+    case Kind::Date: dbls.push_back(0); break;
+    case Kind::Decimal: decs.push_back(Decimal{}); break;
+    case Kind::String:
+    case Kind::Bytes: strs.push_back(StrRef{}); break;
+    }
+}
+
+void Column::SetStr(uint32_t row, std::string_view text) {
+    if (arena.size() + text.size() > UINT32_MAX) ThrowRecordset("Text storage of a column exceeds 4 GB");
+    strs[row] = StrRef{static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(text.size())};
+    arena.append(text);
+}
+
+// ---- RecordStore ----
+
+void RecordStore::Init(std::vector<RecordsetField> f) {
+    fields = std::move(f);
+    columns.clear();
+    byName.clear();
+    columns.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const RecordsetField& field = fields[i];
+        if (field.name.empty()) ThrowRecordset("Column " + std::to_string(i + 1) + " has no name");
+        Column c;
+        if (!KindOfType(field.type, c.kind))
+            ThrowRecordset("Column '" + field.name + "' has an unknown data type " + std::to_string(field.type));
+        c.type = field.type;
+        // Two columns of one name (a join may give them) stay apart; lookups by name find the first.
+        byName.emplace(FoldedCopy(field.name), static_cast<int>(i));
+        columns.push_back(std::move(c));
+    }
+}
+
+int RecordStore::FieldIndex(std::string_view name) const {
+    std::string key = FoldedCopy(name);
+    auto it = byName.find(key);
+    return it == byName.end() ? -1 : it->second;
+}
+
+void RecordStore::CheckField(int field) const {
+    if (field < 0 || static_cast<size_t>(field) >= columns.size())
+        ThrowRecordset("Field index " + std::to_string(field) + " is out of range");
+}
+
+void RecordStore::Reserve(size_t rowCount) {
+    deleted.reserve(rowCount);
+    for (Column& c : columns) c.Reserve(rowCount);
+}
+
+uint32_t RecordStore::AppendNullRow() {
+    if (rows == UINT32_MAX - 1) ThrowRecordset("Too many rows");
+    for (Column& c : columns) c.AppendNull();
+    deleted.push_back(0);
+    ++live;
+    return rows++;
+}
+
+namespace {
+
+// Converts a Variant into a cell of column `c`; false when it does not convert.
+bool StoreVariant(Column& c, uint32_t row, const Variant& v) {
+    if (v.IsNull() || v.IsEmpty()) {
+        c.nulls[row] = 1;
+        return true;
+    }
+    try {
+        switch (c.kind) {
+        case Kind::Int: {
+            if (v.IsStr()) {
+                int64_t x;
+                if (!ParseInt64(TrimBlanks(v.ToString()), x)) return false;
+                c.ints[row] = x;
+            } else {
+                c.ints[row] = v.ToInt64();
+            }
+            break;
+        }
+        case Kind::Double: {
+            double x;
+            if (v.IsStr()) {
+                if (!ParseDouble(TrimBlanks(v.ToString()), x)) return false;
+            } else {
+                x = v.ToDouble();
+            }
+            // Not-a-number would break every ordering and equality the views rely on.
+            if (!std::isfinite(x)) return false;
+            c.dbls[row] = c.type == adSingle ? static_cast<float>(x) : x;
+            break;
+        }
+        case Kind::Currency:
+            if (v.IsStr()) {
+                int64_t raw;
+                if (!ParseCurrency(TrimBlanks(v.ToString()), raw)) return false;
+                c.ints[row] = raw;
+            } else {
+                c.ints[row] = v.ToCurrency().raw;
+            }
+            break;
+        case Kind::Decimal:
+            if (v.IsStr()) {
+                Decimal d;
+                if (!ParseDecimal(TrimBlanks(v.ToString()), d)) return false;
+                c.decs[row] = d;
+            } else if (v.VarType() == varDouble || v.VarType() == varSingle) {
+                Decimal d;
+                if (!ParseDecimal(FormatDouble(v.ToDouble()), d)) return false;
+                c.decs[row] = d;
+            } else {
+                c.decs[row] = v.ToDecimal();
+            }
+            break;
+        case Kind::Bool:
+            if (v.IsStr()) {
+                bool b;
+                if (!ParseBool(TrimBlanks(v.ToString()), b)) return false;
+                c.ints[row] = b;
+            } else {
+                c.ints[row] = v.ToBool();
+            }
+            break;
+        case Kind::Date:
+            if (v.IsStr()) {
+                double d;
+                if (!ParseIsoDateTime(TrimBlanks(v.ToString()), d)) return false;
+                c.dbls[row] = d;
+            } else {
+                double d = v.ToDate();
+                if (!std::isfinite(d)) return false;
+                c.dbls[row] = d;
+            }
+            break;
+        case Kind::String: c.SetStr(row, v.ToString()); break;
+        case Kind::Bytes:
+            if (v.IsArray()) {
+                std::string bytes;
+                for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i)
+                    bytes.push_back(static_cast<char>(v[i].ToInt()));
+                c.SetStr(row, bytes);
+            } else {
+                c.SetStr(row, v.ToString());
+            }
+            break;
+        }
+    } catch (const EVariantTypeCastError&) {
+        return false;
+    } catch (const EConvertError&) {
+        return false;
+    }
+    c.nulls[row] = 0;
+    return true;
+}
+
+} // namespace
+
+void RecordStore::AppendVariants(std::span<const Variant> values) {
+    if (values.size() > columns.size())
+        ThrowRecordset("A row of " + std::to_string(values.size()) + " values does not fit " +
+                       std::to_string(columns.size()) + " columns");
+    uint32_t row = AppendNullRow();
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (!StoreVariant(columns[i], row, values[i])) {
+            // Take the half-made row back out: nothing else has seen it yet.
+            for (Column& c : columns) {
+                c.nulls.pop_back();
+                switch (c.kind) {
+                case Kind::Int:
+                case Kind::Currency:
+                case Kind::Bool: c.ints.pop_back(); break;
+                case Kind::Double:
+                case Kind::Date: c.dbls.pop_back(); break;
+                case Kind::Decimal: c.decs.pop_back(); break;
+                case Kind::String:
+                case Kind::Bytes: c.strs.pop_back(); break;
+                }
+            }
+            deleted.pop_back();
+            --rows;
+            --live;
+            ThrowRecordset("Value '" + values[i].ToString() + "' does not fit column '" + fields[i].name + "' (" +
+                           TypeNameOf(fields[i].type) + ")");
+        }
+    }
+    RowsAppended();
+}
+
+void RecordStore::SetCell(int col, uint32_t row, const Variant& value) {
+    CheckField(col);
+    Column& c = columns[static_cast<size_t>(col)];
+    uint8_t wasNull = c.nulls[row];
+    if (!StoreVariant(c, row, value)) {
+        c.nulls[row] = wasNull;
+        ThrowRecordset("Value '" + value.ToString() + "' does not fit column '" + fields[static_cast<size_t>(col)].name +
+                       "' (" + TypeNameOf(fields[static_cast<size_t>(col)].type) + ")");
+    }
+    ++valuesVersion;
+}
+
+void RecordStore::DeleteRow(uint32_t row) {
+    if (row >= rows || deleted[row]) return;
+    deleted[row] = 1;
+    --live;
+    ++deleteVersion;
+}
+
+Variant RecordStore::CellVariant(int col, uint32_t row) const {
+    const Column& c = columns[static_cast<size_t>(col)];
+    if (c.nulls[row]) return Variant::Null();
+    switch (c.kind) {
+    case Kind::Int: {
+        uint16_t vt = IntVariantType(c.type);
+        return vt == varInt64 ? Variant(c.ints[row]) : Variant::FromTypedInt(c.ints[row], vt);
+    }
+    case Kind::Double:
+        return c.type == adSingle ? Variant::FromSingle(static_cast<float>(c.dbls[row])) : Variant(c.dbls[row]);
+    case Kind::Currency: return Variant(Currency{c.ints[row]});
+    case Kind::Decimal: return Variant(c.decs[row]);
+    case Kind::Bool: return Variant(c.ints[row] != 0);
+    case Kind::Date: return Variant::FromDate(c.dbls[row]);
+    case Kind::String: return Variant(c.Str(row));
+    case Kind::Bytes: {
+        std::string_view bytes = c.Str(row);
+        Variant arr = Variant::Array(0, static_cast<int>(bytes.size()) - 1);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            arr.At(static_cast<int>(i)) = Variant::FromTypedInt(static_cast<unsigned char>(bytes[i]), varByte);
+        return arr;
+    }
+    }
+    return Variant::Null();
+}
+
+std::string RecordStore::CellText(int col, uint32_t row) const {
+    const Column& c = columns[static_cast<size_t>(col)];
+    if (c.nulls[row]) return std::string();
+    if (c.kind == Kind::String) return std::string(c.Str(row));
+    if (c.kind == Kind::Bytes) return FormatHex(c.Str(row));
+    return CellVariant(col, row).ToString();
+}
+
+// ---- search keys ----
+
+namespace {
+
+uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+uint64_t HashBytes(std::string_view s, bool fold) {
+    uint64_t h = 1469598103934665603ULL;
+    for (char ch : s) {
+        h ^= static_cast<unsigned char>(fold ? FoldAscii(ch) : ch);
+        h *= 1099511628211ULL;
+    }
+    return Mix(h);
+}
+
+uint64_t HashDouble(double d) {
+    if (d == 0) d = 0; // -0.0 and 0.0 are equal
+    return Mix(std::bit_cast<uint64_t>(d));
+}
+
+uint64_t HashDecimal(const Decimal& value) {
+    Decimal n = NormaliseDecimal(value);
+    auto m = static_cast<unsigned __int128>(n.mantissa);
+    return Mix(static_cast<uint64_t>(m) ^ Mix(static_cast<uint64_t>(m >> 64)) ^ (static_cast<uint64_t>(n.scale) << 56));
+}
+
+constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ULL;
+
+// The text of a value for comparison with a text column.
+std::string SearchText(const Variant& v) { return v.ToString(); }
+
+} // namespace
+
+KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitive) const {
+    KeyValue k;
+    if (value.IsNull() || value.IsEmpty()) {
+        k.isNull = true;
+        return k;
+    }
+    const Column& c = columns[static_cast<size_t>(col)];
+    if (value.IsArray() && c.kind != Kind::Bytes) {
+        k.never = true;
+        return k;
+    }
+    try {
+        switch (c.kind) {
+        case Kind::Int: {
+            Decimal d;
+            if (value.IsStr()) {
+                if (!ParseDecimal(TrimBlanks(value.ToString()), d)) {
+                    k.never = true;
+                    break;
+                }
+            } else if (value.VarType() == varDouble || value.VarType() == varSingle || value.VarType() == varDate) {
+                double x = value.ToDouble();
+                if (x != std::trunc(x) || std::fabs(x) > 9.2e18) {
+                    k.never = true;
+                    break;
+                }
+                d = Decimal{static_cast<int64_t>(x), 0};
+            } else {
+                d = value.ToDecimal();
+            }
+            d = NormaliseDecimal(d);
+            if (d.scale != 0 || d.mantissa > INT64_MAX || d.mantissa < INT64_MIN) k.never = true;
+            else k.i = static_cast<int64_t>(d.mantissa);
+            break;
+        }
+        case Kind::Double:
+            if (value.IsStr()) {
+                if (!ParseDouble(TrimBlanks(value.ToString()), k.d)) k.never = true;
+            } else {
+                k.d = value.ToDouble();
+            }
+            if (c.type == adSingle && !k.never) k.d = static_cast<float>(k.d);
+            break;
+        case Kind::Currency: {
+            Decimal d;
+            if (value.IsStr()) {
+                if (!ParseDecimal(TrimBlanks(value.ToString()), d)) {
+                    k.never = true;
+                    break;
+                }
+            } else if (value.VarType() == varDouble || value.VarType() == varSingle) {
+                if (!ParseDecimal(FormatDouble(value.ToDouble()), d)) {
+                    k.never = true;
+                    break;
+                }
+            } else {
+                d = value.ToDecimal();
+            }
+            d = NormaliseDecimal(d);
+            if (d.scale > 4) {
+                k.never = true;
+                break;
+            }
+            __int128 raw = d.mantissa;
+            for (int s = d.scale; s < 4; ++s) raw *= 10;
+            if (raw > INT64_MAX || raw < INT64_MIN) k.never = true;
+            else k.i = static_cast<int64_t>(raw);
+            break;
+        }
+        case Kind::Decimal:
+            if (value.IsStr()) {
+                if (!ParseDecimal(TrimBlanks(value.ToString()), k.dec)) k.never = true;
+            } else if (value.VarType() == varDouble || value.VarType() == varSingle) {
+                if (!ParseDecimal(FormatDouble(value.ToDouble()), k.dec)) k.never = true;
+            } else {
+                k.dec = value.ToDecimal();
+            }
+            k.dec = NormaliseDecimal(k.dec);
+            break;
+        case Kind::Bool: {
+            bool b = false;
+            if (value.IsStr()) {
+                if (!ParseBool(TrimBlanks(value.ToString()), b)) k.never = true;
+            } else {
+                b = value.ToBool();
+            }
+            k.i = b;
+            break;
+        }
+        case Kind::Date:
+            if (value.IsStr()) {
+                if (!ParseIsoDateTime(TrimBlanks(value.ToString()), k.d)) k.never = true;
+            } else {
+                k.d = value.ToDate();
+            }
+            break;
+        case Kind::String:
+            k.s = SearchText(value);
+            if (caseInsensitive) k.s = FoldedCopy(k.s);
+            break;
+        case Kind::Bytes:
+            if (value.IsArray()) {
+                for (int i = value.ArrayLowBound(); i <= value.ArrayHighBound(); ++i)
+                    k.s.push_back(static_cast<char>(value[i].ToInt()));
+            } else {
+                k.s = value.ToString();
+            }
+            break;
+        }
+    } catch (const EVariantTypeCastError&) {
+        k.never = true;
+    } catch (const EConvertError&) {
+        k.never = true;
+    }
+    return k;
+}
+
+bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool caseInsensitive, bool partial) const {
+    const Column& c = columns[static_cast<size_t>(col)];
+    if (key.never) return false;
+    bool null = c.nulls[row] != 0;
+    if (key.isNull || null) return key.isNull && null;
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool: return c.ints[row] == key.i;
+    case Kind::Double:
+    case Kind::Date: return c.dbls[row] == key.d;
+    case Kind::Decimal: return CompareDecimal(c.decs[row], key.dec) == 0;
+    case Kind::String: {
+        std::string_view s = c.Str(row);
+        if (partial) return caseInsensitive ? StartsWithFolded(s, key.s) : s.starts_with(key.s);
+        return caseInsensitive ? EqualsFolded(s, key.s) : s == key.s;
+    }
+    case Kind::Bytes: return c.Str(row) == key.s;
+    }
+    return false;
+}
+
+uint64_t RecordStore::CellHash(int col, uint32_t row, bool caseInsensitive) const {
+    const Column& c = columns[static_cast<size_t>(col)];
+    if (c.nulls[row]) return kNullHash;
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool: return Mix(static_cast<uint64_t>(c.ints[row]));
+    case Kind::Double:
+    case Kind::Date: return HashDouble(c.dbls[row]);
+    case Kind::Decimal: return HashDecimal(c.decs[row]);
+    case Kind::String: return HashBytes(c.Str(row), caseInsensitive);
+    case Kind::Bytes: return HashBytes(c.Str(row), false);
+    }
+    return 0;
+}
+
+uint64_t RecordStore::KeyHash(int col, const KeyValue& key, bool caseInsensitive) const {
+    if (key.isNull) return kNullHash;
+    const Column& c = columns[static_cast<size_t>(col)];
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool: return Mix(static_cast<uint64_t>(key.i));
+    case Kind::Double:
+    case Kind::Date: return HashDouble(key.d);
+    case Kind::Decimal: return HashDecimal(key.dec);
+    case Kind::String: return HashBytes(key.s, false); // already folded when case is ignored
+    case Kind::Bytes: return HashBytes(key.s, false);
+    }
+    return 0;
+}
+
+namespace {
+uint64_t CombineHash(uint64_t seed, uint64_t h) { return Mix(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2))); }
+} // namespace
+
+uint64_t RecordStore::RowKeyHash(std::span<const int> cols, uint32_t row, bool caseInsensitive) const {
+    uint64_t h = 0;
+    for (int col : cols) h = CombineHash(h, CellHash(col, row, caseInsensitive));
+    return h;
+}
+
+uint64_t RecordStore::KeysHash(std::span<const int> cols, std::span<const KeyValue> keys, bool caseInsensitive) const {
+    uint64_t h = 0;
+    for (size_t i = 0; i < cols.size(); ++i) h = CombineHash(h, KeyHash(cols[i], keys[i], caseInsensitive));
+    return h;
+}
+
+const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensitive) {
+    KeyIndex* found = nullptr;
+    for (auto& idx : indexes)
+        if (idx->caseInsensitive == caseInsensitive && std::equal(idx->columns.begin(), idx->columns.end(), cols.begin(), cols.end())) {
+            found = idx.get();
+            break;
+        }
+    if (found && found->builtAt == valuesVersion && found->rowsCovered == rows) return *found;
+    if (!found) {
+        // A handful of key sets are ever searched; keep the most recent few.
+        if (indexes.size() >= 4) indexes.erase(indexes.begin());
+        indexes.push_back(std::make_unique<KeyIndex>());
+        found = indexes.back().get();
+        found->columns.assign(cols.begin(), cols.end());
+        found->caseInsensitive = caseInsensitive;
+    }
+    KeyIndex& idx = *found;
+    // Two buckets per row keep chains short; rows are linked in storage order.
+    uint64_t buckets = std::bit_ceil(static_cast<uint64_t>(rows) * 2 + 2);
+    idx.mask = buckets - 1;
+    idx.heads.assign(buckets, UINT32_MAX);
+    idx.next.assign(rows, UINT32_MAX);
+    for (uint32_t r = rows; r-- > 0;) {
+        if (deleted[r]) continue;
+        uint64_t b = RowKeyHash(idx.columns, r, caseInsensitive) & idx.mask;
+        idx.next[r] = idx.heads[b];
+        idx.heads[b] = r;
+    }
+    idx.builtAt = valuesVersion;
+    idx.rowsCovered = rows;
+    return idx;
+}
+
+} // namespace data_internal

@@ -1,0 +1,133 @@
+#pragma once
+// Row storage shared by a recordset and its clones: one typed column per field, a null flag per cell
+// and a deleted flag per row. Rows are only appended; a deleted row keeps its slot so that the row
+// numbers (bookmarks) of the other rows never change.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "data/Recordset.h"
+#include "ValueText.h"
+
+namespace data_internal {
+
+// How a column keeps its values.
+enum class Kind : uint8_t {
+    Int,      // integers of every width; the column's type code gives the Variant type
+    Double,   // single and double floats
+    Currency, // money, the value times 10,000
+    Decimal,  // exact numerics
+    Bool,
+    Date,     // date, time and date-time as TDateTime
+    String,   // text and GUIDs
+    Bytes,    // binary
+};
+
+// The storage kind of a type code; false for a code this layer does not know.
+bool KindOfType(int adoType, Kind& kind);
+// The Variant type code of an integer column's values.
+uint16_t IntVariantType(int adoType);
+// The rowset name of a type ("i4", "string", "dateTime", ...).
+const char* TypeNameOf(int adoType);
+
+struct StrRef {
+    uint32_t offset{0};
+    uint32_t length{0};
+};
+
+struct Column {
+    Kind kind{Kind::String};
+    int type{adVarWChar};
+    std::vector<uint8_t> nulls;   // 1 = null
+    std::vector<int64_t> ints;    // Int, Currency (raw), Bool
+    std::vector<double> dbls;     // Double, Date
+    std::vector<Decimal> decs;    // Decimal
+    std::vector<StrRef> strs;     // String, Bytes: slices of the arena
+    std::string arena;
+
+    size_t Size() const { return nulls.size(); }
+    void Reserve(size_t rows);
+    // Appends a null cell.
+    void AppendNull();
+    std::string_view Str(uint32_t row) const {
+        const StrRef& r = strs[row];
+        return std::string_view(arena.data() + r.offset, r.length);
+    }
+    // Stores text for a String or Bytes cell; the old text stays in the arena until the store dies.
+    void SetStr(uint32_t row, std::string_view text);
+};
+
+// A hash index over live rows by the values of some columns, for searches by key values.
+struct KeyIndex {
+    std::vector<int> columns;
+    bool caseInsensitive{false};
+    uint64_t builtAt{0};                 // the store's valuesVersion when it was built
+    uint32_t rowsCovered{0};             // rows [0, rowsCovered) are in it
+    std::vector<uint32_t> heads;         // bucket -> first row, UINT32_MAX when empty
+    std::vector<uint32_t> next;          // row -> next row of its bucket
+    uint64_t mask{0};
+};
+
+// A search value converted to one column's kind.
+struct KeyValue {
+    bool isNull{false};
+    bool never{false};   // cannot equal any value of the column (text that is no number, ...)
+    int64_t i{0};
+    double d{0};
+    Decimal dec{};
+    std::string s;
+};
+
+struct RecordStore {
+    std::vector<RecordsetField> fields;
+    std::vector<Column> columns;
+    std::vector<uint8_t> deleted;
+    uint32_t rows{0};
+    uint32_t live{0};
+    // Bumped when rows are appended; views then take the new rows in.
+    uint64_t rowsVersion{0};
+    // Bumped when a row is deleted; views then drop it.
+    uint64_t deleteVersion{0};
+    // Bumped when rows are appended or values change; search indexes are then rebuilt.
+    uint64_t valuesVersion{0};
+    std::unordered_map<std::string, int> byName; // folded name -> column
+    std::vector<std::unique_ptr<KeyIndex>> indexes;
+
+    // Validates the fields and sets up empty columns; throws ERecordsetError.
+    void Init(std::vector<RecordsetField> f);
+    int FieldIndex(std::string_view name) const;
+    void CheckField(int field) const;
+    void Reserve(size_t rowCount);
+
+    // Appends a row of nulls and returns its number; the caller fills cells and then calls RowsAppended.
+    uint32_t AppendNullRow();
+    void RowsAppended() { ++rowsVersion; ++valuesVersion; }
+    // Appends a row converting each Variant; throws ERecordsetError and appends nothing on failure.
+    void AppendVariants(std::span<const Variant> values);
+    // Sets one cell from a Variant; throws ERecordsetError when it does not convert.
+    void SetCell(int col, uint32_t row, const Variant& value);
+    void DeleteRow(uint32_t row);
+
+    bool IsNull(int col, uint32_t row) const { return columns[static_cast<size_t>(col)].nulls[row] != 0; }
+    Variant CellVariant(int col, uint32_t row) const;
+    // Text of the cell as the Variant would give it, cheaper for text columns.
+    std::string CellText(int col, uint32_t row) const;
+
+    // Converts a search value to a column's kind.
+    KeyValue MakeKey(int col, const Variant& value, bool caseInsensitive) const;
+    bool CellEquals(int col, uint32_t row, const KeyValue& key, bool caseInsensitive, bool partial) const;
+    uint64_t CellHash(int col, uint32_t row, bool caseInsensitive) const;
+    uint64_t KeyHash(int col, const KeyValue& key, bool caseInsensitive) const;
+    uint64_t RowKeyHash(std::span<const int> cols, uint32_t row, bool caseInsensitive) const;
+    uint64_t KeysHash(std::span<const int> cols, std::span<const KeyValue> keys, bool caseInsensitive) const;
+    // The index on those columns, built or brought up to date on demand.
+    const KeyIndex& Index(std::span<const int> cols, bool caseInsensitive);
+};
+
+[[noreturn]] void ThrowRecordset(const std::string& message);
+
+} // namespace data_internal

@@ -1,0 +1,491 @@
+#include "data/Recordset.h"
+
+#include <algorithm>
+
+#include "FilterText.h"
+#include "RecordsetAccess.h"
+#include "RecordStore.h"
+
+namespace data_internal {
+
+// One view over the shared rows: the rows that pass its filter, in its order, and its cursor.
+// The order is kept exact: a deletion through this view erases the row at once; deletions through
+// other views and appended rows are taken in at the next access (see Recordset::Sync).
+struct RecordsetView {
+    enum class At : uint8_t { Bof, Row, Eof };
+
+    std::vector<uint32_t> order;
+    uint32_t knownRows{0};
+    uint64_t deleteVersion{0};
+    std::string filterText;
+    std::string sortText;
+    std::shared_ptr<const FilterExpr> filter;
+    std::vector<SortKey> sort;
+    At at{At::Bof};
+    uint32_t pos{0};
+    // The current record was deleted; `pos` is then the index of the record that followed it.
+    bool onDeleted{false};
+    bool readOnly{false};
+    std::vector<uint32_t> posOfRow; // row -> position, UINT32_MAX when not in the view
+    bool posValid{false};
+};
+
+RecordsetPtr RecordsetAccess::Wrap(std::shared_ptr<RecordStore> store) {
+    return RecordsetPtr(new Recordset(std::move(store), false));
+}
+
+RecordStore& RecordsetAccess::Store(const Recordset& rs) { return *rs.m_store; }
+
+const std::vector<uint32_t>& RecordsetAccess::Order(const Recordset& rs) {
+    rs.Sync();
+    return rs.m_view->order;
+}
+
+} // namespace data_internal
+
+using namespace data_internal;
+
+namespace {
+const char* const kNoCurrentRecord =
+    "Either BOF or EOF is true, or the current record has been deleted; the operation needs a current record";
+}
+
+Recordset::Recordset(std::shared_ptr<RecordStore> store, bool readOnly)
+    : m_store(std::move(store)), m_view(std::make_unique<RecordsetView>()) {
+    RecordsetView& v = *m_view;
+    v.readOnly = readOnly;
+    v.order.reserve(m_store->live);
+    for (uint32_t r = 0; r < m_store->rows; ++r)
+        if (!m_store->deleted[r]) v.order.push_back(r);
+    v.knownRows = m_store->rows;
+    v.deleteVersion = m_store->deleteVersion;
+    MoveFirstUnsynced();
+}
+
+Recordset::~Recordset() = default;
+
+RecordsetPtr Recordset::Create(std::vector<RecordsetField> fields) {
+    auto store = std::make_shared<RecordStore>();
+    store->Init(std::move(fields));
+    return RecordsetPtr(new Recordset(std::move(store), false));
+}
+
+RecordsetPtr Recordset::Clone(bool readOnly) const {
+    Sync();
+    return RecordsetPtr(new Recordset(m_store, readOnly));
+}
+
+bool Recordset::ReadOnly() const { return m_view->readOnly; }
+
+// ---- keeping the view in step with the shared rows ----
+
+void Recordset::Sync() const {
+    RecordsetView& v = *m_view;
+    const RecordStore& s = *m_store;
+    if (v.deleteVersion != s.deleteVersion) {
+        // Drop rows deleted through other views; the cursor keeps its record, or stands on the
+        // deleted one with `pos` at the record that followed it.
+        const size_t oldSize = v.order.size();
+        size_t w = 0;
+        size_t newPos = SIZE_MAX;
+        bool currentGone = false;
+        for (size_t r = 0; r < oldSize; ++r) {
+            if (v.at == RecordsetView::At::Row && r == v.pos) {
+                newPos = w;
+                currentGone = s.deleted[v.order[r]] != 0;
+            }
+            if (!s.deleted[v.order[r]]) v.order[w++] = v.order[r];
+        }
+        v.order.resize(w);
+        if (v.at == RecordsetView::At::Row) {
+            v.pos = static_cast<uint32_t>(newPos == SIZE_MAX ? w : newPos);
+            if (currentGone) v.onDeleted = true;
+        }
+        v.deleteVersion = s.deleteVersion;
+        v.posValid = false;
+    }
+    if (v.knownRows != s.rows) {
+        // Rows appended since: they join the end of the view when they pass its filter.
+        for (uint32_t r = v.knownRows; r < s.rows; ++r)
+            if (!s.deleted[r] && (!v.filter || FilterMatches(*v.filter, s, r))) v.order.push_back(r);
+        v.knownRows = s.rows;
+        v.posValid = false;
+    }
+}
+
+void Recordset::MoveFirstUnsynced() const {
+    RecordsetView& v = *m_view;
+    v.onDeleted = false;
+    v.pos = 0;
+    v.at = v.order.empty() ? RecordsetView::At::Eof : RecordsetView::At::Row;
+    if (v.order.empty()) v.at = RecordsetView::At::Bof;
+}
+
+uint32_t Recordset::CurrentRow() const {
+    Sync();
+    const RecordsetView& v = *m_view;
+    if (v.at != RecordsetView::At::Row || v.onDeleted || v.pos >= v.order.size()) throw ERecordsetError(kNoCurrentRecord);
+    return v.order[v.pos];
+}
+
+void Recordset::EnsurePositions() const {
+    RecordsetView& v = *m_view;
+    if (v.posValid && v.posOfRow.size() == m_store->rows) return;
+    v.posOfRow.assign(m_store->rows, UINT32_MAX);
+    for (uint32_t i = 0; i < v.order.size(); ++i) v.posOfRow[v.order[i]] = i;
+    v.posValid = true;
+}
+
+void Recordset::CheckWritable() const {
+    if (m_view->readOnly) throw ERecordsetError("The operation is not allowed on a read-only recordset");
+}
+
+// ---- columns ----
+
+int Recordset::FieldCount() const { return static_cast<int>(m_store->fields.size()); }
+
+const RecordsetField& Recordset::Field(int index) const {
+    m_store->CheckField(index);
+    return m_store->fields[static_cast<size_t>(index)];
+}
+
+int Recordset::FieldIndex(std::string_view name) const { return m_store->FieldIndex(name); }
+
+const RecordsetField* Recordset::FindField(std::string_view name) const {
+    int i = m_store->FieldIndex(name);
+    return i < 0 ? nullptr : &m_store->fields[static_cast<size_t>(i)];
+}
+
+const RecordsetField& Recordset::FieldByName(std::string_view name) const {
+    const RecordsetField* f = FindField(name);
+    if (!f) throw ERecordsetError("Field '" + std::string(name) + "' not found in the recordset");
+    return *f;
+}
+
+int Recordset::FieldIndexOrThrow(std::string_view name) const {
+    int i = m_store->FieldIndex(name);
+    if (i < 0) throw ERecordsetError("Field '" + std::string(name) + "' not found in the recordset");
+    return i;
+}
+
+// ---- rows ----
+
+void Recordset::AppendRow(std::span<const Variant> values) {
+    CheckWritable();
+    Sync();
+    m_store->AppendVariants(values);
+    Sync();
+    // The new row becomes current when it is in this view, as after adding a record.
+    RecordsetView& v = *m_view;
+    if (!v.order.empty() && v.order.back() == m_store->rows - 1) {
+        v.at = RecordsetView::At::Row;
+        v.pos = static_cast<uint32_t>(v.order.size() - 1);
+        v.onDeleted = false;
+    }
+}
+
+int Recordset::StoredRowCount() const { return static_cast<int>(m_store->live); }
+
+// ---- the current record ----
+
+Variant Recordset::Value(int field) const {
+    m_store->CheckField(field);
+    return m_store->CellVariant(field, CurrentRow());
+}
+
+Variant Recordset::Value(std::string_view fieldName) const { return Value(FieldIndexOrThrow(fieldName)); }
+
+bool Recordset::IsNull(int field) const {
+    m_store->CheckField(field);
+    return m_store->IsNull(field, CurrentRow());
+}
+
+void Recordset::SetValue(int field, const Variant& value) {
+    CheckWritable();
+    m_store->SetCell(field, CurrentRow(), value);
+}
+
+void Recordset::Delete() {
+    CheckWritable();
+    uint32_t row = CurrentRow(); // also brings the view in step
+    RecordsetView& v = *m_view;
+    m_store->DeleteRow(row);
+    v.order.erase(v.order.begin() + v.pos);
+    v.onDeleted = true;
+    v.deleteVersion = m_store->deleteVersion;
+    v.posValid = false;
+}
+
+// ---- cursor ----
+
+bool Recordset::Bof() const {
+    Sync();
+    return m_view->at == RecordsetView::At::Bof || m_view->order.empty();
+}
+
+bool Recordset::Eof() const {
+    Sync();
+    const RecordsetView& v = *m_view;
+    return v.at == RecordsetView::At::Eof || v.order.empty();
+}
+
+void Recordset::MoveFirst() {
+    Sync();
+    MoveFirstUnsynced();
+}
+
+void Recordset::MoveLast() {
+    Sync();
+    RecordsetView& v = *m_view;
+    v.onDeleted = false;
+    if (v.order.empty()) {
+        v.at = RecordsetView::At::Eof;
+        return;
+    }
+    v.at = RecordsetView::At::Row;
+    v.pos = static_cast<uint32_t>(v.order.size() - 1);
+}
+
+void Recordset::MoveNext() {
+    Sync();
+    RecordsetView& v = *m_view;
+    const size_t n = v.order.size();
+    switch (v.at) {
+    case RecordsetView::At::Eof: throw ERecordsetError("MoveNext: the cursor is already past the last record");
+    case RecordsetView::At::Bof:
+        if (n == 0) {
+            v.at = RecordsetView::At::Eof;
+            return;
+        }
+        v.at = RecordsetView::At::Row;
+        v.pos = 0;
+        return;
+    case RecordsetView::At::Row:
+        if (v.onDeleted) v.onDeleted = false; // `pos` already names the record that followed
+        else ++v.pos;
+        if (v.pos >= n) v.at = RecordsetView::At::Eof;
+        return;
+    }
+}
+
+void Recordset::MovePrevious() {
+    Sync();
+    RecordsetView& v = *m_view;
+    const size_t n = v.order.size();
+    switch (v.at) {
+    case RecordsetView::At::Bof: throw ERecordsetError("MovePrevious: the cursor is already before the first record");
+    case RecordsetView::At::Eof:
+        if (n == 0) {
+            v.at = RecordsetView::At::Bof;
+            return;
+        }
+        v.at = RecordsetView::At::Row;
+        v.pos = static_cast<uint32_t>(n - 1);
+        return;
+    case RecordsetView::At::Row:
+        v.onDeleted = false;
+        if (v.pos == 0) v.at = RecordsetView::At::Bof;
+        else --v.pos;
+        return;
+    }
+}
+
+int Recordset::RecordCount() const {
+    Sync();
+    return static_cast<int>(m_view->order.size());
+}
+
+int Recordset::AbsolutePosition() const {
+    Sync();
+    const RecordsetView& v = *m_view;
+    if (v.order.empty()) return adPosUnknown;
+    switch (v.at) {
+    case RecordsetView::At::Bof: return adPosBOF;
+    case RecordsetView::At::Eof: return adPosEOF;
+    case RecordsetView::At::Row:
+        if (v.onDeleted) return adPosUnknown;
+        if (v.pos >= v.order.size()) return adPosEOF;
+        return static_cast<int>(v.pos) + 1;
+    }
+    return adPosUnknown;
+}
+
+void Recordset::SetAbsolutePosition(int position) {
+    Sync();
+    RecordsetView& v = *m_view;
+    if (position < 1 || static_cast<size_t>(position) > v.order.size())
+        throw ERecordsetError("Position " + std::to_string(position) + " is out of range 1.." +
+                              std::to_string(v.order.size()));
+    v.at = RecordsetView::At::Row;
+    v.pos = static_cast<uint32_t>(position - 1);
+    v.onDeleted = false;
+}
+
+RecordsetBookmark Recordset::Bookmark() const {
+    Sync();
+    const RecordsetView& v = *m_view;
+    if (v.at != RecordsetView::At::Row || v.onDeleted || v.pos >= v.order.size()) return {};
+    return RecordsetBookmark{v.order[v.pos]};
+}
+
+void Recordset::SetBookmark(RecordsetBookmark bookmark) {
+    int p = PositionOf(bookmark);
+    if (p < 0) throw ERecordsetError("The bookmarked record is deleted or not in this view");
+    RecordsetView& v = *m_view;
+    v.at = RecordsetView::At::Row;
+    v.pos = static_cast<uint32_t>(p);
+    v.onDeleted = false;
+}
+
+// ---- rows by position ----
+
+uint32_t Recordset::RowAtPosition(int position) const {
+    Sync();
+    const RecordsetView& v = *m_view;
+    if (position < 0 || static_cast<size_t>(position) >= v.order.size())
+        throw ERecordsetError("Record position " + std::to_string(position) + " is out of range");
+    return v.order[static_cast<size_t>(position)];
+}
+
+Variant Recordset::ValueAt(int position, int field) const {
+    m_store->CheckField(field);
+    return m_store->CellVariant(field, RowAtPosition(position));
+}
+
+bool Recordset::IsNullAt(int position, int field) const {
+    m_store->CheckField(field);
+    return m_store->IsNull(field, RowAtPosition(position));
+}
+
+std::string Recordset::TextAt(int position, int field) const {
+    m_store->CheckField(field);
+    return m_store->CellText(field, RowAtPosition(position));
+}
+
+RecordsetBookmark Recordset::BookmarkAt(int position) const { return RecordsetBookmark{RowAtPosition(position)}; }
+
+int Recordset::PositionOf(RecordsetBookmark bookmark) const {
+    Sync();
+    if (!bookmark.IsValid() || bookmark.row >= m_store->rows || m_store->deleted[bookmark.row]) return -1;
+    EnsurePositions();
+    uint32_t p = m_view->posOfRow[bookmark.row];
+    return p == UINT32_MAX ? -1 : static_cast<int>(p);
+}
+
+// ---- filter and sort ----
+
+const std::string& Recordset::Filter() const { return m_view->filterText; }
+
+void Recordset::SetFilter(std::string_view text) {
+    Sync();
+    std::string_view trimmed = TrimBlanks(text);
+    std::shared_ptr<const FilterExpr> filter;
+    if (!trimmed.empty()) filter = CompileFilter(trimmed, *m_store); // throws before anything changes
+    RecordsetView& v = *m_view;
+    const RecordStore& s = *m_store;
+    std::vector<uint32_t> order;
+    order.reserve(filter ? 0 : s.live);
+    for (uint32_t r = 0; r < s.rows; ++r)
+        if (!s.deleted[r] && (!filter || FilterMatches(*filter, s, r))) order.push_back(r);
+    if (!v.sort.empty()) SortRows(order, v.sort, s);
+    v.order = std::move(order);
+    v.filter = std::move(filter);
+    v.filterText = std::string(trimmed);
+    v.posValid = false;
+    MoveFirstUnsynced();
+}
+
+const std::string& Recordset::Sort() const { return m_view->sortText; }
+
+void Recordset::SetSort(std::string_view text) {
+    Sync();
+    std::string_view trimmed = TrimBlanks(text);
+    std::vector<SortKey> keys;
+    if (!trimmed.empty()) keys = ParseSort(trimmed, *m_store); // throws before anything changes
+    RecordsetBookmark current = Bookmark();
+    RecordsetView& v = *m_view;
+    SortRows(v.order, keys, *m_store);
+    v.sort = std::move(keys);
+    v.sortText = std::string(trimmed);
+    v.posValid = false;
+    if (current.IsValid()) {
+        auto it = std::find(v.order.begin(), v.order.end(), current.row);
+        v.at = RecordsetView::At::Row;
+        v.pos = static_cast<uint32_t>(it - v.order.begin());
+        v.onDeleted = false;
+    } else {
+        MoveFirstUnsynced();
+    }
+}
+
+// ---- searching ----
+
+std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::span<const Variant> values,
+                                           RecordsetFindOptions options) const {
+    Sync();
+    if (fields.size() != values.size())
+        throw ERecordsetError(std::to_string(fields.size()) + " key fields need as many values, " +
+                              std::to_string(values.size()) + " given");
+    if (fields.empty()) throw ERecordsetError("No key fields given");
+    RecordStore& s = *m_store;
+    for (int f : fields) s.CheckField(f);
+    std::vector<KeyValue> keys;
+    keys.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        keys.push_back(s.MakeKey(fields[i], values[i], options.caseInsensitive));
+        if (keys.back().never) return std::nullopt;
+    }
+    const RecordsetView& v = *m_view;
+    auto matches = [&](uint32_t row) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (!s.CellEquals(fields[i], row, keys[i], options.caseInsensitive, options.partialKey)) return false;
+        return true;
+    };
+    if (options.partialKey) {
+        for (size_t p = 0; p < v.order.size(); ++p)
+            if (matches(v.order[p])) return static_cast<int>(p);
+        return std::nullopt;
+    }
+    const KeyIndex& idx = s.Index(fields, options.caseInsensitive);
+    EnsurePositions();
+    uint64_t bucket = s.KeysHash(fields, keys, options.caseInsensitive) & idx.mask;
+    uint32_t best = UINT32_MAX;
+    for (uint32_t r = idx.heads[bucket]; r != UINT32_MAX; r = idx.next[r]) {
+        if (s.deleted[r]) continue;
+        uint32_t p = v.posOfRow[r];
+        if (p < best && matches(r)) best = p;
+    }
+    if (best == UINT32_MAX) return std::nullopt;
+    return static_cast<int>(best);
+}
+
+bool Recordset::Locate(std::string_view fieldNames, const Variant& values, RecordsetFindOptions options) {
+    std::vector<int> fields;
+    size_t start = 0;
+    while (start <= fieldNames.size()) {
+        size_t end = fieldNames.find(';', start);
+        if (end == std::string_view::npos) end = fieldNames.size();
+        std::string_view name = TrimBlanks(fieldNames.substr(start, end - start));
+        if (!name.empty()) fields.push_back(FieldIndexOrThrow(name));
+        start = end + 1;
+    }
+    if (fields.empty()) throw ERecordsetError("No key fields given");
+    std::vector<Variant> keyValues;
+    if (fields.size() == 1) {
+        if (values.IsArray() && values.ArrayLength() == 1 && m_store->columns[static_cast<size_t>(fields[0])].kind != Kind::Bytes)
+            keyValues.push_back(values[values.ArrayLowBound()]);
+        else
+            keyValues.push_back(values);
+    } else {
+        if (!values.IsArray() || values.ArrayLength() != static_cast<int>(fields.size()))
+            throw ERecordsetError(std::to_string(fields.size()) + " key fields need an array of as many values");
+        for (int i = values.ArrayLowBound(); i <= values.ArrayHighBound(); ++i) keyValues.push_back(values[i]);
+    }
+    std::optional<int> p = FindPosition(fields, keyValues, options);
+    if (!p) return false;
+    RecordsetView& v = *m_view;
+    v.at = RecordsetView::At::Row;
+    v.pos = static_cast<uint32_t>(*p);
+    v.onDeleted = false;
+    return true;
+}

@@ -1,0 +1,515 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include <pugixml.hpp>
+
+#include "RecordStore.h"
+#include "RecordsetAccess.h"
+#include "data/RowsetXml.h"
+
+using namespace data_internal;
+
+namespace {
+
+std::string ComposeWhat(const std::string& reason, int line, int row, const std::string& column) {
+    std::string where;
+    if (line > 0) where += "line " + std::to_string(line);
+    if (row > 0) where += (where.empty() ? "" : ", ") + std::string("row ") + std::to_string(row);
+    if (!column.empty()) where += (where.empty() ? "" : ", ") + std::string("column '") + column + "'";
+    return where.empty() ? reason : reason + " (" + where + ")";
+}
+
+} // namespace
+
+ERowsetError::ERowsetError(const std::string& what, std::ptrdiff_t offset, int line, int row, std::string column)
+    : ERecordsetError(ComposeWhat(what, line, row, column)), m_offset(offset), m_line(line), m_row(row),
+      m_column(std::move(column)), m_reason(what) {}
+
+namespace {
+
+bool SameUri(std::string_view a, std::string_view b) { return EqualsFolded(a, b); }
+
+std::string_view PrefixOf(std::string_view qname) {
+    size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon);
+}
+
+std::string_view LocalOf(std::string_view qname) {
+    size_t colon = qname.find(':');
+    return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
+}
+
+// The namespace URI bound to `prefix` where `node` stands; null when it is not bound.
+const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
+    for (pugi::xml_node n = node; n; n = n.parent()) {
+        if (n.type() != pugi::node_element) continue;
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string_view name = a.name();
+            if (prefix.empty() ? name == "xmlns" : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") && name.substr(6) == prefix))
+                return a.value();
+        }
+    }
+    if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+    return nullptr;
+}
+
+bool ElementIs(pugi::xml_node node, std::string_view ns, std::string_view local) {
+    if (node.type() != pugi::node_element) return false;
+    std::string_view qname = node.name();
+    if (LocalOf(qname) != local) return false;
+    const char* uri = ResolvePrefix(node, PrefixOf(qname));
+    return uri ? SameUri(uri, ns) : ns.empty();
+}
+
+// The value of attribute {ns}local on `node`, or null. Unprefixed attributes are in no namespace.
+const char* AttrNs(pugi::xml_node node, std::string_view ns, std::string_view local) {
+    for (pugi::xml_attribute a : node.attributes()) {
+        std::string_view qname = a.name();
+        if (LocalOf(qname) != local) continue;
+        std::string_view prefix = PrefixOf(qname);
+        if (prefix.empty()) {
+            if (ns.empty()) return a.value();
+            continue;
+        }
+        if (prefix == "xmlns") continue;
+        const char* uri = ResolvePrefix(node, prefix);
+        if (uri && SameUri(uri, ns)) return a.value();
+    }
+    return nullptr;
+}
+
+class Reader {
+public:
+    explicit Reader(std::string_view xml) : m_xml(xml) {}
+
+    RecordsetPtr Read() {
+        if (TrimBlanks(m_xml).empty()) return nullptr;
+        pugi::xml_parse_result result = m_doc.load_buffer(m_xml.data(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!result)
+            Fail(std::string("Malformed XML: ") + result.description(), result.offset);
+        pugi::xml_node root = m_doc.document_element();
+        pugi::xml_node schema, data;
+        for (pugi::xml_node child : root.children()) {
+            if (!schema && ElementIs(child, kRowsetSchemaNs, "Schema")) schema = child;
+            else if (!data && ElementIs(child, kRowsetNs, "data")) data = child;
+        }
+        if (!schema && !data) return nullptr;
+        if (!schema) Fail("The rowset has a data section but no schema", data.offset_debug());
+        m_store = std::make_shared<RecordStore>();
+        ReadSchema(schema);
+        if (data) ReadData(data);
+        m_store->RowsAppended();
+        return RecordsetAccess::Wrap(std::move(m_store));
+    }
+
+private:
+    struct ColumnPlan {
+        std::string alias;
+        int ordinal{0};
+        bool hasOrdinal{false};
+    };
+
+    [[noreturn]] void Fail(const std::string& reason, std::ptrdiff_t offset, int row = 0, const std::string& column = {}) const {
+        int line = 0;
+        if (offset >= 0 && static_cast<size_t>(offset) <= m_xml.size())
+            line = 1 + static_cast<int>(std::count(m_xml.begin(), m_xml.begin() + offset, '\n'));
+        throw ERowsetError(reason, offset, line, row, column);
+    }
+
+    static bool FlagValue(const char* text) {
+        if (!text) return false;
+        bool b = false;
+        return ParseBool(TrimBlanks(text), b) && b;
+    }
+
+    int IntValue(pugi::xml_node node, const char* text, const char* what, const std::string& column) const {
+        int64_t v = 0;
+        if (!ParseInt64(TrimBlanks(text), v) || v < INT32_MIN || v > INT32_MAX)
+            Fail(std::string("The schema's ") + what + " '" + text + "' is not an integer", node.offset_debug(), 0, column);
+        return static_cast<int>(v);
+    }
+
+    // ---- schema ----
+
+    void ReadSchema(pugi::xml_node schema) {
+        pugi::xml_node rowType;
+        std::unordered_map<std::string, pugi::xml_node> shared; // AttributeTypes declared beside the row type
+        for (pugi::xml_node child : schema.children()) {
+            if (ElementIs(child, kRowsetSchemaNs, "ElementType")) {
+                const char* name = child.attribute("name").value();
+                if (!rowType || std::strcmp(name, "row") == 0) {
+                    if (!rowType || std::strcmp(rowType.attribute("name").value(), "row") != 0) rowType = child;
+                }
+            } else if (ElementIs(child, kRowsetSchemaNs, "AttributeType")) {
+                shared.emplace(child.attribute("name").value(), child);
+            }
+        }
+        if (!rowType) Fail("The schema declares no row type (ElementType)", schema.offset_debug());
+        m_rowName = rowType.attribute("name").value();
+        if (m_rowName.empty()) Fail("The schema's row type has no name", rowType.offset_debug());
+
+        std::vector<RecordsetField> fields;
+        std::vector<ColumnPlan> plans;
+        for (pugi::xml_node child : rowType.children()) {
+            pugi::xml_node type;
+            if (ElementIs(child, kRowsetSchemaNs, "AttributeType")) {
+                type = child;
+            } else if (ElementIs(child, kRowsetSchemaNs, "attribute")) {
+                std::string ref(LocalOf(child.attribute("type").value()));
+                auto it = shared.find(ref);
+                if (it == shared.end())
+                    Fail("The row type refers to an undeclared column type '" + ref + "'", child.offset_debug());
+                type = it->second;
+            } else {
+                continue;
+            }
+            ColumnPlan plan;
+            fields.push_back(ReadColumn(type, plan));
+            plans.push_back(std::move(plan));
+        }
+        if (fields.empty()) Fail("The schema declares no columns", rowType.offset_debug());
+
+        // rs:number gives the column order when every column carries one.
+        bool allNumbered = std::all_of(plans.begin(), plans.end(), [](const ColumnPlan& p) { return p.hasOrdinal; });
+        std::vector<size_t> order(fields.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (allNumbered)
+            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return plans[a].ordinal < plans[b].ordinal; });
+        std::vector<RecordsetField> sorted;
+        sorted.reserve(fields.size());
+        m_aliases.clear();
+        for (size_t i : order) {
+            sorted.push_back(std::move(fields[i]));
+            m_aliases.push_back(std::move(plans[i].alias));
+        }
+        for (size_t i = 0; i < m_aliases.size(); ++i)
+            if (!m_aliasIndex.emplace(m_aliases[i], static_cast<int>(i)).second)
+                Fail("Column '" + m_aliases[i] + "' is declared twice", rowType.offset_debug(), 0, m_aliases[i]);
+        try {
+            m_store->Init(std::move(sorted));
+        } catch (const ERecordsetError& e) {
+            Fail(e.what(), schema.offset_debug());
+        }
+    }
+
+    RecordsetField ReadColumn(pugi::xml_node type, ColumnPlan& plan) {
+        RecordsetField f;
+        const char* alias = type.attribute("name").value();
+        if (!*alias) Fail("A column of the schema has no name", type.offset_debug());
+        plan.alias = alias;
+        const char* realName = AttrNs(type, kRowsetNs, "name");
+        f.name = realName && *realName ? realName : alias;
+        if (const char* number = AttrNs(type, kRowsetNs, "number")) {
+            plan.ordinal = IntValue(type, number, "column number", f.name);
+            plan.hasOrdinal = true;
+        }
+        // Type facets may stand on the AttributeType or on its datatype child; the child wins.
+        pugi::xml_node datatype;
+        for (pugi::xml_node c : type.children())
+            if (ElementIs(c, kRowsetSchemaNs, "datatype")) {
+                datatype = c;
+                break;
+            }
+        auto facet = [&](std::string_view ns, std::string_view local) -> const char* {
+            if (datatype)
+                if (const char* v = AttrNs(datatype, ns, local)) return v;
+            return AttrNs(type, ns, local);
+        };
+        std::string dtType = facet(kRowsetDataTypeNs, "type") ? facet(kRowsetDataTypeNs, "type") : "";
+        std::string dbType = facet(kRowsetNs, "dbtype") ? FoldedCopy(facet(kRowsetNs, "dbtype")) : "";
+        bool fixed = FlagValue(facet(kRowsetNs, "fixedlength"));
+        bool isLong = FlagValue(facet(kRowsetNs, "long"));
+        f.type = TypeCode(FoldedCopy(TrimBlanks(dtType)), dbType, fixed, isLong);
+        if (f.type == adEmpty)
+            Fail("Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.offset_debug(), 0, f.name);
+        if (const char* v = facet(kRowsetDataTypeNs, "maxLength")) {
+            int64_t n = 0;
+            if (!ParseInt64(TrimBlanks(v), n) || n < 0)
+                Fail(std::string("The schema's maximum length '") + v + "' is not an integer", type.offset_debug(), 0, f.name);
+            f.definedSize = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
+        } else {
+            f.definedSize = DefaultSize(f.type);
+        }
+        if (const char* v = facet(kRowsetNs, "precision")) f.precision = IntValue(type, v, "precision", f.name);
+        if (const char* v = facet(kRowsetNs, "scale")) f.numericScale = IntValue(type, v, "scale", f.name);
+        if (f.type == adCurrency && !facet(kRowsetNs, "precision")) f.precision = 19;
+        if (f.type == adCurrency && !facet(kRowsetNs, "scale")) f.numericScale = 4;
+
+        bool nullable = FlagValue(AttrNs(type, kRowsetNs, "nullable")) || FlagValue(facet(kRowsetNs, "maybenull"));
+        uint32_t attrs = 0;
+        if (nullable) attrs |= adFldIsNullable | adFldMayBeNull;
+        if (FlagValue(AttrNs(type, kRowsetNs, "write"))) attrs |= adFldUpdatable;
+        if (FlagValue(AttrNs(type, kRowsetNs, "writeunknown"))) attrs |= adFldUnknownUpdatable;
+        if (FlagValue(AttrNs(type, kRowsetNs, "maydefer"))) attrs |= adFldMayDefer;
+        if (fixed) attrs |= adFldFixed;
+        if (isLong) attrs |= adFldLong;
+        f.keyColumn = FlagValue(AttrNs(type, kRowsetNs, "keycolumn"));
+        if (f.keyColumn) attrs |= adFldKeyColumn;
+        f.attributes = attrs;
+        f.hidden = FlagValue(AttrNs(type, kRowsetNs, "hidden"));
+        f.autoIncrement = FlagValue(AttrNs(type, kRowsetNs, "autoincrement"));
+        if (const char* v = AttrNs(type, kRowsetNs, "basecatalog")) f.baseCatalog = v;
+        if (const char* v = AttrNs(type, kRowsetNs, "basetable")) f.baseTable = v;
+        if (const char* v = AttrNs(type, kRowsetNs, "basecolumn")) f.baseColumn = v;
+        return f;
+    }
+
+    static int TypeCode(const std::string& dt, const std::string& db, bool fixed, bool isLong) {
+        if (dt.empty() || dt == "string") {
+            if (db == "str") return fixed ? adChar : (isLong ? adLongVarChar : adVarChar);
+            if (db == "bstr") return adBSTR;
+            return fixed ? adWChar : (isLong ? adLongVarWChar : adVarWChar);
+        }
+        if (dt == "char") return adWChar;
+        if (dt == "i1") return adTinyInt;
+        if (dt == "i2") return adSmallInt;
+        if (dt == "i4" || dt == "int") return adInteger;
+        if (dt == "i8") return db == "currency" ? adCurrency : adBigInt;
+        if (dt == "ui1") return adUnsignedTinyInt;
+        if (dt == "ui2") return adUnsignedSmallInt;
+        if (dt == "ui4") return adUnsignedInt;
+        if (dt == "ui8") return adUnsignedBigInt;
+        if (dt == "r4") return adSingle;
+        if (dt == "r8" || dt == "float") return db == "currency" ? adCurrency : adDouble;
+        if (dt == "number") {
+            if (db == "currency") return adCurrency;
+            if (db == "decimal") return adDecimal;
+            if (db == "varnumeric") return adVarNumeric;
+            return adNumeric;
+        }
+        if (dt == "fixed.14.4") return adCurrency;
+        if (dt == "boolean") return adBoolean;
+        if (dt == "datetime" || dt == "datetime.tz") return db == "variantdate" ? adDate : adDBTimeStamp;
+        if (dt == "date") return adDBDate;
+        if (dt == "time" || dt == "time.tz") return adDBTime;
+        if (dt == "bin.hex") return fixed ? adBinary : (isLong ? adLongVarBinary : adVarBinary);
+        if (dt == "uuid") return adGUID;
+        return adEmpty;
+    }
+
+    static int DefaultSize(int type) {
+        switch (type) {
+        case adTinyInt:
+        case adUnsignedTinyInt: return 1;
+        case adSmallInt:
+        case adUnsignedSmallInt:
+        case adBoolean: return 2;
+        case adInteger:
+        case adUnsignedInt:
+        case adSingle: return 4;
+        case adBigInt:
+        case adUnsignedBigInt:
+        case adDouble:
+        case adCurrency:
+        case adDate: return 8;
+        case adDecimal:
+        case adNumeric:
+        case adVarNumeric:
+        case adGUID: return 16;
+        case adDBDate: return 6;
+        case adDBTime: return 6;
+        case adDBTimeStamp: return 16;
+        default: return 0;
+        }
+    }
+
+    // ---- data ----
+
+    bool IsRow(pugi::xml_node node) {
+        std::string_view qname = node.name();
+        if (LocalOf(qname) != m_rowName) return false;
+        // The binding of the row prefix is the same for every row under one parent; only a row that
+        // declares namespaces itself needs looking up again (see ReadRow).
+        std::string_view prefix = PrefixOf(qname);
+        pugi::xml_node parent = node.parent();
+        if (parent != m_rowParent || prefix != m_rowPrefix) {
+            const char* uri = ResolvePrefix(parent, prefix);
+            m_rowParent = parent;
+            m_rowPrefix = std::string(prefix);
+            m_rowPrefixOk = uri ? SameUri(uri, kRowsetRowNs) : false;
+        }
+        return m_rowPrefixOk;
+    }
+
+    void ReadData(pugi::xml_node data) {
+        size_t estimate = 0;
+        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) ++estimate;
+        m_store->Reserve(estimate);
+        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
+            if (child.type() != pugi::node_element) {
+                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+                    if (!TrimBlanks(child.value()).empty())
+                        Fail("Unexpected text in the data section", child.offset_debug());
+                continue;
+            }
+            if (IsRow(child)) {
+                ReadNewRow(child);
+            } else if (ElementIs(child, kRowsetNs, "insert")) {
+                for (pugi::xml_node row : child.children())
+                    if (row.type() == pugi::node_element) {
+                        if (!IsRow(row)) UnexpectedElement(row, "an insert");
+                        ReadNewRow(row);
+                    }
+            } else if (ElementIs(child, kRowsetNs, "delete")) {
+                // Rows deleted since the rowset was read: not part of the current data.
+                for (pugi::xml_node row : child.children())
+                    if (row.type() == pugi::node_element && !IsRow(row)) UnexpectedElement(row, "a delete");
+            } else if (ElementIs(child, kRowsetNs, "update")) {
+                ReadUpdate(child);
+            } else {
+                UnexpectedElement(child, "the data section");
+            }
+        }
+    }
+
+    [[noreturn]] void UnexpectedElement(pugi::xml_node node, const char* where) const {
+        Fail(std::string("Unexpected element <") + node.name() + "> in " + where, node.offset_debug());
+    }
+
+    // An update holds the original row, then a row with the changed columns only.
+    void ReadUpdate(pugi::xml_node update) {
+        bool pending = false;
+        uint32_t row = 0;
+        for (pugi::xml_node child : update.children()) {
+            if (child.type() != pugi::node_element) continue;
+            if (ElementIs(child, kRowsetNs, "original")) {
+                pending = false;
+                for (pugi::xml_node orig : child.children()) {
+                    if (orig.type() != pugi::node_element) continue;
+                    if (!IsRow(orig)) UnexpectedElement(orig, "an original row");
+                    if (pending) Fail("An original of an update holds more than one row", orig.offset_debug());
+                    row = ReadNewRow(orig);
+                    pending = true;
+                }
+            } else if (IsRow(child)) {
+                if (pending) {
+                    ++m_rowNumber; // the changes count as a row of the document for error positions
+                    ReadCells(child, row);
+                    pending = false;
+                } else {
+                    ReadNewRow(child);
+                }
+            } else {
+                UnexpectedElement(child, "an update");
+            }
+        }
+    }
+
+    uint32_t ReadNewRow(pugi::xml_node node) {
+        ++m_rowNumber;
+        uint32_t row = m_store->AppendNullRow();
+        ReadCells(node, row);
+        return row;
+    }
+
+    void ReadCells(pugi::xml_node node, uint32_t row) {
+        const int columnCount = static_cast<int>(m_aliases.size());
+        int expect = 0;
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            const char* name = a.name();
+            int col = -1;
+            // Writers put the attributes in column order, so the next column is tried first.
+            if (expect < columnCount && std::strcmp(name, m_aliases[static_cast<size_t>(expect)].c_str()) == 0) {
+                col = expect;
+            } else {
+                auto it = m_aliasIndex.find(std::string_view(name));
+                if (it != m_aliasIndex.end()) col = it->second;
+                else if (std::strncmp(name, "xmlns", 5) == 0) CheckRowNamespace(node);
+            }
+            if (col < 0) continue; // not declared by the schema: ignored
+            expect = col + 1;
+            StoreCell(node, col, row, a.value());
+        }
+    }
+
+    // A row that declares namespaces itself: its name must still be in the row namespace.
+    void CheckRowNamespace(pugi::xml_node node) const {
+        std::string_view qname = node.name();
+        const char* uri = ResolvePrefix(node, PrefixOf(qname));
+        if (!uri || !SameUri(uri, kRowsetRowNs))
+            Fail(std::string("Unexpected element <") + node.name() + "> in the data section", node.offset_debug());
+    }
+
+    void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
+        Column& c = m_store->columns[static_cast<size_t>(col)];
+        const size_t len = std::strlen(text);
+        std::string_view value(text, len);
+        bool ok = true;
+        switch (c.kind) {
+        case Kind::String:
+            c.SetStr(row, value);
+            break;
+        case Kind::Int: {
+            int64_t v = 0;
+            std::string_view t = TrimBlanks(value);
+            if (c.type == adUnsignedBigInt && !t.empty() && t[0] == '-') ok = false;
+            else ok = ParseInt64(t, v) && FitsIntType(c.type, v);
+            c.ints[row] = v;
+            break;
+        }
+        case Kind::Double: {
+            double v = 0;
+            ok = ParseDouble(TrimBlanks(value), v);
+            c.dbls[row] = c.type == adSingle ? static_cast<float>(v) : v;
+            break;
+        }
+        case Kind::Currency: ok = ParseCurrency(TrimBlanks(value), c.ints[row]); break;
+        case Kind::Decimal: ok = ParseDecimal(TrimBlanks(value), c.decs[row]); break;
+        case Kind::Bool: {
+            bool b = false;
+            ok = ParseBool(TrimBlanks(value), b);
+            c.ints[row] = b;
+            break;
+        }
+        case Kind::Date: ok = ParseIsoDateTime(TrimBlanks(value), c.dbls[row]); break;
+        case Kind::Bytes: {
+            ok = ParseHex(TrimBlanks(value), m_scratch);
+            if (ok) c.SetStr(row, m_scratch);
+            break;
+        }
+        }
+        if (!ok) {
+            const std::string& name = m_store->fields[static_cast<size_t>(col)].name;
+            std::string shown = len > 64 ? std::string(value.substr(0, 64)) + "..." : std::string(value);
+            Fail("'" + shown + "' is not a valid " + TypeNameOf(c.type) + " value", node.offset_debug(), m_rowNumber, name);
+        }
+        c.nulls[row] = 0;
+    }
+
+    static bool FitsIntType(int type, int64_t v) {
+        switch (type) {
+        case adTinyInt: return v >= INT8_MIN && v <= INT8_MAX;
+        case adSmallInt: return v >= INT16_MIN && v <= INT16_MAX;
+        case adInteger: return v >= INT32_MIN && v <= INT32_MAX;
+        case adUnsignedTinyInt: return v >= 0 && v <= UINT8_MAX;
+        case adUnsignedSmallInt: return v >= 0 && v <= UINT16_MAX;
+        case adUnsignedInt: return v >= 0 && v <= UINT32_MAX;
+        case adUnsignedBigInt: return v >= 0;
+        default: return true;
+        }
+    }
+
+    std::string_view m_xml;
+    pugi::xml_document m_doc;
+    std::shared_ptr<RecordStore> m_store;
+    std::string m_rowName;
+    std::vector<std::string> m_aliases;
+    struct ViewHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::unordered_map<std::string, int, ViewHash, std::equal_to<>> m_aliasIndex;
+    pugi::xml_node m_rowParent;
+    std::string m_rowPrefix;
+    bool m_rowPrefixOk{false};
+    int m_rowNumber{0};
+    std::string m_scratch;
+};
+
+} // namespace
+
+RecordsetPtr ReadRowsetXml(std::string_view xml) {
+    Reader reader(xml);
+    return reader.Read();
+}

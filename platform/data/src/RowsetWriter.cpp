@@ -1,0 +1,185 @@
+#include <charconv>
+#include <unordered_set>
+
+#include "RecordStore.h"
+#include "RecordsetAccess.h"
+#include "data/RowsetXml.h"
+
+using namespace data_internal;
+
+namespace {
+
+// Attribute text in single quotes. Control characters go as character references so that attribute
+// normalisation on reading does not turn them into blanks.
+void AppendEscaped(std::string& out, std::string_view text) {
+    for (char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\'': out += "&apos;"; break;
+        case '"': out += "&quot;"; break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                static const char kHex[] = "0123456789ABCDEF";
+                out += "&#x";
+                if (static_cast<unsigned char>(ch) >= 16) out += kHex[static_cast<unsigned char>(ch) >> 4];
+                out += kHex[static_cast<unsigned char>(ch) & 15];
+                out += ';';
+            } else {
+                out += ch;
+            }
+        }
+    }
+}
+
+void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
+    out += ' ';
+    out += name;
+    out += "='";
+    AppendEscaped(out, value);
+    out += '\'';
+}
+
+// A name that may stand as an attribute name: letters, digits, '_', '-', '.' and any non-ASCII
+// character, not starting with a digit, '-' or '.', and not reserved by XML.
+bool IsXmlName(std::string_view name) {
+    if (name.empty()) return false;
+    auto start = [](unsigned char c) { return c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto rest = [&](unsigned char c) { return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
+    if (!start(static_cast<unsigned char>(name[0]))) return false;
+    for (char c : name.substr(1))
+        if (!rest(static_cast<unsigned char>(c))) return false;
+    return !StartsWithFolded(name, "xml");
+}
+
+const char* DbTypeOf(int type) {
+    switch (type) {
+    case adCurrency: return "currency";
+    case adNumeric: return "numeric";
+    case adDecimal: return "decimal";
+    case adVarNumeric: return "varnumeric";
+    case adDate: return "variantdate";
+    case adDBTimeStamp: return "timestamp";
+    case adChar:
+    case adVarChar:
+    case adLongVarChar: return "str";
+    case adBSTR: return "bstr";
+    default: return nullptr;
+    }
+}
+
+void AppendInt(std::string& out, int64_t v) {
+    char buf[24];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, ptr);
+}
+
+void AppendCell(std::string& out, const Column& c, uint32_t row) {
+    switch (c.kind) {
+    case Kind::Int: AppendInt(out, c.ints[row]); break;
+    case Kind::Double:
+        if (c.type == adSingle) {
+            char buf[32];
+            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(c.dbls[row]));
+            out.append(buf, ptr);
+        } else {
+            char buf[32];
+            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, c.dbls[row]);
+            out.append(buf, ptr);
+        }
+        break;
+    case Kind::Currency: out += FormatCurrency(c.ints[row]); break;
+    case Kind::Decimal: out += FormatDecimal(c.decs[row]); break;
+    case Kind::Bool: out += c.ints[row] ? "True" : "False"; break;
+    case Kind::Date:
+        if (c.type == adDBDate) out += FormatIsoDate(c.dbls[row]);
+        else if (c.type == adDBTime) out += FormatIsoTime(c.dbls[row]);
+        else out += FormatIsoDateTime(c.dbls[row]);
+        break;
+    case Kind::String: AppendEscaped(out, c.Str(row)); break;
+    case Kind::Bytes: out += FormatHex(c.Str(row)); break;
+    }
+}
+
+} // namespace
+
+std::string WriteRowsetXml(const Recordset& rs) {
+    const std::vector<uint32_t>& order = RecordsetAccess::Order(rs);
+    const RecordStore& store = RecordsetAccess::Store(rs);
+    const size_t n = store.fields.size();
+
+    // Rows use an alias where the real name cannot stand as an attribute name.
+    std::vector<std::string> aliases(n);
+    std::unordered_set<std::string> used;
+    for (size_t i = 0; i < n; ++i) {
+        const std::string& name = store.fields[i].name;
+        if (IsXmlName(name) && used.insert(name).second) aliases[i] = name;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (!aliases[i].empty()) continue;
+        for (int k = static_cast<int>(i);; ++k) {
+            std::string candidate = "c" + std::to_string(k);
+            if (used.insert(candidate).second) {
+                aliases[i] = candidate;
+                break;
+            }
+        }
+    }
+
+    std::string out;
+    out.reserve(1024 + order.size() * n * 16);
+    out += "<xml xmlns:s='";
+    out += kRowsetSchemaNs;
+    out += "'\n\txmlns:dt='";
+    out += kRowsetDataTypeNs;
+    out += "'\n\txmlns:rs='";
+    out += kRowsetNs;
+    out += "'\n\txmlns:z='";
+    out += kRowsetRowNs;
+    out += "'>\n<s:Schema id='RowsetSchema'>\n\t<s:ElementType name='row' content='eltOnly'>\n";
+    for (size_t i = 0; i < n; ++i) {
+        const RecordsetField& f = store.fields[i];
+        out += "\t\t<s:AttributeType";
+        AppendAttr(out, "name", aliases[i]);
+        if (aliases[i] != f.name) AppendAttr(out, "rs:name", f.name);
+        AppendAttr(out, "rs:number", std::to_string(i + 1));
+        if (f.IsNullable()) AppendAttr(out, "rs:nullable", "true");
+        if (f.attributes & adFldMayDefer) AppendAttr(out, "rs:maydefer", "true");
+        if (f.attributes & adFldUpdatable) AppendAttr(out, "rs:write", "true");
+        if (f.attributes & adFldUnknownUpdatable) AppendAttr(out, "rs:writeunknown", "true");
+        if (!f.baseCatalog.empty()) AppendAttr(out, "rs:basecatalog", f.baseCatalog);
+        if (!f.baseTable.empty()) AppendAttr(out, "rs:basetable", f.baseTable);
+        if (!f.baseColumn.empty()) AppendAttr(out, "rs:basecolumn", f.baseColumn);
+        if (f.keyColumn) AppendAttr(out, "rs:keycolumn", "true");
+        if (f.autoIncrement) AppendAttr(out, "rs:autoincrement", "true");
+        if (f.hidden) AppendAttr(out, "rs:hidden", "true");
+        out += ">\n\t\t\t<s:datatype";
+        AppendAttr(out, "dt:type", TypeNameOf(f.type));
+        if (const char* db = DbTypeOf(f.type)) AppendAttr(out, "rs:dbtype", db);
+        if (f.definedSize > 0) AppendAttr(out, "dt:maxLength", std::to_string(f.definedSize));
+        if (f.precision > 0) AppendAttr(out, "rs:precision", std::to_string(f.precision));
+        if (f.numericScale != 0 || store.columns[i].kind == Kind::Decimal)
+            AppendAttr(out, "rs:scale", std::to_string(f.numericScale));
+        if (f.attributes & adFldFixed) AppendAttr(out, "rs:fixedlength", "true");
+        if (f.IsNullable()) AppendAttr(out, "rs:maybenull", "true");
+        if (f.IsLong()) AppendAttr(out, "rs:long", "true");
+        out += "/>\n\t\t</s:AttributeType>\n";
+    }
+    out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    for (uint32_t row : order) {
+        out += "\t<z:row";
+        for (size_t i = 0; i < n; ++i) {
+            const Column& c = store.columns[i];
+            if (c.nulls[row]) continue; // a missing attribute reads back as null
+            out += ' ';
+            out += aliases[i];
+            out += "='";
+            AppendCell(out, c, row);
+            out += '\'';
+        }
+        out += "/>\n";
+    }
+    out += "</rs:data>\n</xml>\n";
+    return out;
+}

@@ -1,0 +1,409 @@
+#include "ValueText.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace data_internal {
+
+namespace {
+
+using int128 = __int128;
+
+constexpr int kMaxDecimalScale = 28;
+constexpr int kMaxDecimalDigits = 38;
+constexpr int64_t kMsPerDay = 86400000;
+// Days from 1899-12-30 to 1970-01-01.
+constexpr int64_t kUnixEpochDays = 25569;
+
+int128 Pow10(int n) {
+    int128 r = 1;
+    while (n-- > 0) r *= 10;
+    return r;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads exactly `count` digits (or 1..count when `atLeastOne`) at text[i]; advances i.
+bool ReadDigits(std::string_view text, size_t& i, int minCount, int maxCount, int& value) {
+    int n = 0;
+    value = 0;
+    while (i < text.size() && n < maxCount && IsDigit(text[i])) {
+        value = value * 10 + (text[i] - '0');
+        ++i;
+        ++n;
+    }
+    return n >= minCount;
+}
+
+// "hh:nn[:ss[.fff…]]" at text[i..]; milliseconds of the day.
+bool ReadTime(std::string_view text, size_t& i, int64_t& msOfDay) {
+    int h = 0, m = 0, s = 0;
+    if (!ReadDigits(text, i, 1, 2, h)) return false;
+    if (i >= text.size() || text[i] != ':') return false;
+    ++i;
+    if (!ReadDigits(text, i, 2, 2, m)) return false;
+    double fraction = 0;
+    if (i < text.size() && text[i] == ':') {
+        ++i;
+        if (!ReadDigits(text, i, 2, 2, s)) return false;
+        if (i < text.size() && text[i] == '.') {
+            ++i;
+            double scale = 0.1;
+            size_t start = i;
+            while (i < text.size() && IsDigit(text[i])) {
+                fraction += (text[i] - '0') * scale;
+                scale /= 10;
+                ++i;
+            }
+            if (i == start) return false;
+        }
+    }
+    if (h > 23 || m > 59 || s > 59) return false;
+    msOfDay = (static_cast<int64_t>(h) * 3600 + m * 60 + s) * 1000 + std::llround(fraction * 1000.0);
+    return true;
+}
+
+} // namespace
+
+std::string_view TrimBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b])) ++b;
+    while (e > b && blank(text[e - 1])) --e;
+    return text.substr(b, e - b);
+}
+
+bool ParseInt64(std::string_view text, int64_t& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') {
+        ++first;
+        if (first == last || *first == '-') return false;
+    }
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last;
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') {
+        ++first;
+        if (first == last || *first == '-') return false;
+    }
+    // from_chars also takes "inf" and "nan"; a rowset number is a plain decimal text.
+    if (first != last && !(IsDigit(*first) || *first == '.' || *first == '-')) return false;
+    auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+    return ec == std::errc() && ptr == last && std::isfinite(value);
+}
+
+bool ParseDecimal(std::string_view text, Decimal& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    int128 mantissa = 0;
+    int digits = 0;       // significant digits taken into the mantissa
+    int scale = 0;
+    bool anyDigit = false;
+    while (i < n && IsDigit(text[i])) {
+        anyDigit = true;
+        int d = text[i++] - '0';
+        if (digits == 0 && d == 0) continue;
+        if (digits >= kMaxDecimalDigits) return false;
+        mantissa = mantissa * 10 + d;
+        ++digits;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && IsDigit(text[i])) {
+            anyDigit = true;
+            int d = text[i++] - '0';
+            if (digits >= kMaxDecimalDigits) {
+                // Beyond 38 digits only zeros may follow: they do not change the value.
+                if (d != 0) return false;
+                continue;
+            }
+            mantissa = mantissa * 10 + d;
+            if (mantissa != 0) ++digits;
+            ++scale;
+        }
+    }
+    if (!anyDigit) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < n && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
+        int exponent = 0;
+        size_t start = i;
+        while (i < n && IsDigit(text[i])) {
+            exponent = exponent * 10 + (text[i++] - '0');
+            if (exponent > 1000) return false;
+        }
+        if (i == start) return false;
+        scale += expNegative ? exponent : -exponent;
+    }
+    if (i != n) return false;
+    if (scale < 0) {
+        if (digits - scale > kMaxDecimalDigits) return false;
+        mantissa *= Pow10(-scale);
+        scale = 0;
+    }
+    while (scale > kMaxDecimalScale && mantissa % 10 == 0 && mantissa != 0) {
+        mantissa /= 10;
+        --scale;
+    }
+    if (mantissa == 0 && scale > kMaxDecimalScale) scale = kMaxDecimalScale;
+    if (scale > kMaxDecimalScale) return false;
+    value.mantissa = negative ? -mantissa : mantissa;
+    value.scale = static_cast<uint8_t>(scale);
+    return true;
+}
+
+bool ParseCurrency(std::string_view text, int64_t& raw) {
+    Decimal d;
+    if (!ParseDecimal(text, d)) return false;
+    int128 m = d.mantissa;
+    if (d.scale < 4) {
+        m *= Pow10(4 - d.scale);
+    } else if (d.scale > 4) {
+        int128 div = Pow10(d.scale - 4);
+        int128 q = m / div;
+        int128 r = m % div;
+        if (r < 0) r = -r;
+        if (r * 2 >= div) q += (m < 0 ? -1 : 1);
+        m = q;
+    }
+    if (m > INT64_MAX || m < INT64_MIN) return false;
+    raw = static_cast<int64_t>(m);
+    return true;
+}
+
+bool ParseBool(std::string_view text, bool& value) {
+    if (text == "1" || text == "-1" || EqualsFolded(text, "true")) {
+        value = true;
+        return true;
+    }
+    if (text == "0" || EqualsFolded(text, "false")) {
+        value = false;
+        return true;
+    }
+    return false;
+}
+
+bool CivilToDays(int year, int month, int day, int64_t& days) {
+    using namespace std::chrono;
+    if (year < 1 || year > 9999) return false;
+    year_month_day ymd{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
+                       std::chrono::day(static_cast<unsigned>(day))};
+    if (!ymd.ok()) return false;
+    days = sys_days(ymd).time_since_epoch().count() + kUnixEpochDays;
+    return true;
+}
+
+void DaysToCivil(int64_t days, int& year, int& month, int& day) {
+    using namespace std::chrono;
+    year_month_day ymd{sys_days(std::chrono::days(days - kUnixEpochDays))};
+    year = static_cast<int>(ymd.year());
+    month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+void SplitDateTime(double value, int64_t& days, int& msecOfDay) {
+    double whole = std::trunc(value);
+    double fraction = std::fabs(value - whole);
+    int64_t ms = std::llround(fraction * static_cast<double>(kMsPerDay));
+    days = static_cast<int64_t>(whole);
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        days += value < 0 ? -1 : 1;
+    }
+    msecOfDay = static_cast<int>(ms);
+}
+
+double JoinDateTime(int64_t days, int msecOfDay) {
+    double fraction = static_cast<double>(msecOfDay) / static_cast<double>(kMsPerDay);
+    return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+}
+
+bool ParseIsoDateTime(std::string_view text, double& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    int64_t ms = 0;
+    // A lone time: "hh:nn..." has its first separator within the first three characters.
+    size_t colon = text.find(':');
+    size_t dash = text.find('-');
+    if (colon != std::string_view::npos && colon <= 2 && (dash == std::string_view::npos || dash > colon)) {
+        if (!ReadTime(text, i, ms)) return false;
+        if (i < n && text[i] == 'Z') ++i;
+        if (i != n || ms >= kMsPerDay) return false;
+        value = JoinDateTime(0, static_cast<int>(ms));
+        return true;
+    }
+    int y = 0, m = 0, d = 0;
+    if (!ReadDigits(text, i, 4, 4, y)) return false;
+    if (i >= n || text[i] != '-') return false;
+    ++i;
+    if (!ReadDigits(text, i, 1, 2, m)) return false;
+    if (i >= n || text[i] != '-') return false;
+    ++i;
+    if (!ReadDigits(text, i, 1, 2, d)) return false;
+    int64_t days = 0;
+    if (!CivilToDays(y, m, d, days)) return false;
+    if (i < n && (text[i] == 'T' || text[i] == ' ')) {
+        ++i;
+        if (!ReadTime(text, i, ms)) return false;
+    }
+    if (i < n && text[i] == 'Z') ++i;
+    if (i != n) return false;
+    if (ms >= kMsPerDay) {
+        ms -= kMsPerDay;
+        ++days;
+    }
+    value = JoinDateTime(days, static_cast<int>(ms));
+    return true;
+}
+
+bool ParseHex(std::string_view text, std::string& bytes) {
+    if (text.size() % 2 != 0) return false;
+    auto nibble = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    bytes.clear();
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        int hi = nibble(text[i]), lo = nibble(text[i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        bytes.push_back(static_cast<char>(hi * 16 + lo));
+    }
+    return true;
+}
+
+std::string FormatDouble(double value) {
+    char buf[64];
+    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    if (ec != std::errc()) return "0";
+    return std::string(buf, ptr);
+}
+
+std::string FormatDecimal(const Decimal& value) {
+    int128 m = value.mantissa;
+    bool negative = m < 0;
+    if (negative) m = -m;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+        m /= 10;
+    } while (m != 0);
+    if (value.scale > 0) {
+        if (digits.size() <= value.scale) digits.insert(0, value.scale - digits.size() + 1, '0');
+        digits.insert(digits.size() - value.scale, 1, '.');
+    }
+    if (negative && digits.find_first_not_of("0.") != std::string::npos) digits.insert(0, 1, '-');
+    return digits;
+}
+
+std::string FormatCurrency(int64_t raw) {
+    Decimal d{raw, 4};
+    return FormatDecimal(NormaliseDecimal(d));
+}
+
+std::string FormatIsoDate(double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    int y, m, d;
+    DaysToCivil(days, y, m, d);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return buf;
+}
+
+std::string FormatIsoTime(double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    char buf[32];
+    int h = ms / 3600000, n = ms / 60000 % 60, s = ms / 1000 % 60, z = ms % 1000;
+    if (z != 0) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, z);
+    else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+    return buf;
+}
+
+std::string FormatIsoDateTime(double value) { return FormatIsoDate(value) + "T" + FormatIsoTime(value); }
+
+std::string FormatHex(std::string_view bytes) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 15]);
+    }
+    return out;
+}
+
+Decimal NormaliseDecimal(Decimal value) {
+    if (value.mantissa == 0) return Decimal{0, 0};
+    while (value.scale > 0 && value.mantissa % 10 == 0) {
+        value.mantissa /= 10;
+        --value.scale;
+    }
+    return value;
+}
+
+int CompareDecimal(const Decimal& a, const Decimal& b) {
+    int128 x = a.mantissa, y = b.mantissa;
+    int diff = static_cast<int>(a.scale) - static_cast<int>(b.scale);
+    // Align only while the product cannot overflow 127 bits (about 1.7e38).
+    auto scaleUp = [](int128& v, int by) {
+        static const int128 kLimit = Pow10(37);
+        for (int k = 0; k < by; ++k) {
+            if (v >= kLimit || v <= -kLimit) return false;
+            v *= 10;
+        }
+        return true;
+    };
+    bool ok = diff >= 0 ? scaleUp(y, diff) : scaleUp(x, -diff);
+    if (!ok) {
+        double dx = a.ToDouble(), dy = b.ToDouble();
+        return dx < dy ? -1 : (dx > dy ? 1 : 0);
+    }
+    return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+bool EqualsFolded(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    return true;
+}
+
+int CompareFolded(std::string_view a, std::string_view b) {
+    size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
+        unsigned char y = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool StartsWithFolded(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && EqualsFolded(text.substr(0, prefix.size()), prefix);
+}
+
+std::string FoldedCopy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = FoldAscii(c);
+    return out;
+}
+
+} // namespace data_internal
