@@ -177,6 +177,7 @@ protected:
 
 private:
     friend class TCustomForm;
+    friend class TFrame;
     std::vector<TContainedAction*> m_actions;
     TCustomImageList* m_images{nullptr};
     TActionListState m_state{TActionListState::asNormal};

@@ -164,6 +164,8 @@ public:
     virtual void DefaultHandler(TMessage& message);
 
     TAliveToken AliveToken() const { return m_alive; }
+    // Events are not fired while the control or its owner is being destroyed.
+    bool CanFireEvents() const;
 
     // ---- events
     TNotifyEvent OnClick;
@@ -204,8 +206,6 @@ protected:
     // After the size changed: fires OnResize.
     virtual void Resize();
     void Notification(TComponent* component, TOperation operation) override;
-    // Events are not fired while the control or its owner is being destroyed.
-    bool CanFireEvents() const;
     // The font and colour of a parent reach children that follow it.
     void ParentFontChanged(const TFont& font);
     void ParentColorChanged(TColor color);
@@ -277,6 +277,8 @@ public:
     void DisableAlign() { ++m_alignDisabled; }
     void EnableAlign();
 
+    // Fills the client area with Color.
+    void Paint(TCanvas& canvas) override;
     // Paints this control and its visible children, each clipped to its bounds.
     void PaintTo(TCanvas& canvas) override;
     // Sends the message to every child control in child order (stopping when Result becomes
@@ -305,17 +307,21 @@ protected:
     // DLGC_WANTALLKEYS.
     virtual uint32_t DlgCode() const { return 0; }
     // The form offers Enter and Escape to its controls (CM_DIALOGKEY); true when taken.
-    virtual bool DialogKey(Word key, TShiftState shift) { return false; }
+    // The default offers the key to the children in child order.
+    virtual bool DialogKey(Word key, TShiftState shift);
     // Keys that may be shortcuts (CN_KEYDOWN): the form's action lists, then the popup menus of
     // the control and its parents, then the form's main menu. True when a shortcut ran.
     virtual bool IsMenuKey(Word key, TShiftState shift);
     void Resize() override;
     void VisibleChanged() override;
     void EnabledChanged() override;
+    // Places alNone children after their anchors when the client size changed.
+    void ApplyAnchors();
+
+    bool m_tabStop{false};
 
 private:
     HWND m_handle{0};
-    bool m_tabStop{false};
     int m_alignDisabled{0};
     bool m_aligning{false};
     std::vector<TControl*> m_controls;  // z-order, bottom first

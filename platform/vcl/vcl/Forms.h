@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
 
     // Moves the focus to `control` (a descendant), sending exit and enter notifications.
     void FocusControl(TWinControl* control);
+    // A control leaves the form, is hidden, disabled or freed: the focus leaves it.
+    void ControlRemoving(TControl* control);
+    // Frees the form now, running OnDestroy while it is whole (a bare delete of a derived form
+    // runs OnDestroy only after the derived parts are gone).
+    void Free();
     // Matches a shortcut: the form's action lists in list order, the popup menus of the focused
     // control and its parents, then the main menu. True when something ran.
     virtual bool IsShortCut(Word key, TShiftState shift);
@@ -128,8 +134,10 @@ protected:
     bool DialogKey(Word key, TShiftState shift) override;
     void VisibleChanged() override;
     void SetZOrder(bool topMost) override;
+    void Notification(TComponent* component, TOperation operation) override;
 
 private:
+    class TDestroyWatcher;
     // Places the form the first time it is shown, after Position.
     void ApplyPosition();
     void CloseModal();
@@ -148,6 +156,7 @@ private:
     TWinControl* m_activeControl{nullptr};
     TMainMenu* m_menu{nullptr};
     std::vector<TCustomActionList*> m_actionLists;
+    std::unique_ptr<TComponent> m_watcher;
 };
 
 class TForm : public TCustomForm {
@@ -253,6 +262,9 @@ public:
     // The last mouse position in screen coordinates, and the keys held.
     TPoint CursorPos() const { return m_cursorPos; }
     TShiftState ShiftState() const { return m_shiftState; }
+    // The control that holds the mouse between a button press and its release, or null.
+    TControl* CaptureControl() const { return m_captureAlive.expired() ? nullptr : m_captureControl; }
+    void SetCaptureControl(TControl* control);
 
     TExceptionEvent OnException;
     TIdleEvent OnIdle;

@@ -163,5 +163,10 @@ private:
     TPoint m_popupPoint;
 };
 
+// Menu structure errors (an item inserted twice, an index out of range).
+class EMenuError : public Exception {
+    using Exception::Exception;
+};
+
 // Removes "&" markers ("&&" stands for one "&").
 std::string StripHotkey(const std::string& text);

@@ -157,6 +157,9 @@ enum : TShiftState {
 
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 
+// Key messages (WM_KEYDOWN, WM_KEYUP, WM_CHAR and their CN_ twins) carry the shift state in LParam.
+inline TShiftState KeyDataToShiftState(LPARAM keyData) { return static_cast<TShiftState>(keyData & 0xFFFF); }
+
 // Queues a message for the window; false when the handle names no live window. A message whose
 // window is freed before it is processed is dropped.
 bool PostMessage(HWND wnd, uint32_t msg, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -1,0 +1,423 @@
+#include "vcl/BasicCtrls.h"
+
+#include <algorithm>
+
+#include "Internal.h"
+#include "vcl/ActnList.h"
+#include "vcl/Backend.h"
+
+void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, int width) {
+    for (int i = 0; i < width; ++i) {
+        --rect.Bottom;
+        --rect.Right;
+        canvas.Pen.Color = topColor;
+        canvas.MoveTo(rect.Left, rect.Bottom);
+        canvas.LineTo(rect.Left, rect.Top);
+        canvas.LineTo(rect.Right, rect.Top);
+        canvas.Pen.Color = bottomColor;
+        canvas.MoveTo(rect.Right, rect.Top);
+        canvas.LineTo(rect.Right, rect.Bottom);
+        canvas.LineTo(rect.Left - 1, rect.Bottom);
+        ++rect.Left;
+        ++rect.Top;
+    }
+}
+
+namespace {
+void PublishBasicProps() {
+    using vclint::Publish;
+    Publish<TCustomLabel>("Caption", [](TCustomLabel& c) { return c.Caption(); }, [](TCustomLabel& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomLabel>("Color", [](TCustomLabel& c) { return static_cast<int>(c.Color()); }, [](TCustomLabel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomLabel>("Transparent", [](TCustomLabel& c) { return c.Transparent(); }, [](TCustomLabel& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
+    Publish<TCustomLabel>("AutoSize", [](TCustomLabel& c) { return c.AutoSize(); }, [](TCustomLabel& c, const Variant& v) { c.SetAutoSize(v.ToBool()); });
+    Publish<TCustomLabel>("WordWrap", [](TCustomLabel& c) { return c.WordWrap(); }, [](TCustomLabel& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
+    Publish<TButton>("Caption", [](TButton& c) { return c.Caption(); }, [](TButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TButton>("ModalResult", [](TButton& c) { return c.ModalResult(); }, [](TButton& c, const Variant& v) { c.SetModalResult(v.ToInt()); });
+    Publish<TButton>("Default", [](TButton& c) { return c.Default(); }, [](TButton& c, const Variant& v) { c.SetDefault(v.ToBool()); });
+    Publish<TButton>("Cancel", [](TButton& c) { return c.Cancel(); }, [](TButton& c, const Variant& v) { c.SetCancel(v.ToBool()); });
+    Publish<TCustomCheckBox>("Caption", [](TCustomCheckBox& c) { return c.Caption(); }, [](TCustomCheckBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomCheckBox>("Checked", [](TCustomCheckBox& c) { return c.Checked(); }, [](TCustomCheckBox& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    Publish<TCustomCheckBox>("Color", [](TCustomCheckBox& c) { return static_cast<int>(c.Color()); }, [](TCustomCheckBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TRadioButton>("Caption", [](TRadioButton& c) { return c.Caption(); }, [](TRadioButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TRadioButton>("Checked", [](TRadioButton& c) { return c.Checked(); }, [](TRadioButton& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    Publish<TRadioButton>("Color", [](TRadioButton& c) { return static_cast<int>(c.Color()); }, [](TRadioButton& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomGroupBox>("Caption", [](TCustomGroupBox& c) { return c.Caption(); }, [](TCustomGroupBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomGroupBox>("Color", [](TCustomGroupBox& c) { return static_cast<int>(c.Color()); }, [](TCustomGroupBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+}
+const bool g_published = (PublishBasicProps(), true);
+
+// Caption drawing shared by buttons and check boxes: grey (with a white shadow) when disabled.
+void DrawCaption(TCanvas& canvas, const std::string& text, TRect r, uint32_t flags, bool enabled, const TFont& font) {
+    canvas.Font = font;
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    if (!enabled) {
+        TRect shadow = r.Offset(1, 1);
+        canvas.Font.Color = clBtnHighlight;
+        canvas.DrawText(text, shadow, flags);
+        canvas.Font.Color = clBtnShadow;
+    }
+    canvas.DrawText(text, r, flags);
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+} // namespace
+
+// ---- TCustomLabel ----
+
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
+    (void)g_published;
+    m_parentColor = true;
+    m_width = 65;
+    m_height = 17;
+    m_controlStyle |= csOpaque;
+}
+
+void TCustomLabel::SetAutoSize(bool on) {
+    m_autoSize = on;
+    AdjustBounds();
+}
+
+void TCustomLabel::SetTransparent(bool on) {
+    m_transparent = on;
+    Invalidate();
+}
+
+void TCustomLabel::SetAlignment(TAlignment a) {
+    m_alignment = a;
+    Invalidate();
+}
+
+void TCustomLabel::SetLayout(TTextLayout l) {
+    m_layout = l;
+    Invalidate();
+}
+
+void TCustomLabel::SetWordWrap(bool on) {
+    m_wordWrap = on;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::SetShowAccelChar(bool on) {
+    m_showAccelChar = on;
+    AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::SetFocusControl(TWinControl* control) {
+    if (control == m_focusControl) return;
+    if (m_focusControl) RemoveFreeNotification(m_focusControl);
+    m_focusControl = control;
+    if (control) FreeNotification(control);
+}
+
+void TCustomLabel::Notification(TComponent* component, TOperation operation) {
+    TGraphicControl::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_focusControl) m_focusControl = nullptr;
+}
+
+uint32_t TCustomLabel::DrawTextFlags() const {
+    uint32_t f = DT_EXPANDTABS;
+    if (m_wordWrap) f |= DT_WORDBREAK;
+    if (!m_showAccelChar) f |= DT_NOPREFIX;
+    if (m_alignment == taCenter) f |= DT_CENTER;
+    else if (m_alignment == taRightJustify) f |= DT_RIGHT;
+    return f;
+}
+
+void TCustomLabel::AdjustBounds() {
+    if (!m_autoSize || IsLoading()) return;
+    TCanvas& c = MeasureCanvas();
+    c.Font = m_font;
+    TRect r = Rect(0, 0, m_wordWrap ? m_width : 0x7FFF, 0);
+    std::string text = GetText();
+    if (text.empty()) text = " ";
+    c.DrawText(text, r, DrawTextFlags() | DT_CALCRECT);
+    int left = m_left;
+    const int w = m_wordWrap ? m_width : r.Width();
+    // A right-aligned label keeps its right edge, a centred one its middle.
+    if (!m_wordWrap && m_alignment == taRightJustify) left = m_left + m_width - w;
+    else if (!m_wordWrap && m_alignment == taCenter) left = m_left + (m_width - w) / 2;
+    SetBounds(left, m_top, w, r.Height());
+}
+
+void TCustomLabel::TextChanged() {
+    AdjustBounds();
+    Invalidate();
+}
+
+void TCustomLabel::FontChanged() {
+    TGraphicControl::FontChanged();
+    AdjustBounds();
+}
+
+void TCustomLabel::Paint(TCanvas& canvas) {
+    const TRect client = ClientRect();
+    if (!m_transparent && m_color != clNone) {
+        canvas.Brush.Color = m_color;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.FillRect(client);
+    }
+    const std::string text = GetText();
+    if (text.empty()) return;
+    TRect r = client;
+    const uint32_t flags = DrawTextFlags();
+    if (m_layout != tlTop) {
+        canvas.Font = m_font;
+        TRect calc = r;
+        canvas.DrawText(text, calc, flags | DT_CALCRECT);
+        const int h = calc.Height();
+        r.Top = m_layout == tlCenter ? (client.Height() - h) / 2 : client.Height() - h;
+        r.Bottom = r.Top + h;
+    }
+    canvas.Font = m_font;
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    if (!m_enabled) {
+        TRect shadow = r.Offset(1, 1);
+        canvas.Font.Color = clBtnHighlight;
+        canvas.DrawText(text, shadow, flags);
+        canvas.Font.Color = clBtnShadow;
+    }
+    canvas.DrawText(text, r, flags);
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+}
+
+// ---- TButtonControl ----
+
+TButtonControl::TButtonControl(TComponent* AOwner) : TWinControl(AOwner) {
+    m_tabStop = true;
+    m_parentColor = true;
+}
+
+void TButtonControl::KeyUp(Word& key, TShiftState shift) {
+    TWinControl::KeyUp(key, shift);
+    if (key == VK_SPACE && shift == 0) Click();
+}
+
+// ---- TButton ----
+
+TButton::TButton(TComponent* AOwner) : TButtonControl(AOwner) {
+    m_width = 75;
+    m_height = 25;
+    m_parentColor = false;
+    m_color = clBtnFace;
+    m_controlStyle &= ~static_cast<TControlStyle>(csDoubleClicks);
+}
+
+void TButton::SetDefault(bool v) {
+    m_default = v;
+    Invalidate();
+}
+
+void TButton::Click() {
+    if (!CanFireEvents()) return;
+    if (m_modalResult != mrNone)
+        if (TCustomForm* form = GetParentForm(this)) form->SetModalResult(m_modalResult);
+    TButtonControl::Click();
+}
+
+bool TButton::DialogKey(Word key, TShiftState shift) {
+    if (shift != 0 || !CanFocus()) return false;
+    if (key == VK_RETURN) {
+        // The focused button answers Enter; the default one when the focus is on no button.
+        TCustomForm* form = GetParentForm(this);
+        TWinControl* focused = form ? form->ActiveControl() : nullptr;
+        const bool active = focused == this || (m_default && !dynamic_cast<TButton*>(focused));
+        if (!active) return false;
+        Click();
+        return true;
+    }
+    if (key == VK_ESCAPE && m_cancel) {
+        Click();
+        return true;
+    }
+    return false;
+}
+
+void TButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft) {
+        m_pressed = true;
+        Invalidate();
+    }
+    TButtonControl::MouseDown(button, shift, x, y);
+}
+
+void TButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
+    if (button == mbLeft && m_pressed) {
+        m_pressed = false;
+        Invalidate();
+    }
+    TButtonControl::MouseUp(button, shift, x, y);
+}
+
+void TButton::PaintFace(TCanvas& canvas, const TRect& bounds) {
+    TRect r = bounds;
+    canvas.Brush.Color = m_color;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(r);
+    const bool focused = Focused();
+    TCustomForm* form = GetParentForm(this);
+    TWinControl* active = form ? form->ActiveControl() : nullptr;
+    const bool isDefault = focused || (m_default && !dynamic_cast<TButton*>(active));
+    if (isDefault) {
+        canvas.Brush.Color = clWindowFrame;
+        canvas.FrameRect(r);
+        r = r.Inflated(-1, -1);
+    }
+    if (m_pressed) {
+        canvas.Brush.Color = clBtnShadow;
+        canvas.FrameRect(r);
+        r = r.Inflated(-1, -1);
+    } else {
+        Frame3D(canvas, r, clBtnHighlight, cl3DDkShadow, 1);
+        Frame3D(canvas, r, cl3DLight, clBtnShadow, 1);
+    }
+    if (focused) {
+        canvas.Brush.Color = clWindowFrame;
+        canvas.FrameRect(r.Inflated(-2, -2));
+    }
+    canvas.Brush.Color = m_color;
+}
+
+void TButton::Paint(TCanvas& canvas) {
+    PaintFace(canvas, ClientRect());
+    TRect r = ClientRect();
+    if (m_pressed) r = r.Offset(1, 1);
+    DrawCaption(canvas, GetText(), r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
+}
+
+// ---- TCustomCheckBox ----
+
+TCustomCheckBox::TCustomCheckBox(TComponent* AOwner) : TButtonControl(AOwner) {
+    m_width = 97;
+    m_height = 17;
+}
+
+void TCustomCheckBox::SetState(TCheckBoxState s) {
+    if (s == m_state) return;
+    m_state = s;
+    Invalidate();
+    // A change of state is a click, as the framework reports it.
+    if (!m_inClick) {
+        m_inClick = true;
+        try {
+            TButtonControl::Click();
+        } catch (...) {
+            m_inClick = false;
+            throw;
+        }
+        m_inClick = false;
+    }
+}
+
+void TCustomCheckBox::Click() {
+    if (!CanFireEvents()) return;
+    switch (m_state) {
+    case cbUnchecked: SetState(m_allowGrayed ? cbGrayed : cbChecked); break;
+    case cbGrayed: SetState(cbChecked); break;
+    case cbChecked: SetState(cbUnchecked); break;
+    }
+}
+
+void TCustomCheckBox::ActionChange(TBasicAction* sender) {
+    TButtonControl::ActionChange(sender);
+    if (auto* a = dynamic_cast<TCustomAction*>(sender)) {
+        m_inClick = true;
+        SetChecked(a->Checked());
+        m_inClick = false;
+    }
+}
+
+void TCustomCheckBox::Paint(TCanvas& canvas) {
+    const TRect client = ClientRect();
+    canvas.Brush.Color = m_color;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(client);
+    const int top = (client.Height() - 13) / 2;
+    const bool right = m_alignment == taRightJustify;
+    const TRect box = right ? Bounds(0, top, 13, 13) : Bounds(client.Right - 13, top, 13, 13);
+    canvas.DrawCheckBox(box, m_state != cbUnchecked, m_enabled && m_state != cbGrayed, false);
+    const TRect text = right ? Rect(17, 0, client.Right, client.Bottom) : Rect(0, 0, client.Right - 17, client.Bottom);
+    DrawCaption(canvas, GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
+    if (Focused()) {
+        canvas.Brush.Color = clWindowFrame;
+        canvas.FrameRect(text.Inflated(1, -1));
+    }
+}
+
+// ---- TRadioButton ----
+
+TRadioButton::TRadioButton(TComponent* AOwner) : TButtonControl(AOwner) {
+    m_width = 113;
+    m_height = 17;
+}
+
+void TRadioButton::SetChecked(bool on) {
+    if (on == m_checked) return;
+    m_checked = on;
+    Invalidate();
+    if (on && m_parent) {
+        for (int i = 0; i < m_parent->ControlCount(); ++i)
+            if (auto* other = dynamic_cast<TRadioButton*>(m_parent->Controls(i)); other && other != this) other->SetChecked(false);
+        TButtonControl::Click();
+    }
+}
+
+void TRadioButton::Click() {
+    if (CanFireEvents()) SetChecked(true);
+}
+
+void TRadioButton::Paint(TCanvas& canvas) {
+    const TRect client = ClientRect();
+    canvas.Brush.Color = m_color;
+    canvas.FillRect(client);
+    const int top = (client.Height() - 12) / 2;
+    const TRect circle = Bounds(0, top, 12, 12);
+    canvas.Brush.Color = m_enabled ? clWindow : clBtnFace;
+    canvas.Pen.Color = clBtnShadow;
+    canvas.Rectangle(circle);
+    if (m_checked) {
+        canvas.Brush.Color = m_enabled ? clWindowText : clGrayText;
+        canvas.FillRect(circle.Inflated(-3, -3));
+    }
+    DrawCaption(canvas, GetText(), Rect(17, 0, client.Right, client.Bottom), DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
+}
+
+// ---- TCustomGroupBox ----
+
+TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
+    m_width = 185;
+    m_height = 105;
+    m_parentColor = true;
+    m_controlStyle |= csAcceptsControls;
+}
+
+void TCustomGroupBox::AdjustClientRect(TRect& rect) const {
+    TCanvas& c = MeasureCanvas();
+    c.Font = m_font;
+    rect.Top += c.TextHeight("0");
+    rect = rect.Inflated(-2, -2);
+}
+
+void TCustomGroupBox::Paint(TCanvas& canvas) {
+    const TRect client = ClientRect();
+    canvas.Brush.Color = m_color;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(client);
+    canvas.Font = m_font;
+    const int th = canvas.TextHeight("0");
+    TRect frame = Rect(0, th / 2 - 1, client.Right, client.Bottom);
+    // An etched frame: shadow, then highlight one pixel in.
+    canvas.Brush.Color = clBtnHighlight;
+    canvas.FrameRect(frame.Offset(1, 1));
+    canvas.Brush.Color = clBtnShadow;
+    canvas.FrameRect(Rect(frame.Left, frame.Top, frame.Right - 1, frame.Bottom - 1));
+    const std::string text = GetText();
+    if (!text.empty()) {
+        TRect tr = Rect(8, 0, client.Right - 8, th);
+        canvas.DrawText(text, tr, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+        tr = tr.Inflated(1, 0);
+        canvas.Brush.Color = m_color;
+        canvas.FillRect(tr);
+        DrawCaption(canvas, text, tr.Inflated(-1, 0), DT_LEFT | DT_SINGLELINE, m_enabled, m_font);
+    }
+}

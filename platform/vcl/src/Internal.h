@@ -1,0 +1,37 @@
+#pragma once
+// Shared internals of the toolkit: the message queue, the handle table and property publishing.
+#include <deque>
+#include <string>
+
+#include "rtl/Classes.h"
+#include "vcl/Messages.h"
+
+namespace vclint {
+
+struct QueuedMessage {
+    HWND wnd{0};
+    TMessage msg;
+};
+
+std::deque<QueuedMessage>& Queue();
+// A fresh handle for a control (registered) or for the application (control null).
+HWND AllocateHandle(TWinControl* control);
+void ReleaseHandle(HWND wnd);
+// Pushes a message at the front of the queue (characters translated from a key come next).
+void PostFront(HWND wnd, const TMessage& msg);
+
+// Registers a Variant-valued published property of class C from two callables.
+template <class C, class G, class S>
+void Publish(const char* name, G get, S set) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [get](TObject* o) { return Variant(get(*static_cast<C*>(o))); };
+    p.set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
+    C::StaticClass().AddProperty(std::move(p));
+}
+
+// ASCII-only letter case folding, and comparison ignoring it.
+std::string LowerAscii(std::string s);
+bool SameTextAscii(const std::string& a, const std::string& b);
+
+} // namespace vclint

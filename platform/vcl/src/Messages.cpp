@@ -1,0 +1,105 @@
+#include "vcl/Messages.h"
+
+#include <unordered_map>
+
+#include "Internal.h"
+#include "vcl/Backend.h"
+#include "vcl/Controls.h"
+#include "vcl/Forms.h"
+
+namespace vclint {
+
+namespace {
+struct HandleTable {
+    std::unordered_map<HWND, TWinControl*> controls;
+    HWND next{0x1000};
+};
+HandleTable& Table() {
+    static HandleTable table;
+    return table;
+}
+} // namespace
+
+std::deque<QueuedMessage>& Queue() {
+    static std::deque<QueuedMessage> queue;
+    return queue;
+}
+
+HWND AllocateHandle(TWinControl* control) {
+    HandleTable& t = Table();
+    const HWND h = t.next;
+    t.next += 4; // never reused, as window handles of freed windows must not find new ones
+    if (control) t.controls[h] = control;
+    return h;
+}
+
+void ReleaseHandle(HWND wnd) { Table().controls.erase(wnd); }
+
+void PostFront(HWND wnd, const TMessage& msg) { Queue().push_front(QueuedMessage{wnd, msg}); }
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool SameTextAscii(const std::string& a, const std::string& b) { return a.size() == b.size() && LowerAscii(a) == LowerAscii(b); }
+
+} // namespace vclint
+
+TWinControl* FindControl(HWND wnd) {
+    auto& m = vclint::Table().controls;
+    auto it = m.find(wnd);
+    return it == m.end() ? nullptr : it->second;
+}
+
+namespace {
+bool IsLiveWindow(HWND wnd) { return FindControl(wnd) || (Application && wnd == Application->Handle()); }
+} // namespace
+
+bool PostMessage(HWND wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    if (!IsLiveWindow(wnd)) return false;
+    TMessage m;
+    m.Msg = msg;
+    m.WParam = wParam;
+    m.LParam = lParam;
+    vclint::Queue().push_back(vclint::QueuedMessage{wnd, m});
+    if (IWindowBackend* b = WindowBackend()) b->WakeUp();
+    return true;
+}
+
+bool PostMessage(TWinControl* control, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    return control && PostMessage(control->Handle(), msg, wParam, lParam);
+}
+
+LRESULT SendMessage(HWND wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    if (TWinControl* c = FindControl(wnd)) return c->Perform(msg, wParam, lParam);
+    if (Application && wnd == Application->Handle()) {
+        TMessage m;
+        m.Msg = msg;
+        m.WParam = wParam;
+        m.LParam = lParam;
+        Application->WndProc(m);
+        return m.Result;
+    }
+    return 0;
+}
+
+LRESULT SendMessage(TWinControl* control, uint32_t msg, WPARAM wParam, LPARAM lParam) {
+    return control ? control->Perform(msg, wParam, lParam) : 0;
+}
+
+bool PeekMessage(TMessage& msg, HWND wnd, uint32_t msgMin, uint32_t msgMax, uint32_t removeFlags) {
+    auto& q = vclint::Queue();
+    const bool anyNumber = msgMin == 0 && msgMax == 0;
+    for (auto it = q.begin(); it != q.end(); ++it) {
+        if (wnd != 0 && it->wnd != wnd) continue;
+        if (!anyNumber && (it->msg.Msg < msgMin || it->msg.Msg > msgMax)) continue;
+        msg = it->msg;
+        if (removeFlags & PM_REMOVE) q.erase(it);
+        return true;
+    }
+    return false;
+}
+
+size_t PendingMessageCount() { return vclint::Queue().size(); }
