@@ -135,6 +135,10 @@ TEST(VariantTypes, TypeCodes) {
     EXPECT_EQ(VarType(Variant("x")), varString);
     EXPECT_EQ(VarType(Variant(Dec("1"))), 14);
     EXPECT_EQ(VarType(Variant::FromDate(1)), varDate);
+    EXPECT_EQ(VarType(Variant(7u)), varLongWord);
+    EXPECT_EQ(VarType(Variant(size_t{7})), varUInt64);
+    EXPECT_EQ(VarType(Variant(7LL)), varInt64);
+    EXPECT_EQ(Variant(size_t{7}), Variant(7));
     EXPECT_EQ(VarType(Variant::ArrayOf({1})), varArray | varVariant);
     EXPECT_TRUE(VarIsArray(Variant::Array(0, -1)));
     EXPECT_EQ(Variant::Array(0, -1).ArrayLength(), 0);

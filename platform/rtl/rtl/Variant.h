@@ -65,6 +65,10 @@ public:
     Variant(bool v);
     Variant(int v);
     Variant(int64_t v);
+    Variant(long long v);          // varInt64
+    Variant(unsigned v);           // varLongWord
+    Variant(unsigned long v);      // varUInt64
+    Variant(unsigned long long v); // varUInt64
     Variant(double v);
     Variant(const char* v);
     Variant(std::string v);

@@ -226,6 +226,18 @@ Variant::Variant(int v) : m_type(varInteger) {
 Variant::Variant(int64_t v) : m_type(varInt64) {
     m_v.i = v;
 }
+Variant::Variant(long long v) : m_type(varInt64) {
+    m_v.i = static_cast<int64_t>(v);
+}
+Variant::Variant(unsigned v) : m_type(varLongWord) {
+    m_v.i = v;
+}
+Variant::Variant(unsigned long v) : m_type(varUInt64) {
+    m_v.i = static_cast<int64_t>(v);
+}
+Variant::Variant(unsigned long long v) : m_type(varUInt64) {
+    m_v.i = static_cast<int64_t>(v);
+}
 Variant::Variant(double v) : m_type(varDouble) {
     m_v.d = v;
 }
