@@ -699,13 +699,20 @@ size_t Variant::Hash(bool ignoreCase) const {
         return 0x27d4eb2du;
     case varOleStr:
     case varString: {
-        // A text that reads as a number or date may equal one, so it hashes as that value.
-        const std::string t = Trim(m_str);
-        double d = 0;
-        if (TryStrToFloat(t, d)) return HashDouble(d);
-        if (auto date = TryStrToDateTime(t)) return HashDouble(*date);
-        bool b = false;
-        if (ReadsAsBool(t, b)) return HashDouble(b ? -1.0 : 0.0);
+        // A text that reads as a number, date or Boolean may equal one, so it hashes as that value.
+        // Only texts whose first non-blank character could begin one are parsed.
+        size_t first = 0;
+        while (first < m_str.size() && static_cast<unsigned char>(m_str[first]) <= 32) ++first;
+        const char c = first < m_str.size() ? m_str[first] : '\0';
+        if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
+            const std::string t = Trim(m_str);
+            double d = 0;
+            if (TryStrToFloat(t, d)) return HashDouble(d);
+            if (auto date = TryStrToDateTime(t)) return HashDouble(*date);
+        } else if (c == 't' || c == 'T' || c == 'f' || c == 'F') {
+            bool b = false;
+            if (ReadsAsBool(m_str, b)) return HashDouble(b ? -1.0 : 0.0);
+        }
         return std::hash<std::string>{}(ignoreCase ? UpperCase(m_str) : m_str);
     }
     default:
