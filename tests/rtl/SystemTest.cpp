@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <thread>
 
 #include "rtl/DynLib.h"
 #include "rtl/Exceptions.h"
@@ -129,6 +130,24 @@ TEST(LibraryLookup, BareNamesLookInTheHostFolderFirst) {
     EXPECT_EQ(LoadLibraryCached(ZN_RTL_TESTLIB_BARE_FILE),
               LoadLibraryCached(std::string(ZN_RTL_TESTLIB_DIR) + "/" + ZN_RTL_TESTLIB_BARE_FILE));
     SetHostLibraryFolder(saved);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LibraryStartError, ReportedOnceAndTakenOnce) {
+    EXPECT_EQ(TakeLibraryStartError(), "");
+    ReportLibraryStartError("System Error.  Code: 22.");
+    EXPECT_EQ(TakeLibraryStartError(), "System Error.  Code: 22.");
+    EXPECT_EQ(TakeLibraryStartError(), ""); // taking clears it
+    ReportLibraryStartError("");
+    EXPECT_EQ(TakeLibraryStartError(), "library start failed"); // a failure is never reported as none
+    std::string other;
+    ReportLibraryStartError("main thread");
+    std::thread([&other] { other = TakeLibraryStartError(); }).join();
+    EXPECT_EQ(other, ""); // kept per thread
+    EXPECT_EQ(TakeLibraryStartError(), "main thread");
 }
 
 } // namespace
