@@ -1,0 +1,282 @@
+// Forms: modal loop worked by handlers, modal results, Default and Cancel buttons, closing,
+// positions, creation and destruction events, the screen, clipboard and resources.
+#include <gtest/gtest.h>
+
+#include "vcl/BasicCtrls.h"
+#include "vcl/Buttons.h"
+#include "vcl/Clipbrd.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Resources.h"
+#include "vcl/TestDriver.h"
+
+using namespace vcltest;
+
+namespace {
+
+// A dialog like the system's: OK with a modal result, Cancel answering Escape, an edit-like
+// button to hold the focus.
+class TDialog : public TForm {
+public:
+    explicit TDialog(TComponent* owner) : TForm(owner) {
+        SetBounds(0, 0, 429, 322);
+        SetBorderStyle(bsDialog);
+        SetPosition(poMainFormCenter);
+        ok = new TBitBtn(this);
+        ok->SetParent(this);
+        ok->SetCaption("确定");
+        ok->SetBounds(222, 280, 85, 25);
+        ok->SetModalResult(mrOk);
+        cancel = new TBitBtn(this);
+        cancel->SetParent(this);
+        cancel->SetCaption("取消");
+        cancel->SetBounds(326, 280, 85, 25);
+        cancel->SetModalResult(mrCancel);
+        cancel->SetCancel(true);
+        field = new TCheckBox(this);
+        field->SetParent(this);
+        field->SetBounds(10, 10, 100, 17);
+        field->SetTabOrder(0);
+        OnCreate = TNotifyEvent(this, &TDialog::FormCreate);
+    }
+    void FormCreate(TObject*) { created = true; }
+    TBitBtn* ok;
+    TBitBtn* cancel;
+    TCheckBox* field;
+    bool created = false;
+};
+
+struct FormsTest : ::testing::Test {
+    TTestApplication app;
+};
+
+TEST_F(FormsTest, ModalResultButtonClosesTheModalForm) {
+    auto* dlg = NewForm<TDialog>(Application);
+    EXPECT_TRUE(dlg->created);
+    bool sawModal = false;
+    QueueModalHandler([&](TCustomForm& f) {
+        sawModal = f.Modal() && f.Visible() && Application->ModalForm() == &f;
+        Click(static_cast<TDialog&>(f).field);
+        Click(static_cast<TDialog&>(f).ok);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    EXPECT_TRUE(sawModal);
+    EXPECT_TRUE(dlg->field->Checked());
+    EXPECT_FALSE(dlg->Visible());
+    EXPECT_FALSE(dlg->Modal());
+    delete dlg;
+}
+
+TEST_F(FormsTest, EscapeRunsTheCancelButtonAndEnterTheDefaultOne) {
+    auto* dlg = NewForm<TDialog>(Application);
+    QueueModalHandler([](TCustomForm&) { PressKey(VK_ESCAPE); });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    dlg->ok->SetDefault(true);
+    QueueModalHandler([](TCustomForm& f) {
+        EXPECT_TRUE(static_cast<TDialog&>(f).field->Focused());
+        PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    // With the focus on a button, Enter presses that button, not the default one.
+    QueueModalHandler([](TCustomForm& f) {
+        static_cast<TDialog&>(f).cancel->SetFocus();
+        PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    delete dlg;
+}
+
+TEST_F(FormsTest, WithoutHandlerOrBackendShowModalClosesWithCancel) {
+    auto* dlg = NewForm<TDialog>(Application);
+    int shows = 0;
+    dlg->OnShow = TNotifyEvent::FromCallable([&](TObject*) { ++shows; });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel);
+    EXPECT_EQ(shows, 1);
+    EXPECT_FALSE(dlg->Visible());
+    delete dlg;
+}
+
+TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
+    auto* dlg = NewForm<TDialog>(Application);
+    bool allow = false;
+    dlg->OnCloseQuery = TCloseQueryEvent::FromCallable([&](TObject*, bool& can) { can = allow; });
+    std::vector<TModalResult> seen;
+    QueueModalHandler([&](TCustomForm& f) {
+        Click(static_cast<TDialog&>(f).ok);
+        seen.push_back(f.ModalResult());
+    });
+    EXPECT_EQ(dlg->ShowModal(), mrCancel); // refused, then nobody left to work it
+    allow = true;
+    QueueModalHandler([](TCustomForm& f) { Click(static_cast<TDialog&>(f).ok); });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    delete dlg;
+}
+
+TEST_F(FormsTest, NestedModalFormsTakeTheQueuedHandlersInTurn) {
+    auto* outer = NewForm<TDialog>(Application);
+    auto* inner = NewForm<TDialog>(Application);
+    TModalResult innerResult = mrNone;
+    outer->field->OnClick = TNotifyEvent::FromCallable([&](TObject*) { innerResult = inner->ShowModal(); });
+    QueueModalHandler([&](TCustomForm&) {
+        Click(outer->field);
+        // Input to the outer form while the inner one is modal goes nowhere.
+    });
+    QueueModalHandler([&](TCustomForm& f) {
+        EXPECT_EQ(&f, inner);
+        Click(outer->cancel);
+        EXPECT_EQ(outer->ModalResult(), mrNone);
+        Click(inner->ok);
+    });
+    EXPECT_EQ(outer->ShowModal(), mrCancel);
+    EXPECT_EQ(innerResult, mrOk);
+    EXPECT_EQ(Application->PendingModalHandlers(), 0u);
+}
+
+TEST_F(FormsTest, ShowModalOfAVisibleFormIsRefused) {
+    auto* dlg = NewForm<TDialog>(Application);
+    dlg->Show();
+    EXPECT_THROW(dlg->ShowModal(), EInvalidOperation);
+}
+
+TEST_F(FormsTest, PositionCentresOnTheMainFormOrTheScreen) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    ASSERT_EQ(Application->MainForm(), main);
+    main->SetBounds(100, 100, 1044, 529);
+    main->Show();
+    auto* dlg = NewForm<TDialog>(Application);
+    dlg->Show();
+    EXPECT_EQ(dlg->Left(), 100 + (1044 - 429) / 2);
+    EXPECT_EQ(dlg->Top(), 100 + (529 - 322) / 2);
+    auto* centred = new TForm(Application);
+    centred->SetBounds(0, 0, 200, 100);
+    centred->SetPosition(poScreenCenter);
+    centred->Show();
+    EXPECT_EQ(centred->Left(), (Screen->Width() - 200) / 2);
+}
+
+TEST_F(FormsTest, CloseHidesOrFreesAndTheMainFormEndsTheApplication) {
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    auto* other = new TForm(Application);
+    other->Show();
+    other->Close();
+    EXPECT_FALSE(other->Visible());
+    bool destroyed = false;
+    other->OnClose = TCloseEvent(+[](TObject*, TCloseAction& a) { a = caFree; });
+    other->OnDestroy = TNotifyEvent::FromCallable([&](TObject*) { destroyed = true; });
+    other->Show();
+    other->Close();
+    EXPECT_FALSE(destroyed); // released: freed once the waiting messages are handled
+    ProcessMessages();
+    EXPECT_TRUE(destroyed);
+    main->Show();
+    main->Close();
+    EXPECT_TRUE(Application->Terminated());
+}
+
+// A form whose destruction handler uses its own members.
+class TTrackingForm : public TForm {
+public:
+    TTrackingForm(TComponent* owner, std::vector<std::string>* log) : TForm(owner), m_log(log) {
+        OnDestroy = TNotifyEvent(this, &TTrackingForm::FormDestroy);
+    }
+    void FormDestroy(TObject*) { m_log->push_back("destroy " + m_title); }
+    std::string m_title{"whole"};
+
+private:
+    std::vector<std::string>* m_log;
+};
+
+TEST(FormsLifetime, OwnersFreeFormsWhileTheyAreWhole) {
+    std::vector<std::string> log;
+    {
+        TTestApplication app;
+        new TTrackingForm(Application, &log);
+        auto* owner = new TForm(Application);
+        new TTrackingForm(owner, &log);
+        delete owner;
+        EXPECT_EQ(log.size(), 1u);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"destroy whole", "destroy whole"}));
+    EXPECT_EQ(Application, nullptr);
+    EXPECT_EQ(Screen, nullptr);
+}
+
+TEST_F(FormsTest, FramesFindTheirFormAndScreenTracksForms) {
+    auto* form = new TForm(Application);
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    auto* frame = new TFrame(form);
+    frame->SetParent(panel);
+    EXPECT_EQ(GetParentForm(frame), form);
+    EXPECT_EQ(GetParentForm(form), form);
+    EXPECT_EQ(Screen->FormCount(), 1);
+    form->Show();
+    EXPECT_EQ(Screen->ActiveForm(), form);
+    Screen->SetCursor(crHourGlass);
+    EXPECT_EQ(Screen->Cursor(), crHourGlass);
+    Screen->SetCursor(crDefault);
+}
+
+TEST(Clipboard, HoldsText) {
+    Clipboard()->SetAsText("2024-01-31");
+    EXPECT_TRUE(Clipboard()->HasText());
+    EXPECT_EQ(Clipboard()->AsText(), "2024-01-31");
+    Clipboard()->Clear();
+    EXPECT_FALSE(Clipboard()->HasText());
+}
+
+// A 2 x 2 24-bit bottom-up BMP: blue, green / red, white (top row first in the image).
+std::vector<uint8_t> SmallBmp() {
+    std::vector<uint8_t> b = {'B', 'M'};
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    const uint32_t stride = 8, dataSize = stride * 2;
+    le(54 + dataSize, 4);
+    le(0, 4);
+    le(54, 4);
+    le(40, 4);
+    le(2, 4);
+    le(2, 4);
+    le(1, 2);
+    le(24, 2);
+    le(0, 4);
+    le(dataSize, 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(0, 4);
+    le(0, 4);
+    // Bottom row first: red, white.
+    for (uint8_t v : {0, 0, 255, 255, 255, 255, 0, 0}) b.push_back(v);
+    // Top row: blue, green.
+    for (uint8_t v : {255, 0, 0, 0, 255, 0, 0, 0}) b.push_back(v);
+    return b;
+}
+
+TEST(Resources, BitmapsLoadByModuleAndName) {
+    const std::vector<uint8_t> bmp = SmallBmp();
+    const HINSTANCE module = ModuleHandleOf(reinterpret_cast<const void*>(&SmallBmp));
+    ASSERT_NE(module, 0u);
+    {
+        TResourceRegistration reg(reinterpret_cast<const void*>(&SmallBmp), "MAP_TOOLS", bmp.data(), bmp.size());
+        TImage image(nullptr);
+        image.Picture().Bitmap().LoadFromResourceName(module, "map_tools");
+        ASSERT_NE(image.Picture().Graphic(), nullptr);
+        const TBitmap& b = *image.Picture().Graphic();
+        EXPECT_EQ(b.Width(), 2);
+        EXPECT_EQ(b.BitsPerPixel(), 24);
+        EXPECT_EQ(b.Pixel(0, 0), 0xFF0000FFu);
+        EXPECT_EQ(b.Pixel(1, 0), 0xFF00FF00u);
+        EXPECT_EQ(b.Pixel(0, 1), 0xFFFF0000u);
+    }
+    TBitmap again;
+    EXPECT_THROW(again.LoadFromResourceName(module, "MAP_TOOLS"), EResNotFound);
+    std::vector<uint8_t> truncated = SmallBmp();
+    truncated.resize(60);
+    EXPECT_FALSE(again.LoadFromBmp(truncated));
+    EXPECT_TRUE(again.Empty());
+}
+
+} // namespace
