@@ -1,0 +1,445 @@
+#include "grid/ColumnsEh.h"
+
+#include <algorithm>
+
+#include "GridData.h"
+#include "grid/DBGridEh.h"
+#include "rtl/SysUtils.h"
+#include "vcl/ImgList.h"
+
+// ---- TColumnTitleEh ----
+
+std::string TColumnTitleEh::Caption() const {
+    if (m_captionAssigned) return m_caption;
+    if (TField* field = m_column->Field()) return gridata::FieldLabel(*field);
+    return m_column->FieldName();
+}
+
+void TColumnTitleEh::SetCaption(const std::string& caption) {
+    if (m_captionAssigned && m_caption == caption) return;
+    m_caption = caption;
+    m_captionAssigned = true;
+    Changed();
+}
+
+void TColumnTitleEh::SetAlignment(TAlignment alignment) {
+    if (m_alignment == alignment) return;
+    m_alignment = alignment;
+    Changed();
+}
+
+bool TColumnTitleEh::TitleButton() const {
+    if (m_titleButtonAssigned) return m_titleButton;
+    TDBGridEh* grid = m_column->Grid();
+    return grid && grid->ColumnDefValues().Title().TitleButton();
+}
+
+void TColumnTitleEh::SetTitleButton(bool on) {
+    if (m_titleButtonAssigned && m_titleButton == on) return;
+    m_titleButton = on;
+    m_titleButtonAssigned = true;
+    Changed();
+}
+
+void TColumnTitleEh::RestoreDefaultTitleButton() {
+    if (!m_titleButtonAssigned) return;
+    m_titleButtonAssigned = false;
+    Changed();
+}
+
+void TColumnTitleEh::SetSortMarker(TSortMarkerEh marker) {
+    if (m_sortMarker == marker) return;
+    m_sortMarker = marker;
+    Changed();
+}
+
+void TColumnTitleEh::SetColor(TColor color) {
+    if (m_color == color) return;
+    m_color = color;
+    Changed();
+}
+
+void TColumnTitleEh::Assign(const TPersistent* source) {
+    auto* other = dynamic_cast<const TColumnTitleEh*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    m_caption = other->m_caption;
+    m_captionAssigned = other->m_captionAssigned;
+    m_alignment = other->m_alignment;
+    m_titleButton = other->m_titleButton;
+    m_titleButtonAssigned = other->m_titleButtonAssigned;
+    m_sortMarker = other->m_sortMarker;
+    m_color = other->m_color;
+    Changed();
+}
+
+void TColumnTitleEh::Changed() { m_column->Changed(); }
+
+// ---- TColumnFooterEh ----
+
+void TColumnFooterEh::SetValue(const std::string& value) {
+    if (m_value == value) return;
+    m_value = value;
+    m_column->Changed();
+}
+
+void TColumnFooterEh::SetAlignment(TAlignment alignment) {
+    if (m_alignment == alignment) return;
+    m_alignment = alignment;
+    m_column->Changed();
+}
+
+// ---- TColumnEh ----
+
+TColumnEh::TColumnEh(TDBGridColumnsEh* collection) : m_collection(collection) {
+    // A key or pick list changed from outside changes what the cells show.
+    m_keyList.OnChange = TNotifyEvent::FromCallable([this](TObject*) { Changed(); });
+    m_pickList.OnChange = TNotifyEvent::FromCallable([this](TObject*) { Changed(); });
+}
+
+TColumnEh::~TColumnEh() {
+    m_keyList.OnChange.Clear();
+    m_pickList.OnChange.Clear();
+    if (m_collection) m_collection->Detach(this);
+}
+
+TDBGridEh* TColumnEh::Grid() const { return m_collection ? m_collection->Grid() : nullptr; }
+
+int TColumnEh::Index() const { return m_collection ? m_collection->IndexOf(this) : -1; }
+
+void TColumnEh::SetIndex(int index) {
+    if (!m_collection) return;
+    auto& items = m_collection->m_items;
+    const int count = static_cast<int>(items.size());
+    index = std::clamp(index, 0, count - 1);
+    const int current = Index();
+    if (current < 0 || current == index) return;
+    items.erase(items.begin() + current);
+    items.insert(items.begin() + index, this);
+    m_collection->Changed();
+    if (TDBGridEh* grid = Grid(); grid && grid->OnColumnMoved) grid->OnColumnMoved(this);
+}
+
+void TColumnEh::SetFieldName(const std::string& name) {
+    if (m_fieldName == name) return;
+    m_fieldName = name;
+    Changed();
+}
+
+TField* TColumnEh::Field() const {
+    TDBGridEh* grid = Grid();
+    if (!grid || m_fieldName.empty()) return nullptr;
+    return gridata::FindActiveField(grid->ActiveDataSet(), m_fieldName);
+}
+
+int TColumnEh::ClampWidth(int width) const {
+    if (m_maxWidth > 0 && width > m_maxWidth) width = m_maxWidth;
+    if (m_minWidth > 0 && width < m_minWidth) width = m_minWidth;
+    return std::max(width, 0);
+}
+
+void TColumnEh::SetWidth(int width) {
+    width = ClampWidth(width);
+    if (m_width == width) return;
+    m_width = width;
+    Changed();
+}
+
+void TColumnEh::SetMinWidth(int width) {
+    m_minWidth = std::max(width, 0);
+    SetWidth(m_width);
+}
+
+void TColumnEh::SetMaxWidth(int width) {
+    m_maxWidth = std::max(width, 0);
+    SetWidth(m_width);
+}
+
+TAlignment TColumnEh::Alignment() const {
+    if (m_alignmentAssigned) return m_alignment;
+    if (TField* field = Field(); field && gridata::IsNumericField(*field) && GetColumnType() == ctCommon)
+        return taRightJustify;
+    return taLeftJustify;
+}
+
+void TColumnEh::SetAlignment(TAlignment alignment) {
+    if (m_alignmentAssigned && m_alignment == alignment) return;
+    m_alignment = alignment;
+    m_alignmentAssigned = true;
+    Changed();
+}
+
+void TColumnEh::SetWordWrap(bool on) {
+    if (m_wordWrap == on) return;
+    m_wordWrap = on;
+    Changed();
+}
+
+void TColumnEh::SetCheckboxes(bool on) {
+    if (m_checkboxes == on) return;
+    m_checkboxes = on;
+    Changed();
+}
+
+void TColumnEh::SetAutoFitColWidth(bool on) {
+    if (m_autoFitColWidth == on) return;
+    m_autoFitColWidth = on;
+    Changed();
+}
+
+void TColumnEh::SetImageList(TCustomImageList* images) {
+    if (m_imageList == images) return;
+    m_imageList = images;
+    if (TDBGridEh* grid = Grid(); grid && images) images->FreeNotification(grid);
+    Changed();
+}
+
+void TColumnEh::SetVisible(bool on) {
+    if (m_visible == on) return;
+    m_visible = on;
+    Changed();
+}
+
+TColor TColumnEh::Color() const {
+    if (m_color != clDefault) return m_color;
+    TDBGridEh* grid = Grid();
+    return grid ? grid->Color() : clWindow;
+}
+
+void TColumnEh::SetColor(TColor color) {
+    if (m_color == color) return;
+    m_color = color;
+    Changed();
+}
+
+TFont TColumnEh::Font() const {
+    if (m_fontAssigned) return m_font;
+    TDBGridEh* grid = Grid();
+    return grid ? grid->Font() : TFont{};
+}
+
+void TColumnEh::SetFont(const TFont& font) {
+    m_font = font;
+    m_fontAssigned = true;
+    Changed();
+}
+
+TColumnEhType TColumnEh::GetColumnType() const {
+    // ctLookupField is never answered: the data layer has no lookup fields.
+    TField* field = Field();
+    if (m_checkboxes) return ctCheckboxes;
+    if (m_keyList.Count() > 0) {
+        if (m_imageList) return ctKeyImageList;
+        if (m_pickList.Count() > 0) return ctKeyPickList;
+    }
+    if (m_pickList.Count() > 0) return ctPickList;
+    if (field && gridata::IsGraphicField(*field)) return ctGraphicData;
+    return ctCommon;
+}
+
+namespace {
+// Index of the field's current value in the key list, or -1.
+int KeyIndex(const TStrings& keys, TField& field) {
+    if (gridata::FieldIsNull(field)) return -1;
+    const std::string key = gridata::FieldText(field);
+    for (int i = 0; i < keys.Count(); ++i)
+        if (keys.Get(i) == key) return i;
+    return -1;
+}
+} // namespace
+
+std::string TColumnEh::DisplayText() const {
+    TField* field = Field();
+    if (!field) return {};
+    switch (GetColumnType()) {
+    case ctKeyPickList: {
+        const int i = KeyIndex(m_keyList, *field);
+        return i >= 0 && i < m_pickList.Count() ? m_pickList.Get(i) : std::string{};
+    }
+    case ctGraphicData: return "(GRAPHIC)";
+    default: return gridata::FieldDisplayText(*field);
+    }
+}
+
+TCheckBoxState TColumnEh::CheckboxState() const {
+    TField* field = Field();
+    if (!field || gridata::FieldIsNull(*field)) return cbUnchecked;
+    if (m_keyList.Count() > 0) {
+        const std::string text = gridata::FieldText(*field);
+        if (text == m_keyList.Get(0)) return cbChecked;
+        if (m_keyList.Count() > 1 && text == m_keyList.Get(1)) return cbUnchecked;
+        return cbGrayed;
+    }
+    return gridata::FieldAsBool(*field) ? cbChecked : cbUnchecked;
+}
+
+void TColumnEh::FillDefaultParams(TColCellParamsEh& params, const TFont& font, TColor background) const {
+    params.SetText(DisplayText());
+    params.SetFont(font);
+    params.SetBackground(background);
+    params.SetAlignment(Alignment());
+    params.SetReadOnly(true);
+    params.SetImageIndex(-1);
+    const TColumnEhType type = GetColumnType();
+    params.SetCheckboxState(type == ctCheckboxes ? CheckboxState() : cbUnchecked);
+    if (type == ctKeyImageList)
+        if (TField* field = Field()) params.SetImageIndex(KeyIndex(m_keyList, *field));
+}
+
+void TColumnEh::FillColCellParams(TColCellParamsEh& params) {
+    FillDefaultParams(params, Font(), Color());
+    if (OnGetCellParams) OnGetCellParams(this, false, &params);
+}
+
+void TColumnEh::Assign(const TPersistent* source) {
+    auto* other = dynamic_cast<const TColumnEh*>(source);
+    if (!other) {
+        TPersistent::Assign(source);
+        return;
+    }
+    m_fieldName = other->m_fieldName;
+    m_title.Assign(&other->m_title);
+    m_footer.SetValue(other->m_footer.Value());
+    m_footer.SetAlignment(other->m_footer.Alignment());
+    m_minWidth = other->m_minWidth;
+    m_maxWidth = other->m_maxWidth;
+    m_width = other->m_width;
+    m_alignment = other->m_alignment;
+    m_alignmentAssigned = other->m_alignmentAssigned;
+    m_wordWrap = other->m_wordWrap;
+    m_checkboxes = other->m_checkboxes;
+    m_autoFitColWidth = other->m_autoFitColWidth;
+    m_keyList.Assign(other->m_keyList);
+    m_pickList.Assign(other->m_pickList);
+    m_imageList = other->m_imageList;
+    m_visible = other->m_visible;
+    m_readOnly = other->m_readOnly;
+    m_color = other->m_color;
+    m_font = other->m_font;
+    m_fontAssigned = other->m_fontAssigned;
+    OnGetCellParams = other->OnGetCellParams;
+    Changed();
+}
+
+void TColumnEh::Changed() {
+    if (m_collection) m_collection->Changed();
+}
+
+// ---- TDBGridColumnsEh ----
+
+TDBGridColumnsEh::~TDBGridColumnsEh() {
+    m_clearing = true;
+    std::vector<TColumnEh*> items;
+    items.swap(m_items);
+    for (TColumnEh* c : items) {
+        c->m_collection = nullptr;
+        delete c;
+    }
+}
+
+TColumnEh* TDBGridColumnsEh::Items(int index) const {
+    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    return m_items[static_cast<size_t>(index)];
+}
+
+TColumnEh* TDBGridColumnsEh::Add() { return Insert(Count()); }
+
+TColumnEh* TDBGridColumnsEh::Insert(int index) {
+    if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (m_state == csDefault) {
+        for (TColumnEh* c : m_items) c->m_defaultColumn = false;
+        m_state = csCustomized;
+    }
+    auto* column = new TColumnEh(this);
+    Attach(column, index);
+    return column;
+}
+
+void TDBGridColumnsEh::Delete(int index) { delete Items(index); }
+
+void TDBGridColumnsEh::Clear() {
+    if (m_items.empty()) return;
+    BeginUpdate();
+    while (!m_items.empty()) delete m_items.back();
+    EndUpdate();
+}
+
+int TDBGridColumnsEh::IndexOf(const TColumnEh* column) const {
+    auto it = std::find(m_items.begin(), m_items.end(), column);
+    return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
+}
+
+void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
+    if (state == csCustomized) {
+        for (TColumnEh* c : m_items) c->m_defaultColumn = false;
+        m_state = csCustomized;
+        return;
+    }
+    Clear();
+    m_state = csDefault;
+    RebuildColumns();
+}
+
+void TDBGridColumnsEh::RebuildColumns() {
+    if (m_state != csDefault) return;
+    BeginUpdate();
+    while (!m_items.empty()) delete m_items.back();
+    if (m_grid) {
+        for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
+            auto* column = new TColumnEh(this);
+            column->m_defaultColumn = true;
+            column->m_fieldName = gridata::FieldNameOf(*field);
+            const int chars = gridata::FieldDisplayWidth(*field);
+            if (chars > 0) {
+                TCanvas& canvas = MeasuringCanvas();
+                canvas.Font = m_grid->Font();
+                const int charWidth = std::max(1, canvas.TextWidth("0"));
+                canvas.Font = m_grid->TitleFont();
+                const int titleWidth = canvas.TextWidth(column->Title().Caption());
+                column->m_width = std::max(chars * charWidth, titleWidth) + 4;
+            }
+            Attach(column, Count());
+        }
+    }
+    EndUpdate();
+}
+
+void TDBGridColumnsEh::EndUpdate() {
+    if (m_updateCount > 0 && --m_updateCount == 0 && m_changedWhileUpdating) {
+        m_changedWhileUpdating = false;
+        Changed();
+    }
+}
+
+void TDBGridColumnsEh::Attach(TColumnEh* column, int index) {
+    m_items.insert(m_items.begin() + index, column);
+    Changed();
+}
+
+void TDBGridColumnsEh::Detach(TColumnEh* column) {
+    auto it = std::find(m_items.begin(), m_items.end(), column);
+    if (it == m_items.end()) return;
+    if (m_grid && !m_clearing) m_grid->ColumnRemoving(column);
+    m_items.erase(it);
+    column->m_collection = nullptr;
+    Changed();
+}
+
+void TDBGridColumnsEh::Changed() {
+    if (m_clearing) return;
+    if (m_updateCount > 0) {
+        m_changedWhileUpdating = true;
+        return;
+    }
+    if (m_grid) m_grid->LayoutChanged();
+}
+
+// ---- defaults ----
+
+void TColumnDefValuesTitleEh::SetTitleButton(bool on) {
+    if (m_titleButton == on) return;
+    m_titleButton = on;
+    if (m_grid) m_grid->LayoutChanged();
+}
