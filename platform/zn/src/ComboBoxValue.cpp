@@ -1,0 +1,41 @@
+#include "zn/ComboBoxValue.h"
+
+namespace {
+const bool kPublished = [] {
+    TznComboBoxValue::StaticClass().AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
+    return true;
+}();
+} // namespace
+
+TznComboBoxValue::TznComboBoxValue(TComponent* AOwner) : TCustomComboBox(AOwner) {
+    SetStyle(csDropDownList);
+    SetDropDownCount(16);
+}
+
+void TznComboBoxValue::AddItemValue(const std::string& item, const std::string& value) {
+    // Values first: a list that was filled unevenly before still pairs this item with its value.
+    while (m_values.Count() < Items().Count()) m_values.Add("");
+    m_values.Add(value);
+    Items().Add(item);
+}
+
+void TznComboBoxValue::Clear() {
+    TCustomComboBox::Clear();
+    m_values.Clear();
+}
+
+std::string TznComboBoxValue::Value() const {
+    const int i = ItemIndex();
+    if (i < 0 || i >= m_values.Count()) return {};
+    return m_values.Get(i);
+}
+
+void TznComboBoxValue::SetValue(const std::string& value) {
+    const int current = ItemIndex();
+    if (current >= 0 && current < m_values.Count() && m_values.Get(current) == value) return;
+    int found = -1;
+    const int n = std::min(m_values.Count(), Items().Count());
+    for (int i = 0; i < n && found < 0; ++i)
+        if (m_values.Get(i) == value) found = i;
+    SetItemIndex(found);
+}

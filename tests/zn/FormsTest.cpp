@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "vcl/TestDriver.h"
+#include "zn/FakeHost.h"
+#include "zn/MsgBoxForm.h"
+#include "zn/WaitForm.h"
+
+using namespace vcltest;
+
+TEST(ZnWaitForm, WithoutHostServicesTheToolkitWindowShowsChangesAndCloses) {
+    TTestApplication app;
+    ASSERT_EQ(HostServices(), nullptr);
+    ShowWaitForm("正在努力为您筛选数据，请稍候...");
+    TznWaitForm* form = ToolkitWaitForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->MessageText(), "正在努力为您筛选数据，请稍候...");
+    ShowWaitForm("筛选数据成功");
+    EXPECT_EQ(ToolkitWaitForm(), form); // the same window, its text changed
+    EXPECT_EQ(form->MessageText(), "筛选数据成功");
+    CloseWaitForm();
+    EXPECT_EQ(ToolkitWaitForm(), nullptr);
+    ProcessMessages(); // the released window is freed
+    CloseWaitForm();   // closing again is harmless
+}
+
+TEST(ZnWaitForm, WithHostServicesTheHostShowsIt) {
+    TTestApplication app;
+    TFakeHostServices host;
+    ShowWaitForm("a");
+    ShowWaitForm("b");
+    CloseWaitForm();
+    EXPECT_EQ(ToolkitWaitForm(), nullptr);
+    ASSERT_EQ(host.WaitLog.size(), 3u);
+    EXPECT_EQ(host.WaitLog[1].Text, "b");
+    EXPECT_FALSE(host.WaitLog[2].Show);
+    EXPECT_FALSE(host.WaitVisible);
+}
+
+TEST(ZnWaitForm, AWindowFreedByItsOwnerIsForgotten) {
+    {
+        TTestApplication app;
+        ShowToolkitWaitForm("x");
+        ASSERT_NE(ToolkitWaitForm(), nullptr);
+    } // the application frees its forms
+    EXPECT_EQ(ToolkitWaitForm(), nullptr);
+}
+
+TEST(ZnMsgBoxForm, ShowsTheButtonsOfTheFlagsAndAnswersTheOneChosen) {
+    TTestApplication app;
+    int seenButtons = 0;
+    std::string defaultCaption;
+    QueueModalHandler([&](TCustomForm& f) {
+        auto& box = dynamic_cast<TznMsgBoxForm&>(f);
+        seenButtons = static_cast<int>(box.Buttons.size());
+        for (TButton* b : box.Buttons)
+            if (b->Default()) defaultCaption = b->Caption();
+        EXPECT_EQ(box.Caption(), "确认删除");
+        EXPECT_EQ(box.lblText->Caption(), "请确认是否删除当前所选的记录？");
+        EXPECT_EQ(box.imgIcon->Kind(), TMsgBoxIcon::Question);
+        Click(box.ButtonFor(1));
+    });
+    EXPECT_EQ(ShowToolkitMessageBox("请确认是否删除当前所选的记录？", "确认删除", 289), 1);
+    EXPECT_EQ(seenButtons, 2);
+    EXPECT_EQ(defaultCaption, "取消");
+
+    QueueModalHandler([](TCustomForm&) { PressKey(VK_ESCAPE); });
+    EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
+    QueueModalHandler([](TCustomForm&) { PressKey(VK_RETURN); }); // the default button, Cancel
+    EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
+}
+
+TEST(ZnMsgBoxForm, AnOkBoxAnswersOkHoweverItCloses) {
+    TTestApplication app;
+    QueueModalHandler([](TCustomForm& f) {
+        auto& box = dynamic_cast<TznMsgBoxForm&>(f);
+        EXPECT_EQ(box.Buttons.size(), 1u);
+        EXPECT_EQ(box.Buttons[0]->Caption(), "确定");
+        EXPECT_EQ(box.imgIcon->Kind(), TMsgBoxIcon::Warning);
+        PressKey(VK_ESCAPE);
+    });
+    EXPECT_EQ(ShowToolkitMessageBox("开始日期不能大于结束日期", "提示", 48), 1);
+    EXPECT_EQ(ShowToolkitMessageBox("no handler: closed at once", "提示", 16), 1);
+}
