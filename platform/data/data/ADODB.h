@@ -52,7 +52,8 @@ protected:
     void InternalSetToRecord(int index) override;
     TBookmark InternalGetBookmark(int index) const override;
     int InternalBookmarkIndex(const TBookmark& bookmark) const override;
-    std::optional<int> InternalLocate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+    std::optional<int> InternalLocate(const std::vector<std::string>& fieldNames,
+                                      const std::vector<Variant>& values,
                                       TLocateOptions options) const override;
 
 private:
@@ -60,7 +61,7 @@ private:
     void ApplyFilter(bool filtered, const std::string& text);
 
     RecordsetPtr m_recordset;
-    std::string m_sort;      // waiting to be applied at the next open
+    std::string m_sort; // waiting to be applied at the next open
     std::string m_filter;
     bool m_filtered{false};
     bool m_enableBCD{true};

@@ -18,12 +18,12 @@ class TDataLink;
 class TField;
 
 // A small set of enumerators, as the framework's set types (`[loCaseInsensitive]`).
-template <class E>
-class TDBFlags {
+template <class E> class TDBFlags {
 public:
     constexpr TDBFlags() = default;
     constexpr TDBFlags(std::initializer_list<E> items) {
-        for (E e : items) m_bits |= Bit(e);
+        for (E e : items)
+            m_bits |= Bit(e);
     }
     constexpr bool Contains(E e) const { return (m_bits & Bit(e)) != 0; }
     constexpr TDBFlags& Include(E e) {
@@ -108,7 +108,8 @@ struct TBookmark {
 // The description of one column of a data set, made when it opens.
 class TFieldDef {
 public:
-    TFieldDef(std::string name, TFieldType dataType, int size, int precision, TFieldAttributes attributes, int fieldNo);
+    TFieldDef(std::string name, TFieldType dataType, int size, int precision, TFieldAttributes attributes,
+              int fieldNo);
 
     const std::string& Name() const { return m_name; }
     TFieldType DataType() const { return m_dataType; }
@@ -147,7 +148,8 @@ public:
 
     // Used by data sets while they open.
     void Clear() { m_items.clear(); }
-    const TFieldDef& Add(std::string name, TFieldType dataType, int size = 0, int precision = 0, TFieldAttributes attributes = {});
+    const TFieldDef& Add(std::string name, TFieldType dataType, int size = 0, int precision = 0,
+                         TFieldAttributes attributes = {});
 
 private:
     TDataSet* m_dataSet;
@@ -553,7 +555,9 @@ protected:
     virtual int InternalRecordCount() const = 0;
     // Value of `field` at position `index` (0 <= index < InternalRecordCount()).
     virtual Variant InternalGetFieldValue(int index, const TField& field) const = 0;
-    virtual bool InternalIsNull(int index, const TField& field) const { return InternalGetFieldValue(index, field).IsNull(); }
+    virtual bool InternalIsNull(int index, const TField& field) const {
+        return InternalGetFieldValue(index, field).IsNull();
+    }
     // Deletes the record at `index`; the default refuses (read-only data set).
     virtual void InternalDelete(int index);
     // Told whenever the cursor's position changes, to keep an underlying cursor in step.
@@ -565,7 +569,8 @@ protected:
     // Position of the first record whose fields `fieldNames` equal `values`, or none; throws
     // EDatabaseError for a name it does not know. The default finds the fields by name and walks the
     // records comparing values.
-    virtual std::optional<int> InternalLocate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+    virtual std::optional<int> InternalLocate(const std::vector<std::string>& fieldNames,
+                                              const std::vector<Variant>& values,
                                               TLocateOptions options) const;
     // Makes the field objects from FieldDefs (hidden columns only with HiddenFields).
     virtual std::unique_ptr<TField> CreateField(const TFieldDef& def);

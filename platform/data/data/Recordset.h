@@ -70,13 +70,13 @@ enum PositionEnum : int {
 
 // One column of a recordset.
 struct RecordsetField {
-    std::string name;           // the column's real name
-    int type{adVarWChar};       // a DataTypeEnum code
-    int definedSize{0};         // declared length of text and binary columns, byte width of others
-    int precision{0};           // digits of exact numerics
-    int numericScale{0};        // digits after the decimal point of exact numerics
+    std::string name;     // the column's real name
+    int type{adVarWChar}; // a DataTypeEnum code
+    int definedSize{0};   // declared length of text and binary columns, byte width of others
+    int precision{0};     // digits of exact numerics
+    int numericScale{0};  // digits after the decimal point of exact numerics
     uint32_t attributes{adFldIsNullable | adFldMayBeNull | adFldUpdatable};
-    bool hidden{false};         // added by the provider, not selected by the query
+    bool hidden{false}; // added by the provider, not selected by the query
     bool keyColumn{false};
     bool autoIncrement{false};
     std::string baseCatalog, baseTable, baseColumn;
@@ -136,7 +136,9 @@ public:
     // Each value is converted to its column's type; a value that does not convert raises
     // ERecordsetError and appends nothing. Every view sees the new row at its next access.
     void AppendRow(std::span<const Variant> values);
-    void AppendRow(std::initializer_list<Variant> values) { AppendRow(std::span<const Variant>(values.begin(), values.size())); }
+    void AppendRow(std::initializer_list<Variant> values) {
+        AppendRow(std::span<const Variant>(values.begin(), values.size()));
+    }
     // Number of live rows in the storage, whatever the filters of the views.
     int StoredRowCount() const;
 

@@ -12,7 +12,9 @@ const bool kPublished = [] {
 
 } // namespace
 
-TADODataSet::TADODataSet(TComponent* AOwner) : TDataSet(AOwner) { (void)kPublished; }
+TADODataSet::TADODataSet(TComponent* AOwner) : TDataSet(AOwner) {
+    (void)kPublished;
+}
 
 TADODataSet::~TADODataSet() {
     Destroying();
@@ -32,36 +34,58 @@ void TADODataSet::SetRecordset(RecordsetPtr recordset) {
 TFieldType TADODataSet::FieldTypeOf(const RecordsetField& f) const {
     switch (f.type) {
     case adTinyInt:
-    case adSmallInt: return ftSmallint;
+    case adSmallInt:
+        return ftSmallint;
     case adUnsignedTinyInt:
-    case adUnsignedSmallInt: return ftWord;
+    case adUnsignedSmallInt:
+        return ftWord;
     case adInteger:
-    case adUnsignedInt: return f.autoIncrement ? ftAutoInc : ftInteger;
+    case adUnsignedInt:
+        return f.autoIncrement ? ftAutoInc : ftInteger;
     case adBigInt:
-    case adUnsignedBigInt: return ftLargeint;
+    case adUnsignedBigInt:
+        return ftLargeint;
     case adSingle:
-    case adDouble: return ftFloat;
-    case adCurrency: return m_enableBCD ? ftBCD : ftCurrency;
+    case adDouble:
+        return ftFloat;
+    case adCurrency:
+        return m_enableBCD ? ftBCD : ftCurrency;
     case adDecimal:
     case adNumeric:
-    case adVarNumeric: return m_enableBCD ? (f.precision > 18 ? ftFMTBcd : ftBCD) : ftFloat;
-    case adBoolean: return ftBoolean;
-    case adDBDate: return ftDate;
-    case adDBTime: return ftTime;
+    case adVarNumeric:
+        return m_enableBCD ? (f.precision > 18 ? ftFMTBcd : ftBCD) : ftFloat;
+    case adBoolean:
+        return ftBoolean;
+    case adDBDate:
+        return ftDate;
+    case adDBTime:
+        return ftTime;
     case adDate:
-    case adDBTimeStamp: return ftDateTime;
-    case adChar: return ftFixedChar;
-    case adVarChar: return f.IsLong() ? ftMemo : ftString;
-    case adLongVarChar: return ftMemo;
-    case adWChar: return ftFixedWideChar;
+    case adDBTimeStamp:
+        return ftDateTime;
+    case adChar:
+        return ftFixedChar;
+    case adVarChar:
+        return f.IsLong() ? ftMemo : ftString;
+    case adLongVarChar:
+        return ftMemo;
+    case adWChar:
+        return ftFixedWideChar;
     case adBSTR:
-    case adVarWChar: return f.IsLong() ? ftWideMemo : ftWideString;
-    case adLongVarWChar: return ftWideMemo;
-    case adGUID: return ftGuid;
-    case adBinary: return ftBytes;
-    case adVarBinary: return f.IsLong() ? ftBlob : ftVarBytes;
-    case adLongVarBinary: return ftBlob;
-    default: return ftVariant;
+    case adVarWChar:
+        return f.IsLong() ? ftWideMemo : ftWideString;
+    case adLongVarWChar:
+        return ftWideMemo;
+    case adGUID:
+        return ftGuid;
+    case adBinary:
+        return ftBytes;
+    case adVarBinary:
+        return f.IsLong() ? ftBlob : ftVarBytes;
+    case adLongVarBinary:
+        return ftBlob;
+    default:
+        return ftVariant;
     }
 }
 
@@ -78,11 +102,18 @@ void TADODataSet::InternalOpen() {
         case ftWideString:
         case ftFixedWideChar:
         case ftBytes:
-        case ftVarBytes: size = f.definedSize; break;
+        case ftVarBytes:
+            size = f.definedSize;
+            break;
         case ftBCD:
-        case ftFMTBcd: size = f.numericScale; break;
-        case ftGuid: size = 38; break;
-        default: break;
+        case ftFMTBcd:
+            size = f.numericScale;
+            break;
+        case ftGuid:
+            size = 38;
+            break;
+        default:
+            break;
         }
         TFieldAttributes attrs;
         if (f.hidden) attrs.Include(faHiddenCol);
@@ -99,7 +130,9 @@ void TADODataSet::InternalOpen() {
 
 void TADODataSet::InternalClose() {}
 
-int TADODataSet::InternalRecordCount() const { return m_recordset ? m_recordset->RecordCount() : 0; }
+int TADODataSet::InternalRecordCount() const {
+    return m_recordset ? m_recordset->RecordCount() : 0;
+}
 
 int TADODataSet::RecordsetColumn(const TField& field) const {
     if (!m_recordset || field.DataSet() != this) return -1;
@@ -121,7 +154,8 @@ void TADODataSet::InternalDelete(int index) {
 }
 
 void TADODataSet::InternalSetToRecord(int index) {
-    if (m_recordset && index >= 0 && index < m_recordset->RecordCount()) m_recordset->SetAbsolutePosition(index + 1);
+    if (m_recordset && index >= 0 && index < m_recordset->RecordCount())
+        m_recordset->SetAbsolutePosition(index + 1);
 }
 
 TBookmark TADODataSet::InternalGetBookmark(int index) const {
@@ -133,7 +167,8 @@ int TADODataSet::InternalBookmarkIndex(const TBookmark& bookmark) const {
     return m_recordset->PositionOf(RecordsetBookmark{static_cast<uint32_t>(bookmark.value)});
 }
 
-std::optional<int> TADODataSet::InternalLocate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+std::optional<int> TADODataSet::InternalLocate(const std::vector<std::string>& fieldNames,
+                                               const std::vector<Variant>& values,
                                                TLocateOptions options) const {
     // Names resolve against the recordset, so hidden key columns can be searched too; values compare
     // with the recordset's exact values.

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "ValueText.h"
 #include "data/DB.h"
+#include "ValueText.h"
 
 using namespace data_internal;
 
@@ -14,8 +14,7 @@ const bool kPublished = [] {
     return true;
 }();
 
-template <class T>
-bool Contains(const std::vector<T*>& list, T* item) {
+template <class T> bool Contains(const std::vector<T*>& list, T* item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
@@ -23,7 +22,9 @@ bool Contains(const std::vector<T*>& list, T* item) {
 
 // ---- TDataSet ----
 
-TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), m_fields(this), m_fieldDefs(this) { (void)kPublished; }
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), m_fields(this), m_fieldDefs(this) {
+    (void)kPublished;
+}
 
 TDataSet::~TDataSet() {
     Destroying();
@@ -33,7 +34,8 @@ TDataSet::~TDataSet() {
         DestroyFields();
     }
     std::vector<TDataSource*> sources = m_dataSources;
-    for (TDataSource* s : sources) s->SetDataSet(nullptr);
+    for (TDataSource* s : sources)
+        s->SetDataSet(nullptr);
 }
 
 void TDataSet::Notification(TComponent* component, TOperation operation) {
@@ -55,8 +57,10 @@ void TDataSet::CheckActive() const {
 
 void TDataSet::SetActive(bool value) {
     if (value == Active()) return;
-    if (value) DoOpen();
-    else DoClose();
+    if (value)
+        DoOpen();
+    else
+        DoClose();
 }
 
 void TDataSet::DoOpen() {
@@ -97,30 +101,49 @@ void TDataSet::DoClose() {
 std::unique_ptr<TField> TDataSet::CreateField(const TFieldDef& def) {
     switch (def.DataType()) {
     case ftString:
-    case ftFixedChar: return std::make_unique<TStringField>(this, def);
+    case ftFixedChar:
+        return std::make_unique<TStringField>(this, def);
     case ftWideString:
-    case ftFixedWideChar: return std::make_unique<TWideStringField>(this, def);
-    case ftGuid: return std::make_unique<TGuidField>(this, def);
+    case ftFixedWideChar:
+        return std::make_unique<TWideStringField>(this, def);
+    case ftGuid:
+        return std::make_unique<TGuidField>(this, def);
     case ftMemo:
-    case ftWideMemo: return std::make_unique<TMemoField>(this, def);
-    case ftSmallint: return std::make_unique<TSmallintField>(this, def);
-    case ftInteger: return std::make_unique<TIntegerField>(this, def);
-    case ftWord: return std::make_unique<TWordField>(this, def);
-    case ftAutoInc: return std::make_unique<TAutoIncField>(this, def);
-    case ftLargeint: return std::make_unique<TLargeintField>(this, def);
-    case ftFloat: return std::make_unique<TFloatField>(this, def);
-    case ftCurrency: return std::make_unique<TCurrencyField>(this, def);
-    case ftBCD: return std::make_unique<TBCDField>(this, def);
-    case ftFMTBcd: return std::make_unique<TFMTBCDField>(this, def);
-    case ftBoolean: return std::make_unique<TBooleanField>(this, def);
-    case ftDate: return std::make_unique<TDateField>(this, def);
-    case ftTime: return std::make_unique<TTimeField>(this, def);
-    case ftDateTime: return std::make_unique<TDateTimeField>(this, def);
+    case ftWideMemo:
+        return std::make_unique<TMemoField>(this, def);
+    case ftSmallint:
+        return std::make_unique<TSmallintField>(this, def);
+    case ftInteger:
+        return std::make_unique<TIntegerField>(this, def);
+    case ftWord:
+        return std::make_unique<TWordField>(this, def);
+    case ftAutoInc:
+        return std::make_unique<TAutoIncField>(this, def);
+    case ftLargeint:
+        return std::make_unique<TLargeintField>(this, def);
+    case ftFloat:
+        return std::make_unique<TFloatField>(this, def);
+    case ftCurrency:
+        return std::make_unique<TCurrencyField>(this, def);
+    case ftBCD:
+        return std::make_unique<TBCDField>(this, def);
+    case ftFMTBcd:
+        return std::make_unique<TFMTBCDField>(this, def);
+    case ftBoolean:
+        return std::make_unique<TBooleanField>(this, def);
+    case ftDate:
+        return std::make_unique<TDateField>(this, def);
+    case ftTime:
+        return std::make_unique<TTimeField>(this, def);
+    case ftDateTime:
+        return std::make_unique<TDateTimeField>(this, def);
     case ftBytes:
     case ftVarBytes:
-    case ftBlob: return std::make_unique<TBinaryField>(this, def);
+    case ftBlob:
+        return std::make_unique<TBinaryField>(this, def);
     case ftVariant:
-    case ftUnknown: return std::make_unique<TVariantField>(this, def);
+    case ftUnknown:
+        return std::make_unique<TVariantField>(this, def);
     }
     return std::make_unique<TVariantField>(this, def);
 }
@@ -136,9 +159,13 @@ void TDataSet::CreateFields() {
     }
 }
 
-void TDataSet::DestroyFields() { m_fields.m_items.clear(); }
+void TDataSet::DestroyFields() {
+    m_fields.m_items.clear();
+}
 
-bool TDataSet::IsEmpty() const { return !Active() || InternalRecordCount() == 0; }
+bool TDataSet::IsEmpty() const {
+    return !Active() || InternalRecordCount() == 0;
+}
 
 void TDataSet::ClampCursor() const {
     if (!Active()) return;
@@ -178,9 +205,13 @@ void TDataSet::Last() {
     Fire(m_afterScroll);
 }
 
-void TDataSet::Next() { MoveBy(1); }
+void TDataSet::Next() {
+    MoveBy(1);
+}
 
-void TDataSet::Prior() { MoveBy(-1); }
+void TDataSet::Prior() {
+    MoveBy(-1);
+}
 
 int TDataSet::MoveBy(int distance) {
     CheckActive();
@@ -247,7 +278,9 @@ void TDataSet::SetRecNo(int value) {
     Fire(m_afterScroll);
 }
 
-int TDataSet::RecordCount() const { return Active() ? InternalRecordCount() : 0; }
+int TDataSet::RecordCount() const {
+    return Active() ? InternalRecordCount() : 0;
+}
 
 int TDataSet::ActiveRecordIndex() const {
     if (!Active()) return -1;
@@ -256,7 +289,9 @@ int TDataSet::ActiveRecordIndex() const {
     return m_index;
 }
 
-void TDataSet::SetActiveRecordOverride(int position) { m_override = position < 0 ? -1 : position; }
+void TDataSet::SetActiveRecordOverride(int position) {
+    m_override = position < 0 ? -1 : position;
+}
 
 Variant TDataSet::GetFieldValue(const TField& field) const {
     int i = ActiveRecordIndex();
@@ -286,7 +321,8 @@ Variant TDataSet::FieldValues(const std::string& fieldNames) const {
     if (names.size() == 1) return FieldByName(names[0])->Value();
     std::vector<Variant> values;
     values.reserve(names.size());
-    for (const std::string& n : names) values.push_back(FieldByName(n)->Value());
+    for (const std::string& n : names)
+        values.push_back(FieldByName(n)->Value());
     return Variant::ArrayOf(std::move(values));
 }
 
@@ -296,11 +332,15 @@ bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TL
     if (names.empty()) DatabaseError("No key fields given to locate by");
     std::vector<Variant> values;
     if (names.size() == 1) {
-        values.push_back(keyValues.IsArray() && keyValues.ArrayLength() == 1 ? keyValues[keyValues.ArrayLowBound()] : keyValues);
+        values.push_back(keyValues.IsArray() && keyValues.ArrayLength() == 1
+                             ? keyValues[keyValues.ArrayLowBound()]
+                             : keyValues);
     } else {
         if (!keyValues.IsArray() || keyValues.ArrayLength() != static_cast<int>(names.size()))
-            DatabaseError(std::to_string(names.size()) + " key fields need an array of as many values to locate by");
-        for (int i = keyValues.ArrayLowBound(); i <= keyValues.ArrayHighBound(); ++i) values.push_back(keyValues[i]);
+            DatabaseError(std::to_string(names.size()) +
+                          " key fields need an array of as many values to locate by");
+        for (int i = keyValues.ArrayLowBound(); i <= keyValues.ArrayHighBound(); ++i)
+            values.push_back(keyValues[i]);
     }
     Fire(m_beforeScroll);
     std::optional<int> found = InternalLocate(names, values, options);
@@ -311,10 +351,12 @@ bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TL
     return true;
 }
 
-std::optional<int> TDataSet::InternalLocate(const std::vector<std::string>& fieldNames, const std::vector<Variant>& values,
+std::optional<int> TDataSet::InternalLocate(const std::vector<std::string>& fieldNames,
+                                            const std::vector<Variant>& values,
                                             TLocateOptions options) const {
     std::vector<TField*> fields;
-    for (const std::string& n : fieldNames) fields.push_back(FieldByName(n));
+    for (const std::string& n : fieldNames)
+        fields.push_back(FieldByName(n));
     const bool ci = options.Contains(loCaseInsensitive);
     const bool partial = options.Contains(loPartialKey);
     const int n = InternalRecordCount();
@@ -323,20 +365,26 @@ std::optional<int> TDataSet::InternalLocate(const std::vector<std::string>& fiel
         for (size_t k = 0; k < fields.size() && all; ++k) {
             Variant v = InternalGetFieldValue(i, *fields[k]);
             const Variant& key = values[k];
-            if (VarIsClear(key) || VarIsClear(v)) all = VarIsClear(key) && VarIsClear(v);
+            if (VarIsClear(key) || VarIsClear(v))
+                all = VarIsClear(key) && VarIsClear(v);
             else if (partial && v.IsStr() && key.IsStr())
-                all = ci ? StartsWithFolded(v.ToString(), key.ToString()) : v.ToString().starts_with(key.ToString());
-            else all = v.Equals(key, ci);
+                all = ci ? StartsWithFolded(v.ToString(), key.ToString())
+                         : v.ToString().starts_with(key.ToString());
+            else
+                all = v.Equals(key, ci);
         }
         if (all) return i;
     }
     return std::nullopt;
 }
 
-void TDataSet::InternalDelete(int) { DatabaseError("Cannot modify a read-only dataset"); }
+void TDataSet::InternalDelete(int) {
+    DatabaseError("Cannot modify a read-only dataset");
+}
 
 int TDataSet::InternalBookmarkIndex(const TBookmark& bookmark) const {
-    return bookmark.value >= 0 && bookmark.value < InternalRecordCount() ? static_cast<int>(bookmark.value) : -1;
+    return bookmark.value >= 0 && bookmark.value < InternalRecordCount() ? static_cast<int>(bookmark.value)
+                                                                         : -1;
 }
 
 void TDataSet::Delete() {
@@ -349,8 +397,10 @@ void TDataSet::Delete() {
     int index = m_index;
     InternalDelete(index);
     int n = InternalRecordCount();
-    if (n == 0) MoveTo(-1, true, true);
-    else MoveTo(std::min(index, n - 1), false, false);
+    if (n == 0)
+        MoveTo(-1, true, true);
+    else
+        MoveTo(std::min(index, n - 1), false, false);
     DataEvent(deDataSetChange);
     Fire(m_afterDelete);
     Fire(m_afterScroll);
@@ -383,13 +433,18 @@ int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const {
 
 void TDataSet::ResyncTo(int index) {
     int n = InternalRecordCount();
-    if (n == 0) MoveTo(-1, true, true);
-    else if (index < 0) MoveTo(0, true, false);
-    else MoveTo(std::min(index, n - 1), false, false);
+    if (n == 0)
+        MoveTo(-1, true, true);
+    else if (index < 0)
+        MoveTo(0, true, false);
+    else
+        MoveTo(std::min(index, n - 1), false, false);
     DataEvent(deDataSetChange);
 }
 
-void TDataSet::DisableControls() { ++m_disableCount; }
+void TDataSet::DisableControls() {
+    ++m_disableCount;
+}
 
 void TDataSet::EnableControls() {
     if (m_disableCount == 0) return;
@@ -429,12 +484,14 @@ TDataSource::~TDataSource() {
     Destroying();
     SetDataSet(nullptr);
     std::vector<TDataLink*> links = m_links;
-    for (TDataLink* l : links) l->SetDataSource(nullptr);
+    for (TDataLink* l : links)
+        l->SetDataSource(nullptr);
 }
 
 void TDataSource::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
-    if (operation == TOperation::opRemove && component != nullptr && component == m_dataSet) SetDataSet(nullptr);
+    if (operation == TOperation::opRemove && component != nullptr && component == m_dataSet)
+        SetDataSet(nullptr);
 }
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
@@ -472,7 +529,8 @@ void TDataSource::DataEvent(TDataEvent event, intptr_t info) {
     for (TDataLink* l : links)
         if (Contains(m_links, l)) l->DataEvent(event, info);
     if (m_onDataChange) {
-        TField* field = (event == deRecordChange || event == deFieldChange) ? reinterpret_cast<TField*>(info) : nullptr;
+        TField* field =
+            (event == deRecordChange || event == deFieldChange) ? reinterpret_cast<TField*>(info) : nullptr;
         m_onDataChange(this, field);
     }
 }
@@ -508,7 +566,8 @@ void TDataLink::SetDataSource(TDataSource* source) {
 }
 
 void TDataLink::UpdateState() {
-    bool active = m_dataSource && m_dataSource->Enabled() && m_dataSource->DataSet() && m_dataSource->DataSet()->Active();
+    bool active = m_dataSource && m_dataSource->Enabled() && m_dataSource->DataSet() &&
+                  m_dataSource->DataSet()->Active();
     if (active == m_active) return;
     m_active = active;
     ActiveChanged();
@@ -521,11 +580,20 @@ void TDataLink::DataEvent(TDataEvent event, intptr_t info) {
     }
     if (!m_active) return;
     switch (event) {
-    case deDataSetChange: DataSetChanged(); break;
-    case deDataSetScroll: DataSetScrolled(static_cast<int>(info)); break;
-    case deLayoutChange: LayoutChanged(); break;
+    case deDataSetChange:
+        DataSetChanged();
+        break;
+    case deDataSetScroll:
+        DataSetScrolled(static_cast<int>(info));
+        break;
+    case deLayoutChange:
+        LayoutChanged();
+        break;
     case deRecordChange:
-    case deFieldChange: RecordChanged(reinterpret_cast<TField*>(info)); break;
-    case deUpdateState: break;
+    case deFieldChange:
+        RecordChanged(reinterpret_cast<TField*>(info));
+        break;
+    case deUpdateState:
+        break;
     }
 }

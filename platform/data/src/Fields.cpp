@@ -1,39 +1,64 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ValueText.h"
 #include "data/DB.h"
 #include "rtl/SysUtils.h"
+#include "ValueText.h"
 
 using namespace data_internal;
 
 const char* FieldTypeName(TFieldType type) {
     switch (type) {
-    case ftUnknown: return "ftUnknown";
-    case ftString: return "ftString";
-    case ftSmallint: return "ftSmallint";
-    case ftInteger: return "ftInteger";
-    case ftWord: return "ftWord";
-    case ftBoolean: return "ftBoolean";
-    case ftFloat: return "ftFloat";
-    case ftCurrency: return "ftCurrency";
-    case ftBCD: return "ftBCD";
-    case ftDate: return "ftDate";
-    case ftTime: return "ftTime";
-    case ftDateTime: return "ftDateTime";
-    case ftBytes: return "ftBytes";
-    case ftVarBytes: return "ftVarBytes";
-    case ftAutoInc: return "ftAutoInc";
-    case ftBlob: return "ftBlob";
-    case ftMemo: return "ftMemo";
-    case ftFixedChar: return "ftFixedChar";
-    case ftWideString: return "ftWideString";
-    case ftLargeint: return "ftLargeint";
-    case ftVariant: return "ftVariant";
-    case ftGuid: return "ftGuid";
-    case ftFMTBcd: return "ftFMTBcd";
-    case ftFixedWideChar: return "ftFixedWideChar";
-    case ftWideMemo: return "ftWideMemo";
+    case ftUnknown:
+        return "ftUnknown";
+    case ftString:
+        return "ftString";
+    case ftSmallint:
+        return "ftSmallint";
+    case ftInteger:
+        return "ftInteger";
+    case ftWord:
+        return "ftWord";
+    case ftBoolean:
+        return "ftBoolean";
+    case ftFloat:
+        return "ftFloat";
+    case ftCurrency:
+        return "ftCurrency";
+    case ftBCD:
+        return "ftBCD";
+    case ftDate:
+        return "ftDate";
+    case ftTime:
+        return "ftTime";
+    case ftDateTime:
+        return "ftDateTime";
+    case ftBytes:
+        return "ftBytes";
+    case ftVarBytes:
+        return "ftVarBytes";
+    case ftAutoInc:
+        return "ftAutoInc";
+    case ftBlob:
+        return "ftBlob";
+    case ftMemo:
+        return "ftMemo";
+    case ftFixedChar:
+        return "ftFixedChar";
+    case ftWideString:
+        return "ftWideString";
+    case ftLargeint:
+        return "ftLargeint";
+    case ftVariant:
+        return "ftVariant";
+    case ftGuid:
+        return "ftGuid";
+    case ftFMTBcd:
+        return "ftFMTBcd";
+    case ftFixedWideChar:
+        return "ftFixedWideChar";
+    case ftWideMemo:
+        return "ftWideMemo";
     }
     return "ftUnknown";
 }
@@ -48,19 +73,23 @@ bool IsNumericFieldType(TFieldType type) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-    case ftFMTBcd: return true;
-    default: return false;
+    case ftFMTBcd:
+        return true;
+    default:
+        return false;
     }
 }
 
 // ---- TFieldDef, TFieldDefs ----
 
-TFieldDef::TFieldDef(std::string name, TFieldType dataType, int size, int precision, TFieldAttributes attributes, int fieldNo)
-    : m_name(std::move(name)), m_dataType(dataType), m_size(size), m_precision(precision), m_attributes(attributes),
-      m_fieldNo(fieldNo) {}
+TFieldDef::TFieldDef(std::string name, TFieldType dataType, int size, int precision,
+                     TFieldAttributes attributes, int fieldNo)
+    : m_name(std::move(name)), m_dataType(dataType), m_size(size), m_precision(precision),
+      m_attributes(attributes), m_fieldNo(fieldNo) {}
 
 const TFieldDef& TFieldDefs::Items(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_items[static_cast<size_t>(index)];
 }
 
@@ -75,7 +104,8 @@ const TFieldDef* TFieldDefs::Find(const std::string& name) const {
     return i < 0 ? nullptr : &m_items[static_cast<size_t>(i)];
 }
 
-const TFieldDef& TFieldDefs::Add(std::string name, TFieldType dataType, int size, int precision, TFieldAttributes attributes) {
+const TFieldDef& TFieldDefs::Add(std::string name, TFieldType dataType, int size, int precision,
+                                 TFieldAttributes attributes) {
     m_items.emplace_back(std::move(name), dataType, size, precision, attributes, Count() + 1);
     return m_items.back();
 }
@@ -83,29 +113,45 @@ const TFieldDef& TFieldDefs::Add(std::string name, TFieldType dataType, int size
 // ---- TField ----
 
 TField::TField(TDataSet* dataSet, const TFieldDef& def)
-    : m_dataSet(dataSet), m_fieldName(def.Name()), m_dataType(def.DataType()), m_fieldNo(def.FieldNo()), m_size(def.Size()),
-      m_precision(def.Precision()), m_required(def.Attributes().Contains(faRequired)),
+    : m_dataSet(dataSet), m_fieldName(def.Name()), m_dataType(def.DataType()), m_fieldNo(def.FieldNo()),
+      m_size(def.Size()), m_precision(def.Precision()), m_required(def.Attributes().Contains(faRequired)),
       m_readOnly(def.Attributes().Contains(faReadonly)) {
     switch (m_dataType) {
     case ftString:
     case ftFixedChar:
     case ftWideString:
-    case ftFixedWideChar: m_displayWidth = m_size > 0 ? m_size : 20; break;
-    case ftDate: m_displayWidth = 10; break;
-    case ftDateTime: m_displayWidth = 19; break;
-    default: m_displayWidth = 10; break;
+    case ftFixedWideChar:
+        m_displayWidth = m_size > 0 ? m_size : 20;
+        break;
+    case ftDate:
+        m_displayWidth = 10;
+        break;
+    case ftDateTime:
+        m_displayWidth = 19;
+        break;
+    default:
+        m_displayWidth = 10;
+        break;
     }
 }
 
 TField::~TField() = default;
 
-Variant TField::RawValue() const { return m_dataSet ? m_dataSet->GetFieldValue(*this) : Variant::Null(); }
+Variant TField::RawValue() const {
+    return m_dataSet ? m_dataSet->GetFieldValue(*this) : Variant::Null();
+}
 
-bool TField::IsNull() const { return m_dataSet ? m_dataSet->IsFieldNull(*this) : true; }
+bool TField::IsNull() const {
+    return m_dataSet ? m_dataSet->IsFieldNull(*this) : true;
+}
 
-Variant TField::GetAsVariant() const { return RawValue(); }
+Variant TField::GetAsVariant() const {
+    return RawValue();
+}
 
-std::string TField::GetAsString() const { return RawValue().ToString(); }
+std::string TField::GetAsString() const {
+    return RawValue().ToString();
+}
 
 int64_t TField::GetAsLargeInt() const {
     Variant v = RawValue();
@@ -139,7 +185,9 @@ Variant TStringField::GetAsVariant() const {
     return VarIsClear(v) ? Variant::Null() : Variant(v.ToString());
 }
 
-std::string TStringField::GetAsString() const { return RawValue().ToString(); }
+std::string TStringField::GetAsString() const {
+    return RawValue().ToString();
+}
 
 int64_t TStringField::GetAsLargeInt() const {
     std::string text = GetAsString();
@@ -148,7 +196,9 @@ int64_t TStringField::GetAsLargeInt() const {
     return v;
 }
 
-double TStringField::GetAsFloat() const { return StrToFloat(GetAsString()); }
+double TStringField::GetAsFloat() const {
+    return StrToFloat(GetAsString());
+}
 
 bool TStringField::GetAsBoolean() const {
     std::string text = GetAsString();
@@ -157,12 +207,15 @@ bool TStringField::GetAsBoolean() const {
     return c == 'T' || c == 't' || c == 'Y' || c == 'y' || c == '1';
 }
 
-TDateTime TStringField::GetAsDateTime() const { return StrToDateTime(GetAsString()); }
+TDateTime TStringField::GetAsDateTime() const {
+    return StrToDateTime(GetAsString());
+}
 
 Currency TStringField::GetAsCurrency() const {
     std::string text = GetAsString();
     int64_t raw = 0;
-    if (!ParseCurrency(TrimBlanks(text), raw)) throw EConvertError("'" + text + "' is not a valid floating point value");
+    if (!ParseCurrency(TrimBlanks(text), raw))
+        throw EConvertError("'" + text + "' is not a valid floating point value");
     return Currency{raw};
 }
 
@@ -207,17 +260,20 @@ Currency ToCurrencyRounded(const TField& field, const Variant& v) {
     Decimal d = v.ToDecimal();
     __int128 m = d.mantissa;
     if (d.scale < 4) {
-        for (int s = d.scale; s < 4; ++s) m *= 10;
+        for (int s = d.scale; s < 4; ++s)
+            m *= 10;
     } else {
         __int128 div = 1;
-        for (int s = 4; s < d.scale; ++s) div *= 10;
+        for (int s = 4; s < d.scale; ++s)
+            div *= 10;
         __int128 q = m / div, r = m % div;
         if (r < 0) r = -r;
         if (r * 2 >= div) q += m < 0 ? -1 : 1;
         m = q;
     }
     if (m > INT64_MAX || m < INT64_MIN)
-        field.DataSet()->DatabaseError("Value of field '" + field.FieldName() + "' is out of the range of a BCD field");
+        field.DataSet()->DatabaseError("Value of field '" + field.FieldName() +
+                                       "' is out of the range of a BCD field");
     return Currency{static_cast<int64_t>(m)};
 }
 
@@ -298,16 +354,20 @@ std::string TBinaryField::GetAsString() const {
     if (VarIsClear(v)) return std::string();
     if (!v.IsArray()) return v.ToString();
     std::string bytes;
-    for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i) bytes.push_back(static_cast<char>(v[i].ToInt()));
+    for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i)
+        bytes.push_back(static_cast<char>(v[i].ToInt()));
     return bytes;
 }
 
-std::string TBinaryField::GetDisplayText() const { return IsNull() ? std::string() : "(BLOB)"; }
+std::string TBinaryField::GetDisplayText() const {
+    return IsNull() ? std::string() : "(BLOB)";
+}
 
 // ---- TFields ----
 
 TField* TFields::Fields(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_items[static_cast<size_t>(index)].get();
 }
 

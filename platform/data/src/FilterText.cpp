@@ -19,7 +19,9 @@ struct Token {
     double date{0};
 };
 
-std::string Quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+std::string Quoted(std::string_view s) {
+    return "'" + std::string(s) + "'";
+}
 
 // ---- dates between # signs ----
 
@@ -30,7 +32,8 @@ bool ParseFilterDate(std::string_view text, double& value) {
     std::string s(text);
     size_t firstSep = s.find_first_of("-/");
     if (firstSep == 4) {
-        std::replace(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), size_t{10})), '/', '-');
+        std::replace(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(s.size(), size_t{10})), '/',
+                     '-');
         return ParseIsoDateTime(s, value);
     }
     if (firstSep == std::string::npos) return ParseIsoDateTime(s, value); // a lone time
@@ -39,7 +42,8 @@ bool ParseFilterDate(std::string_view text, double& value) {
     size_t i = 0;
     for (int p = 0; p < 3; ++p) {
         size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9') parts[p] = parts[p] * 10 + (s[i++] - '0');
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+            parts[p] = parts[p] * 10 + (s[i++] - '0');
         if (i == start || i - start > 4) return false;
         if (p < 2) {
             if (i >= s.size() || s[i] != '/') return false;
@@ -60,8 +64,8 @@ public:
     Lexer(std::string_view text, std::string_view what) : m_text(text), m_what(what) {}
 
     [[noreturn]] void Fail(const std::string& reason, size_t pos) const {
-        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason + " at position " +
-                       std::to_string(pos + 1));
+        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason +
+                       " at position " + std::to_string(pos + 1));
     }
     [[noreturn]] void FailNoPos(const std::string& reason) const {
         ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason);
@@ -83,21 +87,31 @@ public:
 private:
     static bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
     static bool IsWordChar(char c) {
-        return !IsBlank(c) && c != '(' && c != ')' && c != '<' && c != '>' && c != '=' && c != '[' && c != ']' &&
-               c != '\'' && c != '#' && c != ',';
+        return !IsBlank(c) && c != '(' && c != ')' && c != '<' && c != '>' && c != '=' && c != '[' &&
+               c != ']' && c != '\'' && c != '#' && c != ',';
     }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
     Token Read() {
-        while (m_pos < m_text.size() && IsBlank(m_text[m_pos])) ++m_pos;
+        while (m_pos < m_text.size() && IsBlank(m_text[m_pos]))
+            ++m_pos;
         Token t;
         t.pos = m_pos;
         if (m_pos >= m_text.size()) return t;
         char c = m_text[m_pos];
         switch (c) {
-        case '(': ++m_pos; t.kind = Tok::LParen; return t;
-        case ')': ++m_pos; t.kind = Tok::RParen; return t;
-        case ',': ++m_pos; t.kind = Tok::Comma; return t;
+        case '(':
+            ++m_pos;
+            t.kind = Tok::LParen;
+            return t;
+        case ')':
+            ++m_pos;
+            t.kind = Tok::RParen;
+            return t;
+        case ',':
+            ++m_pos;
+            t.kind = Tok::Comma;
+            return t;
         case '[': {
             size_t close = m_text.find(']', m_pos + 1);
             if (close == std::string_view::npos) Fail("the field name in brackets is not closed", m_pos);
@@ -157,13 +171,20 @@ private:
                 ++m_pos;
             }
             return t;
-        case '=': ++m_pos; t.kind = Tok::Op; t.op = CmpOp::Eq; return t;
-        case ']': Fail("unexpected ']'", m_pos);
-        default: break;
+        case '=':
+            ++m_pos;
+            t.kind = Tok::Op;
+            t.op = CmpOp::Eq;
+            return t;
+        case ']':
+            Fail("unexpected ']'", m_pos);
+        default:
+            break;
         }
         if (IsDigit(c) || c == '.' || c == '$' || c == '-' || c == '+') return ReadNumber(t);
         t.kind = Tok::Word;
-        while (m_pos < m_text.size() && IsWordChar(m_text[m_pos])) t.text.push_back(m_text[m_pos++]);
+        while (m_pos < m_text.size() && IsWordChar(m_text[m_pos]))
+            t.text.push_back(m_text[m_pos++]);
         return t;
     }
 
@@ -174,15 +195,19 @@ private:
         if (m_text[i] == '-' || m_text[i] == '+') s.push_back(m_text[i++]);
         if (i < m_text.size() && m_text[i] == '$') ++i;
         size_t digitsStart = i;
-        while (i < m_text.size() && (IsDigit(m_text[i]) || m_text[i] == '.')) s.push_back(m_text[i++]);
+        while (i < m_text.size() && (IsDigit(m_text[i]) || m_text[i] == '.'))
+            s.push_back(m_text[i++]);
         if (i < m_text.size() && (m_text[i] == 'e' || m_text[i] == 'E')) {
             s.push_back(m_text[i++]);
             if (i < m_text.size() && (m_text[i] == '-' || m_text[i] == '+')) s.push_back(m_text[i++]);
-            while (i < m_text.size() && IsDigit(m_text[i])) s.push_back(m_text[i++]);
+            while (i < m_text.size() && IsDigit(m_text[i]))
+                s.push_back(m_text[i++]);
         }
         Decimal check;
         if (i == digitsStart || !ParseDecimal(s, check) || (i < m_text.size() && IsWordChar(m_text[i])))
-            Fail("'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) + "' is not a valid number", m_pos);
+            Fail("'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) +
+                     "' is not a valid number",
+                 m_pos);
         t.kind = Tok::Number;
         t.text = s;
         m_pos = i;
@@ -220,17 +245,26 @@ struct FilterExpr {
 
 namespace {
 
-bool IsKeyword(const Token& t, std::string_view word) { return t.kind == Tok::Word && EqualsFolded(t.text, word); }
+bool IsKeyword(const Token& t, std::string_view word) {
+    return t.kind == Tok::Word && EqualsFolded(t.text, word);
+}
 
 const char* OpText(CmpOp op) {
     switch (op) {
-    case CmpOp::Lt: return "<";
-    case CmpOp::Gt: return ">";
-    case CmpOp::Le: return "<=";
-    case CmpOp::Ge: return ">=";
-    case CmpOp::Ne: return "<>";
-    case CmpOp::Eq: return "=";
-    case CmpOp::Like: return "LIKE";
+    case CmpOp::Lt:
+        return "<";
+    case CmpOp::Gt:
+        return ">";
+    case CmpOp::Le:
+        return "<=";
+    case CmpOp::Ge:
+        return ">=";
+    case CmpOp::Ne:
+        return "<>";
+    case CmpOp::Eq:
+        return "=";
+    case CmpOp::Like:
+        return "LIKE";
     }
     return "?";
 }
@@ -294,7 +328,8 @@ private:
     FilterExpr ParseClause() {
         Token field = m_lex.Next();
         if (field.kind == Tok::End) m_lex.Fail("a field name is expected", field.pos);
-        if (field.kind != Tok::Name && field.kind != Tok::Word) m_lex.Fail("a field name is expected", field.pos);
+        if (field.kind != Tok::Name && field.kind != Tok::Word)
+            m_lex.Fail("a field name is expected", field.pos);
         if (field.kind == Tok::Word && (IsKeyword(field, "and") || IsKeyword(field, "or")))
             m_lex.Fail("a field name is expected before " + field.text, field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
@@ -303,9 +338,12 @@ private:
 
         Token opTok = m_lex.Next();
         CmpOp op;
-        if (opTok.kind == Tok::Op) op = opTok.op;
-        else if (IsKeyword(opTok, "like")) op = CmpOp::Like;
-        else m_lex.Fail("an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name, opTok.pos);
+        if (opTok.kind == Tok::Op)
+            op = opTok.op;
+        else if (IsKeyword(opTok, "like"))
+            op = CmpOp::Like;
+        else
+            m_lex.Fail("an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name, opTok.pos);
 
         Token value = m_lex.Next();
         FilterExpr leaf;
@@ -322,7 +360,8 @@ private:
         switch (value.kind) {
         case Tok::String:
         case Tok::Number:
-        case Tok::Date: break;
+        case Tok::Date:
+            break;
         case Tok::Word:
             if (IsKeyword(value, "null")) {
                 if (op != CmpOp::Eq && op != CmpOp::Ne)
@@ -331,11 +370,15 @@ private:
                 return c;
             }
             if (IsKeyword(value, "true") || IsKeyword(value, "false")) break;
-            m_lex.Fail("a value is expected after " + name + " " + OpText(op) + ", found '" + value.text + "'", value.pos);
-        default: m_lex.Fail("a value is expected after " + name + " " + OpText(op), value.pos);
+            m_lex.Fail("a value is expected after " + name + " " + OpText(op) + ", found '" + value.text +
+                           "'",
+                       value.pos);
+        default:
+            m_lex.Fail("a value is expected after " + name + " " + OpText(op), value.pos);
         }
         if (op == CmpOp::Like) {
-            if (column.kind != Kind::String) m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
+            if (column.kind != Kind::String)
+                m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
             if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
             c.s = FoldedCopy(value.text);
             return c;
@@ -367,18 +410,22 @@ private:
         }
         case Kind::Bool: {
             bool b = false;
-            if (value.kind == Tok::Word) b = IsKeyword(value, "true");
-            else if (value.kind == Tok::Date) mismatch(shown);
+            if (value.kind == Tok::Word)
+                b = IsKeyword(value, "true");
+            else if (value.kind == Tok::Date)
+                mismatch(shown);
             else if (value.kind == Tok::Number) {
                 double x = 0;
                 ParseDouble(value.text, x);
                 b = x != 0;
-            } else if (!ParseBool(TrimBlanks(value.text), b)) mismatch(shown);
+            } else if (!ParseBool(TrimBlanks(value.text), b))
+                mismatch(shown);
             c.i = b;
             break;
         }
         case Kind::Date:
-            if (value.kind == Tok::Date) c.d = value.date;
+            if (value.kind == Tok::Date)
+                c.d = value.date;
             else if (value.kind == Tok::String) {
                 if (!ParseFilterDate(value.text, c.d)) mismatch(shown);
             } else if (value.kind == Tok::Number) {
@@ -390,7 +437,8 @@ private:
         case Kind::String:
             c.s = FoldedCopy(value.kind == Tok::Date ? FormatIsoDate(value.date) : value.text);
             break;
-        case Kind::Bytes: m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
+        case Kind::Bytes:
+            m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
         }
         return c;
     }
@@ -401,19 +449,24 @@ private:
 
 bool Holds(CmpOp op, int cmp) {
     switch (op) {
-    case CmpOp::Lt: return cmp < 0;
-    case CmpOp::Gt: return cmp > 0;
-    case CmpOp::Le: return cmp <= 0;
-    case CmpOp::Ge: return cmp >= 0;
-    case CmpOp::Ne: return cmp != 0;
+    case CmpOp::Lt:
+        return cmp < 0;
+    case CmpOp::Gt:
+        return cmp > 0;
+    case CmpOp::Le:
+        return cmp <= 0;
+    case CmpOp::Ge:
+        return cmp >= 0;
+    case CmpOp::Ne:
+        return cmp != 0;
     case CmpOp::Eq:
-    case CmpOp::Like: return cmp == 0;
+    case CmpOp::Like:
+        return cmp == 0;
     }
     return false;
 }
 
-template <class T>
-int Cmp(T a, T b) {
+template <class T> int Cmp(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
@@ -435,7 +488,8 @@ bool LikeMatch(std::string_view text, std::string_view pattern) {
             return false;
         }
     }
-    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '%')) ++p;
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '%'))
+        ++p;
     return p == pattern.size();
 }
 
@@ -448,15 +502,20 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     case Kind::Int:
         if (c.intExact) return Holds(c.op, Cmp(col.ints[row], c.i));
         return Holds(c.op, CompareDecimal(Decimal{col.ints[row], 0}, c.dec));
-    case Kind::Currency: return Holds(c.op, CompareDecimal(Decimal{col.ints[row], 4}, c.dec));
-    case Kind::Decimal: return Holds(c.op, CompareDecimal(col.decs[row], c.dec));
+    case Kind::Currency:
+        return Holds(c.op, CompareDecimal(Decimal{col.ints[row], 4}, c.dec));
+    case Kind::Decimal:
+        return Holds(c.op, CompareDecimal(col.decs[row], c.dec));
     case Kind::Double:
-    case Kind::Date: return Holds(c.op, Cmp(col.dbls[row], c.d));
-    case Kind::Bool: return Holds(c.op, Cmp(col.ints[row], c.i));
+    case Kind::Date:
+        return Holds(c.op, Cmp(col.dbls[row], c.d));
+    case Kind::Bool:
+        return Holds(c.op, Cmp(col.ints[row], c.i));
     case Kind::String:
         if (c.op == CmpOp::Like) return LikeMatch(col.Str(row), c.s);
         return Holds(c.op, CompareFolded(col.Str(row), c.s));
-    case Kind::Bytes: return false;
+    case Kind::Bytes:
+        return false;
     }
     return false;
 }
@@ -470,7 +529,8 @@ std::shared_ptr<const FilterExpr> CompileFilter(std::string_view text, const Rec
 
 bool FilterMatches(const FilterExpr& filter, const RecordStore& store, uint32_t row) {
     switch (filter.type) {
-    case FilterExpr::Type::Leaf: return CondMatches(filter.cond, store, row);
+    case FilterExpr::Type::Leaf:
+        return CondMatches(filter.cond, store, row);
     case FilterExpr::Type::And:
         for (const FilterExpr& c : filter.children)
             if (!FilterMatches(c, store, row)) return false;
@@ -494,16 +554,20 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
             if (keys.empty() && field.kind == Tok::End) break;
             lex.Fail("a field name is expected", field.pos);
         }
-        if (field.kind != Tok::Name && field.kind != Tok::Word) lex.Fail("a field name is expected", field.pos);
+        if (field.kind != Tok::Name && field.kind != Tok::Word)
+            lex.Fail("a field name is expected", field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
         SortKey key;
         key.column = store.FieldIndex(name);
         if (key.column < 0) lex.Fail("field '" + name + "' not found", field.pos);
         Token t = lex.Next();
         if (t.kind == Tok::Word) {
-            if (EqualsFolded(t.text, "asc")) key.descending = false;
-            else if (EqualsFolded(t.text, "desc")) key.descending = true;
-            else lex.Fail("ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
+            if (EqualsFolded(t.text, "asc"))
+                key.descending = false;
+            else if (EqualsFolded(t.text, "desc"))
+                key.descending = true;
+            else
+                lex.Fail("ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
             t = lex.Next();
         }
         keys.push_back(key);
@@ -521,11 +585,15 @@ int CompareCells(const Column& c, uint32_t a, uint32_t b) {
     switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: return Cmp(c.ints[a], c.ints[b]);
+    case Kind::Bool:
+        return Cmp(c.ints[a], c.ints[b]);
     case Kind::Double:
-    case Kind::Date: return Cmp(c.dbls[a], c.dbls[b]);
-    case Kind::Decimal: return CompareDecimal(c.decs[a], c.decs[b]);
-    case Kind::String: return CompareFolded(c.Str(a), c.Str(b));
+    case Kind::Date:
+        return Cmp(c.dbls[a], c.dbls[b]);
+    case Kind::Decimal:
+        return CompareDecimal(c.decs[a], c.decs[b]);
+    case Kind::String:
+        return CompareFolded(c.Str(a), c.Str(b));
     case Kind::Bytes: {
         int r = c.Str(a).compare(c.Str(b));
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -537,7 +605,8 @@ int CompareCells(const Column& c, uint32_t a, uint32_t b) {
 // One numeric key: sorting (null rank, value, row) triples is several times faster than comparing
 // through the columns, and the row number as last key keeps equal values in storage order.
 template <class T>
-void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vector<T>& values, bool descending) {
+void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vector<T>& values,
+                  bool descending) {
     struct Item {
         T value;
         uint32_t row;
@@ -563,7 +632,8 @@ void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vecto
             if (x.value != y.value) return x.value < y.value;
             return x.row < y.row;
         });
-    for (size_t i = 0; i < items.size(); ++i) rows[i] = items[i].row;
+    for (size_t i = 0; i < items.size(); ++i)
+        rows[i] = items[i].row;
 }
 
 } // namespace
@@ -578,10 +648,15 @@ void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, con
         switch (c.kind) {
         case Kind::Int:
         case Kind::Currency:
-        case Kind::Bool: SortByNumber(rows, c, c.ints, keys[0].descending); return;
+        case Kind::Bool:
+            SortByNumber(rows, c, c.ints, keys[0].descending);
+            return;
         case Kind::Double:
-        case Kind::Date: SortByNumber(rows, c, c.dbls, keys[0].descending); return;
-        default: break;
+        case Kind::Date:
+            SortByNumber(rows, c, c.dbls, keys[0].descending);
+            return;
+        default:
+            break;
         }
     }
     std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {

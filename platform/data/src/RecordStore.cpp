@@ -8,7 +8,9 @@
 
 namespace data_internal {
 
-void ThrowRecordset(const std::string& message) { throw ERecordsetError(message); }
+void ThrowRecordset(const std::string& message) {
+    throw ERecordsetError(message);
+}
 
 bool KindOfType(int adoType, Kind& kind) {
     switch (adoType) {
@@ -19,18 +21,30 @@ bool KindOfType(int adoType, Kind& kind) {
     case adUnsignedTinyInt:
     case adUnsignedSmallInt:
     case adUnsignedInt:
-    case adUnsignedBigInt: kind = Kind::Int; return true;
+    case adUnsignedBigInt:
+        kind = Kind::Int;
+        return true;
     case adSingle:
-    case adDouble: kind = Kind::Double; return true;
-    case adCurrency: kind = Kind::Currency; return true;
+    case adDouble:
+        kind = Kind::Double;
+        return true;
+    case adCurrency:
+        kind = Kind::Currency;
+        return true;
     case adDecimal:
     case adNumeric:
-    case adVarNumeric: kind = Kind::Decimal; return true;
-    case adBoolean: kind = Kind::Bool; return true;
+    case adVarNumeric:
+        kind = Kind::Decimal;
+        return true;
+    case adBoolean:
+        kind = Kind::Bool;
+        return true;
     case adDate:
     case adDBDate:
     case adDBTime:
-    case adDBTimeStamp: kind = Kind::Date; return true;
+    case adDBTimeStamp:
+        kind = Kind::Date;
+        return true;
     case adBSTR:
     case adChar:
     case adWChar:
@@ -39,53 +53,84 @@ bool KindOfType(int adoType, Kind& kind) {
     case adVarWChar:
     case adLongVarWChar:
     case adGUID:
-    case adVariant: kind = Kind::String; return true;
+    case adVariant:
+        kind = Kind::String;
+        return true;
     case adBinary:
     case adVarBinary:
-    case adLongVarBinary: kind = Kind::Bytes; return true;
-    default: return false;
+    case adLongVarBinary:
+        kind = Kind::Bytes;
+        return true;
+    default:
+        return false;
     }
 }
 
 uint16_t IntVariantType(int adoType) {
     switch (adoType) {
-    case adTinyInt: return varShortInt;
-    case adSmallInt: return varSmallint;
-    case adBigInt: return varInt64;
-    case adUnsignedTinyInt: return varByte;
-    case adUnsignedSmallInt: return varWord;
-    case adUnsignedInt: return varLongWord;
-    case adUnsignedBigInt: return varUInt64;
-    default: return varInteger;
+    case adTinyInt:
+        return varShortInt;
+    case adSmallInt:
+        return varSmallint;
+    case adBigInt:
+        return varInt64;
+    case adUnsignedTinyInt:
+        return varByte;
+    case adUnsignedSmallInt:
+        return varWord;
+    case adUnsignedInt:
+        return varLongWord;
+    case adUnsignedBigInt:
+        return varUInt64;
+    default:
+        return varInteger;
     }
 }
 
 const char* TypeNameOf(int adoType) {
     switch (adoType) {
-    case adTinyInt: return "i1";
-    case adSmallInt: return "i2";
-    case adInteger: return "int";
-    case adBigInt: return "i8";
-    case adUnsignedTinyInt: return "ui1";
-    case adUnsignedSmallInt: return "ui2";
-    case adUnsignedInt: return "ui4";
-    case adUnsignedBigInt: return "ui8";
-    case adSingle: return "r4";
-    case adDouble: return "float";
+    case adTinyInt:
+        return "i1";
+    case adSmallInt:
+        return "i2";
+    case adInteger:
+        return "int";
+    case adBigInt:
+        return "i8";
+    case adUnsignedTinyInt:
+        return "ui1";
+    case adUnsignedSmallInt:
+        return "ui2";
+    case adUnsignedInt:
+        return "ui4";
+    case adUnsignedBigInt:
+        return "ui8";
+    case adSingle:
+        return "r4";
+    case adDouble:
+        return "float";
     case adCurrency:
     case adDecimal:
     case adNumeric:
-    case adVarNumeric: return "number";
-    case adBoolean: return "boolean";
+    case adVarNumeric:
+        return "number";
+    case adBoolean:
+        return "boolean";
     case adDate:
-    case adDBTimeStamp: return "dateTime";
-    case adDBDate: return "date";
-    case adDBTime: return "time";
-    case adGUID: return "uuid";
+    case adDBTimeStamp:
+        return "dateTime";
+    case adDBDate:
+        return "date";
+    case adDBTime:
+        return "time";
+    case adGUID:
+        return "uuid";
     case adBinary:
     case adVarBinary:
-    case adLongVarBinary: return "bin.hex";
-    default: return "string";
+    case adLongVarBinary:
+        return "bin.hex";
+    default:
+        return "string";
     }
 }
 
@@ -96,12 +141,20 @@ void Column::Reserve(size_t rows) {
     switch (kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: ints.reserve(rows); break;
+    case Kind::Bool:
+        ints.reserve(rows);
+        break;
     case Kind::Double:
-    case Kind::Date: dbls.reserve(rows); break;
-    case Kind::Decimal: decs.reserve(rows); break;
+    case Kind::Date:
+        dbls.reserve(rows);
+        break;
+    case Kind::Decimal:
+        decs.reserve(rows);
+        break;
     case Kind::String:
-    case Kind::Bytes: strs.reserve(rows); break;
+    case Kind::Bytes:
+        strs.reserve(rows);
+        break;
     }
 }
 
@@ -110,12 +163,20 @@ void Column::AppendNull() {
     switch (kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: ints.push_back(0); break;
+    case Kind::Bool:
+        ints.push_back(0);
+        break;
     case Kind::Double:
-    case Kind::Date: dbls.push_back(0); break;
-    case Kind::Decimal: decs.push_back(Decimal{}); break;
+    case Kind::Date:
+        dbls.push_back(0);
+        break;
+    case Kind::Decimal:
+        decs.push_back(Decimal{});
+        break;
     case Kind::String:
-    case Kind::Bytes: strs.push_back(StrRef{}); break;
+    case Kind::Bytes:
+        strs.push_back(StrRef{});
+        break;
     }
 }
 
@@ -137,7 +198,8 @@ void RecordStore::Init(std::vector<RecordsetField> f) {
         if (field.name.empty()) ThrowRecordset("Column " + std::to_string(i + 1) + " has no name");
         Column c;
         if (!KindOfType(field.type, c.kind))
-            ThrowRecordset("Column '" + field.name + "' has an unknown data type " + std::to_string(field.type));
+            ThrowRecordset("Column '" + field.name + "' has an unknown data type " +
+                           std::to_string(field.type));
         c.type = field.type;
         // Two columns of one name (a join may give them) stay apart; lookups by name find the first.
         byName.emplace(FoldedCopy(field.name), static_cast<int>(i));
@@ -158,12 +220,14 @@ void RecordStore::CheckField(int field) const {
 
 void RecordStore::Reserve(size_t rowCount) {
     deleted.reserve(rowCount);
-    for (Column& c : columns) c.Reserve(rowCount);
+    for (Column& c : columns)
+        c.Reserve(rowCount);
 }
 
 uint32_t RecordStore::AppendNullRow() {
     if (rows == UINT32_MAX - 1) ThrowRecordset("Too many rows");
-    for (Column& c : columns) c.AppendNull();
+    for (Column& c : columns)
+        c.AppendNull();
     deleted.push_back(0);
     ++live;
     return rows++;
@@ -243,7 +307,9 @@ bool StoreVariant(Column& c, uint32_t row, const Variant& v) {
                 c.dbls[row] = d;
             }
             break;
-        case Kind::String: c.SetStr(row, v.ToString()); break;
+        case Kind::String:
+            c.SetStr(row, v.ToString());
+            break;
         case Kind::Bytes:
             if (v.IsArray()) {
                 std::string bytes;
@@ -279,19 +345,27 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
                 switch (c.kind) {
                 case Kind::Int:
                 case Kind::Currency:
-                case Kind::Bool: c.ints.pop_back(); break;
+                case Kind::Bool:
+                    c.ints.pop_back();
+                    break;
                 case Kind::Double:
-                case Kind::Date: c.dbls.pop_back(); break;
-                case Kind::Decimal: c.decs.pop_back(); break;
+                case Kind::Date:
+                    c.dbls.pop_back();
+                    break;
+                case Kind::Decimal:
+                    c.decs.pop_back();
+                    break;
                 case Kind::String:
-                case Kind::Bytes: c.strs.pop_back(); break;
+                case Kind::Bytes:
+                    c.strs.pop_back();
+                    break;
                 }
             }
             deleted.pop_back();
             --rows;
             --live;
-            ThrowRecordset("Value '" + values[i].ToString() + "' does not fit column '" + fields[i].name + "' (" +
-                           TypeNameOf(fields[i].type) + ")");
+            ThrowRecordset("Value '" + values[i].ToString() + "' does not fit column '" + fields[i].name +
+                           "' (" + TypeNameOf(fields[i].type) + ")");
         }
     }
     RowsAppended();
@@ -303,8 +377,9 @@ void RecordStore::SetCell(int col, uint32_t row, const Variant& value) {
     uint8_t wasNull = c.nulls[row];
     if (!StoreVariant(c, row, value)) {
         c.nulls[row] = wasNull;
-        ThrowRecordset("Value '" + value.ToString() + "' does not fit column '" + fields[static_cast<size_t>(col)].name +
-                       "' (" + TypeNameOf(fields[static_cast<size_t>(col)].type) + ")");
+        ThrowRecordset("Value '" + value.ToString() + "' does not fit column '" +
+                       fields[static_cast<size_t>(col)].name + "' (" +
+                       TypeNameOf(fields[static_cast<size_t>(col)].type) + ")");
     }
     ++valuesVersion;
 }
@@ -325,17 +400,24 @@ Variant RecordStore::CellVariant(int col, uint32_t row) const {
         return vt == varInt64 ? Variant(c.ints[row]) : Variant::FromTypedInt(c.ints[row], vt);
     }
     case Kind::Double:
-        return c.type == adSingle ? Variant::FromSingle(static_cast<float>(c.dbls[row])) : Variant(c.dbls[row]);
-    case Kind::Currency: return Variant(Currency{c.ints[row]});
-    case Kind::Decimal: return Variant(c.decs[row]);
-    case Kind::Bool: return Variant(c.ints[row] != 0);
-    case Kind::Date: return Variant::FromDate(c.dbls[row]);
-    case Kind::String: return Variant(c.Str(row));
+        return c.type == adSingle ? Variant::FromSingle(static_cast<float>(c.dbls[row]))
+                                  : Variant(c.dbls[row]);
+    case Kind::Currency:
+        return Variant(Currency{c.ints[row]});
+    case Kind::Decimal:
+        return Variant(c.decs[row]);
+    case Kind::Bool:
+        return Variant(c.ints[row] != 0);
+    case Kind::Date:
+        return Variant::FromDate(c.dbls[row]);
+    case Kind::String:
+        return Variant(c.Str(row));
     case Kind::Bytes: {
         std::string_view bytes = c.Str(row);
         Variant arr = Variant::Array(0, static_cast<int>(bytes.size()) - 1);
         for (size_t i = 0; i < bytes.size(); ++i)
-            arr.At(static_cast<int>(i)) = Variant::FromTypedInt(static_cast<unsigned char>(bytes[i]), varByte);
+            arr.At(static_cast<int>(i)) =
+                Variant::FromTypedInt(static_cast<unsigned char>(bytes[i]), varByte);
         return arr;
     }
     }
@@ -380,13 +462,16 @@ uint64_t HashDouble(double d) {
 uint64_t HashDecimal(const Decimal& value) {
     Decimal n = NormaliseDecimal(value);
     auto m = static_cast<unsigned __int128>(n.mantissa);
-    return Mix(static_cast<uint64_t>(m) ^ Mix(static_cast<uint64_t>(m >> 64)) ^ (static_cast<uint64_t>(n.scale) << 56));
+    return Mix(static_cast<uint64_t>(m) ^ Mix(static_cast<uint64_t>(m >> 64)) ^
+               (static_cast<uint64_t>(n.scale) << 56));
 }
 
 constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ULL;
 
 // The text of a value for comparison with a text column.
-std::string SearchText(const Variant& v) { return v.ToString(); }
+std::string SearchText(const Variant& v) {
+    return v.ToString();
+}
 
 } // namespace
 
@@ -410,7 +495,8 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
                     k.never = true;
                     break;
                 }
-            } else if (value.VarType() == varDouble || value.VarType() == varSingle || value.VarType() == varDate) {
+            } else if (value.VarType() == varDouble || value.VarType() == varSingle ||
+                       value.VarType() == varDate) {
                 double x = value.ToDouble();
                 if (x != std::trunc(x) || std::fabs(x) > 9.2e18) {
                     k.never = true;
@@ -421,8 +507,10 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
                 d = value.ToDecimal();
             }
             d = NormaliseDecimal(d);
-            if (d.scale != 0 || d.mantissa > INT64_MAX || d.mantissa < INT64_MIN) k.never = true;
-            else k.i = static_cast<int64_t>(d.mantissa);
+            if (d.scale != 0 || d.mantissa > INT64_MAX || d.mantissa < INT64_MIN)
+                k.never = true;
+            else
+                k.i = static_cast<int64_t>(d.mantissa);
             break;
         }
         case Kind::Double:
@@ -454,9 +542,12 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
                 break;
             }
             __int128 raw = d.mantissa;
-            for (int s = d.scale; s < 4; ++s) raw *= 10;
-            if (raw > INT64_MAX || raw < INT64_MIN) k.never = true;
-            else k.i = static_cast<int64_t>(raw);
+            for (int s = d.scale; s < 4; ++s)
+                raw *= 10;
+            if (raw > INT64_MAX || raw < INT64_MIN)
+                k.never = true;
+            else
+                k.i = static_cast<int64_t>(raw);
             break;
         }
         case Kind::Decimal:
@@ -507,7 +598,8 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
     return k;
 }
 
-bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool caseInsensitive, bool partial) const {
+bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool caseInsensitive,
+                             bool partial) const {
     const Column& c = columns[static_cast<size_t>(col)];
     if (key.never) return false;
     bool null = c.nulls[row] != 0;
@@ -515,16 +607,20 @@ bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool ca
     switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: return c.ints[row] == key.i;
+    case Kind::Bool:
+        return c.ints[row] == key.i;
     case Kind::Double:
-    case Kind::Date: return c.dbls[row] == key.d;
-    case Kind::Decimal: return CompareDecimal(c.decs[row], key.dec) == 0;
+    case Kind::Date:
+        return c.dbls[row] == key.d;
+    case Kind::Decimal:
+        return CompareDecimal(c.decs[row], key.dec) == 0;
     case Kind::String: {
         std::string_view s = c.Str(row);
         if (partial) return caseInsensitive ? StartsWithFolded(s, key.s) : s.starts_with(key.s);
         return caseInsensitive ? EqualsFolded(s, key.s) : s == key.s;
     }
-    case Kind::Bytes: return c.Str(row) == key.s;
+    case Kind::Bytes:
+        return c.Str(row) == key.s;
     }
     return false;
 }
@@ -535,12 +631,17 @@ uint64_t RecordStore::CellHash(int col, uint32_t row, bool caseInsensitive) cons
     switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: return Mix(static_cast<uint64_t>(c.ints[row]));
+    case Kind::Bool:
+        return Mix(static_cast<uint64_t>(c.ints[row]));
     case Kind::Double:
-    case Kind::Date: return HashDouble(c.dbls[row]);
-    case Kind::Decimal: return HashDecimal(c.decs[row]);
-    case Kind::String: return HashBytes(c.Str(row), caseInsensitive);
-    case Kind::Bytes: return HashBytes(c.Str(row), false);
+    case Kind::Date:
+        return HashDouble(c.dbls[row]);
+    case Kind::Decimal:
+        return HashDecimal(c.decs[row]);
+    case Kind::String:
+        return HashBytes(c.Str(row), caseInsensitive);
+    case Kind::Bytes:
+        return HashBytes(c.Str(row), false);
     }
     return 0;
 }
@@ -551,36 +652,47 @@ uint64_t RecordStore::KeyHash(int col, const KeyValue& key, bool caseInsensitive
     switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
-    case Kind::Bool: return Mix(static_cast<uint64_t>(key.i));
+    case Kind::Bool:
+        return Mix(static_cast<uint64_t>(key.i));
     case Kind::Double:
-    case Kind::Date: return HashDouble(key.d);
-    case Kind::Decimal: return HashDecimal(key.dec);
-    case Kind::String: return HashBytes(key.s, false); // already folded when case is ignored
-    case Kind::Bytes: return HashBytes(key.s, false);
+    case Kind::Date:
+        return HashDouble(key.d);
+    case Kind::Decimal:
+        return HashDecimal(key.dec);
+    case Kind::String:
+        return HashBytes(key.s, false); // already folded when case is ignored
+    case Kind::Bytes:
+        return HashBytes(key.s, false);
     }
     return 0;
 }
 
 namespace {
-uint64_t CombineHash(uint64_t seed, uint64_t h) { return Mix(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2))); }
+uint64_t CombineHash(uint64_t seed, uint64_t h) {
+    return Mix(seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2)));
+}
 } // namespace
 
 uint64_t RecordStore::RowKeyHash(std::span<const int> cols, uint32_t row, bool caseInsensitive) const {
     uint64_t h = 0;
-    for (int col : cols) h = CombineHash(h, CellHash(col, row, caseInsensitive));
+    for (int col : cols)
+        h = CombineHash(h, CellHash(col, row, caseInsensitive));
     return h;
 }
 
-uint64_t RecordStore::KeysHash(std::span<const int> cols, std::span<const KeyValue> keys, bool caseInsensitive) const {
+uint64_t RecordStore::KeysHash(std::span<const int> cols, std::span<const KeyValue> keys,
+                               bool caseInsensitive) const {
     uint64_t h = 0;
-    for (size_t i = 0; i < cols.size(); ++i) h = CombineHash(h, KeyHash(cols[i], keys[i], caseInsensitive));
+    for (size_t i = 0; i < cols.size(); ++i)
+        h = CombineHash(h, KeyHash(cols[i], keys[i], caseInsensitive));
     return h;
 }
 
 const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensitive) {
     KeyIndex* found = nullptr;
     for (auto& idx : indexes)
-        if (idx->caseInsensitive == caseInsensitive && std::equal(idx->columns.begin(), idx->columns.end(), cols.begin(), cols.end())) {
+        if (idx->caseInsensitive == caseInsensitive &&
+            std::equal(idx->columns.begin(), idx->columns.end(), cols.begin(), cols.end())) {
             found = idx.get();
             break;
         }

@@ -22,9 +22,9 @@ enum class Kind : uint8_t {
     Currency, // money, the value times 10,000
     Decimal,  // exact numerics
     Bool,
-    Date,     // date, time and date-time as TDateTime
-    String,   // text and GUIDs
-    Bytes,    // binary
+    Date,   // date, time and date-time as TDateTime
+    String, // text and GUIDs
+    Bytes,  // binary
 };
 
 // The storage kind of a type code; false for a code this layer does not know.
@@ -42,11 +42,11 @@ struct StrRef {
 struct Column {
     Kind kind{Kind::String};
     int type{adVarWChar};
-    std::vector<uint8_t> nulls;   // 1 = null
-    std::vector<int64_t> ints;    // Int, Currency (raw), Bool
-    std::vector<double> dbls;     // Double, Date
-    std::vector<Decimal> decs;    // Decimal
-    std::vector<StrRef> strs;     // String, Bytes: slices of the arena
+    std::vector<uint8_t> nulls; // 1 = null
+    std::vector<int64_t> ints;  // Int, Currency (raw), Bool
+    std::vector<double> dbls;   // Double, Date
+    std::vector<Decimal> decs;  // Decimal
+    std::vector<StrRef> strs;   // String, Bytes: slices of the arena
     std::string arena;
 
     size_t Size() const { return nulls.size(); }
@@ -65,17 +65,17 @@ struct Column {
 struct KeyIndex {
     std::vector<int> columns;
     bool caseInsensitive{false};
-    uint64_t builtAt{0};                 // the store's valuesVersion when it was built
-    uint32_t rowsCovered{0};             // rows [0, rowsCovered) are in it
-    std::vector<uint32_t> heads;         // bucket -> first row, UINT32_MAX when empty
-    std::vector<uint32_t> next;          // row -> next row of its bucket
+    uint64_t builtAt{0};         // the store's valuesVersion when it was built
+    uint32_t rowsCovered{0};     // rows [0, rowsCovered) are in it
+    std::vector<uint32_t> heads; // bucket -> first row, UINT32_MAX when empty
+    std::vector<uint32_t> next;  // row -> next row of its bucket
     uint64_t mask{0};
 };
 
 // A search value converted to one column's kind.
 struct KeyValue {
     bool isNull{false};
-    bool never{false};   // cannot equal any value of the column (text that is no number, ...)
+    bool never{false}; // cannot equal any value of the column (text that is no number, ...)
     int64_t i{0};
     double d{0};
     Decimal dec{};
@@ -105,7 +105,10 @@ struct RecordStore {
 
     // Appends a row of nulls and returns its number; the caller fills cells and then calls RowsAppended.
     uint32_t AppendNullRow();
-    void RowsAppended() { ++rowsVersion; ++valuesVersion; }
+    void RowsAppended() {
+        ++rowsVersion;
+        ++valuesVersion;
+    }
     // Appends a row converting each Variant; throws ERecordsetError and appends nothing on failure.
     void AppendVariants(std::span<const Variant> values);
     // Sets one cell from a Variant; throws ERecordsetError when it does not convert.

@@ -34,7 +34,9 @@ RecordsetPtr RecordsetAccess::Wrap(std::shared_ptr<RecordStore> store) {
     return RecordsetPtr(new Recordset(std::move(store), false));
 }
 
-RecordStore& RecordsetAccess::Store(const Recordset& rs) { return *rs.m_store; }
+RecordStore& RecordsetAccess::Store(const Recordset& rs) {
+    return *rs.m_store;
+}
 
 const std::vector<uint32_t>& RecordsetAccess::Order(const Recordset& rs) {
     rs.Sync();
@@ -75,7 +77,9 @@ RecordsetPtr Recordset::Clone(bool readOnly) const {
     return RecordsetPtr(new Recordset(m_store, readOnly));
 }
 
-bool Recordset::ReadOnly() const { return m_view->readOnly; }
+bool Recordset::ReadOnly() const {
+    return m_view->readOnly;
+}
 
 // ---- keeping the view in step with the shared rows ----
 
@@ -124,7 +128,8 @@ void Recordset::MoveFirstUnsynced() const {
 uint32_t Recordset::CurrentRow() const {
     Sync();
     const RecordsetView& v = *m_view;
-    if (v.at != RecordsetView::At::Row || v.onDeleted || v.pos >= v.order.size()) throw ERecordsetError(kNoCurrentRecord);
+    if (v.at != RecordsetView::At::Row || v.onDeleted || v.pos >= v.order.size())
+        throw ERecordsetError(kNoCurrentRecord);
     return v.order[v.pos];
 }
 
@@ -132,7 +137,8 @@ void Recordset::EnsurePositions() const {
     RecordsetView& v = *m_view;
     if (v.posValid && v.posOfRow.size() == m_store->rows) return;
     v.posOfRow.assign(m_store->rows, UINT32_MAX);
-    for (uint32_t i = 0; i < v.order.size(); ++i) v.posOfRow[v.order[i]] = i;
+    for (uint32_t i = 0; i < v.order.size(); ++i)
+        v.posOfRow[v.order[i]] = i;
     v.posValid = true;
 }
 
@@ -142,14 +148,18 @@ void Recordset::CheckWritable() const {
 
 // ---- columns ----
 
-int Recordset::FieldCount() const { return static_cast<int>(m_store->fields.size()); }
+int Recordset::FieldCount() const {
+    return static_cast<int>(m_store->fields.size());
+}
 
 const RecordsetField& Recordset::Field(int index) const {
     m_store->CheckField(index);
     return m_store->fields[static_cast<size_t>(index)];
 }
 
-int Recordset::FieldIndex(std::string_view name) const { return m_store->FieldIndex(name); }
+int Recordset::FieldIndex(std::string_view name) const {
+    return m_store->FieldIndex(name);
+}
 
 const RecordsetField* Recordset::FindField(std::string_view name) const {
     int i = m_store->FieldIndex(name);
@@ -184,7 +194,9 @@ void Recordset::AppendRow(std::span<const Variant> values) {
     }
 }
 
-int Recordset::StoredRowCount() const { return static_cast<int>(m_store->live); }
+int Recordset::StoredRowCount() const {
+    return static_cast<int>(m_store->live);
+}
 
 // ---- the current record ----
 
@@ -193,7 +205,9 @@ Variant Recordset::Value(int field) const {
     return m_store->CellVariant(field, CurrentRow());
 }
 
-Variant Recordset::Value(std::string_view fieldName) const { return Value(FieldIndexOrThrow(fieldName)); }
+Variant Recordset::Value(std::string_view fieldName) const {
+    return Value(FieldIndexOrThrow(fieldName));
+}
 
 bool Recordset::IsNull(int field) const {
     m_store->CheckField(field);
@@ -251,7 +265,8 @@ void Recordset::MoveNext() {
     RecordsetView& v = *m_view;
     const size_t n = v.order.size();
     switch (v.at) {
-    case RecordsetView::At::Eof: throw ERecordsetError("MoveNext: the cursor is already past the last record");
+    case RecordsetView::At::Eof:
+        throw ERecordsetError("MoveNext: the cursor is already past the last record");
     case RecordsetView::At::Bof:
         if (n == 0) {
             v.at = RecordsetView::At::Eof;
@@ -261,8 +276,10 @@ void Recordset::MoveNext() {
         v.pos = 0;
         return;
     case RecordsetView::At::Row:
-        if (v.onDeleted) v.onDeleted = false; // `pos` already names the record that followed
-        else ++v.pos;
+        if (v.onDeleted)
+            v.onDeleted = false; // `pos` already names the record that followed
+        else
+            ++v.pos;
         if (v.pos >= n) v.at = RecordsetView::At::Eof;
         return;
     }
@@ -273,7 +290,8 @@ void Recordset::MovePrevious() {
     RecordsetView& v = *m_view;
     const size_t n = v.order.size();
     switch (v.at) {
-    case RecordsetView::At::Bof: throw ERecordsetError("MovePrevious: the cursor is already before the first record");
+    case RecordsetView::At::Bof:
+        throw ERecordsetError("MovePrevious: the cursor is already before the first record");
     case RecordsetView::At::Eof:
         if (n == 0) {
             v.at = RecordsetView::At::Bof;
@@ -284,8 +302,10 @@ void Recordset::MovePrevious() {
         return;
     case RecordsetView::At::Row:
         v.onDeleted = false;
-        if (v.pos == 0) v.at = RecordsetView::At::Bof;
-        else --v.pos;
+        if (v.pos == 0)
+            v.at = RecordsetView::At::Bof;
+        else
+            --v.pos;
         return;
     }
 }
@@ -300,8 +320,10 @@ int Recordset::AbsolutePosition() const {
     const RecordsetView& v = *m_view;
     if (v.order.empty()) return adPosUnknown;
     switch (v.at) {
-    case RecordsetView::At::Bof: return adPosBOF;
-    case RecordsetView::At::Eof: return adPosEOF;
+    case RecordsetView::At::Bof:
+        return adPosBOF;
+    case RecordsetView::At::Eof:
+        return adPosEOF;
     case RecordsetView::At::Row:
         if (v.onDeleted) return adPosUnknown;
         if (v.pos >= v.order.size()) return adPosEOF;
@@ -362,7 +384,9 @@ std::string Recordset::TextAt(int position, int field) const {
     return m_store->CellText(field, RowAtPosition(position));
 }
 
-RecordsetBookmark Recordset::BookmarkAt(int position) const { return RecordsetBookmark{RowAtPosition(position)}; }
+RecordsetBookmark Recordset::BookmarkAt(int position) const {
+    return RecordsetBookmark{RowAtPosition(position)};
+}
 
 int Recordset::PositionOf(RecordsetBookmark bookmark) const {
     Sync();
@@ -374,7 +398,9 @@ int Recordset::PositionOf(RecordsetBookmark bookmark) const {
 
 // ---- filter and sort ----
 
-const std::string& Recordset::Filter() const { return m_view->filterText; }
+const std::string& Recordset::Filter() const {
+    return m_view->filterText;
+}
 
 void Recordset::SetFilter(std::string_view text) {
     Sync();
@@ -395,7 +421,9 @@ void Recordset::SetFilter(std::string_view text) {
     MoveFirstUnsynced();
 }
 
-const std::string& Recordset::Sort() const { return m_view->sortText; }
+const std::string& Recordset::Sort() const {
+    return m_view->sortText;
+}
 
 void Recordset::SetSort(std::string_view text) {
     Sync();
@@ -428,7 +456,8 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
                               std::to_string(values.size()) + " given");
     if (fields.empty()) throw ERecordsetError("No key fields given");
     RecordStore& s = *m_store;
-    for (int f : fields) s.CheckField(f);
+    for (int f : fields)
+        s.CheckField(f);
     std::vector<KeyValue> keys;
     keys.reserve(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
@@ -438,7 +467,8 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
     const RecordsetView& v = *m_view;
     auto matches = [&](uint32_t row) {
         for (size_t i = 0; i < fields.size(); ++i)
-            if (!s.CellEquals(fields[i], row, keys[i], options.caseInsensitive, options.partialKey)) return false;
+            if (!s.CellEquals(fields[i], row, keys[i], options.caseInsensitive, options.partialKey))
+                return false;
         return true;
     };
     if (options.partialKey) {
@@ -472,14 +502,17 @@ bool Recordset::Locate(std::string_view fieldNames, const Variant& values, Recor
     if (fields.empty()) throw ERecordsetError("No key fields given");
     std::vector<Variant> keyValues;
     if (fields.size() == 1) {
-        if (values.IsArray() && values.ArrayLength() == 1 && m_store->columns[static_cast<size_t>(fields[0])].kind != Kind::Bytes)
+        if (values.IsArray() && values.ArrayLength() == 1 &&
+            m_store->columns[static_cast<size_t>(fields[0])].kind != Kind::Bytes)
             keyValues.push_back(values[values.ArrayLowBound()]);
         else
             keyValues.push_back(values);
     } else {
         if (!values.IsArray() || values.ArrayLength() != static_cast<int>(fields.size()))
-            throw ERecordsetError(std::to_string(fields.size()) + " key fields need an array of as many values");
-        for (int i = values.ArrayLowBound(); i <= values.ArrayHighBound(); ++i) keyValues.push_back(values[i]);
+            throw ERecordsetError(std::to_string(fields.size()) +
+                                  " key fields need an array of as many values");
+        for (int i = values.ArrayLowBound(); i <= values.ArrayHighBound(); ++i)
+            keyValues.push_back(values[i]);
     }
     std::optional<int> p = FindPosition(fields, keyValues, options);
     if (!p) return false;

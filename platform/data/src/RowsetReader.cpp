@@ -4,9 +4,9 @@
 
 #include <pugixml.hpp>
 
-#include "RecordStore.h"
-#include "RecordsetAccess.h"
 #include "data/RowsetXml.h"
+#include "RecordsetAccess.h"
+#include "RecordStore.h"
 
 using namespace data_internal;
 
@@ -22,13 +22,16 @@ std::string ComposeWhat(const std::string& reason, int line, int row, const std:
 
 } // namespace
 
-ERowsetError::ERowsetError(const std::string& what, std::ptrdiff_t offset, int line, int row, std::string column)
+ERowsetError::ERowsetError(const std::string& what, std::ptrdiff_t offset, int line, int row,
+                           std::string column)
     : ERecordsetError(ComposeWhat(what, line, row, column)), m_offset(offset), m_line(line), m_row(row),
       m_column(std::move(column)), m_reason(what) {}
 
 namespace {
 
-bool SameUri(std::string_view a, std::string_view b) { return EqualsFolded(a, b); }
+bool SameUri(std::string_view a, std::string_view b) {
+    return EqualsFolded(a, b);
+}
 
 std::string_view PrefixOf(std::string_view qname) {
     size_t colon = qname.find(':');
@@ -46,7 +49,9 @@ const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
         if (n.type() != pugi::node_element) continue;
         for (pugi::xml_attribute a : n.attributes()) {
             std::string_view name = a.name();
-            if (prefix.empty() ? name == "xmlns" : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") && name.substr(6) == prefix))
+            if (prefix.empty() ? name == "xmlns"
+                               : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
+                                  name.substr(6) == prefix))
                 return a.value();
         }
     }
@@ -85,14 +90,16 @@ public:
 
     RecordsetPtr Read() {
         if (TrimBlanks(m_xml).empty()) return nullptr;
-        pugi::xml_parse_result result = m_doc.load_buffer(m_xml.data(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
-        if (!result)
-            Fail(std::string("Malformed XML: ") + result.description(), result.offset);
+        pugi::xml_parse_result result =
+            m_doc.load_buffer(m_xml.data(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
+        if (!result) Fail(std::string("Malformed XML: ") + result.description(), result.offset);
         pugi::xml_node root = m_doc.document_element();
         pugi::xml_node schema, data;
         for (pugi::xml_node child : root.children()) {
-            if (!schema && ElementIs(child, kRowsetSchemaNs, "Schema")) schema = child;
-            else if (!data && ElementIs(child, kRowsetNs, "data")) data = child;
+            if (!schema && ElementIs(child, kRowsetSchemaNs, "Schema"))
+                schema = child;
+            else if (!data && ElementIs(child, kRowsetNs, "data"))
+                data = child;
         }
         if (!schema && !data) return nullptr;
         if (!schema) Fail("The rowset has a data section but no schema", data.offset_debug());
@@ -110,7 +117,8 @@ private:
         bool hasOrdinal{false};
     };
 
-    [[noreturn]] void Fail(const std::string& reason, std::ptrdiff_t offset, int row = 0, const std::string& column = {}) const {
+    [[noreturn]] void Fail(const std::string& reason, std::ptrdiff_t offset, int row = 0,
+                           const std::string& column = {}) const {
         int line = 0;
         if (offset >= 0 && static_cast<size_t>(offset) <= m_xml.size())
             line = 1 + static_cast<int>(std::count(m_xml.begin(), m_xml.begin() + offset, '\n'));
@@ -126,7 +134,8 @@ private:
     int IntValue(pugi::xml_node node, const char* text, const char* what, const std::string& column) const {
         int64_t v = 0;
         if (!ParseInt64(TrimBlanks(text), v) || v < INT32_MIN || v > INT32_MAX)
-            Fail(std::string("The schema's ") + what + " '" + text + "' is not an integer", node.offset_debug(), 0, column);
+            Fail(std::string("The schema's ") + what + " '" + text + "' is not an integer",
+                 node.offset_debug(), 0, column);
         return static_cast<int>(v);
     }
 
@@ -139,7 +148,8 @@ private:
             if (ElementIs(child, kRowsetSchemaNs, "ElementType")) {
                 const char* name = child.attribute("name").value();
                 if (!rowType || std::strcmp(name, "row") == 0) {
-                    if (!rowType || std::strcmp(rowType.attribute("name").value(), "row") != 0) rowType = child;
+                    if (!rowType || std::strcmp(rowType.attribute("name").value(), "row") != 0)
+                        rowType = child;
                 }
             } else if (ElementIs(child, kRowsetSchemaNs, "AttributeType")) {
                 shared.emplace(child.attribute("name").value(), child);
@@ -159,7 +169,8 @@ private:
                 std::string ref(LocalOf(child.attribute("type").value()));
                 auto it = shared.find(ref);
                 if (it == shared.end())
-                    Fail("The row type refers to an undeclared column type '" + ref + "'", child.offset_debug());
+                    Fail("The row type refers to an undeclared column type '" + ref + "'",
+                         child.offset_debug());
                 type = it->second;
             } else {
                 continue;
@@ -171,11 +182,14 @@ private:
         if (fields.empty()) Fail("The schema declares no columns", rowType.offset_debug());
 
         // rs:number gives the column order when every column carries one.
-        bool allNumbered = std::all_of(plans.begin(), plans.end(), [](const ColumnPlan& p) { return p.hasOrdinal; });
+        bool allNumbered =
+            std::all_of(plans.begin(), plans.end(), [](const ColumnPlan& p) { return p.hasOrdinal; });
         std::vector<size_t> order(fields.size());
-        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
         if (allNumbered)
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return plans[a].ordinal < plans[b].ordinal; });
+            std::stable_sort(order.begin(), order.end(),
+                             [&](size_t a, size_t b) { return plans[a].ordinal < plans[b].ordinal; });
         std::vector<RecordsetField> sorted;
         sorted.reserve(fields.size());
         m_aliases.clear();
@@ -185,7 +199,8 @@ private:
         }
         for (size_t i = 0; i < m_aliases.size(); ++i)
             if (!m_aliasIndex.emplace(m_aliases[i], static_cast<int>(i)).second)
-                Fail("Column '" + m_aliases[i] + "' is declared twice", rowType.offset_debug(), 0, m_aliases[i]);
+                Fail("Column '" + m_aliases[i] + "' is declared twice", rowType.offset_debug(), 0,
+                     m_aliases[i]);
         try {
             m_store->Init(std::move(sorted));
         } catch (const ERecordsetError& e) {
@@ -222,21 +237,25 @@ private:
         bool isLong = FlagValue(facet(kRowsetNs, "long"));
         f.type = TypeCode(FoldedCopy(TrimBlanks(dtType)), dbType, fixed, isLong);
         if (f.type == adEmpty)
-            Fail("Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.offset_debug(), 0, f.name);
+            Fail("Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.offset_debug(),
+                 0, f.name);
         if (const char* v = facet(kRowsetDataTypeNs, "maxLength")) {
             int64_t n = 0;
             if (!ParseInt64(TrimBlanks(v), n) || n < 0)
-                Fail(std::string("The schema's maximum length '") + v + "' is not an integer", type.offset_debug(), 0, f.name);
+                Fail(std::string("The schema's maximum length '") + v + "' is not an integer",
+                     type.offset_debug(), 0, f.name);
             f.definedSize = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
         } else {
             f.definedSize = DefaultSize(f.type);
         }
-        if (const char* v = facet(kRowsetNs, "precision")) f.precision = IntValue(type, v, "precision", f.name);
+        if (const char* v = facet(kRowsetNs, "precision"))
+            f.precision = IntValue(type, v, "precision", f.name);
         if (const char* v = facet(kRowsetNs, "scale")) f.numericScale = IntValue(type, v, "scale", f.name);
         if (f.type == adCurrency && !facet(kRowsetNs, "precision")) f.precision = 19;
         if (f.type == adCurrency && !facet(kRowsetNs, "scale")) f.numericScale = 4;
 
-        bool nullable = FlagValue(AttrNs(type, kRowsetNs, "nullable")) || FlagValue(facet(kRowsetNs, "maybenull"));
+        bool nullable =
+            FlagValue(AttrNs(type, kRowsetNs, "nullable")) || FlagValue(facet(kRowsetNs, "maybenull"));
         uint32_t attrs = 0;
         if (nullable) attrs |= adFldIsNullable | adFldMayBeNull;
         if (FlagValue(AttrNs(type, kRowsetNs, "write"))) attrs |= adFldUpdatable;
@@ -291,26 +310,35 @@ private:
     static int DefaultSize(int type) {
         switch (type) {
         case adTinyInt:
-        case adUnsignedTinyInt: return 1;
+        case adUnsignedTinyInt:
+            return 1;
         case adSmallInt:
         case adUnsignedSmallInt:
-        case adBoolean: return 2;
+        case adBoolean:
+            return 2;
         case adInteger:
         case adUnsignedInt:
-        case adSingle: return 4;
+        case adSingle:
+            return 4;
         case adBigInt:
         case adUnsignedBigInt:
         case adDouble:
         case adCurrency:
-        case adDate: return 8;
+        case adDate:
+            return 8;
         case adDecimal:
         case adNumeric:
         case adVarNumeric:
-        case adGUID: return 16;
-        case adDBDate: return 6;
-        case adDBTime: return 6;
-        case adDBTimeStamp: return 16;
-        default: return 0;
+        case adGUID:
+            return 16;
+        case adDBDate:
+            return 6;
+        case adDBTime:
+            return 6;
+        case adDBTimeStamp:
+            return 16;
+        default:
+            return 0;
         }
     }
 
@@ -334,13 +362,20 @@ private:
 
     void ReadData(pugi::xml_node data) {
         size_t estimate = 0;
-        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) ++estimate;
+        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling())
+            ++estimate;
         m_store->Reserve(estimate);
         for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) {
-                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-                    if (!TrimBlanks(child.value()).empty())
-                        Fail("Unexpected text in the data section", child.offset_debug());
+                if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
+                    std::string_view text = child.value();
+                    std::string_view trimmed = TrimBlanks(text);
+                    if (!trimmed.empty())
+                        Fail("Unexpected text in the data section",
+                             child.offset_debug() < 0
+                                 ? -1
+                                 : child.offset_debug() + (trimmed.data() - text.data()));
+                }
                 continue;
             }
             if (IsRow(child)) {
@@ -378,7 +413,8 @@ private:
                 for (pugi::xml_node orig : child.children()) {
                     if (orig.type() != pugi::node_element) continue;
                     if (!IsRow(orig)) UnexpectedElement(orig, "an original row");
-                    if (pending) Fail("An original of an update holds more than one row", orig.offset_debug());
+                    if (pending)
+                        Fail("An original of an update holds more than one row", orig.offset_debug());
                     row = ReadNewRow(orig);
                     pending = true;
                 }
@@ -410,12 +446,15 @@ private:
             const char* name = a.name();
             int col = -1;
             // Writers put the attributes in column order, so the next column is tried first.
-            if (expect < columnCount && std::strcmp(name, m_aliases[static_cast<size_t>(expect)].c_str()) == 0) {
+            if (expect < columnCount &&
+                std::strcmp(name, m_aliases[static_cast<size_t>(expect)].c_str()) == 0) {
                 col = expect;
             } else {
                 auto it = m_aliasIndex.find(std::string_view(name));
-                if (it != m_aliasIndex.end()) col = it->second;
-                else if (std::strncmp(name, "xmlns", 5) == 0) CheckRowNamespace(node);
+                if (it != m_aliasIndex.end())
+                    col = it->second;
+                else if (std::strncmp(name, "xmlns", 5) == 0)
+                    CheckRowNamespace(node);
             }
             if (col < 0) continue; // not declared by the schema: ignored
             expect = col + 1;
@@ -428,7 +467,8 @@ private:
         std::string_view qname = node.name();
         const char* uri = ResolvePrefix(node, PrefixOf(qname));
         if (!uri || !SameUri(uri, kRowsetRowNs))
-            Fail(std::string("Unexpected element <") + node.name() + "> in the data section", node.offset_debug());
+            Fail(std::string("Unexpected element <") + node.name() + "> in the data section",
+                 node.offset_debug());
     }
 
     void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
@@ -443,8 +483,10 @@ private:
         case Kind::Int: {
             int64_t v = 0;
             std::string_view t = TrimBlanks(value);
-            if (c.type == adUnsignedBigInt && !t.empty() && t[0] == '-') ok = false;
-            else ok = ParseInt64(t, v) && FitsIntType(c.type, v);
+            if (c.type == adUnsignedBigInt && !t.empty() && t[0] == '-')
+                ok = false;
+            else
+                ok = ParseInt64(t, v) && FitsIntType(c.type, v);
             c.ints[row] = v;
             break;
         }
@@ -454,15 +496,21 @@ private:
             c.dbls[row] = c.type == adSingle ? static_cast<float>(v) : v;
             break;
         }
-        case Kind::Currency: ok = ParseCurrency(TrimBlanks(value), c.ints[row]); break;
-        case Kind::Decimal: ok = ParseDecimal(TrimBlanks(value), c.decs[row]); break;
+        case Kind::Currency:
+            ok = ParseCurrency(TrimBlanks(value), c.ints[row]);
+            break;
+        case Kind::Decimal:
+            ok = ParseDecimal(TrimBlanks(value), c.decs[row]);
+            break;
         case Kind::Bool: {
             bool b = false;
             ok = ParseBool(TrimBlanks(value), b);
             c.ints[row] = b;
             break;
         }
-        case Kind::Date: ok = ParseIsoDateTime(TrimBlanks(value), c.dbls[row]); break;
+        case Kind::Date:
+            ok = ParseIsoDateTime(TrimBlanks(value), c.dbls[row]);
+            break;
         case Kind::Bytes: {
             ok = ParseHex(TrimBlanks(value), m_scratch);
             if (ok) c.SetStr(row, m_scratch);
@@ -472,21 +520,30 @@ private:
         if (!ok) {
             const std::string& name = m_store->fields[static_cast<size_t>(col)].name;
             std::string shown = len > 64 ? std::string(value.substr(0, 64)) + "..." : std::string(value);
-            Fail("'" + shown + "' is not a valid " + TypeNameOf(c.type) + " value", node.offset_debug(), m_rowNumber, name);
+            Fail("'" + shown + "' is not a valid " + TypeNameOf(c.type) + " value", node.offset_debug(),
+                 m_rowNumber, name);
         }
         c.nulls[row] = 0;
     }
 
     static bool FitsIntType(int type, int64_t v) {
         switch (type) {
-        case adTinyInt: return v >= INT8_MIN && v <= INT8_MAX;
-        case adSmallInt: return v >= INT16_MIN && v <= INT16_MAX;
-        case adInteger: return v >= INT32_MIN && v <= INT32_MAX;
-        case adUnsignedTinyInt: return v >= 0 && v <= UINT8_MAX;
-        case adUnsignedSmallInt: return v >= 0 && v <= UINT16_MAX;
-        case adUnsignedInt: return v >= 0 && v <= UINT32_MAX;
-        case adUnsignedBigInt: return v >= 0;
-        default: return true;
+        case adTinyInt:
+            return v >= INT8_MIN && v <= INT8_MAX;
+        case adSmallInt:
+            return v >= INT16_MIN && v <= INT16_MAX;
+        case adInteger:
+            return v >= INT32_MIN && v <= INT32_MAX;
+        case adUnsignedTinyInt:
+            return v >= 0 && v <= UINT8_MAX;
+        case adUnsignedSmallInt:
+            return v >= 0 && v <= UINT16_MAX;
+        case adUnsignedInt:
+            return v >= 0 && v <= UINT32_MAX;
+        case adUnsignedBigInt:
+            return v >= 0;
+        default:
+            return true;
         }
     }
 

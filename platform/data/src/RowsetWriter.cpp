@@ -1,9 +1,9 @@
 #include <charconv>
 #include <unordered_set>
 
-#include "RecordStore.h"
-#include "RecordsetAccess.h"
 #include "data/RowsetXml.h"
+#include "RecordsetAccess.h"
+#include "RecordStore.h"
 
 using namespace data_internal;
 
@@ -14,11 +14,21 @@ namespace {
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
         default:
             if (static_cast<unsigned char>(ch) < 0x20) {
                 static const char kHex[] = "0123456789ABCDEF";
@@ -45,7 +55,9 @@ void AppendAttr(std::string& out, std::string_view name, std::string_view value)
 // character, not starting with a digit, '-' or '.', and not reserved by XML.
 bool IsXmlName(std::string_view name) {
     if (name.empty()) return false;
-    auto start = [](unsigned char c) { return c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    auto start = [](unsigned char c) {
+        return c >= 0x80 || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
     auto rest = [&](unsigned char c) { return start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; };
     if (!start(static_cast<unsigned char>(name[0]))) return false;
     for (char c : name.substr(1))
@@ -55,17 +67,26 @@ bool IsXmlName(std::string_view name) {
 
 const char* DbTypeOf(int type) {
     switch (type) {
-    case adCurrency: return "currency";
-    case adNumeric: return "numeric";
-    case adDecimal: return "decimal";
-    case adVarNumeric: return "varnumeric";
-    case adDate: return "variantdate";
-    case adDBTimeStamp: return "timestamp";
+    case adCurrency:
+        return "currency";
+    case adNumeric:
+        return "numeric";
+    case adDecimal:
+        return "decimal";
+    case adVarNumeric:
+        return "varnumeric";
+    case adDate:
+        return "variantdate";
+    case adDBTimeStamp:
+        return "timestamp";
     case adChar:
     case adVarChar:
-    case adLongVarChar: return "str";
-    case adBSTR: return "bstr";
-    default: return nullptr;
+    case adLongVarChar:
+        return "str";
+    case adBSTR:
+        return "bstr";
+    default:
+        return nullptr;
     }
 }
 
@@ -77,7 +98,9 @@ void AppendInt(std::string& out, int64_t v) {
 
 void AppendCell(std::string& out, const Column& c, uint32_t row) {
     switch (c.kind) {
-    case Kind::Int: AppendInt(out, c.ints[row]); break;
+    case Kind::Int:
+        AppendInt(out, c.ints[row]);
+        break;
     case Kind::Double:
         if (c.type == adSingle) {
             char buf[32];
@@ -89,16 +112,29 @@ void AppendCell(std::string& out, const Column& c, uint32_t row) {
             out.append(buf, ptr);
         }
         break;
-    case Kind::Currency: out += FormatCurrency(c.ints[row]); break;
-    case Kind::Decimal: out += FormatDecimal(c.decs[row]); break;
-    case Kind::Bool: out += c.ints[row] ? "True" : "False"; break;
-    case Kind::Date:
-        if (c.type == adDBDate) out += FormatIsoDate(c.dbls[row]);
-        else if (c.type == adDBTime) out += FormatIsoTime(c.dbls[row]);
-        else out += FormatIsoDateTime(c.dbls[row]);
+    case Kind::Currency:
+        out += FormatCurrency(c.ints[row]);
         break;
-    case Kind::String: AppendEscaped(out, c.Str(row)); break;
-    case Kind::Bytes: out += FormatHex(c.Str(row)); break;
+    case Kind::Decimal:
+        out += FormatDecimal(c.decs[row]);
+        break;
+    case Kind::Bool:
+        out += c.ints[row] ? "True" : "False";
+        break;
+    case Kind::Date:
+        if (c.type == adDBDate)
+            out += FormatIsoDate(c.dbls[row]);
+        else if (c.type == adDBTime)
+            out += FormatIsoTime(c.dbls[row]);
+        else
+            out += FormatIsoDateTime(c.dbls[row]);
+        break;
+    case Kind::String:
+        AppendEscaped(out, c.Str(row));
+        break;
+    case Kind::Bytes:
+        out += FormatHex(c.Str(row));
+        break;
     }
 }
 

@@ -19,11 +19,14 @@ constexpr int64_t kUnixEpochDays = 25569;
 
 int128 Pow10(int n) {
     int128 r = 1;
-    while (n-- > 0) r *= 10;
+    while (n-- > 0)
+        r *= 10;
     return r;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads exactly `count` digits (or 1..count when `atLeastOne`) at text[i]; advances i.
 bool ReadDigits(std::string_view text, size_t& i, int minCount, int maxCount, int& value) {
@@ -70,8 +73,10 @@ bool ReadTime(std::string_view text, size_t& i, int64_t& msOfDay) {
 std::string_view TrimBlanks(std::string_view text) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     size_t b = 0, e = text.size();
-    while (b < e && blank(text[b])) ++b;
-    while (e > b && blank(text[e - 1])) --e;
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
     return text.substr(b, e - b);
 }
 
@@ -107,7 +112,7 @@ bool ParseDecimal(std::string_view text, Decimal& value) {
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
     int128 mantissa = 0;
-    int digits = 0;       // significant digits taken into the mantissa
+    int digits = 0; // significant digits taken into the mantissa
     int scale = 0;
     bool anyDigit = false;
     while (i < n && IsDigit(text[i])) {
@@ -332,12 +337,16 @@ std::string FormatIsoTime(double value) {
     SplitDateTime(value, days, ms);
     char buf[32];
     int h = ms / 3600000, n = ms / 60000 % 60, s = ms / 1000 % 60, z = ms % 1000;
-    if (z != 0) std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, z);
-    else std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+    if (z != 0)
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, z);
+    else
+        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
     return buf;
 }
 
-std::string FormatIsoDateTime(double value) { return FormatIsoDate(value) + "T" + FormatIsoTime(value); }
+std::string FormatIsoDateTime(double value) {
+    return FormatIsoDate(value) + "T" + FormatIsoTime(value);
+}
 
 std::string FormatHex(std::string_view bytes) {
     static const char kHex[] = "0123456789ABCDEF";
@@ -402,7 +411,8 @@ bool StartsWithFolded(std::string_view text, std::string_view prefix) {
 
 std::string FoldedCopy(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = FoldAscii(c);
+    for (char& c : out)
+        c = FoldAscii(c);
     return out;
 }
 

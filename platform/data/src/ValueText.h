@@ -55,7 +55,9 @@ int CompareDecimal(const Decimal& a, const Decimal& b);
 Decimal NormaliseDecimal(Decimal value);
 
 // ASCII letter folding, byte-wise safe on UTF-8.
-inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 bool EqualsFolded(std::string_view a, std::string_view b);
 int CompareFolded(std::string_view a, std::string_view b);
 bool StartsWithFolded(std::string_view text, std::string_view prefix);

@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/Recordset.h"
+
+namespace {
+
+RecordsetField Field(const std::string& name, int type, int precision = 0, int scale = 0) {
+    RecordsetField f;
+    f.name = name;
+    f.type = type;
+    f.precision = precision;
+    f.numericScale = scale;
+    return f;
+}
+
+// Five rows with a null in most columns somewhere, mixed letter case and a quote in a name.
+RecordsetPtr Fruit() {
+    RecordsetPtr rs =
+        Recordset::Create({Field("ID", adInteger), Field("NAME", adVarWChar), Field("AMT", adNumeric, 18, 2),
+                           Field("D", adDBTimeStamp), Field("FLAG", adBoolean),
+                           Field("FULL NAME", adVarWChar), Field("C", adCurrency)});
+    const Variant null = Variant::Null();
+    rs->AppendRow({1, "Apple", "10.50", "2011-12-10", true, "Red Apple", "1.5"});
+    rs->AppendRow({2, "banana", "20.00", "2011-12-11", false, "Yellow Banana", "2"});
+    rs->AppendRow({3, "O'Neil", null, "2011-12-12T10:00:00", true, null, null});
+    rs->AppendRow({4, "apricot", "5.25", null, null, "Apricot Jam", null});
+    rs->AppendRow({5, "Cherry", "20", "2012-01-01", false, "", "3.25"});
+    rs->MoveFirst();
+    return rs;
+}
+
+// IDs of the records in the view's current order, walking a clone so the cursor stays put.
+std::vector<int> Ids(const Recordset& rs) {
+    std::vector<int> ids;
+    for (int p = 0; p < rs.RecordCount(); ++p)
+        ids.push_back(rs.ValueAt(p, 0).ToInt());
+    return ids;
+}
+
+std::vector<int> WalkIds(Recordset& rs) {
+    std::vector<int> ids;
+    for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+        ids.push_back(rs.Value("ID").ToInt());
+    return ids;
+}
+
+} // namespace
+
+// ---- filter grammar ----
+
+struct FilterCase {
+    const char* text;
+    std::vector<int> ids;
+};
+
+class RecordsetFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(RecordsetFilter, SelectsTheRecordsTheTextDescribes) {
+    RecordsetPtr rs = Fruit();
+    rs->SetFilter(GetParam().text);
+    EXPECT_EQ(WalkIds(*rs), GetParam().ids);
+    EXPECT_EQ(rs->RecordCount(), static_cast<int>(GetParam().ids.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RecordsetFilter,
+    ::testing::Values(FilterCase{"", {1, 2, 3, 4, 5}}, FilterCase{"ID = 2", {2}},
+                      FilterCase{"ID <> 2", {1, 3, 4, 5}}, FilterCase{"ID > 2 AND ID < 5", {3, 4}},
+                      FilterCase{"ID <= 2 OR ID >= 5", {1, 2, 5}}, FilterCase{"id = 1", {1}},
+                      FilterCase{"NAME = 'apple'", {1}}, FilterCase{"NAME = 'O''Neil'", {3}},
+                      FilterCase{"NAME LIKE 'a*'", {1, 4}}, FilterCase{"NAME LIKE 'A%'", {1, 4}},
+                      FilterCase{"NAME LIKE '%AN%'", {2}}, FilterCase{"NAME like '*y'", {5}},
+                      FilterCase{"NAME > 'b'", {2, 3, 5}}, FilterCase{"AMT = 20", {2, 5}},
+                      FilterCase{"AMT > 10.5", {2, 5}}, FilterCase{"AMT >= 10.50", {1, 2, 5}},
+                      FilterCase{"AMT = NULL", {3}}, FilterCase{"AMT <> null", {1, 2, 4, 5}},
+                      FilterCase{"C = $2", {2}}, FilterCase{"C < 2", {1}}, FilterCase{"C > 3.2E0", {5}},
+                      FilterCase{"D = #2011-12-10#", {1}}, FilterCase{"D > #2011-12-11#", {3, 5}},
+                      FilterCase{"D < #12/11/2011#", {1}}, FilterCase{"D = #2011-12-12 10:00:00#", {3}},
+                      FilterCase{"D >= '2012-01-01'", {5}}, FilterCase{"FLAG = TRUE", {1, 3}},
+                      FilterCase{"FLAG = 0", {2, 5}}, FilterCase{"[FULL NAME] LIKE '*apple'", {1}},
+                      FilterCase{"[FULL NAME] = ''", {5}}, FilterCase{"(ID = 1 OR ID = 2) AND AMT > 15", {2}},
+                      FilterCase{"ID = 1 OR ID = 2 AND AMT > 15", {1, 2}},
+                      FilterCase{"(NAME like '%b%') or (NAME like '%c%')", {2, 4, 5}},
+                      FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}}));
+
+struct FilterErrorCase {
+    const char* text;
+    const char* reason;
+};
+
+class RecordsetFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
+
+TEST_P(RecordsetFilterError, RaisesAndKeepsThePreviousFilter) {
+    RecordsetPtr rs = Fruit();
+    rs->SetFilter("ID > 1");
+    rs->MoveNext(); // on ID 3
+    try {
+        rs->SetFilter(GetParam().text);
+        FAIL() << "accepted " << GetParam().text;
+    } catch (const ERecordsetError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find(GetParam().text), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(rs->Filter(), "ID > 1");
+    EXPECT_EQ(rs->RecordCount(), 4);
+    EXPECT_EQ(rs->Value("ID").ToInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RecordsetFilterError,
+    ::testing::Values(FilterErrorCase{"ID = ", "a value is expected"}, FilterErrorCase{"ID", "an operator"},
+                      FilterErrorCase{"XYZ = 1", "field 'XYZ' not found"},
+                      FilterErrorCase{"ID = 'abc'", "does not match the type of field 'ID'"},
+                      FilterErrorCase{"NAME = 'abc", "not closed by a quote"},
+                      FilterErrorCase{"(ID = 1", "'(' is not closed"},
+                      FilterErrorCase{"ID = 1)", "')' without a matching '('"},
+                      FilterErrorCase{"ID = 1 AND", "a field name is expected"},
+                      FilterErrorCase{"D = #2011-13-45#", "is not a valid date"},
+                      FilterErrorCase{"D = #2011-12-10", "not closed by '#'"},
+                      FilterErrorCase{"ID LIKE '1*'", "LIKE needs a text field"},
+                      FilterErrorCase{"ID > NULL", "NULL can only be compared"},
+                      FilterErrorCase{"ID = 1 XOR ID = 2", "AND or OR expected"},
+                      FilterErrorCase{"[NAME = 'x'", "not closed"},
+                      FilterErrorCase{"NAME = abc", "a value is expected"},
+                      FilterErrorCase{"ID = 1.2.3", "not a valid number"}));
+
+// ---- sort ----
+
+struct SortCase {
+    const char* text;
+    std::vector<int> ids;
+};
+
+class RecordsetSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(RecordsetSort, OrdersStablyWithNullsFirst) {
+    RecordsetPtr rs = Fruit();
+    rs->SetSort(GetParam().text);
+    EXPECT_EQ(Ids(*rs), GetParam().ids);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, RecordsetSort,
+    ::testing::Values(SortCase{"", {1, 2, 3, 4, 5}}, SortCase{"ID DESC", {5, 4, 3, 2, 1}},
+                      SortCase{"NAME", {1, 4, 2, 5, 3}}, SortCase{"name asc", {1, 4, 2, 5, 3}},
+                      SortCase{"AMT", {3, 4, 1, 2, 5}}, SortCase{"AMT DESC", {2, 5, 1, 4, 3}},
+                      SortCase{"FLAG, ID DESC", {4, 5, 2, 3, 1}}, SortCase{"D DESC", {5, 3, 2, 1, 4}},
+                      SortCase{"D", {4, 1, 2, 3, 5}}, SortCase{"[FULL NAME] ASC", {3, 5, 4, 1, 2}},
+                      SortCase{"C DESC, NAME", {5, 2, 1, 4, 3}}));
+
+TEST(RecordsetSortErrors, RaiseAndLeaveTheOrderUnchanged) {
+    const std::vector<std::pair<const char*, const char*>> cases = {
+        {"XYZ", "field 'XYZ' not found"},    {"ID UP", "ASC or DESC expected"},
+        {"ID,", "a field name is expected"}, {",ID", "a field name is expected"},
+        {"ID DESC NAME", "',' expected"},    {"[NAME", "not closed"}};
+    for (const auto& [text, reason] : cases) {
+        SCOPED_TRACE(text);
+        RecordsetPtr rs = Fruit();
+        rs->SetSort("ID DESC");
+        EXPECT_THROW(
+            {
+                try {
+                    rs->SetSort(text);
+                } catch (const ERecordsetError& e) {
+                    EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
+                    throw;
+                }
+            },
+            ERecordsetError);
+        EXPECT_EQ(rs->Sort(), "ID DESC");
+        EXPECT_EQ(Ids(*rs), (std::vector<int>{5, 4, 3, 2, 1}));
+    }
+}
+
+TEST(RecordsetSortAndFilter, SortKeepsTheCurrentRecordAndFilterMovesToTheFirst) {
+    RecordsetPtr rs = Fruit();
+    rs->SetAbsolutePosition(2); // banana
+    rs->SetSort("NAME DESC");
+    EXPECT_EQ(rs->Value("NAME").ToString(), "banana");
+    EXPECT_EQ(rs->AbsolutePosition(), 3); // O'Neil, Cherry, banana, apricot, Apple
+    rs->SetFilter("AMT > 6");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{5, 2, 1})); // the order still applies
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    rs->SetSort("");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{1, 2, 5}));
+}
+
+// ---- cursor and positions ----
+
+TEST(RecordsetCursor, ReportsPositionCodesAtTheEnds) {
+    RecordsetPtr rs = Fruit();
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    EXPECT_FALSE(rs->Bof());
+    rs->MovePrevious();
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_EQ(rs->AbsolutePosition(), adPosBOF);
+    EXPECT_THROW(rs->Value(0), ERecordsetError);
+    EXPECT_THROW(rs->MovePrevious(), ERecordsetError);
+    rs->MoveLast();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->AbsolutePosition(), adPosEOF);
+    EXPECT_THROW(rs->MoveNext(), ERecordsetError);
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Value("ID").ToInt(), 5);
+
+    EXPECT_THROW(rs->SetAbsolutePosition(0), ERecordsetError);
+    EXPECT_THROW(rs->SetAbsolutePosition(6), ERecordsetError);
+    rs->SetFilter("ID = 99");
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(rs->RecordCount(), 0);
+    EXPECT_EQ(rs->AbsolutePosition(), adPosUnknown);
+}
+
+TEST(RecordsetCursor, FieldsAreFoundByNameIgnoringCase) {
+    RecordsetPtr rs = Fruit();
+    EXPECT_EQ(rs->FieldIndex("full name"), 5);
+    EXPECT_EQ(rs->FieldByName("amt").numericScale, 2);
+    EXPECT_EQ(rs->FindField("nope"), nullptr);
+    try {
+        rs->Value("NOPE");
+        FAIL();
+    } catch (const ERecordsetError& e) {
+        EXPECT_STREQ(e.what(), "Field 'NOPE' not found in the recordset");
+    }
+}
+
+TEST(RecordsetCursor, ValuesKeepTheirColumnKinds) {
+    RecordsetPtr rs = Fruit();
+    EXPECT_EQ(rs->Value("ID").VarType(), varInteger);
+    EXPECT_EQ(rs->Value("AMT").VarType(), varDecimal);
+    EXPECT_EQ(rs->Value("AMT").ToString(), "10.50");
+    EXPECT_EQ(rs->Value("C").VarType(), varCurrency);
+    EXPECT_EQ(rs->Value("D").VarType(), varDate);
+    EXPECT_EQ(rs->Value("FLAG").VarType(), varBoolean);
+    rs->SetAbsolutePosition(3);
+    EXPECT_TRUE(rs->Value("AMT").IsNull());
+    EXPECT_TRUE(rs->IsNull(2));
+    EXPECT_THROW(rs->AppendRow({"x"}), ERecordsetError);
+    EXPECT_EQ(rs->StoredRowCount(), 5);
+}
+
+// ---- clones ----
+
+TEST(RecordsetClone, HasItsOwnCursorFilterAndSortOverTheSameRows) {
+    RecordsetPtr rs = Fruit();
+    rs->SetFilter("ID > 2");
+    RecordsetPtr clone = rs->Clone();
+    EXPECT_EQ(clone->RecordCount(), 5);
+    EXPECT_EQ(clone->Filter(), "");
+    EXPECT_TRUE(clone->ReadOnly());
+    clone->SetSort("ID DESC");
+    clone->MoveLast();
+    EXPECT_EQ(clone->Value("ID").ToInt(), 1);
+    EXPECT_EQ(rs->Value("ID").ToInt(), 3);
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{3, 4, 5}));
+    EXPECT_THROW(clone->Delete(), ERecordsetError);
+
+    // Bookmarks are shared: the clone's record is found in the original.
+    clone->SetAbsolutePosition(2); // ID 4
+    rs->SetBookmark(clone->Bookmark());
+    EXPECT_EQ(rs->Value("ID").ToInt(), 4);
+    clone->MoveLast(); // ID 1, not in the original's filter
+    EXPECT_THROW(rs->SetBookmark(clone->Bookmark()), ERecordsetError);
+}
+
+TEST(RecordsetClone, SeesDeletionsMadeThroughAnotherView) {
+    RecordsetPtr rs = Fruit();
+    RecordsetPtr clone = rs->Clone();
+    clone->SetAbsolutePosition(3); // ID 3
+    RecordsetPtr later = rs->Clone();
+    rs->SetAbsolutePosition(3);
+    rs->Delete();
+    EXPECT_EQ(clone->RecordCount(), 4);
+    EXPECT_EQ(later->RecordCount(), 4);
+    EXPECT_EQ(Ids(*clone), (std::vector<int>{1, 2, 4, 5}));
+    // The clone's current record is gone: no values until it moves on.
+    EXPECT_EQ(clone->AbsolutePosition(), adPosUnknown);
+    EXPECT_THROW(clone->Value(0), ERecordsetError);
+    clone->MoveNext();
+    EXPECT_EQ(clone->Value("ID").ToInt(), 4);
+    EXPECT_EQ(rs->StoredRowCount(), 4);
+}
+
+TEST(RecordsetClone, WithTheSameFilterAndSortMatchesPositions) {
+    RecordsetPtr rs = Fruit();
+    rs->SetFilter("AMT <> NULL");
+    rs->SetSort("AMT DESC, NAME");
+    RecordsetPtr clone = rs->Clone();
+    clone->SetFilter(rs->Filter());
+    clone->SetSort(rs->Sort());
+    for (int p = 1; p <= rs->RecordCount(); ++p) {
+        rs->SetAbsolutePosition(p);
+        clone->SetAbsolutePosition(p);
+        EXPECT_EQ(clone->Value("ID").ToInt(), rs->Value("ID").ToInt());
+    }
+}
+
+// ---- delete ----
+
+TEST(RecordsetDelete, FromTheMiddleAndFromTheEnd) {
+    RecordsetPtr rs = Fruit();
+    rs->SetAbsolutePosition(3);
+    rs->Delete();
+    EXPECT_EQ(rs->AbsolutePosition(), adPosUnknown);
+    EXPECT_FALSE(rs->Eof());
+    rs->MoveNext();
+    EXPECT_EQ(rs->Value("ID").ToInt(), 4);
+    EXPECT_EQ(rs->AbsolutePosition(), 3);
+
+    rs->MoveLast();
+    rs->Delete();
+    rs->MoveNext();
+    EXPECT_TRUE(rs->Eof());
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Value("ID").ToInt(), 4);
+    EXPECT_EQ(WalkIds(*rs), (std::vector<int>{1, 2, 4}));
+
+    rs->MoveLast();
+    rs->Delete();
+    rs->MovePrevious();
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+}
+
+// ---- searching by key values ----
+
+TEST(RecordsetLocate, ByOneAndTwoFieldsWithNodeIdArrays) {
+    RecordsetPtr rs = Fruit();
+    EXPECT_TRUE(rs->Locate("ID", 4));
+    EXPECT_EQ(rs->Value("NAME").ToString(), "apricot");
+    EXPECT_TRUE(rs->Locate("ID;D", Variant::ArrayOf({2, Variant::FromDate(40888)}))); // 2011-12-11
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    EXPECT_FALSE(rs->Locate("ID;D", Variant::ArrayOf({2, Variant::FromDate(40887)})));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2); // not found: the cursor stays
+    EXPECT_TRUE(rs->Locate("id", Variant::ArrayOf({5})));
+    EXPECT_TRUE(rs->Locate("ID", "3"));      // text converted to the field's type
+    EXPECT_FALSE(rs->Locate("ID", "three")); // never equal, not an error
+    EXPECT_TRUE(rs->Locate("AMT", 20));      // exact numerics compare by value
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    EXPECT_TRUE(rs->Locate("AMT", Variant::Null())); // null matches null
+    EXPECT_EQ(rs->Value("ID").ToInt(), 3);
+    EXPECT_THROW(rs->Locate("ID;D", 2), ERecordsetError);
+    EXPECT_THROW(rs->Locate("ID;NOPE", Variant::ArrayOf({1, 2})), ERecordsetError);
+}
+
+TEST(RecordsetLocate, StringsWithAndWithoutLetterCase) {
+    RecordsetPtr rs = Fruit();
+    EXPECT_FALSE(rs->Locate("NAME", "APPLE"));
+    EXPECT_TRUE(rs->Locate("NAME", "APPLE", {.caseInsensitive = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 1);
+    EXPECT_TRUE(rs->Locate("NAME", "Ap", {.caseInsensitive = true, .partialKey = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 1);
+    EXPECT_FALSE(rs->Locate("NAME", "AP", {.caseInsensitive = false, .partialKey = true}));
+    EXPECT_TRUE(rs->Locate("NAME", "ap", {.caseInsensitive = false, .partialKey = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 4);
+}
+
+TEST(RecordsetLocate, FindsTheFirstMatchInTheViewsOrder) {
+    RecordsetPtr rs = Fruit();
+    rs->SetSort("ID DESC");
+    EXPECT_TRUE(rs->Locate("AMT", 20));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 5);
+    EXPECT_EQ(rs->AbsolutePosition(), 1);
+    rs->SetFilter("ID < 5");
+    EXPECT_TRUE(rs->Locate("AMT", 20));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    EXPECT_FALSE(rs->Locate("ID", 5));
+}
+
+TEST(RecordsetLocate, SeesRowsAddedChangedAndDeletedAfterTheIndexWasBuilt) {
+    RecordsetPtr rs = Fruit();
+    ASSERT_TRUE(rs->Locate("ID", 2)); // builds the index
+    rs->AppendRow({6, "Date"});
+    EXPECT_TRUE(rs->Locate("ID", 6));
+    rs->SetValue(0, 60);
+    EXPECT_FALSE(rs->Locate("ID", 6));
+    EXPECT_TRUE(rs->Locate("ID", 60));
+    rs->Delete();
+    EXPECT_FALSE(rs->Locate("ID", 60));
+    EXPECT_TRUE(rs->Locate("ID", 5));
+}
+
+TEST(RecordsetBookmark, SurvivesSortingAndIsRefusedWhenDeleted) {
+    RecordsetPtr rs = Fruit();
+    rs->SetAbsolutePosition(2);
+    RecordsetBookmark bm = rs->Bookmark();
+    rs->SetSort("NAME DESC");
+    rs->MoveFirst();
+    rs->SetBookmark(bm);
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    EXPECT_EQ(rs->PositionOf(bm), rs->AbsolutePosition() - 1);
+    rs->Delete();
+    EXPECT_EQ(rs->PositionOf(bm), -1);
+    EXPECT_THROW(rs->SetBookmark(bm), ERecordsetError);
+}

@@ -1,0 +1,360 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/RowsetXml.h"
+#include "TestRowsets.h"
+
+// ---- types of the schema ----
+
+struct TypeCase {
+    const char* typeAttrs; // facets on s:datatype
+    const char* value;     // the attribute text of one row
+    int adoType;
+    uint16_t varType;
+    const char* text; // the value's text form; null to skip
+};
+
+class RowsetType : public ::testing::TestWithParam<TypeCase> {};
+
+TEST_P(RowsetType, ReadsTheColumnTypeAndItsValue) {
+    const TypeCase& c = GetParam();
+    std::string xml = RowsetDoc(Column("V", c.typeAttrs), std::string("<z:row V='") + c.value + "'/>\n");
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Field(0).type, c.adoType);
+    Variant v = rs->Value(0);
+    EXPECT_EQ(v.VarType(), c.varType);
+    if (c.text) {
+        EXPECT_EQ(v.ToString(), c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryType, RowsetType,
+    ::testing::Values(
+        TypeCase{"dt:type='string' dt:maxLength='20'", "abc", adVarWChar, varString, "abc"},
+        TypeCase{"", "no type", adVarWChar, varString, "no type"},
+        TypeCase{"dt:type='string' rs:dbtype='str' dt:maxLength='10'", "narrow", adVarChar, varString,
+                 "narrow"},
+        TypeCase{"dt:type='string' rs:dbtype='str' rs:fixedlength='true'", "fix", adChar, varString, "fix"},
+        TypeCase{"dt:type='string' rs:long='true' dt:maxLength='1073741823'", "long", adLongVarWChar,
+                 varString, "long"},
+        TypeCase{"dt:type='i1'", "-7", adTinyInt, varShortInt, "-7"},
+        TypeCase{"dt:type='i2'", "-300", adSmallInt, varSmallint, "-300"},
+        TypeCase{"dt:type='i4'", "123456", adInteger, varInteger, "123456"},
+        TypeCase{"dt:type='int'", "-5", adInteger, varInteger, "-5"},
+        TypeCase{"dt:type='i8'", "9007199254740993", adBigInt, varInt64, "9007199254740993"},
+        TypeCase{"dt:type='ui1'", "255", adUnsignedTinyInt, varByte, "255"},
+        TypeCase{"dt:type='ui2'", "65535", adUnsignedSmallInt, varWord, "65535"},
+        TypeCase{"dt:type='ui4'", "4294967295", adUnsignedInt, varLongWord, "4294967295"},
+        TypeCase{"dt:type='ui8'", "42", adUnsignedBigInt, varUInt64, "42"},
+        TypeCase{"dt:type='r4'", "1.5", adSingle, varSingle, "1.5"},
+        TypeCase{"dt:type='r8'", "-2.25E3", adDouble, varDouble, "-2250"},
+        TypeCase{"dt:type='float'", "0.1", adDouble, varDouble, "0.1"},
+        TypeCase{"dt:type='number' rs:dbtype='currency' rs:precision='19'", "12.5", adCurrency, varCurrency,
+                 "12.5"},
+        TypeCase{"dt:type='i8' rs:dbtype='currency'", "7", adCurrency, varCurrency, "7"},
+        TypeCase{"dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='6'", "1.234567", adNumeric,
+                 varDecimal, "1.234567"},
+        TypeCase{"dt:type='number' rs:dbtype='decimal' rs:precision='28' rs:scale='2'",
+                 "-12345678901234567890.25", adDecimal, varDecimal, "-12345678901234567890.25"},
+        TypeCase{"dt:type='boolean'", "True", adBoolean, varBoolean, "True"},
+        TypeCase{"dt:type='boolean'", "0", adBoolean, varBoolean, "False"},
+        TypeCase{"dt:type='dateTime' rs:dbtype='timestamp'", "2011-12-10T08:30:05", adDBTimeStamp, varDate,
+                 "2011-12-10 08:30:05"},
+        TypeCase{"dt:type='dateTime' rs:dbtype='variantdate'", "2011-12-10T00:00:00", adDate, varDate,
+                 "2011-12-10"},
+        TypeCase{"dt:type='dateTime'", "2011-12-10T08:30:05.250", adDBTimeStamp, varDate,
+                 "2011-12-10 08:30:05"},
+        TypeCase{"dt:type='date'", "2011-12-10", adDBDate, varDate, "2011-12-10"},
+        TypeCase{"dt:type='time'", "08:30:00", adDBTime, varDate, nullptr},
+        TypeCase{"dt:type='bin.hex' dt:maxLength='4'", "00FF10", adVarBinary, varArray | varVariant, nullptr},
+        TypeCase{"dt:type='uuid'", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", adGUID, varString,
+                 "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"}));
+
+TEST(RowsetReader, TypeFacetsMayStandOnTheAttributeType) {
+    std::string xml =
+        RowsetDoc("<s:AttributeType name='N' dt:type='number' rs:dbtype='numeric' rs:precision='18' "
+                  "rs:scale='6' rs:nullable='true'/>\n",
+                  "<z:row N='3.140000'/>\n");
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    ASSERT_TRUE(rs);
+    const RecordsetField& f = rs->Field(0);
+    EXPECT_EQ(f.type, adNumeric);
+    EXPECT_EQ(f.precision, 18);
+    EXPECT_EQ(f.numericScale, 6);
+    EXPECT_TRUE(f.IsNullable());
+    EXPECT_EQ(rs->Value(0).ToString(), "3.140000");
+}
+
+TEST(RowsetReader, TimesAreFractionsOfADay) {
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("T", "dt:type='time'"), "<z:row T='08:30:00'/>\n"));
+    EXPECT_DOUBLE_EQ(rs->Value(0).ToDate(), 8.5 / 24);
+}
+
+TEST(RowsetReader, BinaryValuesAreBytes) {
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("B", "dt:type='bin.hex'"), "<z:row B='00ff10'/>\n"));
+    Variant v = rs->Value(0);
+    ASSERT_TRUE(v.IsArray());
+    ASSERT_EQ(v.ArrayLength(), 3);
+    EXPECT_EQ(v[0].ToInt(), 0);
+    EXPECT_EQ(v[1].ToInt(), 255);
+    EXPECT_EQ(v[2].ToInt(), 16);
+}
+
+// ---- columns ----
+
+TEST(RowsetReader, HiddenColumnsAndColumnAttributes) {
+    std::string columns =
+        Column(
+            "L_ZTBH", "dt:type='int' dt:maxLength='4' rs:precision='10' rs:fixedlength='true'",
+            "rs:number='1' rs:write='true' rs:basetable='T_ZT' rs:basecolumn='L_ZTBH' rs:keycolumn='true'") +
+        Column("VC_NAME", "dt:type='string' dt:maxLength='40' rs:maybenull='true'", "rs:number='2'") +
+        Column("L_ID", "dt:type='int'", "rs:number='3' rs:hidden='true' rs:autoincrement='true'");
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, "<z:row L_ZTBH='1' VC_NAME='a' L_ID='7'/>\n"));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->FieldCount(), 3);
+    const RecordsetField& key = rs->Field(0);
+    EXPECT_FALSE(key.hidden);
+    EXPECT_TRUE(key.keyColumn);
+    EXPECT_EQ(key.baseTable, "T_ZT");
+    EXPECT_EQ(key.definedSize, 4);
+    EXPECT_EQ(key.precision, 10);
+    EXPECT_TRUE(key.attributes & adFldFixed);
+    EXPECT_TRUE(key.attributes & adFldUpdatable);
+    EXPECT_FALSE(key.IsNullable());
+    EXPECT_TRUE(rs->Field(1).IsNullable());
+    EXPECT_EQ(rs->Field(1).definedSize, 40);
+    EXPECT_TRUE(rs->Field(2).hidden);
+    EXPECT_TRUE(rs->Field(2).autoIncrement);
+    EXPECT_EQ(rs->Value("L_ID").ToInt(), 7);
+}
+
+TEST(RowsetReader, ColumnOrderFollowsTheNumbersAndAliasesGiveRealNames) {
+    std::string columns = Column("c1", "dt:type='int'", "rs:name='Second col' rs:number='2'") +
+                          Column("c0", "dt:type='string'", "rs:name='账套 名称' rs:number='1'");
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, "<z:row c1='2' c0='甲'/>\n"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(0).name, "账套 名称");
+    EXPECT_EQ(rs->Field(1).name, "Second col");
+    EXPECT_EQ(rs->Value("账套 名称").ToString(), "甲");
+    EXPECT_EQ(rs->Value("second col").ToInt(), 2);
+}
+
+TEST(RowsetReader, ColumnsDeclaredBesideTheRowTypeAreReferenced) {
+    std::string xml = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                      "xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                      "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                      "<s:Schema id='RowsetSchema'>"
+                      "<s:AttributeType name='A' dt:type='int'/>"
+                      "<s:AttributeType name='B' dt:type='string'/>"
+                      "<s:ElementType name='row' content='eltOnly'>"
+                      "<s:attribute type='B'/><s:attribute type='A'/>"
+                      "</s:ElementType></s:Schema>"
+                      "<rs:data><z:row A='1' B='x'/></rs:data></xml>";
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->FieldCount(), 2);
+    EXPECT_EQ(rs->Field(0).name, "B");
+    EXPECT_EQ(rs->Field(1).type, adInteger);
+    EXPECT_EQ(rs->Value("A").ToInt(), 1);
+}
+
+TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
+    std::string xml = "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                      "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                      "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns='#RowsetSchema'>"
+                      "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
+                      "<a:AttributeType name='N'><a:datatype b:type='i4'/></a:AttributeType>"
+                      "</a:ElementType></a:Schema>"
+                      "<c:data><row N='5'/><c:insert><row N='6'/></c:insert></c:data></root>";
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(0).type, adInteger);
+    ASSERT_EQ(rs->RecordCount(), 2);
+    EXPECT_EQ(rs->ValueAt(1, 0).ToInt(), 6);
+
+    // The conventional prefix bound to another namespace is not the schema.
+    std::string other = RowsetDoc(Column("N", "dt:type='i4'"), "<z:row N='1'/>");
+    other.replace(other.find("xmlns:s='uuid:BDC6E3F0"), 24, "xmlns:s='urn:not-a-schema");
+    try {
+        ReadRowsetXml(other);
+        FAIL();
+    } catch (const ERowsetError& e) {
+        EXPECT_NE(std::string(e.what()).find("no schema"), std::string::npos) << e.what();
+    }
+}
+
+// ---- rows ----
+
+TEST(RowsetReader, MissingAttributesAreNullEmptyOnesEmptyText) {
+    std::string columns =
+        Column("A", "dt:type='string'") + Column("B", "dt:type='i4'") + Column("C", "dt:type='string'");
+    RecordsetPtr rs =
+        ReadRowsetXml(RowsetDoc(columns, "<z:row A='' C='x &amp; &lt;y&gt; &apos;q&apos;' ZZ='ignored'/>\n"
+                                         "<z:row B='2'/>\n"));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 2);
+    EXPECT_FALSE(rs->IsNullAt(0, 0));
+    EXPECT_EQ(rs->ValueAt(0, 0).ToString(), "");
+    EXPECT_TRUE(rs->IsNullAt(0, 1));
+    EXPECT_EQ(rs->ValueAt(0, 2).ToString(), "x & <y> 'q'");
+    EXPECT_TRUE(rs->IsNullAt(1, 0));
+    EXPECT_EQ(rs->FieldIndex("ZZ"), -1);
+}
+
+TEST(RowsetReader, PendingChangesShowTheCurrentData) {
+    std::string columns = Column("ID", "dt:type='i4'") + Column("NAME", "dt:type='string'");
+    std::string rows =
+        "<z:row ID='1' NAME='one'/>\n"
+        "<rs:update><rs:original><z:row ID='2' NAME='two'/></rs:original><z:row NAME='TWO'/></rs:update>\n"
+        "<rs:delete><z:row ID='3' NAME='three'/></rs:delete>\n"
+        "<rs:insert><z:row ID='4' NAME='four'/><z:row ID='5'/></rs:insert>\n";
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, rows));
+    ASSERT_TRUE(rs);
+    std::vector<std::string> seen;
+    for (int p = 0; p < rs->RecordCount(); ++p)
+        seen.push_back(rs->ValueAt(p, 0).ToString() + ":" + rs->TextAt(p, 1));
+    EXPECT_EQ(seen, (std::vector<std::string>{"1:one", "2:TWO", "4:four", "5:"}));
+}
+
+TEST(RowsetReader, EmptyAndMissingRowsets) {
+    RecordsetPtr empty = ReadRowsetXml(RowsetDoc(Column("ID", "dt:type='i4'"), ""));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->RecordCount(), 0);
+    EXPECT_EQ(empty->FieldCount(), 1);
+    EXPECT_TRUE(empty->Bof());
+    EXPECT_TRUE(empty->Eof());
+
+    std::string selfClosed = RowsetDoc(Column("ID", "dt:type='i4'"), "");
+    selfClosed.replace(selfClosed.find("<rs:data>\n</rs:data>"), 19, "<rs:data/>");
+    ASSERT_TRUE(ReadRowsetXml(selfClosed));
+    EXPECT_EQ(ReadRowsetXml(selfClosed)->RecordCount(), 0);
+
+    EXPECT_EQ(ReadRowsetXml(""), nullptr);
+    EXPECT_EQ(ReadRowsetXml("  \n"), nullptr);
+    EXPECT_EQ(ReadRowsetXml("<Result ret='0'/>"), nullptr);
+    EXPECT_EQ(ReadRowsetXml("<?xml version='1.0'?><xml><other/></xml>"), nullptr);
+}
+
+struct MalformedCase {
+    std::string xml;
+    const char* reason;
+    int line;
+    int row;
+    const char* column;
+};
+
+TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
+    const std::string id = Column("ID", "dt:type='i4'");
+    const std::vector<MalformedCase> cases = {
+        {"<xml><rs:data>", "Malformed XML", 1, 0, ""},
+        {"just text", "Malformed XML", 1, 0, ""},
+        {"<xml>\n<a></b>\n</xml>", "Malformed XML", 2, 0, ""},
+        {RowsetDoc(id, "<z:row ID='1'/>\n<z:row ID='abc'/>\n"), "'abc' is not a valid int value", 13, 2,
+         "ID"},
+        {RowsetDoc(Column("S", "dt:type='i2'"), "<z:row S='70000'/>\n"), "'70000' is not a valid i2 value",
+         12, 1, "S"},
+        {RowsetDoc(Column("D", "dt:type='date'"), "<z:row D='2011-02-30'/>\n"), "is not a valid date value",
+         12, 1, "D"},
+        {RowsetDoc(Column("F", "dt:type='boolean'"), "<z:row F='maybe'/>\n"),
+         "'maybe' is not a valid boolean value", 12, 1, "F"},
+        {RowsetDoc(Column("B", "dt:type='bin.hex'"), "<z:row B='ABC'/>\n"), "is not a valid bin.hex value",
+         12, 1, "B"},
+        {RowsetDoc(Column("N", "dt:type='number'"), "<z:row N='1,5'/>\n"),
+         "'1,5' is not a valid number value", 12, 1, "N"},
+        {RowsetDoc(Column("W", "dt:type='weird'"), ""), "unsupported data type 'weird'", 7, 0, "W"},
+        {RowsetDoc(id + Column("ID", "dt:type='i4'"), ""), "declared twice", 6, 0, "ID"},
+        {RowsetDoc(Column("ID", "dt:type='i4'", "rs:number='x'"), ""), "column number 'x' is not an integer",
+         7, 0, "ID"},
+        {RowsetDoc(id, "<z:row ID='1'/><foo/>\n"), "Unexpected element <foo>", 12, 0, ""},
+        {RowsetDoc(id, "stray text\n"), "Unexpected text", 12, 0, ""},
+        {RowsetDoc("", ""), "declares no columns", 6, 0, ""},
+        {"<xml xmlns:rs='urn:schemas-microsoft-com:rowset'><rs:data/></xml>", "data section but no schema", 1,
+         0, ""},
+        {"<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'><s:Schema/></xml>", "declares no row type",
+         1, 0, ""},
+    };
+    for (const MalformedCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        try {
+            RecordsetPtr rs = ReadRowsetXml(c.xml);
+            ADD_FAILURE() << "read without an error";
+        } catch (const ERowsetError& e) {
+            EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
+            EXPECT_EQ(e.Line(), c.line) << e.what();
+            EXPECT_EQ(e.Row(), c.row) << e.what();
+            EXPECT_EQ(e.Column(), c.column) << e.what();
+            EXPECT_NE(std::string(e.what()).find("line " + std::to_string(c.line)), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
+// ---- writing ----
+
+TEST(RowsetWriter, WritesWhatTheReaderReadsBack) {
+    auto field = [](const char* name, int type, int precision = 0, int scale = 0) {
+        RecordsetField f;
+        f.name = name;
+        f.type = type;
+        f.precision = precision;
+        f.numericScale = scale;
+        return f;
+    };
+    std::vector<RecordsetField> fields = {field("I", adInteger),         field("B", adBigInt),
+                                          field("R", adDouble),          field("F", adSingle),
+                                          field("M", adCurrency, 19, 4), field("N", adNumeric, 18, 6),
+                                          field("T", adBoolean),         field("D", adDBTimeStamp),
+                                          field("DD", adDBDate),         field("TT", adDBTime),
+                                          field("S", adVarWChar),        field("A", adVarChar),
+                                          field("X", adVarBinary),       field("G", adGUID),
+                                          field("full name", adVarWChar)};
+    fields[14].hidden = true;
+    fields[0].keyColumn = true;
+    RecordsetPtr rs = Recordset::Create(fields);
+    rs->AppendRow({-5, int64_t{1} << 40, 0.1, Variant::FromSingle(1.5f), "12.5", "1.234567", true,
+                   "2011-12-10T08:30:05", "2011-12-10", "08:30:00", "a'b\"c<d>&\te\nf", "narrow", "",
+                   "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "张三"});
+    rs->AppendRow({Variant::Null()});
+
+    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->FieldCount(), rs->FieldCount());
+    ASSERT_EQ(back->RecordCount(), 2);
+    for (int i = 0; i < rs->FieldCount(); ++i) {
+        SCOPED_TRACE(rs->Field(i).name);
+        EXPECT_EQ(back->Field(i).name, rs->Field(i).name);
+        EXPECT_EQ(back->Field(i).type, rs->Field(i).type);
+        EXPECT_EQ(back->Field(i).precision, rs->Field(i).precision);
+        EXPECT_EQ(back->Field(i).numericScale, rs->Field(i).numericScale);
+        EXPECT_EQ(back->Field(i).hidden, rs->Field(i).hidden);
+        EXPECT_EQ(back->IsNullAt(0, i), rs->IsNullAt(0, i));
+        EXPECT_EQ(back->TextAt(0, i), rs->TextAt(0, i));
+        EXPECT_TRUE(back->IsNullAt(1, i));
+    }
+    EXPECT_TRUE(back->Field(0).keyColumn);
+    EXPECT_EQ(back->ValueAt(0, 2).ToDouble(), 0.1);
+    EXPECT_EQ(back->ValueAt(0, 5).ToString(), "1.234567");
+    EXPECT_EQ(back->ValueAt(0, 10).ToString(), "a'b\"c<d>&\te\nf");
+}
+
+TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {
+    RecordsetField id;
+    id.name = "ID";
+    id.type = adInteger;
+    RecordsetPtr rs = Recordset::Create({id});
+    for (int i = 1; i <= 5; ++i)
+        rs->AppendRow({i});
+    rs->SetFilter("ID <> 3");
+    rs->SetSort("ID DESC");
+    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    ASSERT_TRUE(back);
+    std::vector<int> ids;
+    for (int p = 0; p < back->RecordCount(); ++p)
+        ids.push_back(back->ValueAt(p, 0).ToInt());
+    EXPECT_EQ(ids, (std::vector<int>{5, 4, 2, 1}));
+}

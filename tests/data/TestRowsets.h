@@ -1,0 +1,27 @@
+#pragma once
+// Small rowset documents for the data layer's tests.
+#include <string>
+
+// A rowset document with the conventional prefixes around `columns` (AttributeType elements of the
+// row type) and `rows` (the contents of rs:data).
+inline std::string RowsetDoc(const std::string& columns, const std::string& rows) {
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+           " xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+           " xmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+           " xmlns:z='#RowsetSchema'>\n"
+           "<s:Schema id='RowsetSchema'>\n"
+           "<s:ElementType name='row' content='eltOnly'>\n" +
+           columns +
+           "<s:extends type='rs:rowbase'/>\n"
+           "</s:ElementType>\n"
+           "</s:Schema>\n"
+           "<rs:data>\n" +
+           rows + "</rs:data>\n</xml>\n";
+}
+
+// One column declaration with its type facets on a datatype child.
+inline std::string Column(const std::string& name, const std::string& typeAttrs,
+                          const std::string& columnAttrs = "") {
+    return "<s:AttributeType name='" + name + "' " + columnAttrs + "><s:datatype " + typeAttrs +
+           "/></s:AttributeType>\n";
+}
