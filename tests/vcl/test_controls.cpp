@@ -84,6 +84,27 @@ TEST_F(ControlsTest, PublishedPropertiesByName) {
     EXPECT_THROW(GetPropValue(button, "NoSuchProperty"), EPropertyError);
 }
 
+// A form with two handlers, to compare installed events with.
+class THandlers : public TForm {
+public:
+    using TForm::TForm;
+    void A(TObject*) {}
+    void B(TObject*) {}
+};
+
+TEST_F(ControlsTest, InstalledHandlersCompareByObjectAndMethod) {
+    auto* h1 = new THandlers(Application);
+    auto* h2 = new THandlers(Application);
+    auto* b = new TButton(form);
+    EXPECT_FALSE(b->OnClick.IsAssigned());
+    b->OnClick = TNotifyEvent(h1, &THandlers::A);
+    EXPECT_TRUE(b->OnClick == TNotifyEvent(h1, &THandlers::A));
+    EXPECT_FALSE(b->OnClick == TNotifyEvent(h2, &THandlers::A));
+    EXPECT_FALSE(b->OnClick == TNotifyEvent(h1, &THandlers::B));
+    b->OnClick.Clear();
+    EXPECT_TRUE(b->OnClick == TNotifyEvent());
+}
+
 TEST_F(ControlsTest, AlignmentStacksEdgesAndFollowsResizeAndVisibility) {
     auto* top = new TPanel(form);
     top->SetHeight(40);

@@ -156,6 +156,16 @@ bool TCustomForm::CanFocus() const { return m_visible && m_enabled; }
 
 TPoint TCustomForm::ClientOrigin() const { return {m_left, m_top}; }
 
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+    TWinControl::SetBounds(left, top, width, height);
+    if (g_backend && m_visible) g_backend->FormChanged(this);
+}
+
+void TCustomForm::TextChanged() {
+    TWinControl::TextChanged();
+    if (g_backend && m_visible) g_backend->FormChanged(this);
+}
+
 void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control && !ContainsControl(control)) throw EInvalidOperation("Invalid control: not on this form");
     if (control && m_visible && control->CanFocus()) FocusControl(control);

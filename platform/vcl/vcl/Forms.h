@@ -118,9 +118,12 @@ public:
     void WndProc(TMessage& message) override;
     TPoint ClientOrigin() const override;
     bool CanFocus() const override;
+    // Tells the backend, so that the window follows.
+    void SetBounds(int left, int top, int width, int height) override;
 
 protected:
     friend class TApplication;
+    void TextChanged() override;
     friend class TFrame;
     friend class TCustomActionList;
     virtual void DoCreate();
@@ -255,7 +258,11 @@ public:
     // A mouse event at a point of the form's client area.
     void MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift, TPoint pt);
     // A key pressed (down) or released on the active form; the key message goes to its focused
-    // control. Alt makes it a system key.
+    // control. Alt makes it a system key. A key down is handled in this order: shortcuts (the
+    // form's action lists in list order, then popup menus, then the main menu); dialog keys the
+    // control does not want (Tab and Shift+Tab move the focus, Enter and Escape go to the default
+    // and cancel buttons); then WM_KEYDOWN (the form's OnKeyDown first with KeyPreview, then the
+    // control's) followed by the key's character as WM_CHAR.
     void KeyInput(bool down, Word key, TShiftState shift);
     // Typed text: one WM_CHAR per byte of the UTF-8 text, to the focused control.
     void TextInput(const std::string& utf8);
