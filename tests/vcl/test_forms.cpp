@@ -7,6 +7,7 @@
 #include "vcl/Clipbrd.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Backend.h"
 #include "vcl/Resources.h"
 #include "vcl/TestDriver.h"
 
@@ -277,6 +278,52 @@ TEST(Resources, BitmapsLoadByModuleAndName) {
     truncated.resize(60);
     EXPECT_FALSE(again.LoadFromBmp(truncated));
     EXPECT_TRUE(again.Empty());
+}
+
+} // namespace
+
+namespace {
+
+// A window backend that plays a script of input events, one per pump.
+class TScriptedBackend : public IWindowBackend {
+public:
+    std::vector<std::function<void()>> script;
+    size_t next = 0;
+    int shown = 0, hidden = 0, invalidated = 0, pumps = 0;
+    void ShowForm(TCustomForm*) override { ++shown; }
+    void HideForm(TCustomForm*) override { ++hidden; }
+    void DestroyForm(TCustomForm*) override {}
+    void InvalidateForm(TCustomForm*, const TRect&) override { ++invalidated; }
+    bool PumpEvents(bool) override {
+        // Give up after the script (a hang would show as a failed test, not a stuck run).
+        if (++pumps > 100) return false;
+        if (next < script.size()) script[next++]();
+        return true;
+    }
+    void WakeUp() override {}
+};
+
+TEST_F(FormsTest, TheBackendDrivesTheModalLoopThroughTheSameInputPath) {
+    TScriptedBackend backend;
+    SetWindowBackend(&backend);
+    auto* dlg = NewForm<TDialog>(Application);
+    backend.script.push_back([] {}); // nothing at first: the loop goes idle
+    backend.script.push_back([&] {
+        const TPoint p = dlg->ok->ClientToParent({5, 5}, dlg);
+        Application->MouseInput(dlg, TMouseAction::Down, mbLeft, 0, p);
+        Application->MouseInput(dlg, TMouseAction::Up, mbLeft, 0, p);
+    });
+    int idles = 0;
+    Application->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) { ++idles; });
+    const TModalResult r = dlg->ShowModal();
+    SetWindowBackend(nullptr);
+    EXPECT_EQ(r, mrOk);
+    EXPECT_EQ(backend.shown, 1);
+    EXPECT_EQ(backend.hidden, 1);
+    EXPECT_GT(backend.invalidated, 0); // the pressed button repainted
+    EXPECT_LT(backend.pumps, 100);
+    EXPECT_GT(idles, 0);
+    delete dlg;
 }
 
 } // namespace
