@@ -1,0 +1,56 @@
+#include "StdInternal.h"
+
+namespace vclstd {
+
+namespace {
+void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color) {
+    canvas.Pen.Color = color;
+    canvas.Pen.Width = 1;
+    canvas.Pen.Style = TPenStyle::psSolid;
+    canvas.MoveTo(x1, y1);
+    canvas.LineTo(x2, y2);
+}
+
+// One ring of a 3-D edge: `tl` on the top and left, `br` on the bottom and right.
+void Ring(TCanvas& canvas, TRect& r, TColor tl, TColor br) {
+    if (r.Width() < 2 || r.Height() < 2) return;
+    Line(canvas, r.Left, r.Bottom - 1, r.Left, r.Top, tl);
+    Line(canvas, r.Left, r.Top, r.Right, r.Top, tl);
+    Line(canvas, r.Right - 1, r.Top + 1, r.Right - 1, r.Bottom, br);
+    Line(canvas, r.Left, r.Bottom - 1, r.Right - 1, r.Bottom - 1, br);
+    r = r.Inflated(-1, -1);
+}
+} // namespace
+
+void SunkenEdge(TCanvas& canvas, TRect& r) {
+    Ring(canvas, r, clBtnShadow, clBtnHighlight);
+    Ring(canvas, r, cl3DDkShadow, cl3DLight);
+}
+
+void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color) {
+    const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int y = down ? cy - 2 + i : cy + 1 - i;
+        Line(canvas, cx - 3 + i, y, cx + 4 - i, y, color);
+    }
+}
+
+void DropDownButton(TCanvas& canvas, const TRect& rect, bool pressed, bool enabled, bool down) {
+    TRect r = rect;
+    if (pressed) {
+        canvas.Brush.Color = clBtnShadow;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+        canvas.FrameRect(r);
+        r = r.Inflated(-1, -1);
+    } else {
+        Ring(canvas, r, cl3DLight, cl3DDkShadow);
+        Ring(canvas, r, clBtnHighlight, clBtnShadow);
+    }
+    canvas.Brush.Color = clBtnFace;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.FillRect(r);
+    const TRect a = pressed ? r.Offset(1, 1) : r;
+    Arrow(canvas, a, down, enabled ? clBtnText : clGrayText);
+}
+
+} // namespace vclstd

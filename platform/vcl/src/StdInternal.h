@@ -1,0 +1,26 @@
+#pragma once
+// Shared internals of the input controls: publishing the common properties and the classic
+// painting pieces (sunken edges, drop-down buttons).
+#include "Internal.h"
+#include "vcl/Controls.h"
+#include "vcl/Graphics.h"
+
+namespace vclstd {
+
+// Publishes "Color" and "Text" of a control class.
+template <class C>
+void PublishColorAndText() {
+    using vclint::Publish;
+    Publish<C>("Color", [](C& c) { return static_cast<int>(c.Color()); },
+               [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<C>("Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
+}
+
+// The two-pixel sunken edge of edit fields and lists; `r` shrinks to the inside.
+void SunkenEdge(TCanvas& canvas, TRect& r);
+// A raised (or, pressed, flat sunken) button face with a small arrow in its middle.
+void DropDownButton(TCanvas& canvas, const TRect& r, bool pressed, bool enabled, bool down = true);
+// A filled triangle pointing down (or up), centred in r.
+void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color);
+
+} // namespace vclstd
