@@ -213,8 +213,8 @@ TCallResult TBusinessServer::Call(int userId, std::string_view method, std::stri
         if (method == MethodAdd) return Add(userId, *params);
         if (method == MethodDel) return Delete(userId, *params);
         if (method == MethodNames) return AccountSetNames(userId, *params);
-        if (method == MethodDictionary) return DictionaryCall(userId, *params);
-        if (method == MethodDatabaseDate) return DatabaseDateCall();
+        if (method == znhost::MethodDictionary) return DictionaryCall(userId, *params);
+        if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
         return Refuse("未知的业务方法：" + std::string(method));
     } catch (const std::exception& e) {
         return Refuse(std::string("服务器内部错误：") + e.what());

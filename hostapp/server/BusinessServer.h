@@ -11,6 +11,7 @@
 
 #include "Calendar.h"
 #include "Rowset.h"
+#include "ServerMethods.h"
 
 class TSqlDatabase;
 
@@ -85,10 +86,6 @@ public:
                      const std::string& reviewedBy);
     bool IsEmpty();
     TTradingCalendar Calendar();
-
-    // Server method names beyond the module's, used by the host library znCommon.
-    static constexpr const char* MethodDictionary = "GetDictionary";
-    static constexpr const char* MethodDatabaseDate = "GetDatabaseDate";
 
 private:
     TCallResult List(int userId, const TParams& params);

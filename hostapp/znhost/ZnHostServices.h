@@ -1,0 +1,40 @@
+#pragma once
+// The demo host's services as its plug-ins reach them: the embedded business server as the
+// business-call transport, message boxes and the wait window drawn by the toolkit, the login user
+// and the rights and account sets the server grants that user, and the host's folders and settings.
+#include <string>
+
+#include "BusinessServer.h"
+#include "zn/HostServices.h"
+
+struct THostPaths {
+    std::string folder;       // the host executable's folder, with a trailing "/"
+    std::string settingsFile; // znhost.ini beside the executable
+    std::string exportFolder; // where exports go (created on first use)
+    std::string printFolder;  // where printed documents go (created on first use)
+};
+
+class TZnHostServices : public IHostServices {
+public:
+    TZnHostServices(znserver::TBusinessServer& server, int userId, THostPaths paths, std::string codePage);
+
+    TBusinessReply CallBusiness(const std::string& method, const std::string& paramXml) override;
+    int ShowMessageBox(const std::string& text, const std::string& caption, int flags) override;
+    int CurrentUserID() override { return m_userId; }
+    int FormGrant(THostWindow window) override;
+    std::vector<TAccountSet> AccountSets() override;
+    std::string IniFilename() override { return m_paths.settingsFile; }
+    std::string AnsiCodePage() override { return m_codePage; }
+    // The host has no folder dialog: exports go to the configured export folder, made when missing;
+    // nullopt when it cannot be made.
+    std::optional<std::string> ChooseExportFolder(const std::string& caption, const std::string& fileName) override;
+    std::string PrintFolder() override;
+    void ShowWait(const std::string& text) override;
+    void CloseWait() override;
+
+private:
+    znserver::TBusinessServer& m_server;
+    int m_userId;
+    THostPaths m_paths;
+    std::string m_codePage;
+};

@@ -1,0 +1,252 @@
+// znhost, the demo host: starts the embedded business server, registers the host services, creates
+// and fills the shared block of grid colours, loads the plug-in from its own folder, asks it for its
+// main window and shows it in a real window (or writes a picture of it with --shot FILE).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "BusinessServer.h"
+#include "ModuleLibrary.h"
+#include "ZnHostServices.h"
+#include "host/ModuleWindow.h"
+#include "render/Renderer.h"
+#include "render/SdlBackend.h"
+#include "render/Snapshot.h"
+#include "rtl/CodePage.h"
+#include "rtl/IniFiles.h"
+#include "rtl/SharedMemory.h"
+#include "rtl/SysUtils.h"
+#include "vcl/Forms.h"
+#include "zn/MsgBox.h"
+#include "zn/MsgBoxForm.h"
+
+namespace {
+
+// The plug-in's main-window export.
+using TShowModuleWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
+
+constexpr const char* kPluginFile = "libznMOVRTANIK_PLUS.so";
+constexpr size_t kSharedBlockSize = 352;
+
+// The grid colours the host keeps for its plug-ins (0x00BBGGRR): white rows, light blue-grey even
+// rows, a soft blue selection, and dark red text for records waiting for review.
+constexpr struct {
+    size_t offset;
+    uint32_t color;
+} kGridColors[] = {
+    {256, 0x00FFFFFF}, // ordinary rows
+    {260, 0x00F7EFE6}, // rows with an even record number
+    {268, 0x00E9C99F}, // selected rows
+    {308, 0x000000C0}, // text of records not reviewed
+};
+
+struct TOptions {
+    std::optional<int> user;
+    std::optional<std::string> database;
+    std::optional<std::string> shot;
+    std::optional<std::string> plugin;
+};
+
+void Usage(FILE* out) {
+    std::fputs("usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--shot FILE.png]\n"
+               "  --user N     log in as user N (default: LoginUser in znhost.ini, else 1)\n"
+               "  --db FILE    the demo database (default: Database in znhost.ini); created and seeded when new\n"
+               "  --plugin F   the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
+               "  --shot FILE  write a PNG picture of the main window instead of running the window\n",
+               out);
+}
+
+// False (after a message) for arguments that do not read.
+bool ParseOptions(int argc, char** argv, TOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::optional<std::string> {
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            std::exit(0);
+        }
+        std::optional<std::string> v;
+        if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin") {
+            v = value();
+            if (!v || v->empty()) {
+                std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
+                return false;
+            }
+        }
+        if (arg == "--user") {
+            int user = 0;
+            if (!TryStrToInt(*v, user) || user <= 0) {
+                std::fprintf(stderr, "znhost: --user takes a user number, not '%s'\n", v->c_str());
+                return false;
+            }
+            options.user = user;
+        } else if (arg == "--db") {
+            options.database = v;
+        } else if (arg == "--shot") {
+            options.shot = v;
+        } else if (arg == "--plugin") {
+            options.plugin = v;
+        } else {
+            std::fprintf(stderr, "znhost: unknown argument '%s'\n", arg.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// A setting's file or folder: as it stands when absolute, else beside the executable.
+std::string BesideHost(const std::string& folder, const std::string& name) {
+    if (name.empty() || name == ":memory:" || name[0] == '/') return name;
+    return folder + name;
+}
+
+znserver::Day LocalToday() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    using namespace std::chrono;
+    return sys_days{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+                    day{static_cast<unsigned>(local.tm_mday)}};
+}
+
+void WriteGridColors(TSharedBlock& block) {
+    auto* bytes = static_cast<uint8_t*>(block.Data());
+    for (const auto& c : kGridColors)
+        for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(c.color >> (8 * i));
+}
+
+// Reports a failure the way the host shows errors: a message box when a window can be shown, and
+// always on standard error.
+void Fail(const std::string& message, bool boxes) {
+    std::fprintf(stderr, "znhost: %s\n", message.c_str());
+    if (boxes) ShowToolkitMessageBox(message, "znhost", znmb::OK | znmb::IconStop);
+}
+
+int Run(const TOptions& options) {
+    const std::string exe = ExecutableFileName();
+    const std::string folder = ExtractFilePath(exe);
+    THostPaths paths;
+    paths.folder = folder;
+    paths.settingsFile = ChangeFileExt(exe, ".ini");
+    TIniFile settings(paths.settingsFile);
+    const std::string codePage = settings.ReadString("SysInfo", "CodePage", "GB18030");
+    if (!SetHostCodePage(codePage)) {
+        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(), paths.settingsFile.c_str());
+        return 1;
+    }
+    paths.exportFolder = BesideHost(folder, settings.ReadString("Folders", "Export", "export"));
+    paths.printFolder = BesideHost(folder, settings.ReadString("Folders", "Print", "print"));
+    const std::string database =
+        options.database ? *options.database : BesideHost(folder, settings.ReadString("Server", "Database", "znhost.db"));
+    const int user = options.user ? *options.user : settings.ReadInteger("Server", "LoginUser", 1);
+
+    std::unique_ptr<znserver::TBusinessServer> server;
+    try {
+        server = std::make_unique<znserver::TBusinessServer>(database);
+        if (server->IsEmpty()) znserver::SeedDemoData(*server, LocalToday(), false);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
+        return 1;
+    }
+    if (!server->FindUser(user)) {
+        std::fprintf(stderr, "znhost: there is no user %d\n", user);
+        return 1;
+    }
+    TZnHostServices services(*server, user, paths, codePage);
+    THostServicesScope registration(&services);
+
+    // Declared in the order they must go in reverse: the application frees its forms while the
+    // window backend, the plug-in's code, the block and the services are all still there.
+    TSharedBlock block;
+    std::unique_ptr<TModuleLibrary> plugin;
+    std::unique_ptr<TSdlBackend> backend;
+    struct TBackendGuard {
+        bool active{false};
+        ~TBackendGuard() {
+            if (active) SetWindowBackend(nullptr);
+        }
+    } backendGuard;
+    if (!options.shot) {
+        backend = std::make_unique<TSdlBackend>();
+        if (!backend->Ok()) {
+            std::fprintf(stderr, "znhost: no window can be opened: %s\n", backend->Error().c_str());
+            return 1;
+        }
+        SetWindowBackend(backend.get());
+        backendGuard.active = true;
+    } else {
+        ActivateRenderer();
+    }
+    const bool boxes = backend != nullptr;
+
+    TApplication app;
+    app.SetExeName(exe);
+    app.SetTitle("znhost");
+
+    // The host owns the block of grid colours; its name goes with it.
+    try {
+        block.OpenOrCreate("GlobalMemoryVariantOf" +
+                               std::to_string(static_cast<int32_t>(static_cast<uint32_t>(app.Handle()))),
+                           kSharedBlockSize);
+        block.SetRemovesNameOnClose(true);
+        WriteGridColors(block);
+    } catch (const std::exception& e) {
+        Fail(std::string("共享内存无法创建：") + e.what(), boxes);
+        return 1;
+    }
+
+    try {
+        plugin = std::make_unique<TModuleLibrary>(options.plugin ? *options.plugin : folder + kPluginFile);
+        auto show = plugin->Function<TShowModuleWindow>("SHOW_MOVRTANIK_PLUS");
+        int32_t resultCode = -1;
+        TForm* window = show(nullptr, 0, &resultCode);
+        if (!window || resultCode != 0) throw Exception("模块没有返回主窗口");
+        if (auto* module = dynamic_cast<IModuleWindow*>(window); !module || module->GetModuleState() != 0)
+            std::fprintf(stderr, "znhost: the main window does not answer as a module window\n");
+        TAliveToken alive = window->AliveToken();
+
+        int exitCode = 0;
+        if (options.shot) {
+            window->Show();
+            app.ProcessMessages();
+            app.DoIdle();
+            std::string error;
+            if (!SnapshotToPng(*window, *options.shot, &error)) {
+                std::fprintf(stderr, "znhost: %s\n", error.c_str());
+                exitCode = 1;
+            }
+        } else {
+            app.SetMainForm(window);
+            app.Run();
+        }
+        if (!alive.expired()) delete window;
+        return exitCode;
+    } catch (const std::exception& e) {
+        Fail(e.what(), boxes);
+        return 1;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseOptions(argc, argv, options)) {
+        Usage(stderr);
+        return 2;
+    }
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "znhost: %s\n", e.what());
+        return 1;
+    }
+}

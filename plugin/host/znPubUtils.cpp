@@ -1,0 +1,133 @@
+#include "host/znPubUtils.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include "rtl/CodePage.h"
+#include "rtl/SharedMemory.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
+#include "vcl/Forms.h"
+#include "zn/IniFile.h"
+#include "zn/Utils.h"
+
+namespace {
+
+// Host function signatures (C linkage in the host libraries).
+using TFillDictionaryToItems = int (*)(const char* name, TStrings* values, TStrings* texts);
+using TGetDatabaseDate = double (*)();
+using TSkinDialogForm = void (*)(TCustomForm* form, int option);
+
+// The only state the module keeps between calls: the host's block while it is open.
+TSharedBlock& Block() {
+    static TSharedBlock block;
+    return block;
+}
+
+bool ShowsCodesByDefault(const std::string& name) {
+    return name == "用户账套" || name == "基金账套" || name == "管理账套";
+}
+
+int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& texts, std::optional<bool> showCodes) {
+    auto fill = reinterpret_cast<TFillDictionaryToItems>(GetLibProcAddress(kHostCommonLibrary, "FillDictionaryToItems"));
+    if (!fill) return 0;
+    const std::string narrowName = Utf8ToAnsi(name);
+
+    int rows = 0;
+    std::exception_ptr error;
+    bool valuesBegun = false;
+    texts.BeginUpdate();
+    try {
+        values.BeginUpdate();
+        valuesBegun = true;
+        rows = fill(narrowName.c_str(), &values, &texts);
+        if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
+            // A host that reports more rows than it put in the lists gets only those it put.
+            const int n = std::min({rows, texts.Count(), values.Count()});
+            for (int i = 0; i < n; ++i) texts.Put(i, values.Get(i) + "_" + texts.Get(i));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // End the updates in the order they were begun, also when an error passed.
+    try {
+        texts.EndUpdate();
+    } catch (...) {
+        if (!error) error = std::current_exception();
+    }
+    if (valuesBegun) {
+        try {
+            values.EndUpdate();
+        } catch (...) {
+            if (!error) error = std::current_exception();
+        }
+    }
+    if (error) std::rethrow_exception(error);
+    return rows;
+}
+
+std::string HostExecutableFileName() {
+    if (Application && !Application->ExeName().empty()) return Application->ExeName();
+    return ExecutableFileName();
+}
+
+} // namespace
+
+int FillDictionary(const std::string& name, TStrings& values, TStrings& texts) {
+    return FillDictionaryImpl(name, values, texts, std::nullopt);
+}
+
+int FillDictionary(const std::string& name, TStrings& values, TStrings& texts, bool showCodes) {
+    return FillDictionaryImpl(name, values, texts, showCodes);
+}
+
+TDateTime DatabaseDate() {
+    if (auto get = reinterpret_cast<TGetDatabaseDate>(GetLibProcAddress(kHostCommonLibrary, "GetDatabaseDate"))) {
+        const double value = get();
+        // A value no date can hold is the host's fault; the local clock stands in for it.
+        if (std::isfinite(value) && std::fabs(value) < 2958466.0) return value;
+    }
+    return Now();
+}
+
+std::string HostSettingsFileName() { return ChangeFileExt(HostExecutableFileName(), ".ini"); }
+
+TDateTime WorkingDate() {
+    int step = 0;
+    ReadIniValue(HostSettingsFileName(), "SysInfo", "AccountDateStep", step);
+    return static_cast<TDateTime>(Trunc(DatabaseDate() + step));
+}
+
+std::string SharedBlockName(HWND handle) {
+    char name[64];
+    std::snprintf(name, sizeof name, kSharedBlockNameFormat,
+                  static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(handle))));
+    return name;
+}
+
+void OpenSharedBlock(HWND handle) {
+    TSharedBlock& block = Block();
+    if (block.IsOpen()) return;
+    block.OpenOrCreate(SharedBlockName(handle), kSharedBlockSize);
+}
+
+void CloseSharedBlock() { Block().Close(); }
+
+bool SharedBlockMapped() { return Block().IsMapped(); }
+
+std::optional<int32_t> SharedBlockInt32(size_t offset) {
+    const TSharedBlock& block = Block();
+    if (!block.IsMapped() || offset > block.Size() || block.Size() - offset < 4) return std::nullopt;
+    const auto* bytes = static_cast<const uint8_t*>(block.Data()) + offset;
+    const uint32_t value = static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+                           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+    return static_cast<int32_t>(value);
+}
+
+void SkinDialog(TCustomForm* form, int option) {
+    auto skin = reinterpret_cast<TSkinDialogForm>(GetLibProcAddress(kHostSkinLibrary, "SkinDialogForm"));
+    if (skin && SharedBlockMapped()) skin(form, option);
+}

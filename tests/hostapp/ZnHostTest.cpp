@@ -1,0 +1,71 @@
+// znhost as a user starts it: from the command line, with its own folder holding the plug-in.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "render/Snapshot.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int exitCode{-1};
+    std::string errors;
+};
+
+TRun RunHost(const std::string& arguments) {
+    const fs::path err = fs::temp_directory_path() / ("znhost-test-" + std::to_string(getpid()) + ".err");
+    const std::string command = std::string("'") + ZNHOST_FILE + "' " + arguments + " 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    TRun run;
+    if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    std::ifstream in(err);
+    std::stringstream text;
+    text << in.rdbuf();
+    run.errors = text.str();
+    fs::remove(err);
+    return run;
+}
+
+fs::path TempFile(const std::string& name) {
+    return fs::temp_directory_path() / ("znhost-test-" + std::to_string(getpid()) + "-" + name);
+}
+
+} // namespace
+
+TEST(HostZnhost, ShotWritesAPictureOfTheMainWindow) {
+    const fs::path png = TempFile("main.png");
+    TRun run = RunHost("--db :memory: --shot '" + png.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    TBitmap picture = LoadBitmapFromPng(png.string());
+    EXPECT_EQ(picture.Width(), 1044);
+    EXPECT_EQ(picture.Height(), 529);
+    fs::remove(png);
+}
+
+TEST(HostZnhost, RefusesWhatItCannotDo) {
+    const fs::path png = TempFile("none.png");
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"--db :memory: --user 99 --shot '" + png.string() + "'", 1, "no user 99"},
+        {"--user zwei", 2, "--user takes a user number"},
+        {"--colour red", 2, "unknown argument '--colour'"},
+        {"--db :memory: --plugin /nonexistent/libnothing.so --shot '" + png.string() + "'", 1, "无法加载模块"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TRun run = RunHost(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(fs::exists(png));
+}

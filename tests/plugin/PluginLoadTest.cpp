@@ -1,0 +1,176 @@
+// The built plug-in, loaded with dlopen and called by name as a host does.
+#include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/ModuleWindow.h"
+#include "host/ParamCallback.h"
+#include "rtl/DynLib.h"
+#include "rtl/SharedMemory.h"
+#include "rtl/StringList.h"
+#include "vcl/Forms.h"
+#include "zn/FakeHost.h"
+
+namespace {
+
+using TShowWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
+using TShowList = TFrame* (*)(TWinControl* parent, int32_t number, TParamXmlFunc callback, intptr_t userData);
+
+// The names a shared object exports: defined symbols of its dynamic symbol table with global, weak
+// or unique binding and default or protected visibility.
+std::set<std::string> ExportedSymbols(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::set<std::string> names;
+    if (bytes.size() < sizeof(Elf64_Ehdr)) {
+        ADD_FAILURE() << "not an ELF file: " << path;
+        return names;
+    }
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, bytes.data(), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh.e_shoff + uint64_t(eh.e_shnum) * sizeof(Elf64_Shdr) > bytes.size()) {
+        ADD_FAILURE() << "not a 64-bit ELF file: " << path;
+        return names;
+    }
+    auto section = [&](size_t i) {
+        Elf64_Shdr sh;
+        std::memcpy(&sh, bytes.data() + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
+        return sh;
+    };
+    for (size_t i = 0; i < eh.e_shnum; ++i) {
+        Elf64_Shdr symtab = section(i);
+        if (symtab.sh_type != SHT_DYNSYM) continue;
+        Elf64_Shdr strtab = section(symtab.sh_link);
+        for (uint64_t off = 0; off + sizeof(Elf64_Sym) <= symtab.sh_size; off += sizeof(Elf64_Sym)) {
+            Elf64_Sym sym;
+            std::memcpy(&sym, bytes.data() + symtab.sh_offset + off, sizeof sym);
+            const int bind = ELF64_ST_BIND(sym.st_info);
+            const int vis = ELF64_ST_VISIBILITY(sym.st_other);
+            if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
+            if (bind != STB_GLOBAL && bind != STB_WEAK && bind != STB_GNU_UNIQUE) continue;
+            if (vis != STV_DEFAULT && vis != STV_PROTECTED) continue;
+            names.insert(bytes.data() + strtab.sh_offset + sym.st_name);
+        }
+    }
+    return names;
+}
+
+// How many mappings of this process show the shared block named `name`.
+int MappingsOf(const std::string& name) {
+    std::ifstream maps("/proc/self/maps");
+    const std::string path = "/dev/shm" + TSharedBlock::PosixName(name);
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++count;
+        else if (line.find(path + " (deleted)") != std::string::npos) ++count;
+    }
+    return count;
+}
+
+std::string BlockName(HWND handle) {
+    return "GlobalMemoryVariantOf" + std::to_string(static_cast<int32_t>(static_cast<uint32_t>(handle)));
+}
+
+bool DeclineParams(intptr_t, std::string&) { return false; }
+
+} // namespace
+
+TEST(PluginLoad, ExportsExactlyItsTwoEntryPointsOfItsOwn) {
+    std::set<std::string> exported = ExportedSymbols(ZN_PLUGIN_FILE);
+    EXPECT_TRUE(exported.count("SHOW_MOVRTANIK_PLUS"));
+    EXPECT_TRUE(exported.count("SHOW_MOVRTANIK_PLUS_LIST"));
+    // Everything else it shows is a platform symbol instantiated again in the module, left global
+    // so that it binds to the platform's copy.
+    std::set<std::string> platform;
+    for (const std::string& lib : SplitDelimitedText(ZN_PLATFORM_LIB_FILES, '|', '"', true))
+        platform.merge(ExportedSymbols(lib));
+    std::vector<std::string> ours;
+    for (const std::string& name : exported)
+        if (name != "SHOW_MOVRTANIK_PLUS" && name != "SHOW_MOVRTANIK_PLUS_LIST" && !platform.count(name))
+            ours.push_back(name);
+    std::ostringstream list;
+    for (size_t i = 0; i < ours.size() && i < 20; ++i) list << ours[i] << "\n";
+    EXPECT_TRUE(ours.empty()) << ours.size() << " symbols of the module are exported, e.g.\n" << list.str();
+}
+
+TEST(PluginLoad, LoadCallBothExportsAndUnload) {
+    TFakeHostServices host;
+    TApplication app;
+    const std::string block = BlockName(app.Handle());
+    const int before = MappingsOf(block);
+
+    void* plugin = dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(plugin) << dlerror();
+    EXPECT_EQ(TakeLibraryStartError(), "");
+    EXPECT_EQ(MappingsOf(block), before + 1); // the start opened the host's block
+
+    auto show = reinterpret_cast<TShowWindow>(dlsym(plugin, "SHOW_MOVRTANIK_PLUS"));
+    auto showList = reinterpret_cast<TShowList>(dlsym(plugin, "SHOW_MOVRTANIK_PLUS_LIST"));
+    ASSERT_TRUE(show && showList);
+
+    TForm* window = show(nullptr, 0, nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Owner(), &app);
+    EXPECT_EQ(window->ClassName(), "TFrmMOVRTANIK_PLUS");
+    EXPECT_EQ(window->Caption(), "FrmMOVRTANIK_PLUS");
+    EXPECT_FALSE(window->Visible());
+    // The module's classes share the platform's class identity and published properties.
+    EXPECT_TRUE(window->InheritsFrom(TCustomForm::StaticClass()));
+    EXPECT_TRUE(window->InheritsFrom(TComponent::StaticClass()));
+    EXPECT_TRUE(IsPublishedProp(window, "Visible"));
+    EXPECT_TRUE(IsPublishedProp(window, "Name"));
+
+    auto* module = dynamic_cast<IModuleWindow*>(window);
+    ASSERT_TRUE(module);
+    void* queried = nullptr;
+    EXPECT_EQ(module->QueryInterface(IID_IModuleWindow, &queried), S_OK);
+    EXPECT_EQ(queried, static_cast<void*>(module));
+    EXPECT_EQ(module->GetModuleState(), 0);
+
+    int32_t resultCode = 77;
+    TForm* second = show("文本", 5, &resultCode);
+    EXPECT_EQ(resultCode, 0);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, window);
+    EXPECT_NE(second->Name(), window->Name());
+
+    TForm* parent = new TForm(&app);
+    TFrame* first = showList(parent, 1, DeclineParams, 42);
+    TFrame* other = showList(parent, 1, DeclineParams, 43);
+    ASSERT_TRUE(first && other);
+    EXPECT_NE(first, other);
+    for (TFrame* frame : {first, other}) {
+        EXPECT_EQ(frame->ClassName(), "TFramMOVRTANIK_PLUS_List");
+        EXPECT_EQ(frame->Owner(), parent);
+        EXPECT_EQ(frame->Parent(), parent);
+        EXPECT_EQ(frame->Align(), alClient);
+        EXPECT_EQ(frame->Name(), "");
+    }
+    EXPECT_EQ(parent->ControlCount(), 2);
+
+    // The objects' code lives in the plug-in: free them before it goes.
+    delete parent;
+    delete second;
+    delete window;
+    EXPECT_EQ(dlclose(plugin), 0);
+    EXPECT_EQ(MappingsOf(block), before); // the end closed the block
+}
+
+TEST(PluginLoad, AStartFailureIsReportedToTheLoaderInsteadOfCrashing) {
+    ASSERT_EQ(Application, nullptr);
+    void* plugin = dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(plugin) << dlerror();
+    const std::string error = TakeLibraryStartError();
+    EXPECT_NE(error.find("应用程序对象"), std::string::npos) << error;
+    EXPECT_EQ(TakeLibraryStartError(), ""); // taken once
+    EXPECT_EQ(dlclose(plugin), 0);
+}
