@@ -19,6 +19,7 @@ struct TPrintColumn {
 struct TPrintRow {
     std::vector<std::string> Cells; // display texts in column order; missing cells print empty
     TColor Color{clNone};           // row background, clNone for none
+    std::vector<TColor> CellColors; // per-cell backgrounds over Color (clNone: the row's)
     TColor FontColor{clNone};       // text colour, clNone for the column's font colour
 };
 

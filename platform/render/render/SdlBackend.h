@@ -63,6 +63,7 @@ private:
     std::string m_error;
     bool m_quit{false};
     bool m_applyingGeometry{false};
+    bool m_keyMadeText{false}; // the last key press already produced its character
     uint32_t m_wakeEvent{0};
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
     std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*

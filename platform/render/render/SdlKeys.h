@@ -10,3 +10,8 @@ Word SdlKeyToVirtualKey(int32_t sdlKeycode);
 TShiftState SdlModToShift(uint16_t sdlMod);
 // Held mouse buttons from SDL's button mask (SDL_GetMouseState) as shift-state bits.
 TShiftState SdlButtonsToShift(uint32_t sdlButtonMask);
+
+// True when the toolkit's key translation turns this key press into a printable character of its
+// own (letters, digits, space, the US punctuation keys, without Ctrl or Alt). SDL reports the same
+// character again as text input, which the backend then drops so that it arrives once.
+bool KeyTranslatesToText(Word key, TShiftState shift);

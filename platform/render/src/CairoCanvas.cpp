@@ -298,6 +298,8 @@ void TCairoCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
             cairo_scale(m_cr, static_cast<double>(r.Width()) / bitmap.Width(),
                         static_cast<double>(r.Height()) / bitmap.Height());
         cairo_set_source_surface(m_cr, surface, 0, 0);
+        // Scaled edges repeat the outer pixels instead of fading into nothing.
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
         if (!scaled) cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
         cairo_paint(m_cr);
         cairo_restore(m_cr);

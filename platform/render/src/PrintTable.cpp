@@ -190,6 +190,12 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
             int x = left;
             for (size_t c = 0; c < table.Columns.size(); ++c) {
                 const int w = layout.ColumnWidths[c];
+                if (c < row.CellColors.size() && row.CellColors[c] != clNone) {
+                    canvas.Brush.Style = TBrushStyle::bsSolid;
+                    canvas.Brush.Color = row.CellColors[c];
+                    canvas.FillRect(Bounds(x, y, w, layout.RowHeight));
+                    canvas.Brush.Style = TBrushStyle::bsClear;
+                }
                 canvas.Font = table.Columns[c].Font ? *table.Columns[c].Font : table.Font;
                 if (row.FontColor != clNone) canvas.Font.Color = row.FontColor;
                 if (c < row.Cells.size()) CellText(canvas, Bounds(x, y, w, layout.RowHeight), baseline, row.Cells[c], table.Columns[c].Alignment);

@@ -279,6 +279,10 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
     case SDL_WINDOWEVENT_CLOSE:
         if (InputAllowed(w)) Guarded(form, [form] { form->Close(); });
         break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        // The window the user brought forward holds the active form (keys go there).
+        if (InputAllowed(w) && form->Visible() && !form->Active()) Guarded(form, [form] { form->BringToFront(); });
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
         w.InvalidateAll();
         break;
@@ -356,9 +360,11 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         Window* w = FindById(e.key.windowID);
         if (w && !InputAllowed(*w)) return;
         const Word key = SdlKeyToVirtualKey(e.key.keysym.sym);
+        if (e.type == SDL_KEYDOWN) m_keyMadeText = false;
         if (!key || !Application) return;
         const TShiftState shift = SdlModToShift(e.key.keysym.mod);
         const bool down = e.type == SDL_KEYDOWN;
+        if (down) m_keyMadeText = KeyTranslatesToText(key, shift);
         Guarded(Application, [&] { Application->KeyInput(down, key, shift); });
         return;
     }
@@ -366,6 +372,11 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         Window* w = FindById(e.text.windowID);
         if ((w && !InputAllowed(*w)) || !Application) return;
         const std::string text = e.text.text;
+        // One printable ASCII character right after a key the toolkit translates itself is that
+        // key's character; anything else (IME text, non-ASCII layouts) is new text.
+        const bool echo = m_keyMadeText && text.size() == 1 && text[0] >= 0x20 && text[0] < 0x7F;
+        m_keyMadeText = false;
+        if (echo) return;
         Guarded(Application, [&] { Application->TextInput(text); });
         return;
     }

@@ -73,3 +73,16 @@ TShiftState SdlButtonsToShift(uint32_t mask) {
     if (mask & SDL_BUTTON_MMASK) shift |= ssMiddle;
     return shift;
 }
+
+bool KeyTranslatesToText(Word key, TShiftState shift) {
+    if (shift & (ssCtrl | ssAlt)) return false;
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || (key >= VK_NUMPAD0 && key <= VK_NUMPAD9)) return true;
+    switch (key) {
+    case VK_SPACE: case VK_MULTIPLY: case VK_ADD: case VK_SUBTRACT: case VK_DECIMAL: case VK_DIVIDE:
+    case VK_OEM_1: case VK_OEM_PLUS: case VK_OEM_COMMA: case VK_OEM_MINUS: case VK_OEM_PERIOD:
+    case VK_OEM_2: case VK_OEM_3:
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,239 @@
+// The SDL window backend, run headless under SDL's offscreen video driver (or the display that
+// SDL_VIDEODRIVER names): windows for shown forms, their pictures, and SDL's input reaching the
+// controls through the application's input path.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+#include "PixelTools.h"
+#include "SampleForm.h"
+#include "render/SdlBackend.h"
+#include "render/SdlKeys.h"
+#include "render/Snapshot.h"
+#include "vcl/TestDriver.h"
+
+using namespace rt;
+
+namespace {
+
+void PushButton(uint32_t window, bool down, TPoint p, int clicks = 1, uint8_t button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window;
+    e.button.button = button;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = static_cast<Uint8>(clicks);
+    e.button.x = p.x;
+    e.button.y = p.y;
+    SDL_PushEvent(&e);
+}
+
+void PushClick(uint32_t window, TPoint p) {
+    PushButton(window, true, p);
+    PushButton(window, false, p);
+}
+
+void PushKey(uint32_t window, SDL_Keycode key, bool down, Uint16 mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+}
+
+void PushText(uint32_t window, const char* utf8) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+    SDL_PushEvent(&e);
+}
+
+void PushWindowEvent(uint32_t window, Uint8 event, int data1 = 0, int data2 = 0) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window;
+    e.window.event = event;
+    e.window.data1 = data1;
+    e.window.data2 = data2;
+    SDL_PushEvent(&e);
+}
+
+TPoint Centre(const TControl* c) {
+    const TRect r = FormRect(c);
+    return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+}
+
+} // namespace
+
+class BackendTest : public testing::Test {
+protected:
+    void SetUp() override {
+        // Headless unless the caller chose a driver (SDL_VIDEODRIVER=x11 under xvfb-run).
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        backend = std::make_unique<TSdlBackend>();
+        if (!backend->Ok()) GTEST_SKIP() << "no SDL video: " << backend->Error();
+        SetWindowBackend(backend.get());
+        form = NewForm<TSampleForm>(app.App());
+        form->Show();
+        window = backend->WindowId(form);
+    }
+    void TearDown() override { SetWindowBackend(nullptr); }
+    // Moves SDL's events into the application and handles what they caused.
+    void Pump() {
+        backend->PumpEvents(false);
+        app.App()->ProcessMessages();
+    }
+
+    vcltest::TTestApplication app;
+    std::unique_ptr<TSdlBackend> backend;
+    TSampleForm* form{nullptr};
+    uint32_t window{0};
+};
+
+TEST_F(BackendTest, AShownFormGetsAWindowThatShowsItsPicture) {
+    ASSERT_NE(window, 0u);
+    Pump();
+    backend->PaintPending();
+    ASSERT_GE(backend->PaintCount(form), 1);
+    const TBitmap shown = backend->WindowPixels(form);
+    const TBitmap expected = SnapshotToBitmap(*form);
+    ASSERT_EQ(shown.Width(), expected.Width());
+    ASSERT_EQ(shown.Height(), expected.Height());
+    int differing = 0;
+    for (int y = 0; y < shown.Height(); ++y)
+        for (int x = 0; x < shown.Width(); ++x)
+            if ((shown.Pixel(x, y) & 0xFFFFFF) != (expected.Pixel(x, y) & 0xFFFFFF)) ++differing;
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(shown.Pixel(300, 260), Argb(clBtnFace));
+}
+
+TEST_F(BackendTest, InvalidatedControlsAreRepainted) {
+    Pump();
+    backend->PaintPending();
+    const int before = backend->PaintCount(form);
+    const TRect edit = FormRect(form->edFund);
+    const int inkBefore = InkCount(backend->WindowPixels(form), edit);
+    form->edFund->SetText("");
+    backend->PumpEvents(false);
+    EXPECT_GT(backend->PaintCount(form), before);
+    EXPECT_LT(InkCount(backend->WindowPixels(form), edit.Inflated(-3, -3)), inkBefore);
+    // Nothing invalid: no new frame.
+    const int after = backend->PaintCount(form);
+    backend->PumpEvents(false);
+    EXPECT_EQ(backend->PaintCount(form), after);
+}
+
+TEST_F(BackendTest, MouseClicksAndDoubleClicksReachControls) {
+    int clicks = 0, dbl = 0;
+    form->btnNew->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++clicks; });
+    form->OnDblClick = TNotifyEvent::FromCallable([&](TObject*) { ++dbl; });
+    PushClick(window, Centre(form->btnNew));
+    Pump();
+    EXPECT_EQ(clicks, 1);
+    // A press outside the button and a release on it make no click.
+    PushButton(window, true, {300, 260});
+    PushButton(window, false, Centre(form->btnNew));
+    Pump();
+    EXPECT_EQ(clicks, 1);
+    // The second press in a row is a double click.
+    PushButton(window, true, {300, 260}, 1);
+    PushButton(window, false, {300, 260}, 1);
+    PushButton(window, true, {300, 260}, 2);
+    PushButton(window, false, {300, 260}, 2);
+    Pump();
+    EXPECT_EQ(dbl, 1);
+}
+
+TEST_F(BackendTest, KeysAndTypedTextReachTheFocusedEdit) {
+    form->edFund->SetText("");
+    form->edFund->SetFocus();
+    // A letter key: SDL reports the key and then its text; the character arrives once.
+    PushKey(window, SDLK_a, true);
+    PushText(window, "a");
+    PushKey(window, SDLK_a, false);
+    // Text without a key of its own (an input method) arrives as it is.
+    PushText(window, "中文");
+    Pump();
+    EXPECT_EQ(form->edFund->Text(), "a中文");
+    // Backspace takes a whole character.
+    PushKey(window, SDLK_BACKSPACE, true);
+    PushKey(window, SDLK_BACKSPACE, false);
+    Pump();
+    EXPECT_EQ(form->edFund->Text(), "a中");
+    // With Shift, the key's own character is the capital.
+    PushKey(window, SDLK_b, true, KMOD_LSHIFT);
+    PushText(window, "B");
+    Pump();
+    EXPECT_EQ(form->edFund->Text(), "a中B");
+}
+
+TEST_F(BackendTest, ClosingTheWindowClosesTheForm) {
+    bool asked = false;
+    form->OnCloseQuery = TCloseQueryEvent::FromCallable([&](TObject*, bool& can) {
+        asked = true;
+        can = false;
+    });
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    Pump();
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(form->Visible());
+    form->OnCloseQuery.Clear();
+    PushWindowEvent(window, SDL_WINDOWEVENT_CLOSE);
+    Pump();
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(BackendTest, ResizingTheWindowResizesTheForm) {
+    // As a window manager would: the window changes, SDL reports it.
+    SDL_SetWindowSize(SDL_GetWindowFromID(window), 640, 480);
+    Pump();
+    EXPECT_EQ(form->Width(), 640);
+    EXPECT_EQ(form->Height(), 480);
+    backend->PaintPending();
+    EXPECT_EQ(backend->WindowPixels(form).Width(), 640);
+}
+
+TEST_F(BackendTest, TheModalLoopPumpsWindowEvents) {
+    TSampleForm* dialog = NewForm<TSampleForm>(app.App());
+    dialog->SetCaption("确认");
+    int mainClicks = 0;
+    form->btnNew->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++mainClicks; });
+    // Once the dialog runs: a click on the main window (held back), then on the dialog's cancel button.
+    bool pushed = false;
+    app.App()->OnIdle = TIdleEvent::FromCallable([&](TObject*, bool&) {
+        if (pushed || app.App()->ModalForm() != dialog) return;
+        pushed = true;
+        PushClick(window, Centre(form->btnNew));
+        PushClick(backend->WindowId(dialog), Centre(dialog->btnCancel));
+    });
+    EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    EXPECT_TRUE(pushed);
+    EXPECT_EQ(mainClicks, 0);
+    app.App()->OnIdle.Clear();
+}
+
+TEST(SdlKeys, KeyCodesMapToVirtualKeys) {
+    struct Case {
+        SDL_Keycode sdl;
+        Word vk;
+    };
+    for (Case k : {Case{SDLK_a, 'A'}, Case{SDLK_z, 'Z'}, Case{SDLK_0, '0'}, Case{SDLK_RETURN, VK_RETURN},
+                   Case{SDLK_KP_ENTER, VK_RETURN}, Case{SDLK_ESCAPE, VK_ESCAPE}, Case{SDLK_F5, VK_F5},
+                   Case{SDLK_DELETE, VK_DELETE}, Case{SDLK_PAGEDOWN, VK_NEXT}, Case{SDLK_KP_7, VK_NUMPAD7},
+                   Case{SDLK_KP_0, VK_NUMPAD0}, Case{SDLK_LCTRL, VK_CONTROL}, Case{SDLK_RALT, VK_MENU},
+                   Case{SDLK_COMMA, VK_OEM_COMMA}, Case{SDLK_F13, 0}}) {
+        SCOPED_TRACE(k.sdl);
+        EXPECT_EQ(SdlKeyToVirtualKey(k.sdl), k.vk);
+    }
+    EXPECT_EQ(SdlModToShift(KMOD_LSHIFT | KMOD_RCTRL), ssShift | ssCtrl);
+    EXPECT_EQ(SdlModToShift(KMOD_LALT), ssAlt);
+    EXPECT_TRUE(KeyTranslatesToText('A', ssShift));
+    EXPECT_FALSE(KeyTranslatesToText('A', ssCtrl));
+    EXPECT_FALSE(KeyTranslatesToText(VK_RETURN, 0));
+    EXPECT_FALSE(KeyTranslatesToText(0xDB, 0)); // "[" comes only as text
+}

@@ -1,0 +1,153 @@
+// PDF pages: a table printed over pages with its title, column titles on every page and page
+// numbers, checked through poppler's tools as a reader would see the file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+
+#include "PixelTools.h"
+#include "render/PrintTable.h"
+
+namespace {
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+std::string Quote(const std::string& path) {
+    std::string q = "'";
+    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+int PageCount(const std::string& pdf) {
+    const std::string info = Shell("pdfinfo " + Quote(pdf) + " 2>/dev/null");
+    const size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+std::string PageText(const std::string& pdf, int page) {
+    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quote(pdf) + " - 2>/dev/null");
+}
+
+TPrintColumn Col(const std::string& caption, int width, TPrintAlignment a = TPrintAlignment::Left) {
+    TPrintColumn c;
+    c.Caption = caption;
+    c.Width = width;
+    c.Alignment = a;
+    return c;
+}
+
+TPrintTable PeriodTable(int rows) {
+    TPrintTable t;
+    t.Title = "短期理财运作期";
+    t.Columns = {Col("账套", 60), Col("运作期编号", 110), Col("开始日期", 80, TPrintAlignment::Center),
+                 Col("结束日期", 80, TPrintAlignment::Center), Col("金额", 90, TPrintAlignment::Right)};
+    for (int i = 1; i <= rows; ++i) {
+        TPrintRow r;
+        r.Cells = {"001", "YZQ" + std::to_string(1000 + i), "2024-01-01", "2024-01-31", std::to_string(i * 100) + ".00"};
+        if (i % 10 == 0) r.Color = RGB(0xFF, 0xF0, 0xC0);
+        t.Rows.push_back(std::move(r));
+    }
+    return t;
+}
+
+} // namespace
+
+TEST(PrintTable, A150RowGridFillsThreeA4Pages) {
+    const std::string path = (rt::OutputDir() / "grid-150.pdf").string();
+    const TPrintTable table = PeriodTable(150);
+    const TPrintLayout layout = LayoutPrintTable(table);
+    EXPECT_GE(layout.RowHeight, 12);
+    const TPrintResult result = PrintTableToPdf(table, path);
+    ASSERT_TRUE(result.Ok) << result.Error;
+    EXPECT_EQ(result.Pages, 3);
+    EXPECT_EQ(PageCount(path), 3);
+
+    const std::string first = PageText(path, 1), last = PageText(path, 3);
+    EXPECT_NE(first.find("短期理财运作期"), std::string::npos) << first.substr(0, 400);
+    EXPECT_NE(first.find("运作期编号"), std::string::npos);
+    EXPECT_NE(first.find("YZQ1001"), std::string::npos);
+    EXPECT_NE(first.find("第 1 页 / 共 3 页"), std::string::npos);
+    // Every page repeats the title and the column titles; the last holds the last rows.
+    EXPECT_NE(last.find("短期理财运作期"), std::string::npos);
+    EXPECT_NE(last.find("结束日期"), std::string::npos);
+    EXPECT_NE(last.find("YZQ1150"), std::string::npos);
+    EXPECT_EQ(last.find("YZQ1001"), std::string::npos);
+    EXPECT_NE(last.find("第 3 页 / 共 3 页"), std::string::npos);
+    EXPECT_NE(last.find("15000.00"), std::string::npos);
+}
+
+TEST(PrintTable, RowsSplitAtThePageCapacity) {
+    TPrintTable table = PeriodTable(0);
+    const int perPage = LayoutPrintTable(table).RowsPerPage;
+    ASSERT_GT(perPage, 40);
+    struct Case {
+        int rows, pages;
+    };
+    for (Case k : {Case{0, 1}, Case{1, 1}, Case{perPage, 1}, Case{perPage + 1, 2}, Case{3 * perPage, 3}}) {
+        SCOPED_TRACE(k.rows);
+        EXPECT_EQ(LayoutPrintTable(PeriodTable(k.rows)).PageCount, k.pages);
+    }
+    const std::string path = (rt::OutputDir() / "grid-empty.pdf").string();
+    const TPrintResult empty = PrintTableToPdf(table, path);
+    ASSERT_TRUE(empty.Ok) << empty.Error;
+    EXPECT_EQ(PageCount(path), 1);
+    EXPECT_NE(PageText(path, 1).find("账套"), std::string::npos);
+}
+
+TEST(PrintTable, ColumnsWiderThanThePageShrinkToFit) {
+    TPrintTable table = PeriodTable(3);
+    for (TPrintColumn& c : table.Columns) c.Width = 400;
+    const TPrintOptions options;
+    const TPrintLayout layout = LayoutPrintTable(table, options);
+    int total = 0;
+    for (int w : layout.ColumnWidths) total += w;
+    EXPECT_LE(total, options.PageSize.cx - options.MarginLeft - options.MarginRight);
+    EXPECT_GT(total, options.PageSize.cx - options.MarginLeft - options.MarginRight - 10);
+}
+
+TEST(PrintTable, PageNumberFormatOnlySubstitutesNumbers) {
+    TPrintTable table = PeriodTable(2);
+    TPrintOptions options;
+    options.PageNumberFormat = "%s Seite %d von %d %d%%";
+    const std::string path = (rt::OutputDir() / "grid-format.pdf").string();
+    ASSERT_TRUE(PrintTableToPdf(table, path, options).Ok);
+    EXPECT_NE(PageText(path, 1).find("%s Seite 1 von 1 %d%%"), std::string::npos);
+}
+
+TEST(PrintTable, AnUnwritablePathIsReported) {
+    const TPrintResult result = PrintTableToPdf(PeriodTable(2), "/nonexistent-dir/x/grid.pdf");
+    EXPECT_FALSE(result.Ok);
+    EXPECT_NE(result.Error.find("/nonexistent-dir/x/grid.pdf"), std::string::npos);
+}
+
+TEST(PdfDocument, PagesTakeTheirOwnSizes) {
+    const std::string path = (rt::OutputDir() / "sizes.pdf").string();
+    {
+        TPdfDocument doc(path, "sizes");
+        ASSERT_TRUE(doc.Ok()) << doc.Error();
+        TCairoCanvas& p1 = doc.BeginPage(kPaperA4Portrait);
+        p1.Font.Height = -20;
+        p1.TextOut(50, 50, "第一页");
+        TCairoCanvas& p2 = doc.BeginPage(kPaperA4Landscape);
+        EXPECT_EQ(p2.ClipRect(), Rect(0, 0, 842, 595));
+        p2.Font.Height = -20;
+        p2.TextOut(50, 50, "第二页");
+        EXPECT_EQ(doc.PageCount(), 2);
+        EXPECT_TRUE(doc.Close());
+    }
+    EXPECT_EQ(PageCount(path), 2);
+    const std::string info = Shell("pdfinfo -f 1 -l 2 " + Quote(path));
+    EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
+    EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;
+    EXPECT_NE(PageText(path, 2).find("第二页"), std::string::npos);
+}
