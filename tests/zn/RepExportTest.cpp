@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "XlsxRead.h"
+#include "data/ADODB.h"
+#include "grid/DBGridEh.h"
+#include "render/PrintTable.h"
+#include "rtl/DateTime.h"
+#include "vcl/TestDriver.h"
+#include "zn/FakeHost.h"
+#include "zn/RepExport.h"
+
+namespace fs = std::filesystem;
+using namespace vcltest;
+
+namespace {
+fs::path TestDir(const std::string& name) {
+    const char* out = std::getenv("ZN_TEST_OUT");
+    fs::path dir = fs::path(out ? out : fs::temp_directory_path().string()) / "zn" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+RecordsetField Field(const char* name, int type) {
+    RecordsetField f;
+    f.name = name;
+    f.type = type;
+    return f;
+}
+
+// A frame-like holder with a grid over operating periods, as a list frame owns one.
+struct PeriodList {
+    TForm* form;
+    TFrame* frame;
+    TDBGridEh* grid;
+    TDataSource* source;
+    TADODataSet* data;
+
+    explicit PeriodList(int rows) {
+        form = NewForm<TForm>(Application);
+        form->SetBounds(0, 0, 600, 400);
+        frame = new TFrame(form);
+        frame->SetParent(form);
+        frame->SetAlign(alClient);
+        data = new TADODataSet(frame);
+        source = new TDataSource(frame);
+        source->SetDataSet(data);
+        grid = new TDBGridEh(frame);
+        grid->SetName("DBGridEh1");
+        grid->SetParent(frame);
+        grid->SetAlign(alClient);
+        grid->SetDataSource(source);
+
+        RecordsetPtr rs = Recordset::Create({Field("L_ZTBH", adInteger), Field("D_KSRQ", adDBTimeStamp),
+                                             Field("VC_NAME", adVarWChar), Field("N_JE", adDouble)});
+        for (int i = 0; i < rows; ++i)
+            rs->AppendRow({Variant(1 + i % 2), Variant::FromDate(EncodeDate(2011, 12, 1) + i),
+                           i == 1 ? Variant::Null() : Variant("名称 \"" + std::to_string(i) + "\" & <x>"),
+                           Variant(1000.25 + i)});
+        data->SetRecordset(rs);
+
+        grid->Columns().SetState(csCustomized);
+        grid->Columns().Clear();
+        TColumnEh* sel = grid->Columns().Add();
+        sel->SetFieldName("_Select");
+        sel->SetCheckboxes(true);
+        sel->Title().SetCaption("选择");
+        TColumnEh* book = grid->Columns().Add();
+        book->SetFieldName("L_ZTBH");
+        book->Title().SetCaption("账套");
+        book->SetWidth(200);
+        book->KeyList().SetCommaText("1,2");
+        book->PickList().SetCommaText("001_货币A,002_货币B");
+        TColumnEh* start = grid->Columns().Add();
+        start->SetFieldName("D_KSRQ");
+        start->Title().SetCaption("开始日期");
+        start->SetAlignment(taCenter);
+        TColumnEh* name = grid->Columns().Add();
+        name->SetFieldName("VC_NAME");
+        name->Title().SetCaption("名称");
+        TColumnEh* hidden = grid->Columns().Add();
+        hidden->SetFieldName("N_JE");
+        hidden->Title().SetCaption("金额");
+        TColumnEh* amount = grid->Columns().Add();
+        amount->SetFieldName("N_JE");
+        amount->Title().SetCaption("金额");
+        hidden->SetVisible(false);
+    }
+};
+} // namespace
+
+TEST(ZnRepExport, FindsTheGridOfAFrameAndFollowsItsFreeing) {
+    TTestApplication app;
+    PeriodList list(1);
+    TRepExportExcel action(nullptr);
+    EXPECT_EQ(action.SourceGrid(), nullptr);
+    action.Update();
+    EXPECT_FALSE(action.Enabled());
+    action.SetExportSource(list.frame);
+    EXPECT_EQ(action.SourceGrid(), list.grid);
+    action.Update();
+    EXPECT_TRUE(action.Enabled());
+    action.SetExportSource(list.grid);
+    EXPECT_EQ(action.SourceGrid(), list.grid);
+    delete list.form;
+    EXPECT_EQ(action.ExportSource(), nullptr);
+    EXPECT_FALSE(action.Execute()); // nothing to export: disabled
+}
+
+TEST(ZnRepExport, BindNamesTheActionAndLinksTheButton) {
+    TTestApplication app;
+    TForm* form = NewForm<TForm>(Application);
+    auto* button = new TButton(form);
+    button->SetParent(form);
+    auto* action = new TRepPrintAction(form);
+    action->Bind(button, "actReportPrint", "打印", "打印|打印预览", 19);
+    EXPECT_EQ(action->Name(), "actReportPrint");
+    EXPECT_EQ(action->Caption(), "打印");
+    EXPECT_EQ(action->Hint(), "打印|打印预览");
+    EXPECT_EQ(action->ImageIndex(), 19);
+    EXPECT_EQ(button->Action(), action);
+    EXPECT_EQ(button->Caption(), "打印");
+}
+
+TEST(ZnRepExport, ExcelExportWritesTheGridAsAWorkbookInTheChosenFolder) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = TestDir("export");
+    host.ExportFolder = dir.string();
+    PeriodList list(3);
+    list.data->Next(); // the cursor must not move
+    auto* action = new TRepExportExcel(list.frame);
+    action->SetExportSource(list.frame);
+    action->SetReportTitle("短期理财运作期");
+    action->SetExportName("短期理财运作期[2011-12-01_2011-12-31]");
+    action->SetOptions(roTitle | roColumnTitles);
+    ASSERT_TRUE(action->Execute());
+
+    const fs::path file = dir / "短期理财运作期[2011-12-01_2011-12-31].xlsx";
+    EXPECT_EQ(action->LastFile(), file.string());
+    ASSERT_EQ(host.ExportQuestions.size(), 1u);
+    EXPECT_EQ(host.ExportQuestions[0].FileName, file.filename().string());
+    EXPECT_TRUE(host.Boxes.empty());
+    EXPECT_FALSE(host.WaitVisible);
+    EXPECT_EQ(list.data->RecNo(), 2);
+
+    std::string error;
+    const auto wb = ReadXlsx(file.string(), error);
+    ASSERT_TRUE(wb) << error;
+    EXPECT_EQ(wb->Text("A1"), "短期理财运作期");
+    EXPECT_EQ(wb->MergedRanges, "A1:D1");
+    EXPECT_EQ(wb->Text("A2"), "账套"); // the check-box and hidden columns are left out
+    EXPECT_EQ(wb->Text("B2"), "开始日期");
+    EXPECT_EQ(wb->Text("C2"), "名称");
+    EXPECT_EQ(wb->Text("D2"), "金额");
+    EXPECT_FALSE(wb->Has("E2"));
+    EXPECT_EQ(wb->Text("A3"), "001_货币A"); // the pick-list caption
+    EXPECT_EQ(wb->Text("A4"), "002_货币B");
+    EXPECT_EQ(std::stod(wb->Text("B3")), EncodeDate(2011, 12, 1));
+    EXPECT_EQ(wb->Cells.at("B5").NumFormat, "yyyy-mm-dd");
+    EXPECT_EQ(wb->Text("C3"), "名称 \"0\" & <x>");
+    EXPECT_EQ(wb->Text("C4"), ""); // null
+    EXPECT_EQ(wb->Cells.at("D5").Type, "");
+    EXPECT_EQ(std::stod(wb->Text("D5")), 1002.25);
+    EXPECT_FALSE(wb->Has("A6"));
+}
+
+TEST(ZnRepExport, ANameFromTheServerNeverLeavesTheChosenFolder) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = TestDir("export-names") / "chosen";
+    fs::create_directories(dir);
+    host.ExportFolder = dir.string();
+    PeriodList list(1);
+    TRepExportExcel action(nullptr);
+    action.SetExportSource(list.frame);
+    action.SetExportName("短期理财运作期_1_../../evil/名称_[2011-12-01_2011-12-31]");
+    action.SetOptions(roTitle | roColumnTitles);
+    ASSERT_TRUE(action.Execute());
+    const fs::path written = action.LastFile();
+    EXPECT_EQ(written.parent_path(), dir);
+    EXPECT_TRUE(fs::exists(written));
+    EXPECT_FALSE(fs::exists(dir.parent_path() / "evil"));
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.parent_path())) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
+}
+
+TEST(ZnRepExport, DecliningTheChooserWritesNothingAndAFailedWriteIsShown) {
+    TTestApplication app;
+    TFakeHostServices host;
+    PeriodList list(1);
+    TRepExportExcel action(nullptr);
+    action.SetExportSource(list.grid);
+    action.SetReportTitle("T");
+    EXPECT_TRUE(action.Execute());
+    EXPECT_EQ(action.LastFile(), "");
+    EXPECT_TRUE(host.Boxes.empty());
+    host.ExportFolder = "/nonexistent-zn-folder/sub";
+    EXPECT_TRUE(action.Execute());
+    EXPECT_EQ(action.LastFile(), "");
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Flags, 16);
+    EXPECT_EQ(host.Boxes[0].Caption, "导出");
+    EXPECT_FALSE(host.WaitVisible);
+}
+
+namespace {
+int PdfPageCount(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.rfind("%PDF-", 0) != 0) return -1;
+    const std::regex page(R"(/Type\s*/Page[^s])");
+    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+}
+} // namespace
+
+TEST(ZnRepExport, PrintWritesPdfPagesIntoThePrintFolder) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = TestDir("print");
+    host.PrintDir = dir.string();
+    PeriodList few(3);
+    TRepPrintAction print(nullptr);
+    print.SetExportSource(few.frame);
+    print.SetReportTitle("短期理财运作期");
+    print.SetOptions(roTitle);
+    ASSERT_TRUE(print.Execute());
+    EXPECT_EQ(print.LastFile(), (dir / "短期理财运作期.pdf").string());
+    EXPECT_EQ(PdfPageCount(print.LastFile()), 1);
+    EXPECT_TRUE(host.Boxes.empty());
+
+    PeriodList many(200); // more rows than one page holds
+    print.SetExportSource(many.frame);
+    ASSERT_TRUE(print.Execute());
+    const int pages = PdfPageCount(print.LastFile());
+    EXPECT_GT(pages, 1);
+    // The same count the table printer lays out for these rows.
+    TPrintTable table;
+    table.Title = "短期理财运作期";
+    table.Columns.resize(4);
+    table.Rows.resize(200);
+    EXPECT_EQ(pages, LayoutPrintTable(table).PageCount);
+}
+
+TEST(ZnRepExport, PrintWithoutAPrintFolderSaysSo) {
+    TTestApplication app;
+    TFakeHostServices host;
+    PeriodList list(1);
+    TRepPrintAction print(nullptr);
+    print.SetExportSource(list.frame);
+    EXPECT_TRUE(print.Execute());
+    EXPECT_EQ(print.LastFile(), "");
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Flags, 48);
+}
