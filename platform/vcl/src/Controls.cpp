@@ -492,6 +492,12 @@ TWinControl::~TWinControl() {
     Destroying();
     DestroyComponents();
     DestroyChildren();
+    // ~TControl takes the control out of its parent's children, but by then it is no longer a
+    // TWinControl to the parent, so its place in the parent's tab order goes here.
+    if (m_parent) {
+        auto& tabs = m_parent->m_tabList;
+        tabs.erase(std::remove(tabs.begin(), tabs.end(), this), tabs.end());
+    }
     vclint::ReleaseHandle(m_handle);
     m_handle = 0;
 }
