@@ -152,6 +152,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), m_items(new TListControlItems(this)) {
     (void)g_published;
     SetTabStop(true);
+    // Clicks raise OnClick only when they choose an item.
+    m_controlStyle &= ~csClickEvents;
     m_color = clWindow;
     m_width = 145;
     m_height = 21;
@@ -456,7 +458,8 @@ void TCustomComboBox::ShowList() {
     m_list->SetColor(m_color);
     PlaceList();
     SyncListHighlight();
-    if (m_list->ItemIndex() < 0) m_list->SetTopIndex(0);
+    if (m_list->ItemIndex() >= 0) m_list->MakeVisible(m_list->ItemIndex());
+    else m_list->SetTopIndex(0);
     m_list->Show();
     m_list->BringToFront();
 }

@@ -119,12 +119,15 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner), m_ownItems(new TListControlItems(this)), m_items(m_ownItems.get()) {
     (void)g_published;
     SetTabStop(true);
+    // OnClick follows a change of the chosen item, not every press and release.
+    m_controlStyle &= ~csClickEvents;
     m_color = clWindow;
     m_width = 121;
     m_height = 97;
 }
 
 TCustomListBox::TCustomListBox(TComponent* AOwner, TListControlItems* shared) : TWinControl(AOwner), m_items(shared) {
+    m_controlStyle &= ~csClickEvents;
     m_color = clWindow;
 }
 
