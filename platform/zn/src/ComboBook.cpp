@@ -335,11 +335,18 @@ void TznComboBook::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOwne
         return;
     }
     // A check box before each item shows whether it is chosen.
+    const bool selected = (state & odSelected) != 0;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Brush.Color = selected ? clHighlight : (Enabled() ? Color() : clBtnFace);
+    canvas.FillRect(rect);
     const int box = std::min(13, rect.Height() - 2);
     const TRect boxRect = Bounds(rect.Left + 2, rect.Top + (rect.Height() - box) / 2, box, box);
+    canvas.DrawCheckBox(boxRect, m_checked[static_cast<size_t>(index)], Enabled(), true);
+    canvas.Font = Font();
+    canvas.Font.Color = !Enabled() ? clGrayText : selected ? clHighlightText : Font().Color;
+    canvas.Brush.Style = TBrushStyle::bsClear;
     TRect textRect = rect;
     textRect.Left = boxRect.Right + 4;
-    canvas.FillRect(rect);
-    canvas.DrawCheckBox(boxRect, m_checked[static_cast<size_t>(index)], Enabled(), true);
     canvas.DrawText(Items().Get(index), textRect, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    canvas.Brush.Style = TBrushStyle::bsSolid;
 }
