@@ -44,8 +44,13 @@ TEST(HostZnhost, ShotWritesAPictureOfTheMainWindow) {
     TRun run = RunHost("--db :memory: --shot '" + png.string() + "'");
     ASSERT_EQ(run.exitCode, 0) << run.errors;
     TBitmap picture = LoadBitmapFromPng(png.string());
-    EXPECT_EQ(picture.Width(), 1044);
-    EXPECT_EQ(picture.Height(), 529);
+    ASSERT_EQ(picture.Width(), 1044);
+    ASSERT_EQ(picture.Height(), 529);
+    // An opaque picture of the window's face, not an empty or transparent image.
+    const uint32_t face = picture.Pixel(522, 264);
+    EXPECT_EQ(face >> 24, 0xFFu);
+    EXPECT_NE(face & 0xFFFFFF, 0u);
+    EXPECT_EQ(picture.Pixel(0, 0), face);
     fs::remove(png);
 }
 
