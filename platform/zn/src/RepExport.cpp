@@ -66,6 +66,18 @@ std::string TitleText(const TColumnEh& column) {
     return caption;
 }
 
+// The width in points that `text` needs in the 9-point table font: about half an em for ASCII,
+// a full em for other characters, plus the cell padding.
+int PrintTextWidth(const std::string& text) {
+    int width = 6;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) width += 5;
+        else if ((c & 0xC0) == 0xC0) width += 9; // a lead byte; continuation bytes add nothing
+    }
+    return width;
+}
+
 bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime; }
 
 } // namespace
@@ -183,10 +195,16 @@ void TRepPrintAction::Run() {
     TPrintTable table;
     if (Options() & roTitle) table.Title = ReportTitle();
     int width = 0;
-    for (const TExportColumn& c : data.Columns) {
+    for (size_t i = 0; i < data.Columns.size(); ++i) {
+        const TExportColumn& c = data.Columns[i];
         TPrintColumn pc;
         pc.Caption = c.Caption;
-        pc.Width = std::max(12, c.Width * 3 / 4); // screen pixels to points
+        // The screen width in points, widened to what the caption and the texts need (up to a
+        // limit), so that dates and codes are not cut off on paper.
+        int need = PrintTextWidth(c.Caption);
+        for (const std::vector<TExportCell>& cells : data.Rows)
+            if (i < cells.size()) need = std::max(need, PrintTextWidth(cells[i].Text));
+        pc.Width = std::max({12, c.Width * 3 / 4, std::min(need, 300)});
         pc.Alignment = PrintAlignment(c.Alignment);
         width += pc.Width;
         table.Columns.push_back(pc);
