@@ -67,7 +67,7 @@ TEST(ZnUtils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
         int tag;
     };
     std::vector<Item> items{{3, 0}, {1, 1}, {2, 2}, {1, 3}, {3, 4}, {0, 5}};
-    doListSort<Item>(items, [](const Item& a, const Item& b) { return a.key - b.key; });
+    doListSort(items, [](const Item& a, const Item& b) { return a.key - b.key; });
     std::vector<int> tags;
     for (const Item& i : items) tags.push_back(i.tag);
     EXPECT_EQ(tags, (std::vector<int>{5, 1, 3, 2, 0, 4}));
@@ -76,7 +76,7 @@ TEST(ZnUtils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
     std::vector<int> many(1000);
     for (int i = 0; i < 1000; ++i) many[static_cast<size_t>(i)] = i;
     unsigned seed = 1;
-    doListSort<int>(many, [&](const int&, const int&) {
+    doListSort(many, [&](const int&, const int&) {
         seed = seed * 1103515245u + 12345u;
         return static_cast<int>((seed >> 16) % 3) - 1;
     });

@@ -57,13 +57,13 @@ Variant GetVarValue(const TVarRec& element);
 // Sorts `list` in place by `compare` (negative: a before b, 0: equal, positive: after), keeping
 // equal items in their order. A compare function that is not a consistent order yields some
 // permutation of the list, never a crash.
-template <class T>
-void doListSort(std::vector<T>& list, const std::function<int(const T&, const T&)>& compare);
+template <class T, class Compare>
+void doListSort(std::vector<T>& list, Compare compare);
 
 // ---- template definitions ----
 
-template <class T>
-void doListSort(std::vector<T>& list, const std::function<int(const T&, const T&)>& compare) {
+template <class T, class Compare>
+void doListSort(std::vector<T>& list, Compare compare) {
     // Bottom-up merge sort over indices: every access is bounded by the ranges themselves, so an
     // inconsistent compare function cannot lead it out of the list.
     const size_t n = list.size();
