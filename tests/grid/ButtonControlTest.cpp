@@ -92,14 +92,22 @@ TEST(ButtonControlEh, CachedCheckBoxPixels) {
         for (uint32_t p : b.Pixels()) n += p == argb;
         return n;
     };
+    // Pixels of that colour inside the two-pixel sunken edge.
+    auto inside = [](const TBitmap& b, uint32_t argb) {
+        int n = 0;
+        for (int y = 2; y < b.Height() - 2; ++y)
+            for (int x = 2; x < b.Width() - 2; ++x) n += b.Pixel(x, y) == argb;
+        return n;
+    };
     const TBitmap& checked = canvas.bitmaps[0];
     const TBitmap& unchecked = canvas.bitmaps[1];
     const TBitmap& disabled = canvas.bitmaps[2];
     EXPECT_EQ(checked.Width(), 13);
     EXPECT_GT(count(checked, Argb(clWindowText)), 10);
     EXPECT_EQ(count(unchecked, Argb(clWindowText)), 0);
-    EXPECT_EQ(count(unchecked, Argb(clWindow)), 9 * 9);
-    EXPECT_EQ(count(disabled, Argb(clBtnFace)), 9 * 9);
+    EXPECT_EQ(inside(unchecked, Argb(clWindow)), 9 * 9);
+    EXPECT_EQ(inside(disabled, Argb(clBtnFace)), 9 * 9);
+    EXPECT_LT(inside(checked, Argb(clWindow)), 9 * 9 - 10);
     EXPECT_EQ(count(unchecked, Argb(clRed)), 0);
     EXPECT_EQ(unchecked.Pixel(0, 0), Argb(clBtnShadow));
 }

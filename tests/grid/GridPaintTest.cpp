@@ -2,6 +2,7 @@
 #include "GridFixture.h"
 
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -110,9 +111,11 @@ TEST_F(GridFixture, OwnerDrawingComesAfterTheGridsOwnDrawing) {
         [&](TObject*, const TRect& rect, int dataCol, TColumnEh* column, TGridDrawState) {
             if (dataCol != 1) return;
             EXPECT_EQ(column->FieldName(), "NAME");
-            EXPECT_EQ(&grid->Canvas(), target);
-            EXPECT_EQ(grid->Canvas().Handle(), static_cast<void*>(target));
-            marks.push_back(target->Records.size());
+            if (target) {
+                EXPECT_EQ(&grid->Canvas(), target);
+                EXPECT_EQ(grid->Canvas().Handle(), static_cast<void*>(target));
+                marks.push_back(target->Records.size());
+            }
             TRect r = rect;
             grid->Canvas().DrawText("owner", r, DT_SINGLELINE);
         });
@@ -127,6 +130,7 @@ TEST_F(GridFixture, OwnerDrawingComesAfterTheGridsOwnDrawing) {
     EXPECT_LT(n1, marks[0]);
     EXPECT_EQ(canvas.Records[marks[0]].text, "owner");
     // With default drawing off, only the background is the grid's.
+    target = nullptr;
     grid->SetDefaultDrawing(false);
     TRecordingCanvas plain = Paint();
     EXPECT_EQ(plain.FindText("N1"), nullptr);
@@ -241,6 +245,54 @@ TEST_F(GridFixture, IndicatorMarksTheCurrentRow) {
     EXPECT_FALSE(elsewhere);
 }
 
+TEST_F(GridFixture, AutoFitStretchesOnlyTheColumnsThatAllowIt) {
+    AddColumns();
+    Load(3);
+    grid->Columns()[0]->SetAutoFitColWidth(false);
+    grid->SetAutoFitColWidths(true);
+    auto fills = [&] {
+        const TRect last = grid->CellRect(4, 1);
+        return last.Right + 1 == grid->Width() - 1;
+    };
+    EXPECT_EQ(grid->Columns()[0]->Width(), 40);
+    EXPECT_TRUE(fills());
+    EXPECT_GT(grid->Columns()[1]->Width(), 80);
+    const int nameWidth = grid->Columns()[1]->Width();
+    grid->SetWidth(300);
+    EXPECT_TRUE(fills());
+    EXPECT_LT(grid->Columns()[1]->Width(), nameWidth);
+    EXPECT_EQ(grid->Columns()[0]->Width(), 40);
+    EXPECT_FALSE(grid->HorzScrollBarVisible());
+}
+
+TEST_F(GridFixture, TitleAndFooterFontsFollowTheGridUntilSet) {
+    AddColumns();
+    Load(2);
+    TFont big = grid->Font();
+    big.Height = -20;
+    grid->SetFont(big);
+    EXPECT_EQ(grid->TitleFont().Height, -20);
+    TFont title = big;
+    title.Style = fsBold;
+    grid->SetTitleFont(title);
+    big.Height = -14;
+    grid->SetFont(big);
+    EXPECT_EQ(grid->TitleFont().Height, -20);
+    EXPECT_EQ(grid->FooterFont().Height, -14);
+    EXPECT_EQ(grid->RowHeight(), 14 + 3 + 2);
+
+    grid->SetFooterRowCount(1);
+    grid->SetFooterColor(clCream);
+    grid->Columns()[1]->Footer().SetValue("total");
+    TRecordingCanvas canvas = Paint();
+    const TCanvasRecord* total = canvas.FindText("total");
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(total->font.Height, -14);
+    EXPECT_GT(total->rect.Top, grid->CellRect(1, 2).Bottom);
+    EXPECT_EQ(canvas.FindText("N1")->font.Height, -14);
+    EXPECT_EQ(canvas.FindText("NAME")->font.Style, fsBold);
+}
+
 // ---- check boxes ----
 
 struct BoxCase {
@@ -310,10 +362,10 @@ TEST_F(GridFixture, TextFollowsAlignmentAndWordWrap) {
     TColumnEh* name = grid->Columns()[1];
     name->SetAlignment(taRightJustify);
     TRecordingCanvas canvas = Paint();
-    const TCanvasRecord* call = nullptr;
+    std::optional<TCanvasRecord> call;
     for (const TCanvasRecord& r : canvas.Of(TCanvasOp::DrawText))
-        if (r.text == "N1") call = &r;
-    ASSERT_NE(call, nullptr);
+        if (r.text == "N1") call = r;
+    ASSERT_TRUE(call.has_value());
     EXPECT_EQ(call->flags & (DT_RIGHT | DT_CENTER | DT_WORDBREAK | DT_SINGLELINE | DT_VCENTER),
               DT_RIGHT | DT_SINGLELINE | DT_VCENTER);
     const TRect cell = grid->CellRect(2, 1);

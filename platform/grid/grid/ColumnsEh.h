@@ -21,7 +21,7 @@ using TGridDrawState = uint8_t;
 enum : TGridDrawState {
     gdSelected = 0x01, // highlighted: the current row (with row highlight) or the selected cell
     gdFocused = 0x02,  // the selected cell of the current row while the grid has the keyboard focus
-    gdFixed = 0x04,    // a title, footer or indicator cell
+    gdFixed = 0x04,    // a title, footer or indicator cell (the data-cell events never see it)
     gdCurrent = 0x08,  // a cell of the current record's row
 };
 

@@ -130,6 +130,7 @@ public:
     void SetOptionsEh(TDBGridEhOptions options);
     bool Flat() const { return m_flat; }
     void SetFlat(bool on);
+    // Fonts of titles and footers; until set, they follow the grid's font.
     const TFont& TitleFont() const { return m_titleFont; }
     void SetTitleFont(const TFont& font);
     const TFont& FooterFont() const { return m_footerFont; }
@@ -265,6 +266,8 @@ private:
     bool m_autoFitting{false};
     TFont m_titleFont;
     TFont m_footerFont;
+    bool m_titleFontAssigned{false};
+    bool m_footerFontAssigned{false};
     TColor m_footerColor{clWindow};
     TColor m_fixedColor{clBtnFace};
     TBorderStyle m_borderStyle{bsSingle};

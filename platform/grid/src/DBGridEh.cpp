@@ -219,11 +219,13 @@ void TDBGridEh::SetFlat(bool on) {
 
 void TDBGridEh::SetTitleFont(const TFont& font) {
     m_titleFont = font;
+    m_titleFontAssigned = true;
     LayoutChanged();
 }
 
 void TDBGridEh::SetFooterFont(const TFont& font) {
     m_footerFont = font;
+    m_footerFontAssigned = true;
     LayoutChanged();
 }
 
@@ -266,6 +268,8 @@ int TDBGridEh::TitleHeight() const {
 
 void TDBGridEh::FontChanged() {
     TCustomControl::FontChanged();
+    if (!m_titleFontAssigned) m_titleFont = Font();
+    if (!m_footerFontAssigned) m_footerFont = Font();
     LayoutChanged();
 }
 
