@@ -1,0 +1,413 @@
+// The frame's skeleton: components, published properties, column specs, key fields, refresh and
+// the column-visibility submenu.
+#include "listframe/Base_ListFrame.h"
+
+#include <algorithm>
+
+#include "data/ADODB.h"
+#include "rtl/SysUtils.h"
+#include "zn/VariantList.h"
+
+namespace {
+
+const bool kPublished = [] {
+    TClassMeta& meta = TBaseListFrame::StaticClass();
+    meta.AddProp("ID", &TBaseListFrame::ID, &TBaseListFrame::SetID);
+    meta.AddProp("SortEnabled", &TBaseListFrame::SortEnabled, &TBaseListFrame::SetSortEnabled);
+    meta.AddProp("FindEnabled", &TBaseListFrame::FindEnabled, &TBaseListFrame::SetFindEnabled);
+    meta.AddProp("ColVisibility", &TBaseListFrame::ColVisibility, &TBaseListFrame::SetColVisibility);
+    meta.AddProp("MultiSelect", &TBaseListFrame::MultiSelect, &TBaseListFrame::SetMultiSelect);
+    meta.AddProp("MultiSelectEx", &TBaseListFrame::MultiSelectEx, &TBaseListFrame::SetMultiSelectEx);
+    meta.AddProp("LookField", &TBaseListFrame::LookField, &TBaseListFrame::SetLookField);
+    meta.AddProp("VerifyEnabled", &TBaseListFrame::VerifyEnabled, &TBaseListFrame::SetVerifyEnabled);
+    meta.AddProp("bShowSerialNO", &TBaseListFrame::bShowSerialNO, &TBaseListFrame::SetbShowSerialNO);
+    // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
+    TPropInfo modes;
+    modes.name = "VerifyModes";
+    modes.get = [](TObject* o) { return Variant(static_cast<int>(static_cast<TBaseListFrame*>(o)->VerifyModes().Bits())); };
+    modes.set = [](TObject* o, const Variant& v) {
+        static_cast<TBaseListFrame*>(o)->SetVerifyModes(TVerifyModes::FromBits(static_cast<uint8_t>(v.ToInt64())));
+    };
+    meta.AddProperty(std::move(modes));
+    return true;
+}();
+
+const TFont kFrameFont{"宋体", -13, 0, clWindowText, GB2312_CHARSET};
+
+// A Boolean value of a column spec: true or false in any case, or a number (non-zero is true).
+bool SpecBool(const std::string& value, bool& out) {
+    if (SameText(value, "TRUE")) {
+        out = true;
+        return true;
+    }
+    if (SameText(value, "FALSE")) {
+        out = false;
+        return true;
+    }
+    double number = 0;
+    if (!TryStrToFloat(value, number)) return false;
+    out = number != 0;
+    return true;
+}
+
+} // namespace
+
+// ---- construction ----
+
+TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
+    (void)kPublished;
+    SetBounds(0, 0, 557, 343);
+    SetFont(kFrameFont);
+
+    // The components, as the form resource makes them.
+    dsData = new TDataSource(this);
+    dsData->SetName("dsData");
+
+    ActionList1 = new TActionList(this);
+    ActionList1->SetName("ActionList1");
+    auto action = [&](TAction*& field, const char* name, const char* caption, TShortCut shortCut, int image,
+                      void (TBaseListFrame::*execute)(TObject*), void (TBaseListFrame::*update)(TObject*)) {
+        field = new TAction(this);
+        field->SetName(name);
+        field->SetCaption(caption);
+        field->SetShortCut(shortCut);
+        field->SetImageIndex(image);
+        field->OnExecute = TNotifyEvent(this, execute);
+        if (update) field->OnUpdate = TNotifyEvent(this, update);
+        field->SetActionList(ActionList1);
+    };
+    using F = TBaseListFrame;
+    action(acAdd, "acAdd", "新建", VK_INSERT, 15, &F::acAddExecute, nullptr);
+    action(acOpen, "acOpen", "查看", VK_RETURN, 17, &F::acOpenExecute, &F::acSelectUpdate);
+    action(acEdit, "acEdit", "编辑", 0, 8, &F::acEditExecute, &F::acSelectUpdate);
+    action(acDel, "acDel", "删除", VK_DELETE, 0, &F::acDelExecute, &F::acSelectUpdate);
+    action(acUndo, "acUndo", "撤销", 0, 0, &F::acUndoExecute, nullptr);
+    action(acVerify, "acVerify", "复核", 0, 1, &F::acVerifyExecute, nullptr);
+    action(acUnVerify, "acUnVerify", "取消复核", 0, 2, &F::acUnVerifyExecute, nullptr);
+    action(acRefresh, "acRefresh", "刷新", VK_F5, 20, &F::acRefreshExecute, nullptr);
+    action(acFind, "acFind", "查找", ShortCut('F', ssCtrl), 17, &F::acFindExecute, &F::acFindUpdate);
+    action(acClose, "acClose", "关闭", 0, 3, &F::acCloseExecute, nullptr);
+    acOpen->SetVisible(false);
+    // The review actions are the owner's to enable: the idle update must not enable them just
+    // because they have handlers.
+    for (TAction* a : {acUndo, acVerify, acUnVerify}) {
+        a->SetDisableIfNoHandler(false);
+        a->SetVisible(false);
+        a->SetEnabled(false);
+    }
+
+    PopupMenu1 = new TPopupMenu(this);
+    PopupMenu1->SetName("PopupMenu1");
+    auto item = [&](TMenuItem*& field, const char* name, TAction* linked) {
+        field = new TMenuItem(this);
+        field->SetName(name);
+        if (linked) field->SetAction(linked);
+        else field->SetCaption("-");
+        PopupMenu1->Items()->Add(field);
+    };
+    item(NacOpen, "NacOpen", acOpen);
+    item(NacVerify, "NacVerify", acVerify);
+    item(Nac_Sep1, "Nac_Sep1", nullptr);
+    item(NacAdd, "NacAdd", acAdd);
+    item(NacEdit, "NacEdit", acEdit);
+    item(NacDel, "NacDel", acDel);
+    item(NacUndo, "NacUndo", acUndo);
+    item(Nac_SepCheck, "Nac_SepCheck", nullptr);
+    item(NacUnVerify, "NacUnVerify", acUnVerify);
+    item(Nac_Sep2, "Nac_Sep2", nullptr);
+    item(NacRefresh, "NacRefresh", acRefresh);
+    item(NacFind, "NacFind", acFind);
+    NacOpen->SetDefault(true);
+    Nac_Sep1->SetVisible(false);
+    NacEdit->SetShortCut(VK_F2);
+    NacUndo->SetCaption("撤回");
+
+    DBGridEh1 = new TDBGridEh(this);
+    DBGridEh1->SetName("DBGridEh1");
+    DBGridEh1->SetParent(this);
+    DBGridEh1->SetAlign(alClient);
+    DBGridEh1->SetReadOnly(true);
+    DBGridEh1->SetDataSource(dsData);
+    DBGridEh1->SetPopupMenu(PopupMenu1);
+    DBGridEh1->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
+                          dgConfirmDelete | dgCancelOnExit);
+    DBGridEh1->SetOptionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghRowHighlight);
+    DBGridEh1->SetFlat(false);
+    DBGridEh1->SetFont(kFrameFont);
+    DBGridEh1->SetTitleFont(kFrameFont);
+    DBGridEh1->SetFooterFont(kFrameFont);
+    DBGridEh1->SetFooterColor(clWindow);
+    DBGridEh1->OnDblClick = TNotifyEvent(this, &F::GridListDblClick);
+    DBGridEh1->OnDrawColumnCell = TDrawColumnEhCellEvent(this, &F::DBGridEh1DrawColumnCell);
+    DBGridEh1->OnGetCellParams = TGetCellEhParamsEvent(this, &F::DBGridEh1GetCellParams);
+    DBGridEh1->OnKeyDown = TKeyEvent(this, &F::DBGridEh1KeyDown);
+
+    // What the frame adds in code once its components exist.
+    FCellParams = std::make_unique<TColCellParamsEh>();
+    m_checkParams = std::make_unique<TColCellParamsEh>();
+    FKeyFieldList = std::make_unique<TStringList>();
+    FKeyFieldList->SetDelimiter(';');
+    SetShowHint(true);
+    // Linked controls show the captions as tool tips.
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* a = dynamic_cast<TCustomAction*>(Components(i)); a && a->Hint().empty() && !a->Caption().empty())
+            a->SetHint(a->Caption());
+}
+
+TBaseListFrame::~TBaseListFrame() {
+    // The components go first, while the frame's own state is still whole for anything they tell it.
+    Destroying();
+    DestroyComponents();
+    FCellParams.reset();
+    m_checkParams.reset();
+    m_selections.reset();
+    FKeyFieldList.reset();
+}
+
+void TBaseListFrame::Notification(TComponent* component, TOperation operation) {
+    TFrame::Notification(component, operation);
+    if (operation == TOperation::opRemove && component == m_refreshPaused) m_refreshPaused = nullptr;
+}
+
+TDataSet* TBaseListFrame::DataSet() const { return dsData ? dsData->DataSet() : nullptr; }
+
+// ---- columns ----
+
+TColumnEh* TBaseListFrame::FindColumn(const std::string& FieldName, bool Create) {
+    TDBGridColumnsEh& columns = DBGridEh1->Columns();
+    for (int i = 0; i < columns.Count(); ++i)
+        if (SameText(columns[i]->FieldName(), FieldName)) return columns[i];
+    if (!Create) return nullptr;
+    TColumnEh* column = columns.Add();
+    column->SetFieldName(FieldName);
+    column->Title().SetAlignment(taCenter);
+    return column;
+}
+
+void TBaseListFrame::ApplyColumnSpec(TColumnEh* Column, const std::string& Spec) {
+    if (!Column || Spec.empty()) return;
+    const char separator = Spec.find(';') != std::string::npos ? ';' : ',';
+    for (const std::string& item : SplitDelimitedText(UpperCase(Spec), separator)) {
+        const size_t eq = item.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = item.substr(0, eq);
+        const std::string value = Trim(item.substr(eq + 1));
+        if (value.empty()) continue;
+        bool flag = false;
+        int number = 0;
+        if (key == "WIDTH") {
+            if (TryStrToInt(value, number)) Column->SetWidth(number);
+        } else if (key == "TITLE") {
+            Column->Title().SetCaption(value);
+        } else if (key == "ALIGNMENT" || key == "ALIGN") {
+            if (Pos("LEFT", value) > 0) Column->SetAlignment(taLeftJustify);
+            else if (Pos("RIGHT", value) > 0) Column->SetAlignment(taRightJustify);
+            else if (Pos("CENTER", value) > 0) Column->SetAlignment(taCenter);
+        } else if (key == "WORDWRAP") {
+            if (SpecBool(value, flag)) Column->SetWordWrap(flag);
+        } else if (key == "CHECKBOX" || key == "CHECKBOXS") {
+            if (SpecBool(value, flag)) Column->SetCheckboxes(flag);
+        } else if (key == "AUTOWIDTH") {
+            if (SpecBool(value, flag)) Column->SetAutoFitColWidth(flag);
+        } else if (key == "INDEX") {
+            const int count = Column->Collection() ? Column->Collection()->Count() : 0;
+            if (TryStrToInt(value, number) && number >= 0 && number < count) Column->SetIndex(number);
+        }
+    }
+}
+
+void TBaseListFrame::RaiseFrozen() {
+    if (DBGridEh1->FrozenCols() >= 0) DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() + 1);
+}
+
+void TBaseListFrame::LowerFrozen() {
+    if (DBGridEh1->FrozenCols() > 0) DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
+}
+
+void TBaseListFrame::RemoveColumn(const std::string& fieldName, bool frozen) {
+    if (TColumnEh* column = FindColumn(fieldName, false)) {
+        delete column;
+        if (frozen) LowerFrozen();
+    }
+}
+
+// ---- key fields ----
+
+void TBaseListFrame::SetLookField(const std::string& value) {
+    if (value == FLookField) return;
+    FLookField = Trim(value);
+    if (FLookField.empty()) return;
+    std::string text = StringReplace(StringReplace(FLookField, ",", ";"), "|", ";");
+    if (!text.empty() && text.front() == ';') text.erase(0, 1);
+    if (!text.empty() && text.back() == ';') text.pop_back();
+    FLookField = text;
+    FKeyFieldList->Clear();
+    FKeyFieldList->AddStrings(SplitDelimitedText(text, ';'));
+}
+
+// ---- refresh ----
+
+// Restores the mouse cursor and the repainting of the data set's controls when a refresh ends,
+// also when an error passes.
+struct TRefreshScope {
+    TBaseListFrame& frame;
+    TCursor savedCursor{crDefault};
+
+    explicit TRefreshScope(TBaseListFrame& f, TDataSet* ds) : frame(f) {
+        if (ds && ds->Active()) {
+            ds->DisableControls();
+            frame.m_refreshPaused = ds;
+            // The owner may free the data set it is handed; the frame then forgets it.
+            frame.FreeNotification(ds);
+        }
+        if (Screen) {
+            savedCursor = Screen->Cursor();
+            Screen->SetCursor(crHourGlass);
+        }
+    }
+    ~TRefreshScope() {
+        if (TDataSet* ds = frame.m_refreshPaused) {
+            frame.m_refreshPaused = nullptr;
+            frame.RemoveFreeNotification(ds);
+            ds->EnableControls();
+        }
+        if (Screen) Screen->SetCursor(savedCursor);
+    }
+    TRefreshScope(const TRefreshScope&) = delete;
+    TRefreshScope& operator=(const TRefreshScope&) = delete;
+};
+
+void TBaseListFrame::RefreshData() { RefreshData(Variant::Null()); }
+
+void TBaseListFrame::RefreshData(const Variant& NodeID) {
+    if (!FOnRefresh) return;
+    TDataSet* ds = DataSet();
+    TRefreshScope scope(*this, ds);
+
+    Variant nodeID = NodeID;
+    int recNo = -1;
+    if (nodeID.IsNull()) nodeID = GetCurrentNodeID();
+    else if (ds && ds->Active()) recNo = ds->RecNo();
+
+    auto* ado = dynamic_cast<TADODataSet*>(ds);
+    if (FSortEnabled && ado) {
+        const std::string sort = ado->Sort();
+        FOnRefresh(ds);
+        if (!sort.empty())
+            if (auto* refreshed = dynamic_cast<TADODataSet*>(ds)) refreshed->SetSort(sort);
+    } else {
+        FOnRefresh(ds);
+    }
+
+    if (dsData->DataSet() != ds) dsData->SetDataSet(ds);
+    if (ds && ds->Active()) KeyFromRecordset = ComputeKeyFromRecordset();
+    PruneSelection();
+
+    if (ds && ds->Active()) {
+        if (FLookField.empty()) {
+            if (ds->Fields().Count() > 0) SetLookField(ds->Fields()[0]->FieldName());
+        } else {
+            const bool found = !nodeID.IsNull() && !ds->IsEmpty() && ds->Locate(FLookField, nodeID, {loCaseInsensitive});
+            if (!found && recNo > 0) {
+                recNo = std::min(recNo, ds->RecordCount());
+                if (recNo > 0) ds->SetRecNo(recNo);
+            }
+        }
+    }
+}
+
+// ---- column-visibility submenu ----
+
+void TBaseListFrame::SetColVisibility(bool value) {
+    if (value == FColVisibility) return;
+    FColVisibility = value;
+    TPopupMenu* menu = DBGridEh1->PopupMenu();
+    if (!menu) return;
+    const TNotifyEvent ours(this, &TBaseListFrame::GridMenuPopup);
+    if (value) {
+        if (menu->OnPopup != ours) {
+            SavedOnPopup = menu->OnPopup;
+            menu->OnPopup = ours;
+        }
+        return;
+    }
+    menu->OnPopup = SavedOnPopup;
+    if (TMenuItem* show = MenuItemByPath(menu, "显示", false, TNotifyEvent())) {
+        show->SetVisible(false);
+        const int index = show->MenuIndex();
+        if (index > 0)
+            if (TMenuItem* before = menu->Items()->Items(index - 1); before->IsLine()) before->SetVisible(false);
+    }
+}
+
+void TBaseListFrame::GridMenuPopup(TObject* Sender) {
+    if (SavedOnPopup) SavedOnPopup(Sender);
+    if (!FColVisibility) return;
+    TMenu* menu = dynamic_cast<TPopupMenu*>(Sender);
+    if (!menu) menu = DBGridEh1->PopupMenu();
+    if (!menu) return;
+    TMenuItem* show = MenuItemByPath(menu, "显示", true, TNotifyEvent());
+    show->SetVisible(true);
+    TMenuItem* top = menu->Items();
+    const int index = show->MenuIndex();
+    if (index > 0) {
+        TMenuItem* before = top->Items(index - 1);
+        if (before->IsLine()) {
+            before->SetVisible(true);
+        } else {
+            auto* separator = new TMenuItem(menu);
+            separator->SetCaption("-");
+            top->Insert(index, separator);
+        }
+    }
+    const TNotifyEvent click(this, &TBaseListFrame::ColumnItemClick);
+    TDBGridColumnsEh& columns = DBGridEh1->Columns();
+    for (int i = 0; i < columns.Count(); ++i) {
+        TColumnEh* column = columns[i];
+        if (TMenuItem* entry = MenuItemByPath(menu, "显示|" + column->Title().Caption(), true, click)) {
+            entry->SetTag(i);
+            entry->SetChecked(column->Visible());
+        }
+    }
+}
+
+void TBaseListFrame::ColumnItemClick(TObject* Sender) {
+    auto* item = dynamic_cast<TMenuItem*>(Sender);
+    if (!item || item->Tag() < 0) return;
+    auto* menu = dynamic_cast<TPopupMenu*>(item->GetParentMenu());
+    auto* grid = menu ? dynamic_cast<TDBGridEh*>(menu->PopupComponent()) : nullptr;
+    if (!grid || item->Tag() >= grid->Columns().Count()) return;
+    const int index = static_cast<int>(item->Tag());
+    if (item->Checked()) {
+        bool otherVisible = false;
+        for (int i = 0; i < grid->Columns().Count() && !otherVisible; ++i)
+            otherVisible = i != index && grid->Columns()[i]->Visible();
+        // The last visible column is never hidden.
+        if (!otherVisible) return;
+    }
+    grid->Columns()[index]->SetVisible(!item->Checked());
+}
+
+TMenuItem* MenuItemByPath(TMenu* Menu, const std::string& Path, bool Create, TNotifyEvent OnClick) {
+    const std::string path = Trim(Path);
+    if (!Menu || path.empty()) return nullptr;
+    TMenuItem* level = Menu->Items();
+    TMenuItem* found = nullptr;
+    size_t start = 0;
+    while (true) {
+        const size_t bar = path.find('|', start);
+        const std::string caption = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        found = level->Find(caption);
+        if (!found) {
+            if (!Create) return nullptr;
+            found = new TMenuItem(Menu);
+            found->SetCaption(caption);
+            level->Add(found);
+        }
+        if (bar == std::string::npos) break;
+        level = found;
+        start = bar + 1;
+    }
+    found->OnClick = OnClick;
+    return found;
+}
