@@ -61,7 +61,15 @@ TMenuItem::~TMenuItem() {
     if (m_parent) m_parent->Remove(this);
 }
 
-void TMenuItem::SetCaption(const std::string& caption) { m_caption = caption; }
+void TMenuItem::SetCaption(const std::string& caption) {
+    m_caption = caption;
+    if (auto* a = dynamic_cast<TCustomAction*>(Action())) m_ownCaption = caption != a->Caption();
+}
+
+void TMenuItem::SetShortCut(TShortCut v) {
+    m_shortCut = v;
+    if (auto* a = dynamic_cast<TCustomAction*>(Action())) m_ownShortCut = v != a->ShortCut();
+}
 
 void TMenuItem::SetDefault(bool v) {
     if (v && m_parent)
@@ -78,19 +86,21 @@ void TMenuItem::SetAction(TBasicAction* action) {
         return;
     }
     if (!m_actionLink) m_actionLink = std::make_unique<TMenuActionLink>(this);
+    // A newly linked action gives the item all its properties.
+    m_ownCaption = m_ownShortCut = false;
     m_actionLink->SetAction(action);
 }
 
 void TMenuItem::ActionChange(TBasicAction* sender) {
     auto* a = dynamic_cast<TCustomAction*>(sender);
     if (!a) return;
-    m_caption = a->Caption();
+    if (!m_ownCaption) m_caption = a->Caption();
     m_hint = a->Hint();
     m_enabled = a->Enabled();
     m_visible = a->Visible();
     m_checked = a->Checked();
     m_imageIndex = a->ImageIndex();
-    m_shortCut = a->ShortCut();
+    if (!m_ownShortCut) m_shortCut = a->ShortCut();
 }
 
 TMenuItem* TMenuItem::Items(int index) const {

@@ -21,6 +21,8 @@ public:
     ~TMenuItem() override;
 
     const std::string& Caption() const { return m_caption; }
+    // A caption (or shortcut) set apart from the linked action's is the item's own: the item then
+    // stops following the action for it, as a form's menu item that renames its action's command.
     void SetCaption(const std::string& caption);
     // A separator: its caption is "-".
     bool IsLine() const { return m_caption == "-"; }
@@ -36,7 +38,7 @@ public:
     bool Default() const { return m_default; }
     void SetDefault(bool v);
     TShortCut ShortCut() const { return m_shortCut; }
-    void SetShortCut(TShortCut v) { m_shortCut = v; }
+    void SetShortCut(TShortCut v);
     int ImageIndex() const { return m_imageIndex; }
     void SetImageIndex(int v) { m_imageIndex = v; }
     bool RadioItem() const { return m_radioItem; }
@@ -86,6 +88,7 @@ private:
     std::string m_caption, m_hint;
     bool m_visible{true}, m_enabled{true}, m_checked{false}, m_default{false};
     bool m_radioItem{false}, m_autoCheck{false};
+    bool m_ownCaption{false}, m_ownShortCut{false}; // set apart from the linked action's
     TShortCut m_shortCut{0};
     int m_imageIndex{-1};
     TMenuItem* m_parent{nullptr};
