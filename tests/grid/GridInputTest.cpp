@@ -264,6 +264,37 @@ TEST_F(GridFixture, TitleButtonClicksArriveOnlyWhileTitlesAreButtons) {
     EXPECT_EQ(log, (std::vector<std::string>{"title STATE"}));
 }
 
+TEST_F(GridFixture, AutoSortMarkingCyclesTheClickedColumnsMarker) {
+    AddColumns();
+    Load(3);
+    grid->ColumnDefValues().Title().SetTitleButton(true);
+    grid->SetOptionsEh(grid->OptionsEh() | dghAutoSortMarking);
+    std::vector<TSortMarkerEh> seen;
+    grid->OnTitleBtnClick = TTitleEhClickEvent::FromCallable(
+        [&](TObject*, int, TColumnEh* column) { seen.push_back(column->Title().SortMarker()); });
+    const int y = titleHeight / 2;
+    Click(grid, ColumnLeft(kWidths, 1) + 10, y);
+    Click(grid, ColumnLeft(kWidths, 1) + 10, y);
+    Click(grid, ColumnLeft(kWidths, 0) + 10, y);
+    EXPECT_EQ(seen, (std::vector<TSortMarkerEh>{smeUp, smeDown, smeUp}));
+    EXPECT_EQ(grid->Columns()[1]->Title().SortMarker(), smeNone);
+}
+
+TEST_F(GridFixture, DoubleClickOnASeparatorFitsTheColumnToItsText) {
+    AddColumns();
+    Load(3);
+    grid->SetOptionsEh(grid->OptionsEh() | dghDblClickOptimizeColWidth);
+    ds->SetRecNo(2);
+    int dblClicks = 0;
+    grid->OnDblClick = TNotifyEvent::FromCallable([&](TObject*) { ++dblClicks; });
+    DblClick(grid, ColumnLeft(kWidths, 2) - 1, titleHeight / 2);
+    // "NAME" (4 characters) is wider than "N1".."N3"; both are measured in the recording metrics.
+    const int charWidth = (grid->Font().PixelHeight() + 1) / 2;
+    EXPECT_EQ(grid->Columns()[1]->Width(), 4 * charWidth + 4);
+    EXPECT_EQ(dblClicks, 1);
+    EXPECT_EQ(ds->RecNo(), 2);
+}
+
 TEST_F(GridFixture, TitleClickHandlerMayFreeTheColumn) {
     AddColumns();
     Load(3);

@@ -378,7 +378,8 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
 
 void TDBGridEh::PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position, int maxPosition,
                                int page) {
-    Fill(canvas, bar, clScrollBar);
+    // The track lighter than the buttons, as the classic dithered track looks.
+    Fill(canvas, bar, Blend(clBtnFace, clWindow, 1, 2));
     const int length = vertical ? bar.Height() : bar.Width();
     const int arrow = std::min(ScrollBarSize, length / 2);
     TRect first = bar, second = bar;
