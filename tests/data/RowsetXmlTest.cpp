@@ -75,6 +75,62 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"dt:type='uuid'", "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", adGUID, varString,
                  "{6F9619FF-8B86-D011-B42D-00C04FC964FF}"}));
 
+// Common value forms take fast paths and the rest the general one; both must agree.
+TEST(RowsetReader, NumberAndDateFormsReadAlike) {
+    struct Case {
+        const char* type;
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"i8", "0", "0"},
+        {"i8", "-7", "-7"},
+        {"i8", "1234567", "1234567"},
+        {"i8", "12345678", "12345678"},
+        {"i8", "123456789012345678", "123456789012345678"},
+        {"i8", "-9223372036854775808", "-9223372036854775808"},
+        {"i8", "+42", "42"},
+        {"i8", " 42 ", "42"},
+        {"i4", "-2147483648", "-2147483648"},
+        {"number' rs:dbtype='numeric", "1.234567", "1.234567"},
+        {"number' rs:dbtype='numeric", "-0.5", "-0.5"},
+        {"number' rs:dbtype='numeric", ".25", "0.25"},
+        {"number' rs:dbtype='numeric", "7.", "7"},
+        {"number' rs:dbtype='numeric", "12345678.87654321", "12345678.87654321"},
+        {"number' rs:dbtype='numeric", "1234567890123456789.5", "1234567890123456789.5"},
+        {"number' rs:dbtype='numeric", "1.5E3", "1500"},
+        {"number' rs:dbtype='currency", "12.5", "12.5"},
+        {"number' rs:dbtype='currency", "0.00005", "0.0001"},
+        {"number' rs:dbtype='currency", "922337203685477.5807", "922337203685477.5807"},
+        {"dateTime", "2011-12-10T08:30:05", "2011-12-10 08:30:05"},
+        {"dateTime", "2011-12-10 08:30:05", "2011-12-10 08:30:05"},
+        {"dateTime", "2011-1-5T08:30", "2011-01-05 08:30:00"},
+        {"dateTime", "2011-12-10T08:30:05.999", "2011-12-10 08:30:05"},
+        {"dateTime", "2011-12-10T00:00:00Z", "2011-12-10"},
+        {"dateTime", "2012-02-29", "2012-02-29"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.text);
+        RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                                  std::string("<z:row V='") + c.text + "'/>"));
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->Value(0).ToString(), c.expected);
+    }
+    for (const char* bad : {"-", ".", "1.2.3", "12a", "--1", "99999999999999999999"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(
+            ReadRowsetXml(RowsetDoc(Column("V", "dt:type='i8'"), std::string("<z:row V='") + bad + "'/>")),
+            ERowsetError);
+    }
+    for (const char* bad :
+         {"2011-02-29", "2011-12-10T24:00:00", "2011-12-10T08:60:00", "0000-01-01", "2011-12-10X"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ReadRowsetXml(RowsetDoc(Column("V", "dt:type='dateTime'"),
+                                             std::string("<z:row V='") + bad + "'/>")),
+                     ERowsetError);
+    }
+}
+
 TEST(RowsetReader, TypeFacetsMayStandOnTheAttributeType) {
     std::string xml =
         RowsetDoc("<s:AttributeType name='N' dt:type='number' rs:dbtype='numeric' rs:precision='18' "

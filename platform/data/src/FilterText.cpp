@@ -52,7 +52,7 @@ bool ParseFilterDate(std::string_view text, double& value) {
     }
     int64_t days;
     if (!CivilToDays(parts[2], parts[0], parts[1], days)) return false;
-    char iso[16];
+    char iso[40];
     std::snprintf(iso, sizeof iso, "%04d-%02d-%02d", parts[2], parts[0], parts[1]);
     return ParseIsoDateTime(std::string(iso) + s.substr(i), value);
 }

@@ -158,6 +158,28 @@ void Column::Reserve(size_t rows) {
     }
 }
 
+void Column::Resize(size_t rows) {
+    nulls.resize(rows, 1);
+    switch (kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool:
+        ints.resize(rows);
+        break;
+    case Kind::Double:
+    case Kind::Date:
+        dbls.resize(rows);
+        break;
+    case Kind::Decimal:
+        decs.resize(rows);
+        break;
+    case Kind::String:
+    case Kind::Bytes:
+        strs.resize(rows);
+        break;
+    }
+}
+
 void Column::AppendNull() {
     nulls.push_back(1);
     switch (kind) {
@@ -224,7 +246,30 @@ void RecordStore::Reserve(size_t rowCount) {
         c.Reserve(rowCount);
 }
 
+void RecordStore::PresizeRows(uint32_t rowCount) {
+    if (rowCount <= rows) return;
+    deleted.resize(rowCount, 0);
+    for (Column& c : columns)
+        c.Resize(rowCount);
+    presized = rowCount;
+}
+
+void RecordStore::TrimPresized() {
+    if (presized <= rows) {
+        presized = 0;
+        return;
+    }
+    deleted.resize(rows);
+    for (Column& c : columns)
+        c.Resize(rows);
+    presized = 0;
+}
+
 uint32_t RecordStore::AppendNullRow() {
+    if (rows < presized) {
+        ++live;
+        return rows++;
+    }
     if (rows == UINT32_MAX - 1) ThrowRecordset("Too many rows");
     for (Column& c : columns)
         c.AppendNull();

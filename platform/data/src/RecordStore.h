@@ -53,6 +53,8 @@ struct Column {
     void Reserve(size_t rows);
     // Appends a null cell.
     void AppendNull();
+    // Grows with null cells or shrinks to `rows` cells.
+    void Resize(size_t rows);
     std::string_view Str(uint32_t row) const {
         const StrRef& r = strs[row];
         return std::string_view(arena.data() + r.offset, r.length);
@@ -88,6 +90,7 @@ struct RecordStore {
     std::vector<uint8_t> deleted;
     uint32_t rows{0};
     uint32_t live{0};
+    uint32_t presized{0}; // cells made ahead by PresizeRows
     // Bumped when rows are appended; views then take the new rows in.
     uint64_t rowsVersion{0};
     // Bumped when a row is deleted; views then drop it.
@@ -105,6 +108,10 @@ struct RecordStore {
 
     // Appends a row of nulls and returns its number; the caller fills cells and then calls RowsAppended.
     uint32_t AppendNullRow();
+    // For a reader that knows about how many rows come: the columns get that many null cells at once,
+    // AppendNullRow hands them out, and TrimPresized drops those left over.
+    void PresizeRows(uint32_t rowCount);
+    void TrimPresized();
     void RowsAppended() {
         ++rowsVersion;
         ++valuesVersion;

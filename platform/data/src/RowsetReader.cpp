@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <unordered_map>
 
@@ -90,8 +91,15 @@ public:
 
     RecordsetPtr Read() {
         if (TrimBlanks(m_xml).empty()) return nullptr;
+        // The reader owns the parse buffer (parsed in place), with slack at its end: names and values
+        // then lie in memory it knows, and names can be matched a word at a time (see NameIs).
+        m_buffer.reset(new char[m_xml.size() + kSlack]);
+        std::memcpy(m_buffer.get(), m_xml.data(), m_xml.size());
+        std::memset(m_buffer.get() + m_xml.size(), 0, kSlack);
+        m_bufferBegin = reinterpret_cast<uintptr_t>(m_buffer.get());
+        m_bufferEnd = m_bufferBegin + m_xml.size() + kSlack;
         pugi::xml_parse_result result =
-            m_doc.load_buffer(m_xml.data(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
+            m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
         if (!result) Fail(std::string("Malformed XML: ") + result.description(), result.offset);
         pugi::xml_node root = m_doc.document_element();
         pugi::xml_node schema, data;
@@ -106,6 +114,7 @@ public:
         m_store = std::make_shared<RecordStore>();
         ReadSchema(schema);
         if (data) ReadData(data);
+        m_store->TrimPresized();
         m_store->RowsAppended();
         return RecordsetAccess::Wrap(std::move(m_store));
     }
@@ -197,6 +206,9 @@ private:
             sorted.push_back(std::move(fields[i]));
             m_aliases.push_back(std::move(plans[i].alias));
         }
+        m_aliasWords.clear();
+        for (const std::string& alias : m_aliases)
+            m_aliasWords.push_back(MakeWord(alias));
         for (size_t i = 0; i < m_aliases.size(); ++i)
             if (!m_aliasIndex.emplace(m_aliases[i], static_cast<int>(i)).second)
                 Fail("Column '" + m_aliases[i] + "' is declared twice", rowType.offset_debug(), 0,
@@ -344,27 +356,83 @@ private:
 
     // ---- data ----
 
-    bool IsRow(pugi::xml_node node) {
-        std::string_view qname = node.name();
-        if (LocalOf(qname) != m_rowName) return false;
-        // The binding of the row prefix is the same for every row under one parent; only a row that
-        // declares namespaces itself needs looking up again (see ReadRow).
-        std::string_view prefix = PrefixOf(qname);
-        pugi::xml_node parent = node.parent();
-        if (parent != m_rowParent || prefix != m_rowPrefix) {
-            const char* uri = ResolvePrefix(parent, prefix);
-            m_rowParent = parent;
-            m_rowPrefix = std::string(prefix);
-            m_rowPrefixOk = uri ? SameUri(uri, kRowsetRowNs) : false;
+    // A name of up to seven bytes with its terminating NUL, as one little-endian word and a mask.
+    struct NameWord {
+        uint64_t word{0};
+        uint64_t mask{0};
+        bool fits{false};
+    };
+
+    static NameWord MakeWord(const std::string& name) {
+        NameWord w;
+        if (name.size() >= 8) return w;
+        for (size_t i = 0; i <= name.size(); ++i) {
+            w.word |= static_cast<uint64_t>(static_cast<unsigned char>(name.c_str()[i])) << (8 * i);
+            w.mask |= uint64_t{0xFF} << (8 * i);
         }
-        return m_rowPrefixOk;
+        w.fits = true;
+        return w;
+    }
+
+    // Whether `name` is column `col`'s alias. Short names inside the parse buffer are compared as one
+    // word, without a loop whose length the processor would have to guess for every attribute.
+    bool NameIs(const char* name, size_t col) const {
+        return WordIs(name, m_aliasWords[col], m_aliases[col]);
+    }
+
+    bool WordIs(const char* name, const NameWord& w, const std::string& expected) const {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(name);
+        if (w.fits && p >= m_bufferBegin && p + 8 <= m_bufferEnd) {
+            uint64_t bytes;
+            std::memcpy(&bytes, name, 8);
+            if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+            return (bytes & w.mask) == w.word;
+        }
+        return SameName(name, expected.c_str());
+    }
+
+    // Compares a NUL-terminated name with a string, without a library call for these short names.
+    static bool SameName(const char* name, const char* other) {
+        while (*name == *other) {
+            if (*name == 0) return true;
+            ++name;
+            ++other;
+        }
+        return false;
+    }
+
+    bool IsRow(pugi::xml_node node) { return IsRow(node, node.parent()); }
+
+    bool IsRow(pugi::xml_node node, pugi::xml_node parent) {
+        const char* qname = node.name();
+        // Rows under one parent share their name and its binding; only a row that declares
+        // namespaces itself needs looking up again (see CheckRowNamespace).
+        if (parent == m_rowParent && WordIs(qname, m_rowWord, m_rowQName)) return m_rowQNameOk;
+        std::string_view view = qname;
+        bool ok = false;
+        if (LocalOf(view) == m_rowName) {
+            const char* uri = ResolvePrefix(parent, PrefixOf(view));
+            ok = uri ? SameUri(uri, kRowsetRowNs) : false;
+        }
+        m_rowParent = parent;
+        m_rowQName = qname;
+        m_rowWord = MakeWord(m_rowQName);
+        m_rowQNameOk = ok;
+        return ok;
+    }
+
+    // Once the first rows show how long the texts are, room for all of them is made at once.
+    void ReserveTextStorage() {
+        const uint32_t expected = std::max(m_store->presized, m_store->rows);
+        for (Column& c : m_store->columns) {
+            if (c.kind != Kind::String && c.kind != Kind::Bytes) continue;
+            size_t perRow = c.arena.size() / std::max<uint32_t>(m_store->rows, 1) + 1;
+            c.arena.reserve(perRow * expected + perRow * expected / 8);
+        }
     }
 
     void ReadData(pugi::xml_node data) {
-        size_t estimate = 0;
-        for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling())
-            ++estimate;
-        m_store->Reserve(estimate);
+        m_columns = m_store->columns.data();
         for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
             if (child.type() != pugi::node_element) {
                 if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
@@ -378,7 +446,7 @@ private:
                 }
                 continue;
             }
-            if (IsRow(child)) {
+            if (IsRow(child, data)) {
                 ReadNewRow(child);
             } else if (ElementIs(child, kRowsetNs, "insert")) {
                 for (pugi::xml_node row : child.children())
@@ -434,9 +502,22 @@ private:
 
     uint32_t ReadNewRow(pugi::xml_node node) {
         ++m_rowNumber;
+        if (m_rowNumber == 1) m_firstRowOffset = node.offset_debug();
+        if (m_rowNumber == kSampleRows + 1) MakeRoom(node.offset_debug());
         uint32_t row = m_store->AppendNullRow();
         ReadCells(node, row);
         return row;
+    }
+
+    // After the first rows, the bytes they took tell about how many rows the document holds: the
+    // columns get that many cells at once and the texts room for as many.
+    void MakeRoom(std::ptrdiff_t offset) {
+        if (m_firstRowOffset < 0 || offset <= m_firstRowOffset) return;
+        const double perRow = static_cast<double>(offset - m_firstRowOffset) / kSampleRows;
+        const double remaining = static_cast<double>(m_xml.size()) - static_cast<double>(offset);
+        const double expected = kSampleRows + remaining / perRow * 1.02 + 16;
+        m_store->PresizeRows(static_cast<uint32_t>(std::min(expected, 1e9)));
+        ReserveTextStorage();
     }
 
     void ReadCells(pugi::xml_node node, uint32_t row) {
@@ -446,8 +527,7 @@ private:
             const char* name = a.name();
             int col = -1;
             // Writers put the attributes in column order, so the next column is tried first.
-            if (expect < columnCount &&
-                std::strcmp(name, m_aliases[static_cast<size_t>(expect)].c_str()) == 0) {
+            if (expect < columnCount && NameIs(name, static_cast<size_t>(expect))) {
                 col = expect;
             } else {
                 auto it = m_aliasIndex.find(std::string_view(name));
@@ -471,7 +551,170 @@ private:
                  node.offset_debug());
     }
 
+    // The common forms of values go through the fast readers below, straight from the parser's
+    // NUL-terminated text; anything else (blanks, exponents, fractions of seconds, errors) takes the
+    // general path.
     void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
+        Column& c = m_columns[col];
+        switch (c.kind) {
+        case Kind::String:
+            c.SetStr(row, std::string_view(text, std::strlen(text)));
+            c.nulls[row] = 0;
+            return;
+        case Kind::Int: {
+            int64_t v;
+            if (FastInt(text, v) && FitsIntType(c.type, v)) {
+                c.ints[row] = v;
+                c.nulls[row] = 0;
+                return;
+            }
+            break;
+        }
+        case Kind::Date:
+            if (FastDateTime(text, c.dbls[row])) {
+                c.nulls[row] = 0;
+                return;
+            }
+            break;
+        case Kind::Decimal:
+            if (FastDecimal(text, c.decs[row])) {
+                c.nulls[row] = 0;
+                return;
+            }
+            break;
+        case Kind::Currency: {
+            static constexpr int64_t kScale[] = {10000, 1000, 100, 10, 1};
+            Decimal d;
+            if (FastDecimal(text, d) && d.scale <= 4) {
+                int64_t raw;
+                if (!__builtin_mul_overflow(static_cast<int64_t>(d.mantissa), kScale[d.scale], &raw)) {
+                    c.ints[row] = raw;
+                    c.nulls[row] = 0;
+                    return;
+                }
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        StoreCellGeneral(node, col, row, text);
+    }
+
+    // The run of decimal digits at p, read as one word when p lies in the parse buffer: its value and
+    // length (0 to 7). False when it is not in the buffer or runs to eight digits or more.
+    bool DigitRun(const char* p, uint64_t& value, int& length) const {
+        const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+        if (a < m_bufferBegin || a + 8 > m_bufferEnd) return false;
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+        const uint64_t x = w ^ 0x3030303030303030ULL; // digits become 0..9
+        // A byte that is no digit gets its high bit: 10 and more overflow into it. The first such
+        // byte is found exactly, as only bytes after it can receive a carry.
+        const uint64_t other = ((x + 0x7676767676767676ULL) | x) & 0x8080808080808080ULL;
+        if (other == 0) return false;
+        length = std::countr_zero(other) / 8;
+        if (length == 0) {
+            value = 0;
+            return true;
+        }
+        // Leading zeros in the low bytes, then the eight digits combined pairwise.
+        uint64_t v = x << (8 * (8 - length));
+        v = v * 10 + (v >> 8);
+        v = (((v & 0x000000FF000000FFULL) * 0x000F424000000064ULL) +
+             (((v >> 16) & 0x000000FF000000FFULL) * 0x0000271000000001ULL)) >>
+            32;
+        value = v;
+        return true;
+    }
+
+    bool FastInt(const char* p, int64_t& value) const {
+        bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t m;
+        int n;
+        if (DigitRun(p, m, n)) {
+            if (n == 0 || p[n] != 0) return false;
+        } else {
+            m = 0;
+            n = 0;
+            for (; *p >= '0' && *p <= '9'; ++p) {
+                if (++n > 18) return false;
+                m = m * 10 + static_cast<uint64_t>(*p - '0');
+            }
+            if (n == 0 || *p != 0) return false;
+        }
+        value = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        return true;
+    }
+
+    // "[-]digits[.digits]", at most 18 digits.
+    bool FastDecimal(const char* p, Decimal& value) const {
+        static constexpr uint64_t kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+        bool negative = *p == '-';
+        if (negative) ++p;
+        uint64_t whole, fraction = 0;
+        int n1, n2 = 0;
+        if (DigitRun(p, whole, n1) && (p[n1] == 0 || (p[n1] == '.' && DigitRun(p + n1 + 1, fraction, n2)))) {
+            if (n1 + n2 == 0 || (p[n1] == '.' ? p[n1 + 1 + n2] != 0 : false)) return false;
+            int64_t m = static_cast<int64_t>(whole * kPow10[n2] + fraction);
+            value.mantissa = negative ? -m : m;
+            value.scale = static_cast<uint8_t>(n2);
+            return true;
+        }
+        uint64_t m = 0;
+        int n = 0, scale = -1;
+        for (;; ++p) {
+            char ch = *p;
+            if (ch >= '0' && ch <= '9') {
+                if (++n > 18) return false;
+                m = m * 10 + static_cast<uint64_t>(ch - '0');
+                if (scale >= 0) ++scale;
+            } else if (ch == '.' && scale < 0) {
+                scale = 0;
+            } else {
+                break;
+            }
+        }
+        if (n == 0 || *p != 0) return false;
+        value.mantissa = negative ? -static_cast<int64_t>(m) : static_cast<int64_t>(m);
+        value.scale = static_cast<uint8_t>(scale < 0 ? 0 : scale);
+        return true;
+    }
+
+    // Two digits at p (never reads past a terminating NUL).
+    static bool TwoDigits(const char* p, int& value) {
+        if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+        value = (p[0] - '0') * 10 + (p[1] - '0');
+        return true;
+    }
+
+    // "yyyy-mm-dd" or "yyyy-mm-ddThh:nn:ss".
+    static bool FastDateTime(const char* p, double& value) {
+        int y1, y2, month, day;
+        if (!TwoDigits(p, y1) || !TwoDigits(p + 2, y2) || p[4] != '-' || !TwoDigits(p + 5, month) ||
+            p[7] != '-' || !TwoDigits(p + 8, day))
+            return false;
+        int64_t days;
+        if (!CivilToDays(y1 * 100 + y2, month, day, days)) return false;
+        const char* q = p + 10;
+        int ms = 0;
+        if (*q == 'T' || *q == ' ') {
+            int h, n, sec;
+            if (!TwoDigits(q + 1, h) || q[3] != ':' || !TwoDigits(q + 4, n) || q[6] != ':' ||
+                !TwoDigits(q + 7, sec))
+                return false;
+            if (h > 23 || n > 59 || sec > 59) return false;
+            ms = ((h * 60 + n) * 60 + sec) * 1000;
+            q += 9;
+        }
+        if (*q != 0) return false;
+        value = JoinDateTime(days, ms);
+        return true;
+    }
+
+    void StoreCellGeneral(pugi::xml_node node, int col, uint32_t row, const char* text) {
         Column& c = m_store->columns[static_cast<size_t>(col)];
         const size_t len = std::strlen(text);
         std::string_view value(text, len);
@@ -548,8 +791,14 @@ private:
     }
 
     std::string_view m_xml;
+    static constexpr size_t kSlack = 16;
+    std::unique_ptr<char[]> m_buffer;
+    uintptr_t m_bufferBegin{0};
+    uintptr_t m_bufferEnd{0};
     pugi::xml_document m_doc;
+    std::vector<NameWord> m_aliasWords;
     std::shared_ptr<RecordStore> m_store;
+    Column* m_columns{nullptr}; // the store's columns while rows are read
     std::string m_rowName;
     std::vector<std::string> m_aliases;
     struct ViewHash {
@@ -557,9 +806,12 @@ private:
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
     std::unordered_map<std::string, int, ViewHash, std::equal_to<>> m_aliasIndex;
+    static constexpr int kSampleRows = 64;
+    std::ptrdiff_t m_firstRowOffset{-1};
     pugi::xml_node m_rowParent;
-    std::string m_rowPrefix;
-    bool m_rowPrefixOk{false};
+    std::string m_rowQName;
+    NameWord m_rowWord;
+    bool m_rowQNameOk{false};
     int m_rowNumber{0};
     std::string m_scratch;
 };

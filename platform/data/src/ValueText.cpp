@@ -70,16 +70,6 @@ bool ReadTime(std::string_view text, size_t& i, int64_t& msOfDay) {
 
 } // namespace
 
-std::string_view TrimBlanks(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    size_t b = 0, e = text.size();
-    while (b < e && blank(text[b]))
-        ++b;
-    while (e > b && blank(text[e - 1]))
-        --e;
-    return text.substr(b, e - b);
-}
-
 bool ParseInt64(std::string_view text, int64_t& value) {
     if (text.empty()) return false;
     const char* first = text.data();
@@ -106,7 +96,40 @@ bool ParseDouble(std::string_view text, double& value) {
     return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
+namespace {
+
+// "[-]digits[.digits]" with at most 18 digits: the common case, read without 128-bit arithmetic.
+bool ParsePlainDecimal(std::string_view text, Decimal& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    bool negative = false;
+    if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    uint64_t m = 0;
+    int digits = 0;
+    int scale = -1;
+    for (; i < n; ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            if (++digits > 18) return false;
+            m = m * 10 + static_cast<uint64_t>(c - '0');
+            if (scale >= 0) ++scale;
+        } else if (c == '.' && scale < 0) {
+            scale = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    int64_t signedM = static_cast<int64_t>(m);
+    value.mantissa = negative ? -signedM : signedM;
+    value.scale = static_cast<uint8_t>(scale < 0 ? 0 : scale);
+    return true;
+}
+
+} // namespace
+
 bool ParseDecimal(std::string_view text, Decimal& value) {
+    if (ParsePlainDecimal(text, value)) return true;
     size_t i = 0;
     const size_t n = text.size();
     bool negative = false;
@@ -200,16 +223,6 @@ bool ParseBool(std::string_view text, bool& value) {
     return false;
 }
 
-bool CivilToDays(int year, int month, int day, int64_t& days) {
-    using namespace std::chrono;
-    if (year < 1 || year > 9999) return false;
-    year_month_day ymd{std::chrono::year(year), std::chrono::month(static_cast<unsigned>(month)),
-                       std::chrono::day(static_cast<unsigned>(day))};
-    if (!ymd.ok()) return false;
-    days = sys_days(ymd).time_since_epoch().count() + kUnixEpochDays;
-    return true;
-}
-
 void DaysToCivil(int64_t days, int& year, int& month, int& day) {
     using namespace std::chrono;
     year_month_day ymd{sys_days(std::chrono::days(days - kUnixEpochDays))};
@@ -230,19 +243,12 @@ void SplitDateTime(double value, int64_t& days, int& msecOfDay) {
     msecOfDay = static_cast<int>(ms);
 }
 
-double JoinDateTime(int64_t days, int msecOfDay) {
-    double fraction = static_cast<double>(msecOfDay) / static_cast<double>(kMsPerDay);
-    return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
-}
-
 bool ParseIsoDateTime(std::string_view text, double& value) {
     size_t i = 0;
     const size_t n = text.size();
     int64_t ms = 0;
-    // A lone time: "hh:nn..." has its first separator within the first three characters.
-    size_t colon = text.find(':');
-    size_t dash = text.find('-');
-    if (colon != std::string_view::npos && colon <= 2 && (dash == std::string_view::npos || dash > colon)) {
+    // A lone time: "h:nn..." or "hh:nn...".
+    if ((n > 1 && text[1] == ':') || (n > 2 && text[2] == ':' && IsDigit(text[0]) && IsDigit(text[1]))) {
         if (!ReadTime(text, i, ms)) return false;
         if (i < n && text[i] == 'Z') ++i;
         if (i != n || ms >= kMsPerDay) return false;

@@ -10,7 +10,15 @@
 namespace data_internal {
 
 // Blanks (space, tab, CR, LF) stripped from both ends.
-std::string_view TrimBlanks(std::string_view text);
+inline std::string_view TrimBlanks(std::string_view text) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    size_t b = 0, e = text.size();
+    while (b < e && blank(text[b]))
+        ++b;
+    while (e > b && blank(text[e - 1]))
+        --e;
+    return text.substr(b, e - b);
+}
 
 // Optional sign and decimal digits; no blanks.
 bool ParseInt64(std::string_view text, int64_t& value);
@@ -29,13 +37,31 @@ bool ParseIsoDateTime(std::string_view text, double& value);
 // Two hexadecimal digits per byte.
 bool ParseHex(std::string_view text, std::string& bytes);
 
-// Days since 1899-12-30 of a civil date; false when the date does not exist.
-bool CivilToDays(int year, int month, int day, int64_t& days);
+// Days since 1899-12-30 of a civil date (years 1 to 9999); false when the date does not exist.
+// Written out with constant divisions only: the rowset reader calls it for every date it reads.
+inline bool CivilToDays(int year, int month, int day, int64_t& days) {
+    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    // Days since 1970-01-01, then moved to the 1899-12-30 epoch (25569 days earlier).
+    days = static_cast<int64_t>(era) * 146097 + doe - 719468 + 25569;
+    return true;
+}
+
 void DaysToCivil(int64_t days, int& year, int& month, int& day);
 // Splits a date-time value into whole days and milliseconds of the day (the sign applies to the
 // day part only, as the date type defines).
 void SplitDateTime(double value, int64_t& days, int& msecOfDay);
-double JoinDateTime(int64_t days, int msecOfDay);
+inline double JoinDateTime(int64_t days, int msecOfDay) {
+    double fraction = static_cast<double>(msecOfDay) / 86400000.0;
+    return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+}
 
 // Shortest text that reads back as the same double.
 std::string FormatDouble(double value);
