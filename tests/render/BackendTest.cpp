@@ -237,3 +237,141 @@ TEST(SdlKeys, KeyCodesMapToVirtualKeys) {
     EXPECT_FALSE(KeyTranslatesToText(VK_RETURN, 0));
     EXPECT_FALSE(KeyTranslatesToText(0xDB, 0)); // "[" comes only as text
 }
+
+class PopupMenuTest : public BackendTest {
+protected:
+    void SetUp() override {
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
+        menu = new TPopupMenu(form);
+        view = Item("查看(&V)");
+        Item("-");
+        Item("删除")->SetEnabled(false);
+        more = Item("更多");
+        exportItem = new TMenuItem(form);
+        exportItem->SetCaption("导出");
+        more->Add(exportItem);
+        form->lbItems->SetPopupMenu(menu);
+        view->OnClick = TNotifyEvent::FromCallable([this](TObject*) { ++viewClicks; });
+        exportItem->OnClick = TNotifyEvent::FromCallable([this](TObject*) { ++exportClicks; });
+    }
+    TMenuItem* Item(const char* caption) {
+        TMenuItem* item = new TMenuItem(form);
+        item->SetCaption(caption);
+        menu->Items()->Add(item);
+        return item;
+    }
+    void OpenMenu() {
+        const TPoint p = Centre(form->lbItems);
+        PushButton(window, true, p, 1, SDL_BUTTON_RIGHT);
+        PushButton(window, false, p, 1, SDL_BUTTON_RIGHT);
+        Pump();
+    }
+    TPoint ItemCentre(const TMenuItem* item) const {
+        const TRect r = backend->PopupItemRect(item);
+        return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
+    }
+    void Motion(uint32_t win, TPoint p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = win;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        SDL_PushEvent(&e);
+        Pump();
+    }
+
+    TPopupMenu* menu{nullptr};
+    TMenuItem *view{nullptr}, *more{nullptr}, *exportItem{nullptr};
+    int viewClicks{0}, exportClicks{0};
+};
+
+TEST_F(PopupMenuTest, ARightClickOpensAMenuWindowWhoseItemsClick) {
+    OpenMenu();
+    ASSERT_TRUE(menu->IsOpen());
+    const std::vector<uint32_t> ids = backend->PopupWindowIds();
+    ASSERT_EQ(ids.size(), 1u);
+    // Hovering highlights the item.
+    Motion(ids[0], ItemCentre(view));
+    backend->PumpEvents(false);
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(ids[0]));
+    ASSERT_NE(surface, nullptr);
+    const TRect r = backend->PopupItemRect(view);
+    Uint32 pixel = 0;
+    SDL_LockSurface(surface);
+    const auto* row = reinterpret_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(r.Top + 1) * surface->pitch;
+    SDL_memcpy(&pixel, row + static_cast<size_t>(r.Right - 3) * surface->format->BytesPerPixel, sizeof(pixel));
+    SDL_UnlockSurface(surface);
+    Uint8 red = 0, green = 0, blue = 0;
+    SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
+    EXPECT_EQ(RGB(red, green, blue), ColorToRGB(clHighlight));
+    // Kept for a look: the menu as it stands on screen.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(argb, nullptr);
+    TBitmap shot(argb->w, argb->h);
+    for (int y = 0; y < argb->h; ++y)
+        for (int x = 0; x < argb->w; ++x)
+            shot.SetPixel(x, y, reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch)[x] | 0xFF000000u);
+    SDL_FreeSurface(argb);
+    EXPECT_TRUE(SaveBitmapToPng(shot, (OutputDir() / "popup-menu.png").string()));
+    EXPECT_EQ(shot.Pixel(shot.Width() / 2, 1), Argb(clBtnHighlight));
+
+    PushButton(ids[0], true, ItemCentre(view));
+    PushButton(ids[0], false, ItemCentre(view));
+    Pump();
+    EXPECT_EQ(viewClicks, 1);
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_TRUE(backend->PopupWindowIds().empty());
+}
+
+TEST_F(PopupMenuTest, SubmenusOpenOnHover) {
+    OpenMenu();
+    const uint32_t outer = backend->PopupWindowIds().at(0);
+    Motion(outer, ItemCentre(more));
+    const std::vector<uint32_t> ids = backend->PopupWindowIds();
+    ASSERT_EQ(ids.size(), 2u);
+    Motion(ids[1], ItemCentre(exportItem));
+    PushButton(ids[1], true, ItemCentre(exportItem));
+    PushButton(ids[1], false, ItemCentre(exportItem));
+    Pump();
+    EXPECT_EQ(exportClicks, 1);
+    EXPECT_EQ(viewClicks, 0);
+    EXPECT_TRUE(backend->PopupWindowIds().empty());
+}
+
+TEST_F(PopupMenuTest, EscapeOrAPressElsewhereClosesWithoutAClick) {
+    int buttonClicks = 0;
+    form->btnNew->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++buttonClicks; });
+    OpenMenu();
+    PushKey(window, SDLK_ESCAPE, true);
+    Pump();
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_TRUE(backend->PopupWindowIds().empty());
+
+    OpenMenu();
+    ASSERT_TRUE(menu->IsOpen());
+    PushClick(window, Centre(form->btnNew)); // closes the menu and goes no further
+    Pump();
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(buttonClicks, 0);
+    EXPECT_EQ(viewClicks, 0);
+    // Keys work the menu: down to the first item, Enter runs it.
+    OpenMenu();
+    PushKey(window, SDLK_DOWN, true);
+    PushKey(window, SDLK_RETURN, true);
+    Pump();
+    EXPECT_EQ(viewClicks, 1);
+}
+
+TEST_F(PopupMenuTest, AMenuClosedOrFreedElsewhereTakesItsWindowAlong) {
+    OpenMenu();
+    ASSERT_EQ(backend->PopupWindowIds().size(), 1u);
+    menu->CloseMenu();
+    Pump();
+    EXPECT_TRUE(backend->PopupWindowIds().empty());
+    OpenMenu();
+    ASSERT_EQ(backend->PopupWindowIds().size(), 1u);
+    delete menu;
+    EXPECT_TRUE(backend->PopupWindowIds().empty());
+    Pump();
+}

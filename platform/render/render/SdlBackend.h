@@ -5,11 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "vcl/Backend.h"
 #include "vcl/Forms.h"
 
 typedef union SDL_Event SDL_Event;
+class TSdlPopupMenu;
 
 class TSdlBackend : public IWindowBackend {
 public:
@@ -35,6 +37,8 @@ public:
     bool PumpEvents(bool wait) override;
     void WakeUp() override;
     void SetCursor(int cursor) override;
+    // Shows the menu as a pop-up window; its items are worked by mouse and keys.
+    bool ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) override;
     TSize ScreenSize() const override;
     bool HasSystemClipboard() const override;
     std::string GetClipboardText() override;
@@ -48,6 +52,10 @@ public:
     TBitmap WindowPixels(const TCustomForm* form) const;
     // Frames painted into the form's window so far.
     int PaintCount(const TCustomForm* form) const;
+    // The SDL window ids of the open pop-up menu's levels (outermost first), and where an item
+    // stands in its level's window; for tests.
+    std::vector<uint32_t> PopupWindowIds() const;
+    TRect PopupItemRect(const TMenuItem* item) const;
 
 private:
     struct Window;
@@ -67,4 +75,5 @@ private:
     uint32_t m_wakeEvent{0};
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
     std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*
+    std::unique_ptr<TSdlPopupMenu> m_popup;
 };

@@ -8,6 +8,7 @@
 #include "render/CairoCanvas.h"
 #include "render/Renderer.h"
 #include "render/SdlKeys.h"
+#include "SdlPopupMenu.h"
 
 struct TSdlBackend::Window {
     TCustomForm* form{nullptr};
@@ -98,12 +99,14 @@ TSdlBackend::TSdlBackend() {
         return;
     }
     m_wakeEvent = SDL_RegisterEvents(1);
+    m_popup = std::make_unique<TSdlPopupMenu>();
     SDL_StartTextInput();
     ActivateRenderer();
 }
 
 TSdlBackend::~TSdlBackend() {
     if (WindowBackend() == this) SetWindowBackend(nullptr);
+    m_popup.reset();
     for (auto& [form, w] : m_windows) {
         if (w->back) cairo_surface_destroy(w->back);
         if (w->window) SDL_DestroyWindow(w->window);
@@ -261,6 +264,7 @@ bool TSdlBackend::InputAllowed(Window& w) {
 
 bool TSdlBackend::PumpEvents(bool wait) {
     if (!Ok()) return false;
+    m_popup->Sync();
     PaintPending();
     SDL_Event e;
     if (wait && SDL_WaitEvent(&e)) HandleEvent(e);
@@ -310,6 +314,8 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
 
 void TSdlBackend::HandleEvent(const SDL_Event& e) {
     if (e.type == m_wakeEvent) return;
+    // An open pop-up menu takes the mouse and the keys first.
+    if (e.type != SDL_QUIT && m_popup->HandleEvent(e)) return;
     switch (e.type) {
     case SDL_QUIT:
         m_quit = true;
@@ -386,6 +392,16 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         return;
     }
 }
+
+bool TSdlBackend::ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) {
+    if (!Ok()) return false;
+    m_popup->Open(menu, screenPos, ScreenSize());
+    return m_popup->IsOpen();
+}
+
+std::vector<uint32_t> TSdlBackend::PopupWindowIds() const { return m_popup ? m_popup->WindowIds() : std::vector<uint32_t>{}; }
+
+TRect TSdlBackend::PopupItemRect(const TMenuItem* item) const { return m_popup ? m_popup->ItemRect(item) : TRect{}; }
 
 void TSdlBackend::SetCursor(int cursor) {
     if (!Ok()) return;
