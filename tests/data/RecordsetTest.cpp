@@ -397,3 +397,45 @@ TEST(RecordsetBookmark, SurvivesSortingAndIsRefusedWhenDeleted) {
     EXPECT_EQ(rs->PositionOf(bm), -1);
     EXPECT_THROW(rs->SetBookmark(bm), ERecordsetError);
 }
+
+// Deleting walks a gap through the view's order; whatever the order of the deletions, positions,
+// values and the cursor must match a plain list.
+TEST(RecordsetDelete, InAnyOrderMatchesAPlainList) {
+    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger)});
+    std::vector<int> model;
+    for (int i = 0; i < 300; ++i) {
+        rs->AppendRow({i});
+        model.push_back(i);
+    }
+    RecordsetPtr clone = rs->Clone();
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    // Backwards with every third kept, as the record filter does, then at random places.
+    for (int p = static_cast<int>(model.size()) - 1; p >= 0; --p) {
+        if (p % 3 == 0) continue;
+        rs->SetAbsolutePosition(p + 1);
+        rs->Delete();
+        model.erase(model.begin() + p);
+    }
+    while (!model.empty()) {
+        int p = static_cast<int>(next() % model.size());
+        rs->SetAbsolutePosition(p + 1);
+        rs->Delete();
+        model.erase(model.begin() + p);
+        ASSERT_EQ(rs->RecordCount(), static_cast<int>(model.size()));
+        if (model.size() % 17 == 0) {
+            for (size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(rs->ValueAt(static_cast<int>(i), 0).ToInt(), model[i]);
+            ASSERT_EQ(Ids(*clone), model);
+            rs->MoveNext();
+            if (static_cast<size_t>(p) < model.size()) {
+                ASSERT_EQ(rs->Value(0).ToInt(), model[static_cast<size_t>(p)]);
+            } else {
+                ASSERT_TRUE(rs->Eof());
+            }
+        }
+    }
+    EXPECT_TRUE(rs->Bof());
+    EXPECT_TRUE(rs->Eof());
+    EXPECT_EQ(clone->RecordCount(), 0);
+}

@@ -277,6 +277,14 @@ TEST(RowsetReader, PendingChangesShowTheCurrentData) {
     EXPECT_EQ(seen, (std::vector<std::string>{"1:one", "2:TWO", "4:four", "5:"}));
 }
 
+TEST(RowsetReader, AcceptsAByteOrderMarkAndADeclaration) {
+    std::string xml = "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\n" +
+                      RowsetDoc(Column("NAME", "dt:type='string'"), "<z:row NAME='账套'/>\n");
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Value(0).ToString(), "账套");
+}
+
 TEST(RowsetReader, EmptyAndMissingRowsets) {
     RecordsetPtr empty = ReadRowsetXml(RowsetDoc(Column("ID", "dt:type='i4'"), ""));
     ASSERT_TRUE(empty);

@@ -219,6 +219,7 @@ private:
     uint32_t CurrentRow() const;
     uint32_t RowAtPosition(int position) const;
     void EnsurePositions() const;
+    bool IsStorageOrder() const;
     void CheckWritable() const;
     int FieldIndexOrThrow(std::string_view name) const;
 

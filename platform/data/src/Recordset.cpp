@@ -1,6 +1,7 @@
 #include "data/Recordset.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "FilterText.h"
 #include "RecordsetAccess.h"
@@ -8,13 +9,64 @@
 
 namespace data_internal {
 
+// The rows of a view in order, with a gap where rows were deleted lately. Deleting next to the gap
+// costs nothing and moving the gap costs the distance moved, so that walking a view and deleting as
+// one goes (the record filter walks from the last record to the first) stays linear; the n-th row
+// is still found in O(1).
+class RowOrder {
+public:
+    size_t size() const { return m_rows.size() - m_gapLen; }
+    bool empty() const { return size() == 0; }
+    uint32_t operator[](size_t p) const { return m_rows[p < m_gapStart ? p : p + m_gapLen]; }
+    uint32_t back() const { return (*this)[size() - 1]; }
+    void reserve(size_t n) { m_rows.reserve(n); }
+    // Appends after the last row; the gap stays where it is.
+    void push_back(uint32_t row) { m_rows.push_back(row); }
+
+    void Erase(size_t p) {
+        if (m_gapLen == 0) {
+            m_gapStart = p;
+            m_gapLen = 1;
+            return;
+        }
+        uint32_t* rows = m_rows.data();
+        if (p < m_gapStart)
+            std::memmove(rows + p + m_gapLen, rows + p, (m_gapStart - p) * sizeof(uint32_t));
+        else if (p > m_gapStart)
+            std::memmove(rows + m_gapStart, rows + m_gapStart + m_gapLen,
+                         (p - m_gapStart) * sizeof(uint32_t));
+        m_gapStart = p;
+        ++m_gapLen; // the row now right after the gap joins it
+    }
+
+    // The rows as one plain vector, the gap closed.
+    std::vector<uint32_t>& Flat() {
+        if (m_gapLen != 0) {
+            m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(m_gapStart),
+                         m_rows.begin() + static_cast<std::ptrdiff_t>(m_gapStart + m_gapLen));
+            m_gapStart = m_gapLen = 0;
+        }
+        return m_rows;
+    }
+
+    void Assign(std::vector<uint32_t>&& rows) {
+        m_rows = std::move(rows);
+        m_gapStart = m_gapLen = 0;
+    }
+
+private:
+    std::vector<uint32_t> m_rows;
+    size_t m_gapStart{0};
+    size_t m_gapLen{0};
+};
+
 // One view over the shared rows: the rows that pass its filter, in its order, and its cursor.
-// The order is kept exact: a deletion through this view erases the row at once; deletions through
-// other views and appended rows are taken in at the next access (see Recordset::Sync).
+// The order is kept exact: a deletion through this view takes the row out at once; deletions
+// through other views and appended rows are taken in at the next access (see Recordset::Sync).
 struct RecordsetView {
     enum class At : uint8_t { Bof, Row, Eof };
 
-    std::vector<uint32_t> order;
+    RowOrder order;
     uint32_t knownRows{0};
     uint64_t deleteVersion{0};
     std::string filterText;
@@ -40,7 +92,7 @@ RecordStore& RecordsetAccess::Store(const Recordset& rs) {
 
 const std::vector<uint32_t>& RecordsetAccess::Order(const Recordset& rs) {
     rs.Sync();
-    return rs.m_view->order;
+    return rs.m_view->order.Flat();
 }
 
 } // namespace data_internal
@@ -89,18 +141,19 @@ void Recordset::Sync() const {
     if (v.deleteVersion != s.deleteVersion) {
         // Drop rows deleted through other views; the cursor keeps its record, or stands on the
         // deleted one with `pos` at the record that followed it.
-        const size_t oldSize = v.order.size();
+        std::vector<uint32_t>& order = v.order.Flat();
+        const size_t oldSize = order.size();
         size_t w = 0;
         size_t newPos = SIZE_MAX;
         bool currentGone = false;
         for (size_t r = 0; r < oldSize; ++r) {
             if (v.at == RecordsetView::At::Row && r == v.pos) {
                 newPos = w;
-                currentGone = s.deleted[v.order[r]] != 0;
+                currentGone = s.deleted[order[r]] != 0;
             }
-            if (!s.deleted[v.order[r]]) v.order[w++] = v.order[r];
+            if (!s.deleted[order[r]]) order[w++] = order[r];
         }
-        v.order.resize(w);
+        order.resize(w);
         if (v.at == RecordsetView::At::Row) {
             v.pos = static_cast<uint32_t>(newPos == SIZE_MAX ? w : newPos);
             if (currentGone) v.onDeleted = true;
@@ -133,12 +186,18 @@ uint32_t Recordset::CurrentRow() const {
     return v.order[v.pos];
 }
 
+bool Recordset::IsStorageOrder() const {
+    const RecordsetView& v = *m_view;
+    return !v.filter && v.sort.empty() && m_store->live == m_store->rows && v.order.size() == m_store->rows;
+}
+
 void Recordset::EnsurePositions() const {
     RecordsetView& v = *m_view;
     if (v.posValid && v.posOfRow.size() == m_store->rows) return;
     v.posOfRow.assign(m_store->rows, UINT32_MAX);
-    for (uint32_t i = 0; i < v.order.size(); ++i)
-        v.posOfRow[v.order[i]] = i;
+    const std::vector<uint32_t>& order = v.order.Flat();
+    for (uint32_t i = 0; i < order.size(); ++i)
+        v.posOfRow[order[i]] = i;
     v.posValid = true;
 }
 
@@ -224,7 +283,7 @@ void Recordset::Delete() {
     uint32_t row = CurrentRow(); // also brings the view in step
     RecordsetView& v = *m_view;
     m_store->DeleteRow(row);
-    v.order.erase(v.order.begin() + v.pos);
+    v.order.Erase(v.pos);
     v.onDeleted = true;
     v.deleteVersion = m_store->deleteVersion;
     v.posValid = false;
@@ -391,6 +450,7 @@ RecordsetBookmark Recordset::BookmarkAt(int position) const {
 int Recordset::PositionOf(RecordsetBookmark bookmark) const {
     Sync();
     if (!bookmark.IsValid() || bookmark.row >= m_store->rows || m_store->deleted[bookmark.row]) return -1;
+    if (IsStorageOrder()) return static_cast<int>(bookmark.row);
     EnsurePositions();
     uint32_t p = m_view->posOfRow[bookmark.row];
     return p == UINT32_MAX ? -1 : static_cast<int>(p);
@@ -414,7 +474,7 @@ void Recordset::SetFilter(std::string_view text) {
     for (uint32_t r = 0; r < s.rows; ++r)
         if (!s.deleted[r] && (!filter || FilterMatches(*filter, s, r))) order.push_back(r);
     if (!v.sort.empty()) SortRows(order, v.sort, s);
-    v.order = std::move(order);
+    v.order.Assign(std::move(order));
     v.filter = std::move(filter);
     v.filterText = std::string(trimmed);
     v.posValid = false;
@@ -432,14 +492,15 @@ void Recordset::SetSort(std::string_view text) {
     if (!trimmed.empty()) keys = ParseSort(trimmed, *m_store); // throws before anything changes
     RecordsetBookmark current = Bookmark();
     RecordsetView& v = *m_view;
-    SortRows(v.order, keys, *m_store);
+    std::vector<uint32_t>& order = v.order.Flat();
+    SortRows(order, keys, *m_store);
     v.sort = std::move(keys);
     v.sortText = std::string(trimmed);
     v.posValid = false;
     if (current.IsValid()) {
-        auto it = std::find(v.order.begin(), v.order.end(), current.row);
+        auto it = std::find(order.begin(), order.end(), current.row);
         v.at = RecordsetView::At::Row;
-        v.pos = static_cast<uint32_t>(it - v.order.begin());
+        v.pos = static_cast<uint32_t>(it - order.begin());
         v.onDeleted = false;
     } else {
         MoveFirstUnsynced();
@@ -477,12 +538,15 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
         return std::nullopt;
     }
     const KeyIndex& idx = s.Index(fields, options.caseInsensitive);
-    EnsurePositions();
+    // A view in storage order (no filter, no sort, nothing deleted) needs no position map: a fresh
+    // clone searched once, as the action rules do at every idle cycle, costs no pass over the rows.
+    const bool storageOrder = IsStorageOrder();
+    if (!storageOrder) EnsurePositions();
     uint64_t bucket = s.KeysHash(fields, keys, options.caseInsensitive) & idx.mask;
     uint32_t best = UINT32_MAX;
     for (uint32_t r = idx.heads[bucket]; r != UINT32_MAX; r = idx.next[r]) {
         if (s.deleted[r]) continue;
-        uint32_t p = v.posOfRow[r];
+        uint32_t p = storageOrder ? r : v.posOfRow[r];
         if (p < best && matches(r)) best = p;
     }
     if (best == UINT32_MAX) return std::nullopt;

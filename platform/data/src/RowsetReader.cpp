@@ -99,7 +99,7 @@ public:
         m_bufferBegin = reinterpret_cast<uintptr_t>(m_buffer.get());
         m_bufferEnd = m_bufferBegin + m_xml.size() + kSlack;
         pugi::xml_parse_result result =
-            m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size(), pugi::parse_default, pugi::encoding_auto);
+            m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size(), pugi::parse_default, pugi::encoding_utf8);
         if (!result) Fail(std::string("Malformed XML: ") + result.description(), result.offset);
         pugi::xml_node root = m_doc.document_element();
         pugi::xml_node schema, data;
