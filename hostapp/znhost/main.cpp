@@ -249,7 +249,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libharfbuzz.so\n"
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
-           "leak:libSDL2-2.0.so\n";
+           "leak:libSDL2-2.0.so\n"
+           "leak:libdbus-1.so\n";
 }
 #endif
 
