@@ -3,9 +3,11 @@
 // window tests.
 #include "vcl/BasicCtrls.h"
 #include "vcl/Buttons.h"
+#include "vcl/CurrEdit.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
+#include "vcl/Mask.h"
 #include "vcl/StdCtrls.h"
 
 namespace rt {
@@ -65,6 +67,15 @@ public:
 
         img = Place<TImage>(this, this, 480, 44, 48, 48, "img");
         img->Picture().Assign(StockGlyph(TStockGlyph::Excel, 48, 48));
+        lblAmount = Place<TLabel>(this, this, 12, 225, 60, 12, "lblAmount");
+        lblAmount->SetCaption("金额：");
+        edAmount = Place<TCurrencyEdit>(this, this, 90, 221, 120, 21, "edAmount");
+        edAmount->SetValue(1234567.5);
+        lblDate = Place<TLabel>(this, this, 230, 225, 60, 12, "lblDate");
+        lblDate->SetCaption("开始日期：");
+        edDate = Place<TMaskEdit>(this, this, 300, 221, 100, 21, "edDate");
+        edDate->SetEditMask("9999-99-99;1;_");
+        edDate->SetText("2024-01-31");
         bevel = Place<TBevel>(this, this, 12, 206, 536, 2, "bevel");
         bevel->SetShape(bsTopLine);
 
@@ -97,6 +108,9 @@ public:
     TListBox* lbItems;
     TImage* img;
     TBevel* bevel;
+    TLabel *lblAmount, *lblDate;
+    TCurrencyEdit* edAmount;
+    TMaskEdit* edDate;
     TPanel* pnlButtons;
     TButton *btnNew, *btnCancel, *btnDisabled;
     TBitBtn* btnOk;

@@ -64,6 +64,12 @@ TEST_F(SnapshotTest, SampleFormLooksLikeAClassicDialog) {
     const TRect label = FormRect(form->lblFund);
     EXPECT_GT(InkCount(b, label), 30);
     EXPECT_EQ(InkCount(b, Rect(label.Left, label.Bottom + 2, label.Right, label.Bottom + 8)), 0);
+    // The amount stands right-aligned in its field.
+    const TRect amount = FormRect(form->edAmount);
+    const TRect amountInk = InkBounds(b, amount.Inflated(-2, -2));
+    ASSERT_FALSE(amountInk.IsEmpty());
+    EXPECT_GT(amountInk.Left, amount.Left + amount.Width() / 3);
+    EXPECT_GT(InkCount(b, FormRect(form->edDate).Inflated(-2, -2)), 30);
     // The list box is white with one highlighted row.
     const TRect list = FormRect(form->lbItems);
     EXPECT_GT(CountPixels(b, list, [](uint32_t p) { return p == Argb(clHighlight); }), 100);
