@@ -1,0 +1,77 @@
+#include "zn/Calendar.h"
+
+namespace {
+// A picture of one empty literal: the picker shows no text.
+const char* const kNoTextFormat = "'";
+
+template <class C>
+void PublishDateValue() {
+    TPropInfo p;
+    p.name = "DateValue";
+    p.get = [](TObject* o) { return static_cast<C*>(o)->DateValue(); };
+    p.set = [](TObject* o, const Variant& v) { static_cast<C*>(o)->SetDateValue(v); };
+    C::StaticClass().AddProperty(std::move(p));
+}
+
+const bool kPublished = [] {
+    PublishDateValue<TznpCommonCalendar>();
+    PublishDateValue<TznpMonthCalendar>();
+    return true;
+}();
+} // namespace
+
+TznpCommonCalendar::TznpCommonCalendar(TComponent* AOwner) : TDateTimePicker(AOwner) {
+    (void)kPublished;
+    TDateTimePicker::SetDateTime(::Date());
+}
+
+void TznpCommonCalendar::HoldAgain() {
+    if (m_empty) {
+        m_empty = false;
+        SetFormat(m_savedFormat);
+    }
+    if (ShowCheckbox() && !Checked()) SetChecked(true);
+}
+
+void TznpCommonCalendar::SetDateTime(TDateTime value) {
+    HoldAgain();
+    TDateTimePicker::SetDateTime(value);
+}
+
+Variant TznpCommonCalendar::DateValue() const {
+    if (!HoldsDate()) return Variant::Null();
+    return Variant::FromDate(Kind() == dtkDate ? Date() : DateTime());
+}
+
+void TznpCommonCalendar::SetDateValue(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty()) {
+        if (ShowCheckbox()) {
+            SetChecked(false);
+        } else if (!m_empty) {
+            m_savedFormat = Format();
+            m_empty = true;
+            SetFormat(kNoTextFormat);
+        }
+        return;
+    }
+    SetDateTime(value.ToDate());
+}
+
+void TznpCommonCalendar::Change() {
+    // A cleared check box is the user's "no date"; any other change means a date is held again.
+    if (m_empty) {
+        m_empty = false;
+        SetFormat(m_savedFormat);
+    }
+    TDateTimePicker::Change();
+}
+
+TznpMonthCalendar::TznpMonthCalendar(TComponent* AOwner) : TMonthCalendar(AOwner) {
+    (void)kPublished;
+    SetDate(::Date());
+}
+
+void TznpMonthCalendar::SetDateValue(const Variant& value) {
+    if (value.IsNull() || value.IsEmpty()) return;
+    SetDate(value.ToDate());
+}
