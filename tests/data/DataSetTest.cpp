@@ -519,4 +519,15 @@ TEST(DataSource, OwnerFreesDataSetAndSourceInAnyOrder) {
     link.SetDataSource(source);
     delete owner; // frees the data set first (last created), then the source
     EXPECT_EQ(link.DataSource(), nullptr);
+
+    owner = new TComponent(nullptr);
+    ds = new TADODataSet(owner);
+    ds->SetRecordset(Periods());
+    source = new TDataSource(owner);
+    source->SetDataSet(ds);
+    link.SetDataSource(source);
+    EXPECT_TRUE(link.Active());
+    delete owner; // the source goes first this time
+    EXPECT_EQ(link.DataSource(), nullptr);
+    EXPECT_FALSE(link.Active());
 }

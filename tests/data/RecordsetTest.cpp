@@ -335,6 +335,10 @@ TEST(RecordsetLocate, ByOneAndTwoFieldsWithNodeIdArrays) {
     EXPECT_TRUE(rs->Locate("ID;D", Variant::ArrayOf({2, Variant::FromDate(40888)}))); // 2011-12-11
     EXPECT_EQ(rs->Value("ID").ToInt(), 2);
     EXPECT_FALSE(rs->Locate("ID;D", Variant::ArrayOf({2, Variant::FromDate(40887)})));
+    EXPECT_TRUE(rs->Locate("ID, D",
+                           Variant::ArrayOf({1, Variant::FromDate(40887)}))); // "," as the key lists write it
+    EXPECT_EQ(rs->Value("ID").ToInt(), 1);
+    ASSERT_TRUE(rs->Locate("ID", 2));
     EXPECT_EQ(rs->Value("ID").ToInt(), 2); // not found: the cursor stays
     EXPECT_TRUE(rs->Locate("id", Variant::ArrayOf({5})));
     EXPECT_TRUE(rs->Locate("ID", "3"));      // text converted to the field's type

@@ -134,7 +134,8 @@ public:
     // ---- rows ----
     // Appends a row (values in column order; missing trailing values are Null) to the shared storage.
     // Each value is converted to its column's type; a value that does not convert raises
-    // ERecordsetError and appends nothing. Every view sees the new row at its next access.
+    // ERecordsetError and appends nothing. Every view sees the new row at its next access, at its
+    // end when it passes the view's filter; this view's cursor moves to it.
     void AppendRow(std::span<const Variant> values);
     void AppendRow(std::initializer_list<Variant> values) {
         AppendRow(std::span<const Variant>(values.begin(), values.size()));
@@ -205,7 +206,7 @@ public:
     // added or changed, so that a search costs O(1) on average.
     std::optional<int> FindPosition(std::span<const int> fields, std::span<const Variant> values,
                                     RecordsetFindOptions options = {}) const;
-    // The same by field names separated by ";" and a value or an array of values (a node ID); moves
+    // The same by field names separated by ";" or "," and a value or an array of values (a node ID); moves
     // the cursor to the record found. Throws ERecordsetError for a missing field or a value count
     // that differs from the field count.
     bool Locate(std::string_view fieldNames, const Variant& values, RecordsetFindOptions options = {});

@@ -557,7 +557,7 @@ bool Recordset::Locate(std::string_view fieldNames, const Variant& values, Recor
     std::vector<int> fields;
     size_t start = 0;
     while (start <= fieldNames.size()) {
-        size_t end = fieldNames.find(';', start);
+        size_t end = fieldNames.find_first_of(";,", start);
         if (end == std::string_view::npos) end = fieldNames.size();
         std::string_view name = TrimBlanks(fieldNames.substr(start, end - start));
         if (!name.empty()) fields.push_back(FieldIndexOrThrow(name));
