@@ -1,0 +1,244 @@
+// Multi-selection driven by clicks: plain, Ctrl, Shift, other buttons, the check-box column and its
+// title, the owner's veto, pruning after a refresh, and walks over a data set that is not ADO.
+#include "ListFrameFixture.h"
+
+#include <set>
+#include <stdexcept>
+
+using namespace lftest;
+
+namespace {
+
+// A data set over rows held in memory: not an ADO data set, so the frame walks it in place.
+class TMemoryDataSet : public TDataSet {
+public:
+    explicit TMemoryDataSet(TComponent* owner) : TDataSet(owner) {}
+    ~TMemoryDataSet() override {
+        Destroying();
+        Close();
+    }
+    std::vector<Period> Rows;
+
+protected:
+    void InternalOpen() override {
+        FieldDefs().Clear();
+        FieldDefs().Add("L_ZTBH", ftInteger);
+        FieldDefs().Add("D_KSRQ", ftDate);
+        FieldDefs().Add("VC_NAME", ftString, 40);
+    }
+    void InternalClose() override {}
+    int InternalRecordCount() const override { return static_cast<int>(Rows.size()); }
+    Variant InternalGetFieldValue(int index, const TField& field) const override {
+        const Period& p = Rows[static_cast<size_t>(index)];
+        switch (field.FieldNo()) {
+        case 1: return Variant(p.ztbh);
+        case 2: return Variant::FromDate(p.start);
+        default: return Variant(p.name);
+        }
+    }
+};
+
+struct MultiSelectTest : ListFrameTest {
+    void SetUp() override {
+        ListFrameTest::SetUp();
+        SetUpPeriodColumns();
+        frame->RefreshData();
+        frame->SetMultiSelect(true);
+    }
+    // Refuses the records of account set 2.
+    void RefuseAccountSet2() {
+        frame->SetOnCanSelect(TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) {
+            EXPECT_TRUE(can);
+            if (id[0].ToInt() == 2) can = false;
+        }));
+    }
+};
+
+TEST_F(MultiSelectTest, SwitchingOnSelectsTheCurrentRecord) {
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    EXPECT_EQ(grid->OnMouseDown, TMouseEvent(frame, &TBaseListFrame::GridMouseDown));
+    EXPECT_EQ(grid->OnTitleClick, TDBGridClickEvent(frame, &TBaseListFrame::GridTitleClick));
+    frame->SetMultiSelect(false);
+    EXPECT_EQ(frame->Selections(), nullptr);
+    EXPECT_FALSE(grid->OnMouseDown.IsAssigned());
+    EXPECT_FALSE(grid->OnTitleClick.IsAssigned());
+    // Another handler is left in place when switching off.
+    frame->SetMultiSelect(true);
+    const TMouseEvent owners = TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int, int) {});
+    grid->OnMouseDown = owners;
+    frame->SetMultiSelect(false);
+    EXPECT_EQ(grid->OnMouseDown, owners);
+    // Over an empty data set the selection starts empty.
+    rows.clear();
+    frame->RefreshData();
+    frame->SetMultiSelect(true);
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(MultiSelectTest, PlainCtrlAndShiftClicks) {
+    ClickRow(3);
+    EXPECT_EQ(Selected(), KeysOfRows({3}));
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+    ClickRow(5, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({3, 5}));
+    EXPECT_EQ(frame->AnchorRecNo, 5);
+    ClickRow(3, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({5}));
+    // Shift selects from the anchor (row 3 now) to the clicked row, in the grid's order, replacing
+    // the selection; the anchor stays.
+    ClickRow(1, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 2, 3}));
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+    ClickRow(5, ssShift | ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({3, 4, 5}));
+    // A plain click leaves exactly the clicked row.
+    ClickRow(2);
+    EXPECT_EQ(Selected(), KeysOfRows({2}));
+}
+
+TEST_F(MultiSelectTest, AShiftClickWithoutAnAnchorOnlySetsIt) {
+    frame->SetMultiSelect(false);
+    frame->SetMultiSelect(true);
+    EXPECT_EQ(frame->AnchorRecNo, -1);
+    ClickRow(2, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    EXPECT_EQ(frame->AnchorRecNo, 2);
+    ClickRow(4, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({2, 3, 4}));
+}
+
+TEST_F(MultiSelectTest, OtherButtonsAndTheCheckBoxColumn) {
+    ClickRow(2);
+    ClickRow(4, ssCtrl);
+    // A right click outside the check-box column clears the anchor and keeps the selection.
+    ClickRow(5, 0, mbRight);
+    EXPECT_EQ(frame->AnchorRecNo, -1);
+    EXPECT_EQ(Selected(), KeysOfRows({2, 4}));
+    vcltest::OpenPopupMenu()->CloseMenu();
+    // A right click in the check-box column toggles that row.
+    ClickCell("_Select", 5, 0, mbRight);
+    EXPECT_EQ(Selected(), KeysOfRows({2, 4, 5}));
+    vcltest::OpenPopupMenu()->CloseMenu();
+    // A left click there toggles too and leaves the anchor alone.
+    ClickRow(3, ssCtrl);
+    ClickCell("_Select", 2);
+    EXPECT_EQ(Selected(), KeysOfRows({4, 5, 3}));
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+    // The indicator column and the title row change nothing.
+    const TRect indicator = grid->CellRect(0, 1);
+    vcltest::Click(grid, indicator.Left + 2, indicator.Top + 2);
+    ClickCell("VC_NAME", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({4, 5, 3}));
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+}
+
+TEST_F(MultiSelectTest, WithMultiSelectExPlainClicksToggle) {
+    frame->SetMultiSelectEx(true);
+    ClickRow(3);
+    ClickRow(4);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3, 4}));
+    ClickRow(1);
+    EXPECT_EQ(Selected(), KeysOfRows({3, 4}));
+}
+
+TEST_F(MultiSelectTest, TheOwnerMayRefuseOnEveryPath) {
+    RefuseAccountSet2();
+    ClickRow(2); // account set 2
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    EXPECT_EQ(frame->AnchorRecNo, 2);
+    ClickRow(5, ssCtrl); // account set 2
+    ClickCell("_Select", 5);
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    ClickRow(1);
+    ClickRow(5, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3, 4}));
+    // Select all from the check-box column's title: empty it first, then all accepted records.
+    ClickCell("_Select", 0);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(frame->AnchorRecNo, -1);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3, 4}));
+    // Pruning asks again: refused records leave the selection after a refresh.
+    frame->SetOnCanSelect(TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 3; }));
+    frame->RefreshData();
+    EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
+}
+
+TEST_F(MultiSelectTest, SelectAllGoesInTheServersOrderAndOtherTitlesDoNothing) {
+    frame->SetSortEnabled(true);
+    ClickCell("VC_NAME", 0); // sorted by name, ascending
+    ClickCell("VC_NAME", 0); // descending: 期5 first
+    EXPECT_EQ(ado->Sort(), "VC_NAME DESC");
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 2, 3, 4, 5}));
+    // A range follows the grid's order.
+    ClickRow(1);
+    ClickRow(3, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({5, 4, 3}));
+    // The select-all records of a filtered data set are the shown ones.
+    ado->SetFilter("L_ZTBH = 1");
+    ado->SetFiltered(true);
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
+}
+
+TEST_F(MultiSelectTest, PruningKeepsTheOrderOfTheRemainingEntries) {
+    for (int i : {4, 2, 5}) ClickRow(i, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 4, 2, 5}));
+    const std::vector<Variant> keep = KeysOfRows({1, 2});
+    rows.erase(rows.begin() + 4);
+    rows.erase(rows.begin() + 3);
+    frame->RefreshData();
+    EXPECT_EQ(Selected(), keep);
+    // Without key fields there is nothing to keep.
+    frame->SetLookField("");
+    frame->PruneSelection();
+    EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(MultiSelectTest, RangesAndSelectAllOverADataSetThatIsNotADO) {
+    auto* memory = new TMemoryDataSet(form);
+    memory->Rows = Periods(6);
+    memory->Open();
+    frame->dsData->SetDataSet(memory);
+    frame->Selections()->Clear();
+    memory->SetRecNo(2);
+    ClickRow(2);
+    ClickRow(5, ssShift);
+    EXPECT_EQ(Selected(), (std::vector<Variant>{Key(2, Day(2)), Key(3, Day(3)), Key(1, Day(4)), Key(2, Day(5))}));
+    // The walk went over the data set in place and came back.
+    EXPECT_EQ(memory->RecNo(), 5);
+    EXPECT_FALSE(memory->ControlsDisabled());
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected().size(), 6u);
+    EXPECT_EQ(memory->RecNo(), 5);
+
+    // An error of the owner's veto ends the walk and passes on; the position and repainting are back.
+    frame->SetOnCanSelect(TCanSelectEvent::FromCallable([&](const Variant& id, bool&) {
+        if (id[0].ToInt() == 3) throw std::runtime_error("refused loudly");
+    }));
+    ClickRow(1);
+    EXPECT_EQ(app.Messages().size(), 0u);
+    ClickRow(4, ssShift);
+    EXPECT_EQ(memory->RecNo(), 4);
+    EXPECT_FALSE(memory->ControlsDisabled());
+    ASSERT_FALSE(app.Messages().empty());
+    EXPECT_NE(app.Messages().back().find("refused loudly"), std::string::npos);
+    EXPECT_EQ(Selected(), (std::vector<Variant>{Key(1, Day(1)), Key(2, Day(2))}));
+}
+
+TEST_F(MultiSelectTest, ClicksWithoutRowsAreIgnored) {
+    rows.clear();
+    frame->RefreshData();
+    EXPECT_TRUE(Selected().empty());
+    const TRect title = Cell("VC_NAME", 0);
+    vcltest::Click(grid, (title.Left + title.Right) / 2, title.Bottom + 10);
+    EXPECT_TRUE(Selected().empty());
+    EXPECT_EQ(frame->AnchorRecNo, -1);
+}
+
+} // namespace
