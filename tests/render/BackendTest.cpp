@@ -172,6 +172,27 @@ TEST_F(BackendTest, KeysAndTypedTextReachTheFocusedEdit) {
     EXPECT_EQ(form->edFund->Text(), "a中B");
 }
 
+TEST_F(BackendTest, TheCursorFollowsTheControlUnderTheMouse) {
+    auto move = [&](TPoint p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        SDL_PushEvent(&e);
+        Pump();
+    };
+    move(Centre(form->edFund));
+    EXPECT_EQ(backend->ShownCursor(), crIBeam);
+    move({300, 260});
+    EXPECT_EQ(backend->ShownCursor(), crDefault);
+    // A cursor the application sets wins over the controls'.
+    Screen->SetCursor(crHourGlass);
+    move(Centre(form->edFund));
+    EXPECT_EQ(backend->ShownCursor(), crHourGlass);
+    Screen->SetCursor(crDefault);
+}
+
 TEST_F(BackendTest, ClosingTheWindowClosesTheForm) {
     bool asked = false;
     form->OnCloseQuery = TCloseQueryEvent::FromCallable([&](TObject*, bool& can) {

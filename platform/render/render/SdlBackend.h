@@ -1,6 +1,7 @@
 #pragma once
 // The window backend on SDL2: one window per shown form, painted through the cairo canvas; SDL's
 // mouse, keyboard and text events go into the application's input path.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -52,6 +53,8 @@ public:
     TBitmap WindowPixels(const TCustomForm* form) const;
     // Frames painted into the form's window so far.
     int PaintCount(const TCustomForm* form) const;
+    // The cursor shown now: the screen's, else that of the control under the mouse.
+    TCursor ShownCursor() const { return m_shownCursor; }
     // The SDL window ids of the open pop-up menu's levels (outermost first), and where an item
     // stands in its level's window; for tests.
     std::vector<uint32_t> PopupWindowIds() const;
@@ -67,12 +70,18 @@ private:
     // Input for `w` is held back while another form runs modally.
     bool InputAllowed(Window& w);
     void ApplyGeometry(Window& w);
+    // The innermost visible control under a client point of the form.
+    TControl* ControlAt(TCustomForm* form, TPoint pt) const;
+    void ShowCursorOf(const TControl* control);
+    void ApplyCursor(int cursor);
 
     std::string m_error;
     bool m_quit{false};
     bool m_applyingGeometry{false};
     bool m_keyMadeText{false}; // the last key press already produced its character
     uint32_t m_wakeEvent{0};
+    std::atomic<bool> m_wakePending{false};
+    TCursor m_shownCursor{crDefault};
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
     std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*
     std::unique_ptr<TSdlPopupMenu> m_popup;

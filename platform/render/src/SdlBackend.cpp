@@ -141,7 +141,7 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
     if (!w) {
         auto created = std::make_unique<Window>();
         created->form = form;
-        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI;
+        Uint32 flags = SDL_WINDOW_HIDDEN;
         switch (form->BorderStyle()) {
         case bsNone: flags |= SDL_WINDOW_BORDERLESS; break;
         case bsSizeable: case bsSizeToolWin: flags |= SDL_WINDOW_RESIZABLE; break;
@@ -273,7 +273,8 @@ bool TSdlBackend::PumpEvents(bool wait) {
 }
 
 void TSdlBackend::WakeUp() {
-    if (!Ok()) return;
+    // One wake-up waiting is enough, however many messages are posted meanwhile.
+    if (!Ok() || m_wakePending.exchange(true)) return;
     SDL_Event e{};
     e.type = m_wakeEvent;
     SDL_PushEvent(&e);
@@ -313,7 +314,10 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
 }
 
 void TSdlBackend::HandleEvent(const SDL_Event& e) {
-    if (e.type == m_wakeEvent) return;
+    if (e.type == m_wakeEvent) {
+        m_wakePending = false;
+        return;
+    }
     // An open pop-up menu takes the mouse and the keys first.
     if (e.type != SDL_QUIT && m_popup->HandleEvent(e)) return;
     switch (e.type) {
@@ -349,6 +353,9 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         const TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | SdlButtonsToShift(e.motion.state);
         const TPoint pt{e.motion.x, e.motion.y};
         Guarded(form, [&] { Application->MouseInput(form, TMouseAction::Move, mbLeft, shift, pt); });
+        // The control under the mouse shows its own cursor unless the application set one.
+        if (Window* again = FindById(e.motion.windowID); again && Screen && Screen->Cursor() == crDefault)
+            ShowCursorOf(ControlAt(again->form, pt));
         return;
     }
     case SDL_MOUSEWHEEL: {
@@ -403,7 +410,33 @@ std::vector<uint32_t> TSdlBackend::PopupWindowIds() const { return m_popup ? m_p
 
 TRect TSdlBackend::PopupItemRect(const TMenuItem* item) const { return m_popup ? m_popup->ItemRect(item) : TRect{}; }
 
+TControl* TSdlBackend::ControlAt(TCustomForm* form, TPoint pt) const {
+    TControl* found = form;
+    TWinControl* parent = form;
+    while (parent) {
+        const TPoint origin = parent == form ? TPoint{} : parent->ClientToParent({0, 0}, form);
+        TControl* child = parent->ControlAtPos({pt.x - origin.x, pt.y - origin.y}, true, true);
+        if (!child) break;
+        found = child;
+        parent = dynamic_cast<TWinControl*>(child);
+    }
+    return found;
+}
+
+void TSdlBackend::ShowCursorOf(const TControl* control) {
+    TCursor cursor = crDefault;
+    for (const TControl* c = control; c && cursor == crDefault; c = c->Parent()) cursor = c->Cursor();
+    if (cursor == m_shownCursor) return;
+    m_shownCursor = cursor;
+    ApplyCursor(cursor);
+}
+
 void TSdlBackend::SetCursor(int cursor) {
+    m_shownCursor = static_cast<TCursor>(cursor);
+    ApplyCursor(cursor);
+}
+
+void TSdlBackend::ApplyCursor(int cursor) {
     if (!Ok()) return;
     const SDL_SystemCursor id = SystemCursor(cursor);
     void*& slot = m_cursors[static_cast<int>(id)];
