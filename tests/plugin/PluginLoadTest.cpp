@@ -84,22 +84,12 @@ bool DeclineParams(intptr_t, std::string&) { return false; }
 
 } // namespace
 
-TEST(PluginLoad, ExportsExactlyItsTwoEntryPointsOfItsOwn) {
+TEST(PluginLoad, ExportsExactlyItsTwoEntryPoints) {
+    const std::set<std::string> expected{"SHOW_MOVRTANIK_PLUS", "SHOW_MOVRTANIK_PLUS_LIST"};
     std::set<std::string> exported = ExportedSymbols(ZN_PLUGIN_FILE);
-    EXPECT_TRUE(exported.count("SHOW_MOVRTANIK_PLUS"));
-    EXPECT_TRUE(exported.count("SHOW_MOVRTANIK_PLUS_LIST"));
-    // Everything else it shows is a platform symbol instantiated again in the module, left global
-    // so that it binds to the platform's copy.
-    std::set<std::string> platform;
-    for (const std::string& lib : SplitDelimitedText(ZN_PLATFORM_LIB_FILES, '|', '"', true))
-        platform.merge(ExportedSymbols(lib));
-    std::vector<std::string> ours;
-    for (const std::string& name : exported)
-        if (name != "SHOW_MOVRTANIK_PLUS" && name != "SHOW_MOVRTANIK_PLUS_LIST" && !platform.count(name))
-            ours.push_back(name);
     std::ostringstream list;
-    for (size_t i = 0; i < ours.size() && i < 20; ++i) list << ours[i] << "\n";
-    EXPECT_TRUE(ours.empty()) << ours.size() << " symbols of the module are exported, e.g.\n" << list.str();
+    for (const std::string& name : exported) list << name << "\n";
+    EXPECT_EQ(exported, expected) << exported.size() << " names exported:\n" << list.str();
 }
 
 TEST(PluginLoad, LoadCallBothExportsAndUnload) {

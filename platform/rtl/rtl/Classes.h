@@ -28,6 +28,10 @@ struct TPropInfo {
 class TClassMeta {
 public:
     TClassMeta(const char* name, const TClassMeta* parent) : m_name(name), m_parent(parent) {}
+    // The process's one metadata object for the class of this name. Every shared library that
+    // instantiates a class's inline StaticClass gets a local static, but they all refer to this
+    // object, so class identity holds across libraries even when a plug-in hides its symbols.
+    static TClassMeta& Register(const char* name, const TClassMeta* parent);
     const std::string& Name() const { return m_name; }
     const TClassMeta* Parent() const { return m_parent; }
     bool InheritsFrom(const TClassMeta& other) const;
@@ -55,7 +59,7 @@ private:
 #define ZN_CLASS(Cls, Parent)                                                                                \
 public:                                                                                                      \
     static TClassMeta& StaticClass() {                                                                       \
-        static TClassMeta meta(#Cls, &Parent::StaticClass());                                                \
+        static TClassMeta& meta = TClassMeta::Register(#Cls, &Parent::StaticClass());                         \
         return meta;                                                                                         \
     }                                                                                                        \
     const TClassMeta& ClassType() const override {                                                           \

@@ -1,6 +1,8 @@
 #include "rtl/Classes.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace {
 std::string LowerAscii(std::string s) {
@@ -14,6 +16,14 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
 } // namespace
 
 // ---- class metadata and properties ----
+
+TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent) {
+    // Never freed: metadata must outlive every static destructor that may still ask for it.
+    static auto* registry = new std::map<std::string, std::unique_ptr<TClassMeta>>();
+    auto& slot = (*registry)[name];
+    if (!slot) slot = std::make_unique<TClassMeta>(name, parent);
+    return *slot;
+}
 
 bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
     for (const TClassMeta* m = this; m; m = m->m_parent)
