@@ -742,6 +742,20 @@ const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensiti
             break;
         }
     if (found && found->builtAt == valuesVersion && found->rowsCovered == rows) return *found;
+    // Rows appended since (a server building its result and searching it as it goes) join the
+    // chains while they stay short; only changed values or a crowded table call for a new build.
+    if (found && found->builtAt == valuesVersion && found->rowsCovered < rows && rows <= found->mask) {
+        KeyIndex& idx = *found;
+        idx.next.resize(rows, UINT32_MAX);
+        for (uint32_t r = idx.rowsCovered; r < rows; ++r) {
+            if (deleted[r]) continue;
+            uint64_t b = RowKeyHash(idx.columns, r, caseInsensitive) & idx.mask;
+            idx.next[r] = idx.heads[b];
+            idx.heads[b] = r;
+        }
+        idx.rowsCovered = rows;
+        return idx;
+    }
     if (!found) {
         // A handful of key sets are ever searched; keep the most recent few.
         if (indexes.size() >= 4) indexes.erase(indexes.begin());
@@ -751,7 +765,8 @@ const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensiti
         found->caseInsensitive = caseInsensitive;
     }
     KeyIndex& idx = *found;
-    // Two buckets per row keep chains short; rows are linked in storage order.
+    // Two buckets per row keep chains short. A chain's order does not matter: a search takes the
+    // match that comes first in the view's order.
     uint64_t buckets = std::bit_ceil(static_cast<uint64_t>(rows) * 2 + 2);
     idx.mask = buckets - 1;
     idx.heads.assign(buckets, UINT32_MAX);

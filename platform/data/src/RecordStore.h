@@ -95,7 +95,7 @@ struct RecordStore {
     uint64_t rowsVersion{0};
     // Bumped when a row is deleted; views then drop it.
     uint64_t deleteVersion{0};
-    // Bumped when rows are appended or values change; search indexes are then rebuilt.
+    // Bumped when values change; search indexes are then rebuilt (appended rows are added to them).
     uint64_t valuesVersion{0};
     std::unordered_map<std::string, int> byName; // folded name -> column
     std::vector<std::unique_ptr<KeyIndex>> indexes;
@@ -112,10 +112,7 @@ struct RecordStore {
     // AppendNullRow hands them out, and TrimPresized drops those left over.
     void PresizeRows(uint32_t rowCount);
     void TrimPresized();
-    void RowsAppended() {
-        ++rowsVersion;
-        ++valuesVersion;
-    }
+    void RowsAppended() { ++rowsVersion; }
     // Appends a row converting each Variant; throws ERecordsetError and appends nothing on failure.
     void AppendVariants(std::span<const Variant> values);
     // Sets one cell from a Variant; throws ERecordsetError when it does not convert.
