@@ -193,6 +193,39 @@ TEST_F(BackendTest, TheCursorFollowsTheControlUnderTheMouse) {
     Screen->SetCursor(crDefault);
 }
 
+TEST_F(BackendTest, HintsShowWhenTheMouseRests) {
+    form->btnNew->SetHint("新建运作期|按规则生成新的运作期");
+    form->btnNew->SetShowHint(true);
+    backend->SetHintDelay(1);
+    auto move = [&](TPoint p) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = window;
+        e.motion.x = p.x;
+        e.motion.y = p.y;
+        SDL_PushEvent(&e);
+        Pump();
+    };
+    auto waitForHint = [&] {
+        for (int i = 0; i < 200 && backend->ShownHint().empty(); ++i) {
+            SDL_Delay(5);
+            Pump();
+        }
+    };
+    move(Centre(form->btnNew));
+    waitForHint();
+    EXPECT_EQ(backend->ShownHint(), "新建运作期");
+    // A press puts it away; a control without a hint shows none.
+    PushButton(window, true, Centre(form->btnNew));
+    PushButton(window, false, Centre(form->btnNew));
+    Pump();
+    EXPECT_EQ(backend->ShownHint(), "");
+    move({300, 260});
+    SDL_Delay(20);
+    Pump();
+    EXPECT_EQ(backend->ShownHint(), "");
+}
+
 TEST_F(BackendTest, ClosingTheWindowClosesTheForm) {
     bool asked = false;
     form->OnCloseQuery = TCloseQueryEvent::FromCallable([&](TObject*, bool& can) {

@@ -13,6 +13,7 @@
 
 typedef union SDL_Event SDL_Event;
 class TSdlPopupMenu;
+class TSdlHint;
 
 class TSdlBackend : public IWindowBackend {
 public:
@@ -53,6 +54,10 @@ public:
     TBitmap WindowPixels(const TCustomForm* form) const;
     // Frames painted into the form's window so far.
     int PaintCount(const TCustomForm* form) const;
+    // Milliseconds the mouse rests on a control before its hint shows (600 by default).
+    void SetHintDelay(int ms);
+    // The hint text on screen now, empty when none is shown.
+    std::string ShownHint() const;
     // The cursor shown now: the screen's, else that of the control under the mouse.
     TCursor ShownCursor() const { return m_shownCursor; }
     // The SDL window ids of the open pop-up menu's levels (outermost first), and where an item
@@ -85,4 +90,5 @@ private:
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
     std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*
     std::unique_ptr<TSdlPopupMenu> m_popup;
+    std::unique_ptr<TSdlHint> m_hint;
 };

@@ -8,6 +8,7 @@
 #include "render/CairoCanvas.h"
 #include "render/Renderer.h"
 #include "render/SdlKeys.h"
+#include "SdlHint.h"
 #include "SdlPopupMenu.h"
 
 struct TSdlBackend::Window {
@@ -94,12 +95,13 @@ TSdlBackend::TSdlBackend() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Forms are painted in software; a GL-backed window surface would only add a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         m_error = std::string("SDL video: ") + SDL_GetError();
         return;
     }
     m_wakeEvent = SDL_RegisterEvents(1);
     m_popup = std::make_unique<TSdlPopupMenu>();
+    m_hint = std::make_unique<TSdlHint>(SDL_RegisterEvents(1));
     SDL_StartTextInput();
     ActivateRenderer();
 }
@@ -107,6 +109,7 @@ TSdlBackend::TSdlBackend() {
 TSdlBackend::~TSdlBackend() {
     if (WindowBackend() == this) SetWindowBackend(nullptr);
     m_popup.reset();
+    m_hint.reset();
     for (auto& [form, w] : m_windows) {
         if (w->back) cairo_surface_destroy(w->back);
         if (w->window) SDL_DestroyWindow(w->window);
@@ -115,7 +118,7 @@ TSdlBackend::~TSdlBackend() {
     for (auto& [cursor, sdlCursor] : m_cursors) SDL_FreeCursor(static_cast<SDL_Cursor*>(sdlCursor));
     if (Ok()) {
         SDL_StopTextInput();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     }
 }
 
@@ -318,6 +321,13 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         m_wakePending = false;
         return;
     }
+    if (m_hint->IsTimerEvent(e)) {
+        m_hint->TimerFired(e.user.code);
+        return;
+    }
+    // Pressing or typing puts the hint away.
+    if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_KEYDOWN || e.type == SDL_MOUSEWHEEL) m_hint->Cancel();
+    if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) m_hint->MouseAt(nullptr, {});
     // An open pop-up menu takes the mouse and the keys first.
     if (e.type != SDL_QUIT && m_popup->HandleEvent(e)) return;
     switch (e.type) {
@@ -354,8 +364,11 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         const TPoint pt{e.motion.x, e.motion.y};
         Guarded(form, [&] { Application->MouseInput(form, TMouseAction::Move, mbLeft, shift, pt); });
         // The control under the mouse shows its own cursor unless the application set one.
-        if (Window* again = FindById(e.motion.windowID); again && Screen && Screen->Cursor() == crDefault)
-            ShowCursorOf(ControlAt(again->form, pt));
+        if (Window* again = FindById(e.motion.windowID)) {
+            TControl* under = ControlAt(again->form, pt);
+            if (Screen && Screen->Cursor() == crDefault) ShowCursorOf(under);
+            if (!(shift & (ssLeft | ssRight | ssMiddle))) m_hint->MouseAt(under, again->form->ClientToScreen(pt));
+        }
         return;
     }
     case SDL_MOUSEWHEEL: {
@@ -405,6 +418,10 @@ bool TSdlBackend::ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) {
     m_popup->Open(menu, screenPos, ScreenSize());
     return m_popup->IsOpen();
 }
+
+void TSdlBackend::SetHintDelay(int ms) { m_hint->SetDelay(ms); }
+
+std::string TSdlBackend::ShownHint() const { return m_hint && m_hint->Showing() ? m_hint->Text() : std::string(); }
 
 std::vector<uint32_t> TSdlBackend::PopupWindowIds() const { return m_popup ? m_popup->WindowIds() : std::vector<uint32_t>{}; }
 
