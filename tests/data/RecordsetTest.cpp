@@ -443,3 +443,18 @@ TEST(RecordsetDelete, InAnyOrderMatchesAPlainList) {
     EXPECT_TRUE(rs->Eof());
     EXPECT_EQ(clone->RecordCount(), 0);
 }
+
+TEST(RecordsetLocate, FindsRowsAppendedBetweenSearches) {
+    RecordsetPtr rs = Recordset::Create({Field("K", adInteger), Field("S", adVarWChar)});
+    for (int i = 0; i < 600; ++i) {
+        rs->AppendRow({i * 7, "n" + std::to_string(i)});
+        if (i % 37 == 0) {
+            for (int k = 0; k <= i; k += 13) {
+                ASSERT_TRUE(rs->Locate("K", k * 7)) << k;
+                ASSERT_EQ(rs->Value("S").ToString(), "n" + std::to_string(k));
+            }
+            ASSERT_FALSE(rs->Locate("K", (i + 1) * 7));
+            ASSERT_TRUE(rs->Locate("S", "N" + std::to_string(i), {.caseInsensitive = true}));
+        }
+    }
+}
