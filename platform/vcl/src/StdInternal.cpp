@@ -35,6 +35,22 @@ void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color) {
     }
 }
 
+void ArrowSide(TCanvas& canvas, const TRect& r, bool left, TColor color) {
+    const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
+    for (int i = 0; i < 4; ++i) {
+        const int x = left ? cx - 2 + i : cx + 1 - i;
+        Line(canvas, x, cy - i, x, cy + i + 1, color);
+    }
+}
+
+void CentredText(TCanvas& canvas, const TRect& r, const std::string& text) {
+    TRect box = r;
+    const TBrushStyle old = canvas.Brush.Style;
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.DrawText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    canvas.Brush.Style = old;
+}
+
 void DropDownButton(TCanvas& canvas, const TRect& rect, bool pressed, bool enabled, bool down) {
     TRect r = rect;
     if (pressed) {

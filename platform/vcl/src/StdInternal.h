@@ -22,5 +22,9 @@ void SunkenEdge(TCanvas& canvas, TRect& r);
 void DropDownButton(TCanvas& canvas, const TRect& r, bool pressed, bool enabled, bool down = true);
 // A filled triangle pointing down (or up), centred in r.
 void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color);
+// A filled triangle pointing left (or right), centred in r.
+void ArrowSide(TCanvas& canvas, const TRect& r, bool left, TColor color);
+// Text centred in r on one line, in the canvas's font, background left as it is.
+void CentredText(TCanvas& canvas, const TRect& r, const std::string& text);
 
 } // namespace vclstd
