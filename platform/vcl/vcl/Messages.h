@@ -79,6 +79,16 @@ enum : uint32_t {
     CB_SETDROPPEDWIDTH = 0x0160,
     CB_GETDROPPEDWIDTH = 0x015F,
     CB_GETDROPPEDSTATE = 0x0157,
+    // Edit and combo-box messages of the input controls (StdCtrls.h says what they carry).
+    EM_GETSEL = 0x00B0,
+    EM_REPLACESEL = 0x00C2,
+    EM_LIMITTEXT = 0x00C5,
+    CB_GETEDITSEL = 0x0140,
+    CB_SETEDITSEL = 0x0142,
+    CB_GETCOUNT = 0x0146,
+    CB_GETCURSEL = 0x0147,
+    CB_SETCURSEL = 0x014E,
+    CB_GETITEMHEIGHT = 0x0154,
 };
 
 // The toolkit's own messages (the framework's CM_ range: 0xB000 and up).

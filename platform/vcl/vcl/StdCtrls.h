@@ -21,18 +21,11 @@
 
 class TCustomComboBox;
 
-// Edit and combo-box messages beyond the core's set, with the Windows numbers.
-enum : uint32_t {
-    EM_GETSEL = 0x00B0,     // WParam, LParam: int* start, int* end (characters); Result start | end << 16
-    EM_REPLACESEL = 0x00C2, // LParam: const std::string* replacement
-    EM_LIMITTEXT = 0x00C5,  // WParam: maximum characters, 0 none
-    CB_GETCOUNT = 0x0146,
-    CB_GETCURSEL = 0x0147,
-    CB_SETCURSEL = 0x014E,
-    CB_GETITEMHEIGHT = 0x0154,
-    CB_GETEDITSEL = 0x0140, // as EM_GETSEL, for the inner edit field
-    CB_SETEDITSEL = 0x0142, // LParam: start low word, end high word (characters)
-};
+// What the edit and combo-box messages carry (numbers in Messages.h): EM_GETSEL WParam and LParam
+// int* start and end, Result start | end << 16; EM_SETSEL start and end (-1: the end);
+// EM_REPLACESEL LParam const std::string*; EM_LIMITTEXT WParam the most characters (0 none);
+// CB_SETEDITSEL LParam start low word, end high word; CB_GETEDITSEL as EM_GETSEL. All positions
+// count characters.
 
 // Given the lead byte of a typed character, takes the continuation bytes waiting for `wnd` in the
 // queue (WM_CHAR messages at its head) and answers the character as far as it arrived.
