@@ -265,11 +265,7 @@ void RecordStore::TrimPresized() {
     presized = 0;
 }
 
-uint32_t RecordStore::AppendNullRow() {
-    if (rows < presized) {
-        ++live;
-        return rows++;
-    }
+uint32_t RecordStore::AppendNullRowSlow() {
     if (rows == UINT32_MAX - 1) ThrowRecordset("Too many rows");
     for (Column& c : columns)
         c.AppendNull();

@@ -107,7 +107,14 @@ struct RecordStore {
     void Reserve(size_t rowCount);
 
     // Appends a row of nulls and returns its number; the caller fills cells and then calls RowsAppended.
-    uint32_t AppendNullRow();
+    uint32_t AppendNullRow() {
+        if (rows < presized) {
+            ++live;
+            return rows++;
+        }
+        return AppendNullRowSlow();
+    }
+    uint32_t AppendNullRowSlow();
     // For a reader that knows about how many rows come: the columns get that many null cells at once,
     // AppendNullRow hands them out, and TrimPresized drops those left over.
     void PresizeRows(uint32_t rowCount);

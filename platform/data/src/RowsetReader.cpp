@@ -434,6 +434,11 @@ private:
     void ReadData(pugi::xml_node data) {
         m_columns = m_store->columns.data();
         for (pugi::xml_node child = data.first_child(); child; child = child.next_sibling()) {
+            // Rows first: only elements have a name, so a row is known without asking for the type.
+            if (IsRow(child, data)) {
+                ReadNewRow(child);
+                continue;
+            }
             if (child.type() != pugi::node_element) {
                 if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
                     std::string_view text = child.value();
@@ -446,9 +451,7 @@ private:
                 }
                 continue;
             }
-            if (IsRow(child, data)) {
-                ReadNewRow(child);
-            } else if (ElementIs(child, kRowsetNs, "insert")) {
+            if (ElementIs(child, kRowsetNs, "insert")) {
                 for (pugi::xml_node row : child.children())
                     if (row.type() == pugi::node_element) {
                         if (!IsRow(row)) UnexpectedElement(row, "an insert");
@@ -554,7 +557,7 @@ private:
     // The common forms of values go through the fast readers below, straight from the parser's
     // NUL-terminated text; anything else (blanks, exponents, fractions of seconds, errors) takes the
     // general path.
-    void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
+    [[gnu::hot]] void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
         Column& c = m_columns[col];
         switch (c.kind) {
         case Kind::String:
