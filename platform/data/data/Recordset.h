@@ -181,8 +181,8 @@ public:
     // for a position out of range.
     Variant ValueAt(int position, int field) const;
     bool IsNullAt(int position, int field) const;
-    // Text of a string or GUID column without building a Variant (empty for null); other kinds give
-    // the Variant's text.
+    // Text of a string or GUID column without building a Variant (empty for null); binary columns
+    // give hexadecimal digits, other kinds the Variant's text.
     std::string TextAt(int position, int field) const;
     RecordsetBookmark BookmarkAt(int position) const;
     // 0-based position of a bookmarked row in this view, or -1 when it is not in it.
