@@ -284,6 +284,9 @@ TEST(SdlKeys, KeyCodesMapToVirtualKeys) {
         SCOPED_TRACE(k.sdl);
         EXPECT_EQ(SdlKeyToVirtualKey(k.sdl), k.vk);
     }
+    EXPECT_EQ(SdlKeyToVirtualKey(SDLK_KP_7, false), VK_HOME);
+    EXPECT_EQ(SdlKeyToVirtualKey(SDLK_KP_PERIOD, false), VK_DELETE);
+    EXPECT_EQ(SdlKeyToVirtualKey(SDLK_a, false), 'A');
     EXPECT_EQ(SdlModToShift(KMOD_LSHIFT | KMOD_RCTRL), ssShift | ssCtrl);
     EXPECT_EQ(SdlModToShift(KMOD_LALT), ssAlt);
     EXPECT_TRUE(KeyTranslatesToText('A', ssShift));

@@ -5,7 +5,8 @@
 #include "vcl/Messages.h"
 
 // The virtual key for an SDL key code (SDL_Keycode); 0 for keys the toolkit has no code for.
-Word SdlKeyToVirtualKey(int32_t sdlKeycode);
+// Without Num Lock the keypad's digits are its navigation keys (7 Home, 8 Up, 0 Insert ...).
+Word SdlKeyToVirtualKey(int32_t sdlKeycode, bool numLock = true);
 // Shift, Ctrl and Alt from SDL's modifier bits (SDL_Keymod).
 TShiftState SdlModToShift(uint16_t sdlMod);
 // Held mouse buttons from SDL's button mask (SDL_GetMouseState) as shift-state bits.

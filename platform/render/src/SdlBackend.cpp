@@ -387,7 +387,7 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
     case SDL_KEYUP: {
         Window* w = FindById(e.key.windowID);
         if (w && !InputAllowed(*w)) return;
-        const Word key = SdlKeyToVirtualKey(e.key.keysym.sym);
+        const Word key = SdlKeyToVirtualKey(e.key.keysym.sym, (e.key.keysym.mod & KMOD_NUM) != 0);
         if (e.type == SDL_KEYDOWN) m_keyMadeText = false;
         if (!key || !Application) return;
         const TShiftState shift = SdlModToShift(e.key.keysym.mod);
