@@ -135,6 +135,18 @@ TEST(CairoCanvas, TextInkStaysInsideItsExtent) {
     EXPECT_EQ(InkCount(b, Rect(0, 0, 200, 40)), InkCount(b, box));
 }
 
+TEST(CairoCanvas, BytesThatAreNotUtf8ShowAsReplacementCharacters) {
+    TestSurface s(200, 30);
+    TCairoCanvas& c = s.Canvas();
+    c.Font.Height = -12;
+    EXPECT_EQ(c.TextWidth("ab\xff\xfe中"), c.TextWidth("ab\uFFFD\uFFFD中"));
+    EXPECT_GT(c.TextWidth("ab\xff中"), c.TextWidth("ab中"));
+    c.Brush.Style = TBrushStyle::bsClear;
+    TRect r = Rect(0, 0, 200, 30);
+    c.DrawText("\xc3&N\xff", r, DT_SINGLELINE);
+    EXPECT_GT(InkCount(s.Bitmap(), Rect(0, 0, 200, 30)), 10);
+}
+
 TEST(CairoCanvas, TextOutFillsTheBackgroundUnlessClear) {
     TestSurface s(100, 30);
     TCairoCanvas& c = s.Canvas();

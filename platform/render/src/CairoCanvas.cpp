@@ -21,6 +21,14 @@ int Utf8Length(unsigned char lead) {
     return 1;
 }
 
+// The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+    gchar* fixed = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    std::string out = fixed ? fixed : "";
+    g_free(fixed);
+    return out;
+}
+
 uint32_t Premultiply(uint32_t argb) {
     const uint32_t a = argb >> 24;
     if (a == 0xFF) return argb;
@@ -192,15 +200,24 @@ PangoLayout* TCairoCanvas::Layout(const std::string& text, int underline) {
         m_layoutFont = Font;
         m_haveFont = true;
     }
-    pango_layout_set_text(m_layout, text.data(), static_cast<int>(text.size()));
+    // Text from outside may hold bytes that are not UTF-8; pango would drop the whole line.
+    std::string valid;
+    const std::string* shown = &text;
+    if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
+        valid = ValidUtf8(text);
+        if (underline >= 0) underline = static_cast<int>(ValidUtf8(text.substr(0, static_cast<size_t>(underline))).size());
+        shown = &valid;
+    }
+    const std::string& t = *shown;
+    pango_layout_set_text(m_layout, t.data(), static_cast<int>(t.size()));
     PangoAttrList* attrs = pango_attr_list_new();
     if (Font.Style & fsUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (Font.Style & fsStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
-    if (underline >= 0 && static_cast<size_t>(underline) < text.size() && !(Font.Style & fsUnderline)) {
+    if (underline >= 0 && static_cast<size_t>(underline) < t.size() && !(Font.Style & fsUnderline)) {
         PangoAttribute* attr = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         attr->start_index = static_cast<guint>(underline);
         attr->end_index = static_cast<guint>(
-            std::min(text.size(), static_cast<size_t>(underline + Utf8Length(static_cast<unsigned char>(text[underline])))));
+            std::min(t.size(), static_cast<size_t>(underline + Utf8Length(static_cast<unsigned char>(t[underline])))));
         pango_attr_list_insert(attrs, attr);
     }
     pango_layout_set_attributes(m_layout, attrs);
