@@ -55,6 +55,8 @@ struct FilterCase {
     const char* text;
     std::vector<int> ids;
 };
+// Test names show the text, not the bytes of the case.
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(none)"); }
 
 class RecordsetFilter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -90,6 +92,8 @@ struct FilterErrorCase {
     const char* text;
     const char* reason;
 };
+// Test names show the text, not the bytes of the case.
+void PrintTo(const FilterErrorCase& c, std::ostream* os) { *os << c.text; }
 
 class RecordsetFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
 
@@ -133,6 +137,8 @@ struct SortCase {
     const char* text;
     std::vector<int> ids;
 };
+// Test names show the text, not the bytes of the case.
+void PrintTo(const SortCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(none)"); }
 
 class RecordsetSort : public ::testing::TestWithParam<SortCase> {};
 

@@ -15,6 +15,8 @@ struct TypeCase {
     uint16_t varType;
     const char* text; // the value's text form; null to skip
 };
+// Test names show the type facets, not the bytes of the case.
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << (*c.typeAttrs ? c.typeAttrs : "untyped"); }
 
 class RowsetType : public ::testing::TestWithParam<TypeCase> {};
 
