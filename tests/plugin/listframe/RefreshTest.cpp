@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "vcl/RecordingCanvas.h"
+
 using namespace lftest;
 
 namespace {
@@ -153,6 +155,35 @@ TEST_F(ListFrameTest, ErrorsPassOnAfterTheCursorAndRepaintingAreRestored) {
     EXPECT_THROW(frame->RefreshData(), EDatabaseError);
     EXPECT_EQ(Screen->Cursor(), crHandPoint);
     EXPECT_FALSE(ado->ControlsDisabled());
+}
+
+TEST_F(ListFrameTest, FreeingTheDataSetOrTheFrameLeavesNoDanglingLinks) {
+    SetUpPeriodColumns();
+    frame->RefreshData();
+    frame->SetMultiSelect(true);
+    delete ado;
+    ado = nullptr;
+    EXPECT_EQ(frame->dsData->DataSet(), nullptr);
+    TRecordingCanvas canvas({grid->Width(), grid->Height()});
+    grid->PaintTo(canvas);
+    vcltest::Click(grid, 100, 60);
+    vcltest::RunIdle();
+    EXPECT_FALSE(frame->acDel->Enabled());
+    EXPECT_TRUE(frame->GetCurrentNodeID().IsNull());
+    // A refresh whose owner has nothing to show: the selection empties.
+    frame->SetOnRefresh(TRefreshEvent::FromCallable([&](TDataSet*&) {}));
+    frame->RefreshData();
+    EXPECT_TRUE(Selected().empty());
+
+    // The frame goes before the data set it shows.
+    auto* shown = new TADODataSet(form);
+    shown->SetRecordset(PeriodRecordset(rows));
+    frame->dsData->SetDataSet(shown);
+    delete frame;
+    frame = nullptr;
+    shown->Last();
+    shown->Close();
+    vcltest::RunIdle();
 }
 
 TEST_F(ListFrameTest, RefreshActionAndF5RefreshTheList) {
