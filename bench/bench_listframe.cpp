@@ -23,9 +23,15 @@ constexpr int kMinRows = 12500;
 constexpr int kMaxRows = 200000;
 
 // Node ID parts of row i: unique pairs of account set and start date.
-int Ztbh(int i) { return i % 97; }
-TDateTime Start(int i) { return 40000.0 + i / 97; }
-Variant KeyOf(int i) { return Variant::ArrayOf({Variant(Ztbh(i)), Variant::FromDate(Start(i))}); }
+int Ztbh(int i) {
+    return i % 97;
+}
+TDateTime Start(int i) {
+    return 40000.0 + i / 97;
+}
+Variant KeyOf(int i) {
+    return Variant::ArrayOf({Variant(Ztbh(i)), Variant::FromDate(Start(i))});
+}
 
 // A new recordset of `rows` periods, as each refresh gets one from the server.
 RecordsetPtr MakeRows(int rows) {
@@ -40,7 +46,8 @@ RecordsetPtr MakeRows(int rows) {
     f[3].type = adInteger;
     RecordsetPtr rs = Recordset::Create(f);
     for (int i = 0; i < rows; ++i)
-        rs->AppendRow({Variant(Ztbh(i)), Variant::FromDate(Start(i)), Variant("期" + std::to_string(i)), Variant(i % 6)});
+        rs->AppendRow({Variant(Ztbh(i)), Variant::FromDate(Start(i)), Variant("期" + std::to_string(i)),
+                       Variant(i % 6)});
     return rs;
 }
 
@@ -63,7 +70,8 @@ public:
         frame->SetParent(form);
         frame->SetBounds(0, 0, 880, 560);
         ado = new TADODataSet(form);
-        for (const char* field : {"L_ZTBH", "D_KSRQ", "VC_NAME", "state"}) frame->FindColumn(field, true);
+        for (const char* field : {"L_ZTBH", "D_KSRQ", "VC_NAME", "state"})
+            frame->FindColumn(field, true);
         frame->SetLookField("l_ztbh;d_ksrq");
         frame->SetOnRefresh(TRefreshEvent::FromCallable([this](TDataSet*& ds) {
             ado->SetRecordset(next ? next : ado->Recordset());
@@ -83,7 +91,8 @@ public:
     // Selects every `step`-th row.
     void SelectEvery(int rows, int step) {
         frame->Selections()->Clear();
-        for (int i = 0; i < rows; i += step) frame->Selections()->Add(KeyOf(i));
+        for (int i = 0; i < rows; i += step)
+            frame->Selections()->Add(KeyOf(i));
     }
 
     vcltest::TTestApplication app;
@@ -93,7 +102,9 @@ public:
     RecordsetPtr next; // the recordset the next refresh hands over
 };
 
-void RowsArgs(benchmark::internal::Benchmark* b) { b->RangeMultiplier(2)->Range(kMinRows, kMaxRows); }
+void RowsArgs(benchmark::internal::Benchmark* b) {
+    b->RangeMultiplier(2)->Range(kMinRows, kMaxRows);
+}
 
 // ---- painting one screen ----
 
@@ -122,7 +133,8 @@ void BM_PaintScreenBySelected(benchmark::State& state) {
     const int selected = static_cast<int>(state.range(0));
     TBenchList list(100000);
     list.frame->Selections()->Clear();
-    for (int i = 0; i < selected; ++i) list.frame->Selections()->Add(KeyOf(i * (100000 / std::max(selected, 1))));
+    for (int i = 0; i < selected; ++i)
+        list.frame->Selections()->Add(KeyOf(i * (100000 / std::max(selected, 1))));
     PaintScreen(state, list, list.frame->DBGridEh1);
     state.SetComplexityN(selected);
 }
@@ -154,17 +166,28 @@ void Refresh(benchmark::State& state, bool multiSelect) {
         state.ResumeTiming();
         list.frame->RefreshData();
     }
-    if (multiSelect && list.frame->Selections()->Count() != (rows + 9) / 10) state.SkipWithError("selection lost");
+    if (multiSelect && list.frame->Selections()->Count() != (rows + 9) / 10)
+        state.SkipWithError("selection lost");
     state.SetComplexityN(rows);
 }
 
 // A refresh that keeps a tenth of the rows selected (PruneSelection over every entry).
-void BM_RefreshKeepingSelection(benchmark::State& state) { Refresh(state, true); }
-BENCHMARK(BM_RefreshKeepingSelection)->Apply(RowsArgs)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+void BM_RefreshKeepingSelection(benchmark::State& state) {
+    Refresh(state, true);
+}
+BENCHMARK(BM_RefreshKeepingSelection)
+    ->Apply(RowsArgs)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // Baseline: the same refresh without multi-selection.
-void BM_RefreshWithoutSelection(benchmark::State& state) { Refresh(state, false); }
-BENCHMARK(BM_RefreshWithoutSelection)->Apply(RowsArgs)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+void BM_RefreshWithoutSelection(benchmark::State& state) {
+    Refresh(state, false);
+}
+BENCHMARK(BM_RefreshWithoutSelection)
+    ->Apply(RowsArgs)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- select all and ranges ----
 
@@ -189,7 +212,8 @@ void BM_ShiftRange(benchmark::State& state) {
     TDBGridEh* grid = list.frame->DBGridEh1;
     list.SelectEvery(rows, 10);
     list.ado->SetRecNo(rows / 2);
-    const TRect cell = grid->CellRect(list.frame->FindColumn("VC_NAME", false)->Index() + 1, grid->CurrentScreenRow());
+    const TRect cell =
+        grid->CellRect(list.frame->FindColumn("VC_NAME", false)->Index() + 1, grid->CurrentScreenRow());
     for (auto _ : state) {
         list.frame->AnchorRecNo = 1;
         list.frame->GridMouseDown(grid, mbLeft, ssShift | ssLeft, (cell.Left + cell.Right) / 2,
@@ -207,7 +231,8 @@ void BM_ReadNodeIDs(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<Variant> ids;
         ids.reserve(static_cast<size_t>(rows));
-        for (int i = 0; i < rows; ++i) ids.push_back(Variant::ArrayOf({rs->ValueAt(i, 0), rs->ValueAt(i, 1)}));
+        for (int i = 0; i < rows; ++i)
+            ids.push_back(Variant::ArrayOf({rs->ValueAt(i, 0), rs->ValueAt(i, 1)}));
         benchmark::DoNotOptimize(ids.data());
     }
     state.SetComplexityN(rows);
@@ -242,7 +267,8 @@ void BM_TrivialUpdate(benchmark::State& state) {
         actions.push_back(a);
     }
     for (auto _ : state)
-        for (TAction* a : actions) a->Update();
+        for (TAction* a : actions)
+            a->Update();
     form->Free();
 }
 BENCHMARK(BM_TrivialUpdate);

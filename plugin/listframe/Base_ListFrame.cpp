@@ -24,9 +24,12 @@ const bool kPublished = [] {
     // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
     TPropInfo modes;
     modes.name = "VerifyModes";
-    modes.get = [](TObject* o) { return Variant(static_cast<int>(static_cast<TBaseListFrame*>(o)->VerifyModes().Bits())); };
+    modes.get = [](TObject* o) {
+        return Variant(static_cast<int>(static_cast<TBaseListFrame*>(o)->VerifyModes().Bits()));
+    };
     modes.set = [](TObject* o, const Variant& v) {
-        static_cast<TBaseListFrame*>(o)->SetVerifyModes(TVerifyModes::FromBits(static_cast<uint8_t>(v.ToInt64())));
+        static_cast<TBaseListFrame*>(o)->SetVerifyModes(
+            TVerifyModes::FromBits(static_cast<uint8_t>(v.ToInt64())));
     };
     meta.AddProperty(std::move(modes));
     return true;
@@ -101,8 +104,10 @@ TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
     auto item = [&](TMenuItem*& field, const char* name, TAction* linked) {
         field = new TMenuItem(this);
         field->SetName(name);
-        if (linked) field->SetAction(linked);
-        else field->SetCaption("-");
+        if (linked)
+            field->SetAction(linked);
+        else
+            field->SetCaption("-");
         PopupMenu1->Items()->Add(field);
     };
     item(NacOpen, "NacOpen", acOpen);
@@ -150,7 +155,8 @@ TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
     SetShowHint(true);
     // Linked controls show the captions as tool tips.
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* a = dynamic_cast<TCustomAction*>(Components(i)); a && a->Hint().empty() && !a->Caption().empty())
+        if (auto* a = dynamic_cast<TCustomAction*>(Components(i));
+            a && a->Hint().empty() && !a->Caption().empty())
             a->SetHint(a->Caption());
 }
 
@@ -169,7 +175,9 @@ void TBaseListFrame::Notification(TComponent* component, TOperation operation) {
     if (operation == TOperation::opRemove && component == m_refreshPaused) m_refreshPaused = nullptr;
 }
 
-TDataSet* TBaseListFrame::DataSet() const { return dsData ? dsData->DataSet() : nullptr; }
+TDataSet* TBaseListFrame::DataSet() const {
+    return dsData ? dsData->DataSet() : nullptr;
+}
 
 // ---- columns ----
 
@@ -200,9 +208,12 @@ void TBaseListFrame::ApplyColumnSpec(TColumnEh* Column, const std::string& Spec)
         } else if (key == "TITLE") {
             Column->Title().SetCaption(value);
         } else if (key == "ALIGNMENT" || key == "ALIGN") {
-            if (Pos("LEFT", value) > 0) Column->SetAlignment(taLeftJustify);
-            else if (Pos("RIGHT", value) > 0) Column->SetAlignment(taRightJustify);
-            else if (Pos("CENTER", value) > 0) Column->SetAlignment(taCenter);
+            if (Pos("LEFT", value) > 0)
+                Column->SetAlignment(taLeftJustify);
+            else if (Pos("RIGHT", value) > 0)
+                Column->SetAlignment(taRightJustify);
+            else if (Pos("CENTER", value) > 0)
+                Column->SetAlignment(taCenter);
         } else if (key == "WORDWRAP") {
             if (SpecBool(value, flag)) Column->SetWordWrap(flag);
         } else if (key == "CHECKBOX" || key == "CHECKBOXS") {
@@ -277,7 +288,9 @@ struct TRefreshScope {
     TRefreshScope& operator=(const TRefreshScope&) = delete;
 };
 
-void TBaseListFrame::RefreshData() { RefreshData(Variant::Null()); }
+void TBaseListFrame::RefreshData() {
+    RefreshData(Variant::Null());
+}
 
 void TBaseListFrame::RefreshData(const Variant& NodeID) {
     if (!FOnRefresh) return;
@@ -286,8 +299,10 @@ void TBaseListFrame::RefreshData(const Variant& NodeID) {
 
     Variant nodeID = NodeID;
     int recNo = -1;
-    if (nodeID.IsNull()) nodeID = GetCurrentNodeID();
-    else if (ds && ds->Active()) recNo = ds->RecNo();
+    if (nodeID.IsNull())
+        nodeID = GetCurrentNodeID();
+    else if (ds && ds->Active())
+        recNo = ds->RecNo();
 
     auto* ado = dynamic_cast<TADODataSet*>(ds);
     if (FSortEnabled && ado) {
@@ -307,7 +322,8 @@ void TBaseListFrame::RefreshData(const Variant& NodeID) {
         if (FLookField.empty()) {
             if (ds->Fields().Count() > 0) SetLookField(ds->Fields()[0]->FieldName());
         } else {
-            const bool found = !nodeID.IsNull() && !ds->IsEmpty() && ds->Locate(FLookField, nodeID, {loCaseInsensitive});
+            const bool found =
+                !nodeID.IsNull() && !ds->IsEmpty() && ds->Locate(FLookField, nodeID, {loCaseInsensitive});
             if (!found && recNo > 0) {
                 recNo = std::min(recNo, ds->RecordCount());
                 if (recNo > 0) ds->SetRecNo(recNo);
@@ -336,7 +352,8 @@ void TBaseListFrame::SetColVisibility(bool value) {
         show->SetVisible(false);
         const int index = show->MenuIndex();
         if (index > 0)
-            if (TMenuItem* before = menu->Items()->Items(index - 1); before->IsLine()) before->SetVisible(false);
+            if (TMenuItem* before = menu->Items()->Items(index - 1); before->IsLine())
+                before->SetVisible(false);
     }
 }
 
@@ -396,7 +413,8 @@ TMenuItem* MenuItemByPath(TMenu* Menu, const std::string& Path, bool Create, TNo
     size_t start = 0;
     while (true) {
         const size_t bar = path.find('|', start);
-        const std::string caption = path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        const std::string caption =
+            path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
         found = level->Find(caption);
         if (!found) {
             if (!Create) return nullptr;

@@ -30,7 +30,8 @@ class TVerifyModes {
 public:
     constexpr TVerifyModes() = default;
     constexpr TVerifyModes(std::initializer_list<TVerifyMode> modes) {
-        for (TVerifyMode m : modes) m_bits |= Bit(m);
+        for (TVerifyMode m : modes)
+            m_bits |= Bit(m);
     }
     constexpr bool Contains(TVerifyMode m) const { return (m_bits & Bit(m)) != 0; }
     constexpr bool IsEmpty() const { return m_bits == 0; }

@@ -5,8 +5,8 @@
 #include "host/znPubUtils.h"
 #include "listframe/Base_ListFrame.h"
 #include "rtl/SysUtils.h"
-#include "zn/VariantList.h"
 #include "zn/psADOData.h"
+#include "zn/VariantList.h"
 
 namespace {
 
@@ -22,7 +22,8 @@ Variant TBaseListFrame::ReadNodeID(TDataSet* DataSet) const {
     const int n = FKeyFieldList->Count();
     if (n == 1) return DataSet->FieldByName(FLookField)->Value();
     Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i) id.At(i) = DataSet->FieldByName(FKeyFieldList->Get(i))->Value();
+    for (int i = 0; i < n; ++i)
+        id.At(i) = DataSet->FieldByName(FKeyFieldList->Get(i))->Value();
     return id;
 }
 
@@ -30,7 +31,8 @@ Variant TBaseListFrame::ReadNodeID(const Recordset& RS) const {
     const int n = FKeyFieldList->Count();
     if (n == 1) return TpsADOData::GetFieldValue(RS, FLookField);
     Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i) id.At(i) = TpsADOData::GetFieldValue(RS, FKeyFieldList->Get(i));
+    for (int i = 0; i < n; ++i)
+        id.At(i) = TpsADOData::GetFieldValue(RS, FKeyFieldList->Get(i));
     return id;
 }
 
@@ -44,7 +46,8 @@ Variant TBaseListFrame::NodeIDAt(const Recordset& rs, int position) const {
     const int n = FKeyFieldList->Count();
     if (n == 1) return rs.ValueAt(position, column(FLookField));
     Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i) id.At(i) = rs.ValueAt(position, column(FKeyFieldList->Get(i)));
+    for (int i = 0; i < n; ++i)
+        id.At(i) = rs.ValueAt(position, column(FKeyFieldList->Get(i)));
     return id;
 }
 
@@ -122,12 +125,22 @@ void TBaseListFrame::acEditExecute(TObject*) {
     if (FOnEditNode(nodeID)) RefreshData(nodeID);
 }
 
-void TBaseListFrame::acDelExecute(TObject*) { ExecuteNodeEvent(FOnDelNode); }
-void TBaseListFrame::acVerifyExecute(TObject*) { ExecuteNodeEvent(FOnVerifyNode); }
-void TBaseListFrame::acUndoExecute(TObject*) { ExecuteNodeEvent(FOnUndoNode); }
-void TBaseListFrame::acUnVerifyExecute(TObject*) { ExecuteNodeEvent(FOnUnVerifyNode); }
+void TBaseListFrame::acDelExecute(TObject*) {
+    ExecuteNodeEvent(FOnDelNode);
+}
+void TBaseListFrame::acVerifyExecute(TObject*) {
+    ExecuteNodeEvent(FOnVerifyNode);
+}
+void TBaseListFrame::acUndoExecute(TObject*) {
+    ExecuteNodeEvent(FOnUndoNode);
+}
+void TBaseListFrame::acUnVerifyExecute(TObject*) {
+    ExecuteNodeEvent(FOnUnVerifyNode);
+}
 
-void TBaseListFrame::acRefreshExecute(TObject*) { RefreshData(); }
+void TBaseListFrame::acRefreshExecute(TObject*) {
+    RefreshData();
+}
 
 void TBaseListFrame::acFindExecute(TObject*) {
     // Narrowing the loaded records by conditions needs the filter-condition dialog, which does not
@@ -153,12 +166,16 @@ void TBaseListFrame::acFindUpdate(TObject* Sender) {
     action->SetEnabled(ds && ds->Active() && !ds->IsEmpty() && action->OnExecute);
 }
 
-bool TBaseListFrame::FindEnabled() const { return static_cast<bool>(acFind->OnExecute); }
+bool TBaseListFrame::FindEnabled() const {
+    return static_cast<bool>(acFind->OnExecute);
+}
 
 void TBaseListFrame::SetFindEnabled(bool value) {
     if (value == FindEnabled()) return;
-    if (value) acFind->OnExecute = TNotifyEvent(this, &TBaseListFrame::acFindExecute);
-    else acFind->OnExecute.Clear();
+    if (value)
+        acFind->OnExecute = TNotifyEvent(this, &TBaseListFrame::acFindExecute);
+    else
+        acFind->OnExecute.Clear();
 }
 
 void TBaseListFrame::SetOnOpenNode(TEditNodeEvent e) {
@@ -172,9 +189,12 @@ void TBaseListFrame::SetOnOpenNode(TEditNodeEvent e) {
 // ---- double click ----
 
 void TBaseListFrame::ExecuteMenuDefault(TMenuItem* item, TAction* fallback) {
-    if (TBasicAction* action = item->Action()) action->Execute();
-    else if (item->OnClick) item->OnClick(item);
-    else fallback->Execute();
+    if (TBasicAction* action = item->Action())
+        action->Execute();
+    else if (item->OnClick)
+        item->OnClick(item);
+    else
+        fallback->Execute();
 }
 
 void TBaseListFrame::GridListDblClick(TObject*) {
@@ -215,7 +235,8 @@ void TBaseListFrame::SetVerifyEnabled(bool value) {
         ApplyColumnSpec(state, "Width=30;Title=状态;align=center;Index=" + std::to_string(position));
         state->KeyList().SetCommaText(kStateKeys);
         state->PickList().SetCommaText(kStateLabels);
-        for (auto [field, spec] : {std::pair{"VC_LLR", "Width=60;Title=修改人"}, std::pair{"VC_FHR", "Width=60;Title=复核人"}}) {
+        for (auto [field, spec] :
+             {std::pair{"VC_LLR", "Width=60;Title=修改人"}, std::pair{"VC_FHR", "Width=60;Title=复核人"}}) {
             TColumnEh* user = FindColumn(field, true);
             ApplyColumnSpec(user, spec);
             user->KeyList().Clear();

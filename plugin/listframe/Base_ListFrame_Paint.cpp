@@ -40,9 +40,12 @@ std::optional<int64_t> ReviewState(const TField& field) {
 
 uint32_t AlignmentFlags(TAlignment alignment) {
     switch (alignment) {
-    case taRightJustify: return DT_RIGHT;
-    case taCenter: return DT_CENTER;
-    default: return DT_LEFT;
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        return DT_CENTER;
+    default:
+        return DT_LEFT;
     }
 }
 
@@ -60,8 +63,10 @@ void TBaseListFrame::DBGridEh1GetCellParams(TObject*, TColumnEh* Column, TFont& 
     TDataSet* ds = DataSet();
     const bool open = ds && ds->Active();
     bool selected = false;
-    if (MultiSelect()) selected = !m_selections->IsEmpty() && m_selections->IndexOf(GetCurrentNodeID()) >= 0;
-    else selected = (State & gdSelected) && open && !ds->IsEmpty();
+    if (MultiSelect())
+        selected = !m_selections->IsEmpty() && m_selections->IndexOf(GetCurrentNodeID()) >= 0;
+    else
+        selected = (State & gdSelected) && open && !ds->IsEmpty();
 
     Background = BlockColor(kRowColorOffset, clWindow);
     if (selected) {
@@ -82,7 +87,8 @@ void TBaseListFrame::DBGridEh1GetCellParams(TObject*, TColumnEh* Column, TFont& 
 
 // ---- drawing ----
 
-void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, TColumnEh* Column, TGridDrawState) {
+void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, TColumnEh* Column,
+                                             TGridDrawState) {
     if (!Column) return;
     TCanvas& canvas = DBGridEh1->Canvas();
     TRect cell = Rect;
@@ -106,8 +112,8 @@ void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, T
         canvas.Brush.Style = TBrushStyle::bsSolid;
         canvas.FillRect(cell);
         TRect textRect{cell.Left + margin, cell.Top + vertical, cell.Right - margin, cell.Bottom - vertical};
-        const uint32_t flags =
-            AlignmentFlags(Column->Alignment()) | (Column->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+        const uint32_t flags = AlignmentFlags(Column->Alignment()) |
+                               (Column->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
         canvas.Brush.Style = TBrushStyle::bsClear;
         canvas.DrawText(text, textRect, flags);
         canvas.Brush.Style = TBrushStyle::bsSolid;
@@ -140,8 +146,8 @@ void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, T
         Column->FillColCellParams(*m_checkParams);
         state = m_checkParams->CheckboxState();
     }
-    PaintButtonControlEh(canvas.Handle(), box, canvas.Brush.Color, bcsCheckboxEh, 0, DBGridEh1->Flat(), true, may,
-                         state);
+    PaintButtonControlEh(canvas.Handle(), box, canvas.Brush.Color, bcsCheckboxEh, 0, DBGridEh1->Flat(), true,
+                         may, state);
 }
 
 // ---- serial numbers ----
@@ -172,8 +178,10 @@ void TBaseListFrame::SetSortEnabled(bool value) {
     if (value == FSortEnabled) return;
     FSortEnabled = value;
     DBGridEh1->ColumnDefValues().Title().SetTitleButton(value);
-    if (value) DBGridEh1->OnTitleBtnClick = TTitleEhClickEvent(this, &TBaseListFrame::GridTitleBtnClick);
-    else DBGridEh1->OnTitleBtnClick.Clear();
+    if (value)
+        DBGridEh1->OnTitleBtnClick = TTitleEhClickEvent(this, &TBaseListFrame::GridTitleBtnClick);
+    else
+        DBGridEh1->OnTitleBtnClick.Clear();
 }
 
 void TBaseListFrame::GridTitleBtnClick(TObject*, int, TColumnEh* Column) {
@@ -228,7 +236,8 @@ void TBaseListFrame::DBGridEh1KeyDown(TObject*, Word& Key, TShiftState Shift) {
     if (!(Shift & ssCtrl) || Key != 'C') return;
     TField* field = DBGridEh1->SelectedField();
     if (!field) return;
-    if (TColumnEh* column = FindColumn(field->FieldName(), false)) Clipboard()->SetAsText(column->DisplayText());
+    if (TColumnEh* column = FindColumn(field->FieldName(), false))
+        Clipboard()->SetAsText(column->DisplayText());
 }
 
 // ---- z-order ----

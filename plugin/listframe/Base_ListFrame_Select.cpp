@@ -43,8 +43,10 @@ bool TBaseListFrame::CanSelect(const Variant& nodeID) {
 
 void TBaseListFrame::ToggleSelection(const Variant& nodeID) {
     const int index = m_selections->IndexOf(nodeID);
-    if (index >= 0) m_selections->Delete(index);
-    else m_selections->Add(nodeID);
+    if (index >= 0)
+        m_selections->Delete(index);
+    else
+        m_selections->Add(nodeID);
 }
 
 void TBaseListFrame::SetMultiSelect(bool value) {
@@ -173,8 +175,10 @@ void TBaseListFrame::SelectAll() {
 void TBaseListFrame::GridTitleClick(TColumnEh* Column) {
     if (!MultiSelect() || !Column || Column->FieldName() != kSelectField) return;
     AnchorRecNo = -1;
-    if (!m_selections->IsEmpty()) m_selections->Clear();
-    else SelectAll();
+    if (!m_selections->IsEmpty())
+        m_selections->Clear();
+    else
+        SelectAll();
     DBGridEh1->Invalidate();
 }
 
@@ -192,7 +196,8 @@ void TBaseListFrame::PruneSelection() {
     bool dropped = false;
     for (int i = count - 1; i >= 0; --i) {
         const Variant& nodeID = m_selections->Get(i);
-        keep[static_cast<size_t>(i)] = ds->Locate(FLookField, nodeID, {loCaseInsensitive}) && CanSelect(nodeID);
+        keep[static_cast<size_t>(i)] =
+            ds->Locate(FLookField, nodeID, {loCaseInsensitive}) && CanSelect(nodeID);
         dropped = dropped || !keep[static_cast<size_t>(i)];
     }
     if (!dropped) return;
@@ -201,5 +206,6 @@ void TBaseListFrame::PruneSelection() {
     for (int i = 0; i < count; ++i)
         if (keep[static_cast<size_t>(i)]) kept.push_back(m_selections->Get(i));
     m_selections->Clear();
-    for (const Variant& nodeID : kept) m_selections->Add(nodeID);
+    for (const Variant& nodeID : kept)
+        m_selections->Add(nodeID);
 }

@@ -14,7 +14,8 @@ struct NodeLog {
     static std::string Text(const Variant& id) {
         if (!id.IsArray()) return id.ToString();
         std::string s;
-        for (int i = id.ArrayLowBound(); i <= id.ArrayHighBound(); ++i) s += (s.empty() ? "" : "/") + id[i].ToString();
+        for (int i = id.ArrayLowBound(); i <= id.ArrayHighBound(); ++i)
+            s += (s.empty() ? "" : "/") + id[i].ToString();
         return s;
     }
     TEditNodeEvent Handler(const std::string& what, bool result) {
@@ -63,11 +64,11 @@ TEST_F(ListFrameTest, ActionsMenuAndHintsAsDelivered) {
         names.push_back(top->Items(i)->Name());
         captions.push_back(top->Items(i)->Caption());
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"NacOpen", "NacVerify", "Nac_Sep1", "NacAdd", "NacEdit", "NacDel",
-                                               "NacUndo", "Nac_SepCheck", "NacUnVerify", "Nac_Sep2", "NacRefresh",
-                                               "NacFind"}));
-    EXPECT_EQ(captions, (std::vector<std::string>{"查看", "复核", "-", "新建", "编辑", "删除", "撤回", "-", "取消复核",
-                                                  "-", "刷新", "查找"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"NacOpen", "NacVerify", "Nac_Sep1", "NacAdd", "NacEdit",
+                                               "NacDel", "NacUndo", "Nac_SepCheck", "NacUnVerify", "Nac_Sep2",
+                                               "NacRefresh", "NacFind"}));
+    EXPECT_EQ(captions, (std::vector<std::string>{"查看", "复核", "-", "新建", "编辑", "删除", "撤回", "-",
+                                                  "取消复核", "-", "刷新", "查找"}));
     EXPECT_TRUE(frame->NacOpen->Default());
     EXPECT_FALSE(frame->Nac_Sep1->Visible());
     EXPECT_EQ(frame->NacEdit->ShortCut(), VK_F2);
@@ -206,7 +207,8 @@ TEST_F(ListFrameTest, ANodeEventThatChangedDataRefreshesToItsRecord) {
     EXPECT_EQ(CurrentName(), "期3");
 
     // An error of the event passes on and nothing is refreshed.
-    frame->SetOnEditNode(TEditNodeEvent::FromCallable([&](const Variant&) -> bool { throw std::runtime_error("no"); }));
+    frame->SetOnEditNode(
+        TEditNodeEvent::FromCallable([&](const Variant&) -> bool { throw std::runtime_error("no"); }));
     EXPECT_THROW(frame->acEdit->Execute(), std::runtime_error);
     EXPECT_EQ(refreshes, 4);
 }
@@ -220,7 +222,8 @@ TEST_F(ListFrameTest, ReviewActionsPassTheRecordAndRefresh) {
     frame->RefreshData();
     ado->SetRecNo(3);
     // Enabling them is the owner's business.
-    for (TAction* a : {frame->acVerify, frame->acUndo, frame->acUnVerify}) a->SetEnabled(true);
+    for (TAction* a : {frame->acVerify, frame->acUndo, frame->acUnVerify})
+        a->SetEnabled(true);
     frame->acVerify->Execute();
     frame->acUndo->Execute();
     frame->acUnVerify->Execute();
@@ -239,8 +242,10 @@ TEST_F(ListFrameTest, TheRecordOfAnActionWithMultiSelection) {
     frame->RefreshData();
     frame->SetMultiSelect(true);
     // An owner's update handler that never disables: the execute handlers decide alone.
-    const TNotifyEvent always = TNotifyEvent::FromCallable([&](TObject* a) { static_cast<TAction*>(a)->SetEnabled(true); });
-    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel}) a->OnUpdate = always;
+    const TNotifyEvent always =
+        TNotifyEvent::FromCallable([&](TObject* a) { static_cast<TAction*>(a)->SetEnabled(true); });
+    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel})
+        a->OnUpdate = always;
 
     ado->SetRecNo(4);
     frame->Selections()->Clear();
@@ -251,7 +256,8 @@ TEST_F(ListFrameTest, TheRecordOfAnActionWithMultiSelection) {
     EXPECT_EQ(log.calls, (std::vector<std::string>{"open:" + fourth, "edit:" + fourth}));
 
     log.calls.clear();
-    for (int i : {3, 1, 5}) frame->Selections()->Add(KeyOf(rows[static_cast<size_t>(i - 1)]));
+    for (int i : {3, 1, 5})
+        frame->Selections()->Add(KeyOf(rows[static_cast<size_t>(i - 1)]));
     frame->acOpen->Execute();
     frame->acDel->Execute();
     const std::string third = "3/" + DateToStr(Day(3));
@@ -262,15 +268,18 @@ TEST_F(ListFrameTest, SelectAndFindActionsAreEnabledByTheData) {
     SetUpPeriodColumns();
     frame->SetOnOpenNode(TEditNodeEvent::FromCallable([&](const Variant&) { return false; }));
     vcltest::RunIdle();
-    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel, frame->acFind}) EXPECT_FALSE(a->Enabled()) << a->Name();
+    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel, frame->acFind})
+        EXPECT_FALSE(a->Enabled()) << a->Name();
     frame->RefreshData();
     vcltest::RunIdle();
-    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel, frame->acFind}) EXPECT_TRUE(a->Enabled()) << a->Name();
+    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel, frame->acFind})
+        EXPECT_TRUE(a->Enabled()) << a->Name();
     // Multi-selection with nothing selected.
     frame->SetMultiSelect(true);
     frame->Selections()->Clear();
     vcltest::RunIdle();
-    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel}) EXPECT_FALSE(a->Enabled()) << a->Name();
+    for (TAction* a : {frame->acOpen, frame->acEdit, frame->acDel})
+        EXPECT_FALSE(a->Enabled()) << a->Name();
     EXPECT_TRUE(frame->acFind->Enabled());
     // Without its handler the find action stays off.
     frame->SetFindEnabled(false);
@@ -336,7 +345,8 @@ TEST_F(ListFrameTest, DoubleClickOnADataRowViewsIt) {
     vcltest::DblClick(grid, p.x, p.y);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"edit:1/" + DateToStr(Day(1))}));
     log.calls.clear();
-    frame->acEdit->OnUpdate = TNotifyEvent::FromCallable([&](TObject* a) { static_cast<TAction*>(a)->SetEnabled(false); });
+    frame->acEdit->OnUpdate =
+        TNotifyEvent::FromCallable([&](TObject* a) { static_cast<TAction*>(a)->SetEnabled(false); });
     vcltest::DblClick(grid, p.x, p.y);
     EXPECT_TRUE(log.calls.empty());
 }

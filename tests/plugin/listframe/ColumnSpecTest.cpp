@@ -117,7 +117,8 @@ TEST_F(ListFrameTest, GeneratedColumnsTakeTheirPlacesAndTheFrozenCount) {
     SetUpPeriodColumns();
     auto fields = [&] {
         std::vector<std::string> names;
-        for (int i = 0; i < grid->Columns().Count(); ++i) names.push_back(grid->Columns()[i]->FieldName());
+        for (int i = 0; i < grid->Columns().Count(); ++i)
+            names.push_back(grid->Columns()[i]->FieldName());
         return names;
     };
     frame->SetbShowSerialNO(true);
@@ -138,8 +139,8 @@ TEST_F(ListFrameTest, GeneratedColumnsTakeTheirPlacesAndTheFrozenCount) {
     EXPECT_EQ(grid->FrozenCols(), 2);
 
     frame->SetVerifyEnabled(true);
-    EXPECT_EQ(fields(), (std::vector<std::string>{"_SerialNO", "_Select", "state", "L_ZTBH", "D_KSRQ", "D_JSRQ",
-                                                  "VC_NAME", "VC_LLR", "VC_FHR"}));
+    EXPECT_EQ(fields(), (std::vector<std::string>{"_SerialNO", "_Select", "state", "L_ZTBH", "D_KSRQ",
+                                                  "D_JSRQ", "VC_NAME", "VC_LLR", "VC_FHR"}));
     TColumnEh* state = frame->FindColumn("state", false);
     EXPECT_EQ(state->Title().Caption(), "状态");
     EXPECT_EQ(state->Alignment(), taCenter);
@@ -239,8 +240,8 @@ TEST_F(ListFrameTest, ReviewDisplayNeedsAModeAndModesChangeOnlyWhileOn) {
 }
 
 TEST_F(ListFrameTest, PublishedPropertiesByName) {
-    for (const char* name : {"ID", "SortEnabled", "FindEnabled", "ColVisibility", "MultiSelect", "MultiSelectEx",
-                             "LookField", "VerifyEnabled", "VerifyModes", "bShowSerialNO"})
+    for (const char* name : {"ID", "SortEnabled", "FindEnabled", "ColVisibility", "MultiSelect",
+                             "MultiSelectEx", "LookField", "VerifyEnabled", "VerifyModes", "bShowSerialNO"})
         EXPECT_TRUE(IsPublishedProp(frame, name)) << name;
     SetPropValue(frame, "LookField", Variant("a,b"));
     EXPECT_EQ(frame->LookField(), "a;b");

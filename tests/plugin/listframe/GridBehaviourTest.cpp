@@ -35,10 +35,8 @@ TEST_F(GridBehaviourTest, SortMarkerSequence) {
         const char* sort;
         const char* markers;
     } steps[] = {
-        {"D_KSRQ", "D_KSRQ ASC", ".^.."},
-        {"D_KSRQ", "D_KSRQ DESC", ".v.."},
-        {"D_JSRQ", "D_JSRQ DESC", "..v."},
-        {"D_JSRQ", "D_JSRQ ASC", "..^."},
+        {"D_KSRQ", "D_KSRQ ASC", ".^.."},   {"D_KSRQ", "D_KSRQ DESC", ".v.."},
+        {"D_JSRQ", "D_JSRQ DESC", "..v."},  {"D_JSRQ", "D_JSRQ ASC", "..^."},
         {"VC_NAME", "VC_NAME ASC", "...^"},
     };
     for (const Step& s : steps) {

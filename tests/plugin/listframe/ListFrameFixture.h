@@ -38,9 +38,9 @@ inline void PrintTo(const Variant& v, std::ostream* os) {
 namespace lftest {
 
 // The colours the tests put into the shared block.
-inline constexpr TColor kRowColor = 0x00F0FAFA;           // RGB(250, 250, 240)
-inline constexpr TColor kEvenRowColor = 0x00FFEBDC;       // RGB(220, 235, 255)
-inline constexpr TColor kSelectedRowColor = 0x0078C8FF;   // RGB(255, 200, 120)
+inline constexpr TColor kRowColor = 0x00F0FAFA;            // RGB(250, 250, 240)
+inline constexpr TColor kEvenRowColor = 0x00FFEBDC;        // RGB(220, 235, 255)
+inline constexpr TColor kSelectedRowColor = 0x0078C8FF;    // RGB(255, 200, 120)
 inline constexpr TColor kUnreviewedFontColor = 0x000000C8; // RGB(200, 0, 0)
 
 struct Period {
@@ -51,7 +51,9 @@ struct Period {
     std::optional<int> state; // none: a null value
 };
 
-inline TDateTime Day(int n) { return EncodeDate(2011, 12, 1) + n; }
+inline TDateTime Day(int n) {
+    return EncodeDate(2011, 12, 1) + n;
+}
 
 // n periods: account sets 1, 2, 3 in turn, starting a day apart, named "期1", "期2", ...; review
 // state (i - 1) % 6.
@@ -82,13 +84,21 @@ inline RecordsetPtr PeriodRecordset(const std::vector<Period>& rows) {
 }
 
 // The rowset text the server would send for these periods.
-inline std::string PeriodXml(const std::vector<Period>& rows) { return WriteRowsetXml(*PeriodRecordset(rows)); }
+inline std::string PeriodXml(const std::vector<Period>& rows) {
+    return WriteRowsetXml(*PeriodRecordset(rows));
+}
 
-inline Variant Key(int ztbh, TDateTime start) { return Variant::ArrayOf({Variant(ztbh), Variant::FromDate(start)}); }
-inline Variant KeyOf(const Period& p) { return Key(p.ztbh, p.start); }
+inline Variant Key(int ztbh, TDateTime start) {
+    return Variant::ArrayOf({Variant(ztbh), Variant::FromDate(start)});
+}
+inline Variant KeyOf(const Period& p) {
+    return Key(p.ztbh, p.start);
+}
 
 // A handle no other process uses, so that blocks of parallel test runs never meet.
-inline HWND TestBlockHandle() { return static_cast<HWND>(0x30000000 + (getpid() % 0x100000) * 8); }
+inline HWND TestBlockHandle() {
+    return static_cast<HWND>(0x30000000 + (getpid() % 0x100000) * 8);
+}
 
 // The host's shared block with the test colours, open for one test.
 class TTestColourBlock {
@@ -141,8 +151,10 @@ struct ListFrameTest : ::testing::Test {
     // The operating-period list's columns and key fields, before the first refresh.
     void SetUpPeriodColumns() {
         TBaseListFrame::ApplyColumnSpec(frame->FindColumn("L_ZTBH", true), "width=60;title=账套;align=left");
-        TBaseListFrame::ApplyColumnSpec(frame->FindColumn("D_KSRQ", true), "width=80;title=开始日期;align=center");
-        TBaseListFrame::ApplyColumnSpec(frame->FindColumn("D_JSRQ", true), "width=80;title=结束日期;align=center");
+        TBaseListFrame::ApplyColumnSpec(frame->FindColumn("D_KSRQ", true),
+                                        "width=80;title=开始日期;align=center");
+        TBaseListFrame::ApplyColumnSpec(frame->FindColumn("D_JSRQ", true),
+                                        "width=80;title=结束日期;align=center");
         TBaseListFrame::ApplyColumnSpec(frame->FindColumn("VC_NAME", true), "width=80;title=名称");
         frame->SetLookField("l_ztbh;d_ksrq");
     }
@@ -155,7 +167,8 @@ struct ListFrameTest : ::testing::Test {
         return column ? grid->CellRect(column->Index() + Indicator(), screenRow) : TRect{};
     }
     TPoint Centre(const TRect& r) const { return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
-    void ClickCell(const std::string& field, int screenRow, TShiftState shift = 0, TMouseButton button = mbLeft) {
+    void ClickCell(const std::string& field, int screenRow, TShiftState shift = 0,
+                   TMouseButton button = mbLeft) {
         const TPoint p = Centre(Cell(field, screenRow));
         vcltest::Click(grid, p.x, p.y, button, shift);
     }
@@ -167,12 +180,14 @@ struct ListFrameTest : ::testing::Test {
     std::vector<Variant> Selected() const {
         std::vector<Variant> out;
         if (TVariantList* s = frame->Selections())
-            for (int i = 0; i < s->Count(); ++i) out.push_back(s->Get(i));
+            for (int i = 0; i < s->Count(); ++i)
+                out.push_back(s->Get(i));
         return out;
     }
     std::vector<Variant> KeysOfRows(std::initializer_list<int> oneBased) const {
         std::vector<Variant> out;
-        for (int i : oneBased) out.push_back(KeyOf(rows[static_cast<size_t>(i - 1)]));
+        for (int i : oneBased)
+            out.push_back(KeyOf(rows[static_cast<size_t>(i - 1)]));
         return out;
     }
     std::string CurrentName() const { return ado->FieldByName("VC_NAME")->AsString(); }

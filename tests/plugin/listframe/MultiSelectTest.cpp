@@ -31,9 +31,12 @@ protected:
     Variant InternalGetFieldValue(int index, const TField& field) const override {
         const Period& p = Rows[static_cast<size_t>(index)];
         switch (field.FieldNo()) {
-        case 1: return Variant(p.ztbh);
-        case 2: return Variant::FromDate(p.start);
-        default: return Variant(p.name);
+        case 1:
+            return Variant(p.ztbh);
+        case 2:
+            return Variant::FromDate(p.start);
+        default:
+            return Variant(p.name);
         }
     }
 };
@@ -64,7 +67,8 @@ TEST_F(MultiSelectTest, SwitchingOnSelectsTheCurrentRecord) {
     EXPECT_FALSE(grid->OnTitleClick.IsAssigned());
     // Another handler is left in place when switching off.
     frame->SetMultiSelect(true);
-    const TMouseEvent owners = TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int, int) {});
+    const TMouseEvent owners =
+        TMouseEvent::FromCallable([&](TObject*, TMouseButton, TShiftState, int, int) {});
     grid->OnMouseDown = owners;
     frame->SetMultiSelect(false);
     EXPECT_EQ(grid->OnMouseDown, owners);
@@ -159,7 +163,8 @@ TEST_F(MultiSelectTest, TheOwnerMayRefuseOnEveryPath) {
     ClickCell("_Select", 0);
     EXPECT_EQ(Selected(), KeysOfRows({1, 3, 4}));
     // Pruning asks again: refused records leave the selection after a refresh.
-    frame->SetOnCanSelect(TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 3; }));
+    frame->SetOnCanSelect(
+        TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 3; }));
     frame->RefreshData();
     EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
 }
@@ -186,7 +191,8 @@ TEST_F(MultiSelectTest, SelectAllGoesInTheServersOrderAndOtherTitlesDoNothing) {
 }
 
 TEST_F(MultiSelectTest, PruningKeepsTheOrderOfTheRemainingEntries) {
-    for (int i : {4, 2, 5}) ClickRow(i, ssCtrl);
+    for (int i : {4, 2, 5})
+        ClickRow(i, ssCtrl);
     EXPECT_EQ(Selected(), KeysOfRows({1, 4, 2, 5}));
     const std::vector<Variant> keep = KeysOfRows({1, 2});
     rows.erase(rows.begin() + 4);
@@ -208,7 +214,8 @@ TEST_F(MultiSelectTest, RangesAndSelectAllOverADataSetThatIsNotADO) {
     memory->SetRecNo(2);
     ClickRow(2);
     ClickRow(5, ssShift);
-    EXPECT_EQ(Selected(), (std::vector<Variant>{Key(2, Day(2)), Key(3, Day(3)), Key(1, Day(4)), Key(2, Day(5))}));
+    EXPECT_EQ(Selected(),
+              (std::vector<Variant>{Key(2, Day(2)), Key(3, Day(3)), Key(1, Day(4)), Key(2, Day(5))}));
     // The walk went over the data set in place and came back.
     EXPECT_EQ(memory->RecNo(), 5);
     EXPECT_FALSE(memory->ControlsDisabled());

@@ -23,8 +23,8 @@ struct PaintTest : ListFrameTest {
     static const TCanvasRecord* LastIn(const TRecordingCanvas& canvas, TCanvasOp op, const TRect& cell) {
         const TCanvasRecord* found = nullptr;
         for (const TCanvasRecord& r : canvas.Records)
-            if (r.op == op && r.rect.Left >= cell.Left && r.rect.Top >= cell.Top && r.rect.Right <= cell.Right &&
-                r.rect.Bottom <= cell.Bottom)
+            if (r.op == op && r.rect.Left >= cell.Left && r.rect.Top >= cell.Top &&
+                r.rect.Right <= cell.Right && r.rect.Bottom <= cell.Bottom)
                 found = &r;
         return found;
     }
@@ -88,7 +88,8 @@ TEST_F(PaintTest, ARefusedRecordsBoxIsDisabledAndUncheckedAndANarrowCellIsFilled
     frame->RefreshData();
     frame->SetMultiSelect(true);
     ClickRow(2, ssCtrl);
-    frame->SetOnCanSelect(TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 2; }));
+    frame->SetOnCanSelect(
+        TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 2; }));
     frame->FindColumn("_Select", false)->SetWidth(10);
     TRecordingCanvas canvas = Paint();
     const TCanvasRecord* refused = LastIn(canvas, TCanvasOp::CheckBox, Cell("_Select", 2));
@@ -114,7 +115,8 @@ TEST_F(PaintTest, UnreviewedRecordsUseTheBlocksFontColour) {
     ado->SetRecNo(5);
     frame->SetVerifyEnabled(true);
     TRecordingCanvas canvas = Paint();
-    const TColor expected[] = {kUnreviewedFontColor, clBlack, kUnreviewedFontColor, clBlack, kUnreviewedFontColor};
+    const TColor expected[] = {kUnreviewedFontColor, clBlack, kUnreviewedFontColor, clBlack,
+                               kUnreviewedFontColor};
     for (int row = 1; row <= 5; ++row) {
         SCOPED_TRACE(row);
         const TCanvasRecord* text = Text(canvas, "VC_NAME", row);
@@ -145,7 +147,8 @@ TEST_F(PaintTest, TextCellsAreDrawnWithMarginsAlignmentAndThePrefixRule) {
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text, "AB");
     EXPECT_EQ(line->underline, 1);
-    EXPECT_EQ(LastIn(canvas, TCanvasOp::DrawText, Cell("D_KSRQ", 1))->flags, DT_CENTER | DT_SINGLELINE | DT_VCENTER);
+    EXPECT_EQ(LastIn(canvas, TCanvasOp::DrawText, Cell("D_KSRQ", 1))->flags,
+              DT_CENTER | DT_SINGLELINE | DT_VCENTER);
     EXPECT_EQ(Text(canvas, "D_KSRQ", 1)->text, DateToStr(Day(1)));
 
     TBaseListFrame::ApplyColumnSpec(frame->FindColumn("VC_NAME", false), "wordwrap=true;align=right");
@@ -177,7 +180,9 @@ TEST_F(PaintTest, SerialNumbersAreRecordNumbersBoldWhenSelected) {
 }
 
 // 0xAARRGGBB of a colour as the snapshot stores it.
-uint32_t Argb(TColor c) { return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c); }
+uint32_t Argb(TColor c) {
+    return 0xFF000000u | (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
 
 // Whether a rectangle of the picture holds a pixel near `c` (text is anti-aliased).
 bool HasPixelNear(const TBitmap& picture, const TRect& r, TColor c, int tolerance) {
@@ -186,7 +191,8 @@ bool HasPixelNear(const TBitmap& picture, const TRect& r, TColor c, int toleranc
             const uint32_t p = picture.Pixel(x, y);
             const int dr = int((p >> 16) & 0xFF) - GetRValue(c), dg = int((p >> 8) & 0xFF) - GetGValue(c),
                       db = int(p & 0xFF) - GetBValue(c);
-            if (std::abs(dr) <= tolerance && std::abs(dg) <= tolerance && std::abs(db) <= tolerance) return true;
+            if (std::abs(dr) <= tolerance && std::abs(dg) <= tolerance && std::abs(db) <= tolerance)
+                return true;
         }
     return false;
 }

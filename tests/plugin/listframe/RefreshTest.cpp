@@ -66,8 +66,8 @@ TEST_F(ListFrameTest, RefreshToANodeIDThatIsGoneFallsBackToTheRowPosition) {
     SetUpPeriodColumns();
     frame->RefreshData();
     struct Case {
-        int current;         // record number before
-        int deleted;         // 1-based row removed by the server
+        int current;          // record number before
+        int deleted;          // 1-based row removed by the server
         const char* expected; // name of the current record afterwards
     } cases[] = {{3, 3, "期4"}, {5, 5, "期4"}, {1, 1, "期2"}};
     for (const Case& c : cases) {
@@ -141,7 +141,8 @@ TEST_F(ListFrameTest, ErrorsPassOnAfterTheCursorAndRepaintingAreRestored) {
     SetUpPeriodColumns();
     frame->RefreshData();
     Screen->SetCursor(crHandPoint);
-    frame->SetOnRefresh(TRefreshEvent::FromCallable([&](TDataSet*&) { throw std::runtime_error("server gone"); }));
+    frame->SetOnRefresh(
+        TRefreshEvent::FromCallable([&](TDataSet*&) { throw std::runtime_error("server gone"); }));
     EXPECT_THROW(frame->RefreshData(), std::runtime_error);
     EXPECT_EQ(Screen->Cursor(), crHandPoint);
     EXPECT_FALSE(ado->ControlsDisabled());
