@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Decimal integer, optional sign, optional "$"/"0x" hex prefix; blanks around are not allowed.
+// Decimal integer, optional sign, optional "$"/"0x" hex prefix; leading spaces are skipped, any
+// other blank (trailing, or a leading tab) makes the text no integer.
 bool TryStrToInt(std::string_view text, int& value);
 bool TryStrToInt64(std::string_view text, int64_t& value);
 int StrToIntDef(std::string_view text, int fallback);

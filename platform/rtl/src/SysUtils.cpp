@@ -49,7 +49,10 @@ size_t FindText(std::string_view haystack, std::string_view needle, size_t from,
 // ---- integers ----
 
 bool TryStrToInt64(std::string_view text, int64_t& value) {
+    // Leading spaces are skipped, as the framework's integer reading does; trailing ones are not.
     size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         negative = text[i] == '-';
