@@ -50,6 +50,57 @@ TEST_F(ControlsTest, FreedMenuAndFocusControlLeaveNoDanglingReference) {
     EXPECT_EQ(label->FocusControl(), nullptr);
 }
 
+// A form built by its constructors counts as loading until it is created; while it is freed, what
+// it owns can tell that it is being destroyed.
+struct TProbeForm : TForm {
+    bool loadingInConstructor{false};
+    bool loadingInOnCreate{true};
+    explicit TProbeForm(TComponent* owner) : TForm(owner) {
+        loadingInConstructor = IsLoading();
+        OnCreate = TNotifyEvent::FromCallable([this](TObject*) { loadingInOnCreate = IsLoading(); });
+    }
+};
+
+struct TOwnerWatch : TComponent {
+    TComponent* watched;
+    bool* sawDestroying;
+    TOwnerWatch(TComponent* owner, bool* out) : TComponent(owner), watched(owner), sawDestroying(out) {}
+    ~TOwnerWatch() override { *sawDestroying = watched->IsDestroying(); }
+};
+
+TEST_F(ControlsTest, ComponentStateTellsCreationAndDestruction) {
+    auto* probe = NewForm<TProbeForm>(Application);
+    EXPECT_TRUE(probe->loadingInConstructor);
+    EXPECT_FALSE(probe->loadingInOnCreate);
+    EXPECT_FALSE(probe->IsLoading());
+    auto* shown = new TProbeForm(Application); // nobody ran AfterConstruction: Show does
+    EXPECT_TRUE(shown->IsLoading());
+    shown->Show();
+    EXPECT_FALSE(shown->IsLoading());
+    EXPECT_FALSE(shown->loadingInOnCreate);
+
+    const struct {
+        const char* how;
+        void (*free)(TForm*);
+    } ways[] = {
+        {"Free", [](TForm* f) { f->Free(); }},
+        {"delete", [](TForm* f) { delete f; }},
+        {"Release", [](TForm* f) {
+             f->Release();
+             ProcessMessages();
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        auto* f = new TForm(Application);
+        bool destroying = false;
+        new TOwnerWatch(f, &destroying);
+        EXPECT_FALSE(f->IsDestroying());
+        way.free(f);
+        EXPECT_TRUE(destroying);
+    }
+}
+
 TEST_F(ControlsTest, NamesAreUniqueAmongSiblingsAndEmptyIsAlwaysAllowed) {
     auto* a = new TButton(form);
     auto* b = new TButton(form);
@@ -251,6 +302,48 @@ TEST_F(ControlsTest, FormPaintsItsTreeClippedAndOffset) {
     EXPECT_EQ(label->Width(), 12); // auto-sized to its text
     EXPECT_EQ(canvas.FindText("hidden"), nullptr);
     EXPECT_EQ(canvas.Of(TCanvasOp::PushState).size(), canvas.Of(TCanvasOp::PopState).size());
+}
+
+TEST_F(ControlsTest, GroupBoxKeepsChildrenInsideAndRadioGroupPicksByMouseAndKeys) {
+    auto* box = new TGroupBox(form);
+    box->SetParent(form);
+    box->SetBounds(0, 0, 200, 100);
+    box->SetCaption("分组");
+    auto* inner = new TPanel(form);
+    inner->SetParent(box);
+    inner->SetAlign(alClient);
+    EXPECT_GT(inner->Top(), 0); // below the caption
+    EXPECT_GT(inner->Left(), 0);
+    EXPECT_LT(inner->Top() + inner->Height(), box->Height());
+
+    auto* group = new TRadioGroup(form);
+    group->SetParent(form);
+    group->SetBounds(0, 120, 200, 100);
+    group->SetTabStop(true);
+    group->Items() = {"1: 按月", "2: 按周", "3"};
+    group->ItemsChanged();
+    std::vector<int> clicks;
+    group->OnClick = TNotifyEvent::FromCallable([&](TObject*) { clicks.push_back(group->ItemIndex()); });
+    form->Show();
+    const TRect second = group->ItemRect(1);
+    Click(group, second.Left + 4, second.Top + second.Height() / 2);
+    EXPECT_EQ(group->ItemIndex(), 1);
+    EXPECT_TRUE(group->Focused());
+    PressKey(VK_DOWN);
+    EXPECT_EQ(group->ItemIndex(), 2);
+    PressKey(VK_UP);
+    PressKey(VK_UP);
+    EXPECT_EQ(group->ItemIndex(), 0);
+    group->SetItemIndex(0); // no change, no click
+    group->SetItemIndex(9); // out of range chooses none
+    EXPECT_EQ(group->ItemIndex(), -1);
+    EXPECT_EQ(clicks, (std::vector<int>{1, 2, 1, 0, -1}));
+    group->Items().pop_back();
+    group->Items().pop_back();
+    group->SetItemIndex(1);
+    group->Items().pop_back();
+    group->ItemsChanged(); // the chosen item went away
+    EXPECT_EQ(group->ItemIndex(), -1);
 }
 
 TEST_F(ControlsTest, ParentFontAndColorReachChildrenUntilSetOwn) {

@@ -98,6 +98,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
     m_watcher = std::make_unique<TDestroyWatcher>(this);
     FreeNotification(m_watcher.get());
     if (Screen) Screen->AddForm(this);
+    // The constructors build the form as a resource would: it counts as loading until created.
+    SetLoading(true);
 }
 
 TCustomForm::~TCustomForm() {
@@ -120,6 +122,7 @@ TCustomForm::~TCustomForm() {
 void TCustomForm::AfterConstruction() {
     if (m_created) return;
     m_created = true;
+    SetLoading(false);
     DoCreate();
 }
 

@@ -46,6 +46,8 @@ public:
 
     // Runs OnCreate once. Whoever creates a form calls it after the most derived constructor has
     // run (TApplication::CreateForm and NewForm do); Show and ShowModal call it if nobody did.
+    // Until then the form is still being created: IsLoading() answers true, so that handlers that
+    // the constructors' wiring sets off can tell (OnCreate itself already sees it false).
     void AfterConstruction();
 
     TFormBorderStyle BorderStyle() const { return m_borderStyle; }
