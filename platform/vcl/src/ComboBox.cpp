@@ -375,9 +375,9 @@ void TCustomComboBox::ItemDeleted(int index) {
 }
 
 void TCustomComboBox::ItemsCleared() {
-    // Emptying the list empties the edit field too.
+    // The edit field keeps its text (a list rebuilt while the user types must not lose it);
+    // Clear empties both.
     m_itemIndex = -1;
-    SetEditTextSilently("");
 }
 
 void TCustomComboBox::ItemsChanged() {

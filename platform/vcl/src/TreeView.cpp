@@ -23,6 +23,34 @@ const bool g_published = (PublishTreeProps(), true);
 
 } // namespace
 
+// ---- in-place editing ----
+
+TTreeLabelEdit::TTreeLabelEdit(TCustomTreeView* tree) : TCustomEdit(tree), m_tree(tree) {
+    m_visible = false;
+    m_borderStyle = bsSingle;
+    m_autoSelect = false;
+    SetParent(tree);
+}
+
+void TTreeLabelEdit::WndProc(TMessage& message) {
+    // Leaving the field takes what was typed.
+    if (message.Msg == WM_KILLFOCUS && m_tree->IsEditing()) {
+        TAliveToken alive = m_alive;
+        m_tree->EndEditNode(true);
+        if (alive.expired()) return;
+    }
+    TCustomEdit::WndProc(message);
+}
+
+void TTreeLabelEdit::KeyDown(Word& key, TShiftState shift) {
+    TCustomEdit::KeyDown(key, shift);
+    if (key == VK_RETURN || key == VK_ESCAPE) {
+        const bool accept = key == VK_RETURN;
+        key = 0;
+        m_tree->EndEditNode(accept);
+    }
+}
+
 // ---- TTreeNode ----
 
 TTreeNode::~TTreeNode() {
@@ -326,6 +354,7 @@ TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner), m_it
 
 TCustomTreeView::~TCustomTreeView() {
     Destroying();
+    m_editNode = nullptr;
     m_selected = nullptr;
     m_items.reset();
 }
@@ -371,7 +400,53 @@ void TCustomTreeView::Delete(TTreeNode* node) {
     if (CanFireEvents() && OnDeletion) OnDeletion(this, node);
 }
 
+void TCustomTreeView::SetReadOnly(bool on) {
+    m_readOnly = on;
+    if (on && IsEditing()) EndEditNode(false);
+}
+
+bool TCustomTreeView::EditNodeText(TTreeNode* node) {
+    if (m_readOnly || !node || node->Owner() != m_items.get() || !CanFocus()) return false;
+    if (IsEditing()) EndEditNode(true);
+    bool allow = true;
+    TAliveToken alive = m_alive;
+    if (CanFireEvents() && OnEditing) OnEditing(this, node, allow);
+    if (alive.expired() || !allow) return false;
+    node->MakeVisible();
+    if (!m_editor) m_editor = new TTreeLabelEdit(this);
+    const TRect r = node->DisplayRect(true);
+    const TRect inner = InnerRect();
+    m_editor->SetFont(m_font);
+    m_editor->SetBounds(r.Left, r.Top - 1, std::max(60, std::min(r.Width() + 20, inner.Right - r.Left)), r.Height() + 2);
+    m_editor->SetText(node->Text());
+    m_editNode = node;
+    m_editor->Show();
+    m_editor->SelectAll();
+    m_editor->SetFocus();
+    return true;
+}
+
+void TCustomTreeView::EndEditNode(bool accept) {
+    if (!m_editNode) return;
+    TTreeNode* node = m_editNode;
+    m_editNode = nullptr; // the editor's loss of focus below must not end it twice
+    std::string text = m_editor ? m_editor->Text() : node->Text();
+    TAliveToken alive = m_alive;
+    if (m_editor && m_editor->Focused() && CanFocus()) SetFocus();
+    if (alive.expired()) return;
+    if (m_editor) m_editor->Hide();
+    if (!accept) return;
+    if (CanFireEvents() && OnEdited) OnEdited(this, node, text);
+    if (alive.expired()) return;
+    node->SetText(text);
+}
+
 void TCustomTreeView::NodeRemoving(TTreeNode* node) {
+    for (const TTreeNode* p = m_editNode; p; p = p->m_parent)
+        if (p == node) {
+            EndEditNode(false);
+            break;
+        }
     for (const TTreeNode* p = m_selected; p; p = p->m_parent)
         if (p == node) {
             m_selected = nullptr;
@@ -515,7 +590,12 @@ void TCustomTreeView::SetBorderStyle(TBorderStyle s) {
 
 void TCustomTreeView::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_images) m_images = nullptr;
+    if (operation != TOperation::opRemove) return;
+    if (component == m_images) m_images = nullptr;
+    if (component == m_editor) {
+        m_editor = nullptr;
+        m_editNode = nullptr;
+    }
 }
 
 void TCustomTreeView::ToggleByUser(TTreeNode* node) {
@@ -581,6 +661,9 @@ void TCustomTreeView::KeyDown(Word& key, TShiftState shift) {
         break;
     case VK_MULTIPLY:
         if (cur) cur->Expand(true);
+        break;
+    case VK_F2:
+        if (cur) EditNodeText(cur);
         break;
     default: break;
     }

@@ -9,6 +9,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
+#include "vcl/StdCtrls.h"
 
 class TDateTimePicker;
 
@@ -378,6 +379,24 @@ using TTVCollapsingEvent = TDelegate<void(TObject* Sender, TTreeNode* Node, bool
 using TTVExpandingEvent = TDelegate<void(TObject* Sender, TTreeNode* Node, bool& AllowExpansion)>;
 using TTVExpandedEvent = TDelegate<void(TObject* Sender, TTreeNode* Node)>;
 using TTVCreateNodeClassEvent = TDelegate<void(TCustomTreeView* Sender, TTreeNodeClass& NodeClass)>;
+using TTVEditingEvent = TDelegate<void(TObject* Sender, TTreeNode* Node, bool& AllowEdit)>;
+using TTVEditedEvent = TDelegate<void(TObject* Sender, TTreeNode* Node, std::string& S)>;
+
+// The edit field over a node whose text is being edited in place: Enter takes the text, Escape
+// abandons it, leaving the field takes it.
+class TTreeLabelEdit : public TCustomEdit {
+    ZN_CLASS(TTreeLabelEdit, TCustomEdit)
+public:
+    explicit TTreeLabelEdit(TCustomTreeView* tree);
+    void WndProc(TMessage& message) override;
+
+protected:
+    uint32_t DlgCode() const override { return DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS; }
+    void KeyDown(Word& key, TShiftState shift) override;
+
+private:
+    TCustomTreeView* m_tree;
+};
 
 // A tree of nodes with lines, plus and minus buttons and images. Selecting a node, by click, by
 // keys or by program (Selected), asks OnChanging (which may refuse) and then raises OnChange.
@@ -402,9 +421,17 @@ public:
     // The node under a client point, or null.
     TTreeNode* GetNodeAt(int x, int y) const;
 
-    // No editing of node texts (kept for the published property; this tree edits none).
+    // Node texts cannot be edited in place.
     bool ReadOnly() const { return m_readOnly; }
-    void SetReadOnly(bool on) { m_readOnly = on; }
+    void SetReadOnly(bool on);
+    // Starts editing a node's text in place (F2 does it for the selected node); false when the
+    // tree is read-only or OnEditing refuses.
+    bool EditNodeText(TTreeNode* node);
+    bool IsEditing() const { return m_editNode != nullptr; }
+    TTreeNode* EditingNode() const { return m_editNode; }
+    TTreeLabelEdit* LabelEditor() const { return m_editor; }
+    // Ends in-place editing; with accept, OnEdited may change the text before the node takes it.
+    void EndEditNode(bool accept);
     // Lines and buttons in front of the top-level nodes.
     bool ShowRoot() const { return m_showRoot; }
     void SetShowRoot(bool on);
@@ -434,6 +461,8 @@ public:
     TTVExpandedEvent OnExpanded;
     TTVExpandedEvent OnDeletion;
     TTVCreateNodeClassEvent OnCreateNodeClass;
+    TTVEditingEvent OnEditing;
+    TTVEditedEvent OnEdited;
 
     void WndProc(TMessage& message) override;
     void Paint(TCanvas& canvas) override;
@@ -441,6 +470,7 @@ public:
 protected:
     friend class TTreeNode;
     friend class TTreeNodes;
+    friend class TTreeLabelEdit;
     // Makes a node of the class OnCreateNodeClass names (TTreeNode by default).
     virtual TTreeNode* CreateNode();
     virtual bool CanChange(TTreeNode* node);
@@ -478,6 +508,8 @@ private:
     TCustomImageList* m_images{nullptr};
     TBorderStyle m_borderStyle{bsSingle};
     TPoint m_pressPoint;
+    TTreeLabelEdit* m_editor{nullptr};
+    TTreeNode* m_editNode{nullptr};
 };
 
 class TTreeView : public TCustomTreeView {

@@ -32,7 +32,6 @@ class TCustomComboBox;
 std::string CollectTypedCharacter(HWND wnd, char lead);
 
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
-enum TScrollStyle : uint8_t { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 // An edit box: text, read-only state, length limit, selection and caret, clipboard, undo.
 class TCustomEdit : public TWinControl {
@@ -229,8 +228,6 @@ public:
     void SetWantTabs(bool on) { m_wantTabs = on; }
     bool WordWrap() const { return m_wordWrap; }
     void SetWordWrap(bool on);
-    TScrollStyle ScrollBars() const { return m_scrollBars; }
-    void SetScrollBars(TScrollStyle s) { m_scrollBars = s; Invalidate(); }
     // The caret's line and column (characters) in the text's lines.
     TPoint CaretXY() const;
     // The first visible display line.
@@ -261,7 +258,6 @@ protected:
 private:
     std::unique_ptr<TMemoStrings> m_lines;
     bool m_wantReturns{true}, m_wantTabs{false}, m_wordWrap{true};
-    TScrollStyle m_scrollBars{ssNone};
     int m_topLine{0};
     int m_preferredX{-1};
     std::vector<TVisualLine> m_visual;
@@ -542,7 +538,7 @@ public:
     void SetSelText(const std::string& text);
     void SelectAll();
 
-    // Empties items and text.
+    // Empties items and text (Items().Clear() alone leaves the edit field's text).
     virtual void Clear();
     // Appends an item with an object.
     void AddItem(const std::string& item, TObject* object) { m_items->AddObject(item, object); }

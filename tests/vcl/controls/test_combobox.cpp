@@ -231,7 +231,8 @@ TEST_F(ComboTest, TheChoiceFollowsItsItemThroughListChanges) {
     EXPECT_EQ(c->ItemIndex(), -1);
     EXPECT_EQ(c->Text(), "beta"); // deleting an item leaves the edit text
     c->Items().Clear();
-    EXPECT_EQ(c->Text(), ""); // emptying the list empties the edit field
+    EXPECT_EQ(c->Text(), "beta"); // emptying the list leaves the edit field's text
+    EXPECT_EQ(c->ItemIndex(), -1);
     c->Items().Add("x");
     c->SetItemIndex(0);
     c->Clear();

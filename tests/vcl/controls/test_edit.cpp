@@ -4,6 +4,9 @@
 
 #include "vcl/BasicCtrls.h"
 #include "vcl/Clipbrd.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/CurrEdit.h"
+#include "vcl/Mask.h"
 #include "vcl/RecordingCanvas.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/TestDriver.h"
@@ -241,6 +244,37 @@ TEST_F(EditTest, PaintsAWhiteSunkenFieldWithTheSelectionHighlighted) {
     ASSERT_NE(canvas.FindText("a"), nullptr);
     ASSERT_NE(canvas.FindText("d"), nullptr);
     EXPECT_EQ(canvas.FindText("d")->brushStyle, TBrushStyle::bsClear);
+}
+
+// The dialog code gives any control a read-only look through its published "ReadOnly" and
+// "Color"; which kinds publish them follows the framework (combo boxes and pickers have no
+// "ReadOnly" of their own).
+TEST(PublishedPropertiesTest, InputControlsPublishReadOnlyAndColorByName) {
+    TTestApplication app;
+    TForm* form = new TForm(Application);
+    const struct {
+        TControl* control;
+        bool readOnly;
+    } cases[] = {
+        {new TEdit(form), true},          {new TMemo(form), true},         {new TMaskEdit(form), true},
+        {new TCurrencyEdit(form), true},  {new TTreeView(form), true},     {new TComboBox(form), false},
+        {new TListBox(form), false},      {new TDateTimePicker(form), false}, {new TMonthCalendar(form), false},
+        {new TToolBar(form), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control->ClassName());
+        EXPECT_EQ(IsPublishedProp(c.control, "ReadOnly"), c.readOnly);
+        ASSERT_TRUE(IsPublishedProp(c.control, "Color"));
+        SetPropValue(c.control, "Color", Variant(0xF0F0F0));
+        EXPECT_EQ(c.control->Color(), 0xF0F0F0);
+        if (c.readOnly) {
+            SetPropValue(c.control, "ReadOnly", Variant(true));
+            EXPECT_TRUE(GetPropValue(c.control, "ReadOnly").ToBool());
+        }
+    }
+    auto* e = new TEdit(form);
+    SetPropValue(e, "Text", Variant("by name"));
+    EXPECT_EQ(e->Text(), "by name");
 }
 
 // ---- memo ----

@@ -178,6 +178,38 @@ TEST_F(TreeTest, UpdatesClearAndDeletionLetGoOfTheSelection) {
     EXPECT_EQ(tree->TopItem(), items[18]);
 }
 
+TEST_F(TreeTest, NodeTextsAreEditedInPlaceUnlessReadOnly) {
+    tree->FullExpand();
+    tree->SetSelected(leaf1);
+    tree->SetFocus();
+    tree->OnEdited = TTVEditedEvent(+[](TObject*, TTreeNode*, std::string& s) { s += "!"; });
+    PressKey(VK_F2);
+    ASSERT_TRUE(tree->IsEditing());
+    TTreeLabelEdit* editor = tree->LabelEditor();
+    EXPECT_TRUE(editor->Visible());
+    EXPECT_TRUE(editor->Focused());
+    EXPECT_EQ(editor->SelText(), "leaf one");
+    Type("first");
+    PressKey(VK_RETURN);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_FALSE(editor->Visible());
+    EXPECT_TRUE(tree->Focused());
+    EXPECT_EQ(leaf1->Text(), "first!");
+    PressKey(VK_F2);
+    Type("gone");
+    PressKey(VK_ESCAPE);
+    EXPECT_EQ(leaf1->Text(), "first!");
+    // Clicking elsewhere takes the text.
+    tree->EditNodeText(leaf2);
+    Type("second");
+    Click(tree, TextPoint(other).x, TextPoint(other).y);
+    EXPECT_EQ(leaf2->Text(), "second!");
+    tree->SetReadOnly(true);
+    PressKey(VK_F2);
+    EXPECT_FALSE(tree->IsEditing());
+    EXPECT_FALSE(tree->EditNodeText(leaf1));
+}
+
 TEST_F(TreeTest, PaintsLinesButtonsImagesAndTheHighlightedSelection) {
     auto* images = new TImageList(form);
     images->SetWidth(16);
