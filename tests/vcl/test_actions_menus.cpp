@@ -227,10 +227,13 @@ TEST_F(ActionsTest, MenuItemsAndControlsFollowTheirAction) {
     EXPECT_EQ(item->ShortCut(), VK_DELETE);
     EXPECT_EQ(button->Caption(), "删除");
     EXPECT_EQ(button->Hint(), "删除记录");
+    EXPECT_EQ(item->Hint(), "删除记录");
     act->SetEnabled(false);
     act->SetVisible(false);
     act->SetChecked(true);
     act->SetCaption("作废");
+    act->SetImageIndex(4);
+    EXPECT_EQ(item->ImageIndex(), 4);
     EXPECT_FALSE(item->Enabled());
     EXPECT_FALSE(item->Visible());
     EXPECT_TRUE(item->Checked());

@@ -79,6 +79,10 @@ TEST_F(InputTest, HitTestingFindsTheTopmostVisibleEnabledControl) {
     Click(form, 10, 10);
     EXPECT_EQ(log.at(1), "back click");
     log.clear();
+    back->SendToBack();
+    Click(form, 10, 10);
+    EXPECT_EQ(log.at(1), "front click");
+    log.clear();
     back->Hide();
     front->Hide();
     Click(form, 10, 10);
@@ -87,6 +91,28 @@ TEST_F(InputTest, HitTestingFindsTheTopmostVisibleEnabledControl) {
     label->SetEnabled(false);
     Click(form, 10, 10);
     EXPECT_TRUE(log.empty()); // a disabled control takes no input
+}
+
+TEST_F(InputTest, MovesGoToTheControlUnderTheMouseOrToTheOneHoldingIt) {
+    auto* a = new TPanel(form);
+    a->SetParent(form);
+    a->SetBounds(10, 10, 100, 100);
+    auto* b = new TPanel(form);
+    b->SetParent(form);
+    b->SetBounds(200, 10, 100, 100);
+    for (auto [c, name] : {std::pair<TControl*, std::string>{a, "a"}, {b, "b"}})
+        c->OnMouseMove = TMouseMoveEvent::FromCallable([this, name](TObject*, TShiftState s, int x, int y) {
+            log.push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) + ((s & ssShift) ? " shift" : "") +
+                          ((s & ssLeft) ? " left" : ""));
+        });
+    form->Show();
+    MouseMove(a, 5, 6, ssShift);
+    MouseMove(b, 1, 2);
+    MouseDown(a, 5, 5);
+    MouseMove(b, 1, 2, ssLeft); // a holds the mouse: the move is a's, in a's coordinates
+    MouseUp(b, 1, 2);
+    MouseMove(b, 3, 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"a move 5,6 shift", "b move 1,2", "a move 191,2 left", "b move 3,4"}));
 }
 
 TEST_F(InputTest, ClickFocusesATabStopControl) {
