@@ -27,6 +27,8 @@ public:
 
     bool Ok() const { return m_error.empty(); }
     const std::string& Error() const { return m_error; }
+    // Why the last window could not be opened (the form then stays without one), or empty.
+    const std::string& LastWindowError() const { return m_windowError; }
     // The SDL video driver in use ("x11", "offscreen" ...).
     std::string VideoDriver() const;
 
@@ -81,6 +83,7 @@ private:
     void ApplyCursor(int cursor);
 
     std::string m_error;
+    std::string m_windowError;
     bool m_quit{false};
     bool m_applyingGeometry{false};
     bool m_keyMadeText{false}; // the last key press already produced its character
@@ -88,7 +91,7 @@ private:
     std::atomic<bool> m_wakePending{false};
     TCursor m_shownCursor{crDefault};
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
-    std::map<int, void*> m_cursors; // TCursor -> SDL_Cursor*
+    std::map<int, void*> m_cursors; // SDL_SystemCursor -> SDL_Cursor*, made on first use
     std::unique_ptr<TSdlPopupMenu> m_popup;
     std::unique_ptr<TSdlHint> m_hint;
 };

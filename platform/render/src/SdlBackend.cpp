@@ -154,9 +154,10 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
         created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(), std::max(1, form->Width()),
                                            std::max(1, form->Height()), flags);
         if (!created->window) {
-            m_error = std::string("SDL window: ") + SDL_GetError();
+            m_windowError = std::string("SDL window: ") + SDL_GetError();
             return;
         }
+        m_windowError.clear();
         created->id = SDL_GetWindowID(created->window);
         w = created.get();
         m_windows.emplace(form, std::move(created));
