@@ -139,13 +139,16 @@ void TCustomNumEdit::DoEnter() {
 }
 
 void TCustomNumEdit::DoExit() {
-    const double v = Clamp(m_value);
-    {
-        TFlag guard(m_reformatting);
-        SetValue(m_value);
-    }
+    // The display format comes back; a value outside the range is brought into it, and that
+    // change is the user's.
     m_negativeZero = false;
-    if (v != m_value || FormatValue(v, false) != m_text) SetValue(v);
+    const double v = Clamp(m_value);
+    if (v != m_value) {
+        SetValue(v);
+    } else {
+        TFlag guard(m_reformatting);
+        SetValue(v);
+    }
     TCustomEdit::DoExit();
 }
 

@@ -164,4 +164,20 @@ TEST_F(CurrencyEditTest, ValueAndTextByProgramAndByName) {
     EXPECT_DOUBLE_EQ(edit->Value(), 100);
 }
 
+TEST_F(CurrencyEditTest, ATypedValueOutsideTheRangeIsBroughtIntoItOnLeaving) {
+    edit->SetMinValue(0);
+    edit->SetMaxValue(100);
+    Editing(false);
+    Type("250");
+    EXPECT_DOUBLE_EQ(edit->Value(), 250);
+    changes = 0;
+    PressKey(VK_TAB);
+    EXPECT_DOUBLE_EQ(edit->Value(), 100);
+    EXPECT_EQ(edit->Text(), "100.00");
+    EXPECT_EQ(changes, 1);
+    edit->SetFocus();
+    Type("-"); // the range has no negatives: the sign is refused
+    EXPECT_EQ(edit->Text(), "100.00");
+}
+
 } // namespace
