@@ -58,8 +58,8 @@ TEST(ZnComboBoxValue, ValueChoosesTheFirstItemHoldingItAndAValueNotHeldChoosesNo
     EXPECT_EQ(cb.ItemIndex(), 1);
     EXPECT_EQ(cb.Value(), "2");
     cb.SetItemIndex(2);
-    cb.SetValue("2"); // the chosen item has it: stays
-    EXPECT_EQ(cb.ItemIndex(), 2);
+    cb.SetValue("2"); // the first item holding it, though the chosen one holds it too
+    EXPECT_EQ(cb.ItemIndex(), 1);
     cb.SetValue("3");
     EXPECT_EQ(cb.ItemIndex(), -1);
     EXPECT_EQ(cb.Value(), "");

@@ -31,11 +31,9 @@ std::string TznComboBoxValue::Value() const {
 }
 
 void TznComboBoxValue::SetValue(const std::string& value) {
-    const int current = ItemIndex();
-    if (current >= 0 && current < m_values.Count() && m_values.Get(current) == value) return;
     int found = -1;
     const int n = std::min(m_values.Count(), Items().Count());
     for (int i = 0; i < n && found < 0; ++i)
         if (m_values.Get(i) == value) found = i;
-    SetItemIndex(found);
+    if (found != ItemIndex()) SetItemIndex(found);
 }

@@ -21,9 +21,9 @@ public:
 
     // The chosen item's value; empty when no item is chosen or it has no value.
     std::string Value() const;
-    // Chooses the first item whose value is `value` (the chosen one stays when it already has
-    // it); a value no item has leaves no item chosen. Raises no OnChange, as choosing by program
-    // never does.
+    // Chooses the first item whose value is `value`, also when a later item holding the same value
+    // is chosen; a value no item has leaves no item chosen. Raises no OnChange, as choosing by
+    // program never does.
     void SetValue(const std::string& value);
 
 private:
