@@ -247,6 +247,20 @@ TEST_F(PluginHostServices, OneMappingAfterTwoOpensAndTheHostsContentsKept) {
     EXPECT_EQ(bytes[kRowColorOffset], 0x78); // the host's view is untouched
 }
 
+TEST_F(PluginHostServices, WithoutTheHostsBlockTheModuleCreatesOneOf352ZeroBytes) {
+    const HWND handle = UniqueHandle(5);
+    const std::string file = "/dev/shm" + TSharedBlock::PosixName(SharedBlockName(handle));
+    ASSERT_FALSE(fs::exists(file));
+    OpenSharedBlock(handle);
+    ASSERT_TRUE(SharedBlockMapped());
+    EXPECT_EQ(fs::file_size(file), kSharedBlockSize);
+    EXPECT_EQ(MappingsOf(SharedBlockName(handle)), 1);
+    for (size_t offset : {kRowColorOffset, kEvenRowColorOffset, kSelectedRowColorOffset, kUnreviewedFontColorOffset})
+        EXPECT_EQ(SharedBlockInt32(offset), 0);
+    CloseSharedBlock();
+    EXPECT_EQ(MappingsOf(SharedBlockName(handle)), 0);
+}
+
 TEST_F(PluginHostServices, ABlockThatCannotBeMappedRaisesTheSystemError) {
     const HWND handle = UniqueHandle(3);
     TSharedBlock tooSmall;
