@@ -274,7 +274,7 @@ int TCustomComboBox::ItemHeight() const {
     if (m_itemHeight > 0) return m_itemHeight;
     TCanvas& c = MeasuringCanvas();
     c.Font = m_font;
-    return std::max(1, c.TextHeight("Wg"));
+    return c.TextHeight("Wg") + 2; // a pixel above and below the text
 }
 
 void TCustomComboBox::SetItemHeight(int h) {
@@ -528,7 +528,7 @@ void TCustomComboBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, TO
     canvas.Font.Color = !m_enabled ? clGrayText : selected ? clHighlightText : m_font.Color;
     canvas.Brush.Style = TBrushStyle::bsClear;
     const std::string text = m_items->Get(index);
-    const int y = rect.Top + std::max(0, (rect.Height() - canvas.TextHeight(text.empty() ? "W" : text)) / 2);
+    const int y = rect.Top + std::max(0, (rect.Height() - canvas.TextHeight("Wg")) / 2);
     canvas.TextOut(rect.Left + 2, y, text);
     canvas.Brush.Style = TBrushStyle::bsSolid;
 }

@@ -143,7 +143,7 @@ int TCustomListBox::ItemHeight() const {
     if (m_itemHeight > 0) return m_itemHeight;
     TCanvas& c = MeasuringCanvas();
     c.Font = m_font;
-    return std::max(1, c.TextHeight("Wg"));
+    return c.TextHeight("Wg") + 2; // a pixel above and below the text
 }
 
 void TCustomListBox::SetItemHeight(int h) {
@@ -392,7 +392,7 @@ void TCustomListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOw
     if (selected) canvas.Font.Color = clHighlightText;
     if (!m_enabled) canvas.Font.Color = clGrayText;
     canvas.Brush.Style = TBrushStyle::bsClear;
-    canvas.TextOut(rect.Left + 2, rect.Top, m_items->Get(index));
+    canvas.TextOut(rect.Left + 2, rect.Top + std::max(0, (rect.Height() - canvas.TextHeight("Wg")) / 2), m_items->Get(index));
     canvas.Brush.Style = TBrushStyle::bsSolid;
 }
 

@@ -16,8 +16,9 @@ const std::string kZhang = "\xE8\xB4\xA6"; // 账
 const std::string kTao = "\xE5\xA5\x97";   // 套
 const std::string kYi = "\xE4\xB8\x80";    // 一
 
-// Rows are 15 pixels high on the recording metrics; the list's border is 2 pixels.
-int RowCentre(int row, int rowHeight = 15) { return 2 + row * rowHeight + rowHeight / 2; }
+// Rows are 17 pixels high on the recording metrics (15 for the text and a pixel above and below);
+// the list's border is 2 pixels.
+int RowCentre(int row, int rowHeight = 17) { return 2 + row * rowHeight + rowHeight / 2; }
 
 struct ComboTest : ::testing::Test {
     TTestApplication app;
@@ -53,7 +54,7 @@ TEST_F(ComboTest, EveryDropDownStyleChoosesByClickWithTheNotificationsInOrder) {
         TComboBox* c = Make(style);
         std::vector<int> drawn;
         c->OnDrawItem = TDrawItemEvent::FromCallable([&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); });
-        const int rowH = style == csOwnerDrawVariable ? 20 : 15;
+        const int rowH = style == csOwnerDrawVariable ? 20 : 17;
         c->OnMeasureItem = TMeasureItemEvent(+[](TWinControl*, int, int& h) { h = 20; });
         log.clear();
         Click(c, 135, 10); // the drop-down button
@@ -245,12 +246,12 @@ TEST_F(ComboTest, DropDownCountAndDroppedWidthSizeTheOpenList) {
     for (int i = 0; i < 20; ++i) c->Items().Add("item " + std::to_string(i));
     EXPECT_EQ(c->DropDownCount(), 8);
     c->SetDroppedDown(true);
-    EXPECT_EQ(c->ListWindow()->Height(), 8 * 15 + 4);
+    EXPECT_EQ(c->ListWindow()->Height(), 8 * 17 + 4);
     c->SetDroppedDown(false);
     c->SetDropDownCount(16);
     EXPECT_EQ(SendMessage(c, CB_SETDROPPEDWIDTH, 300), 300);
     c->SetDroppedDown(true);
-    EXPECT_EQ(c->ListWindow()->Height(), 16 * 15 + 4);
+    EXPECT_EQ(c->ListWindow()->Height(), 16 * 17 + 4);
     EXPECT_EQ(c->ListWindow()->Width(), 300);
     // Never narrower than the control.
     EXPECT_EQ(SendMessage(c, CB_SETDROPPEDWIDTH, 50), 145);
@@ -387,7 +388,7 @@ TEST_F(ComboTest, FreeingTheComboBoxWhileItsListIsOpenLeavesNothingBehind) {
 TEST_F(ComboTest, ListBoxChoosesByClickAndKeys) {
     auto* lb = new TListBox(form);
     lb->SetParent(form);
-    lb->SetBounds(10, 100, 120, 4 + 3 * 15);
+    lb->SetBounds(10, 100, 120, 4 + 3 * 17);
     for (const char* s : {"one", "two", "three", "four", "five"}) lb->Items().Add(s);
     lb->OnClick = Note("click");
     form->Show();
