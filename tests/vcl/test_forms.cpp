@@ -2,6 +2,9 @@
 // positions, creation and destruction events, the screen, clipboard and resources.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "vcl/BasicCtrls.h"
 #include "vcl/Buttons.h"
 #include "vcl/Clipbrd.h"
@@ -278,6 +281,19 @@ TEST(Resources, BitmapsLoadByModuleAndName) {
     truncated.resize(60);
     EXPECT_FALSE(again.LoadFromBmp(truncated));
     EXPECT_TRUE(again.Empty());
+}
+
+TEST(Resources, FilesEmbeddedAtBuildTimeBelongToTheirTarget) {
+    std::ifstream in(ZN_EMBEDDED_FILE, std::ios::binary);
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(expected.empty());
+    const HINSTANCE program = ModuleHandleOf(reinterpret_cast<const void*>(&SmallBmp));
+    const std::vector<uint8_t>* data = FindResource(program, "zn_embedded");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(*data, expected);
+    EXPECT_EQ(FindResource(0, "ZN_EMBEDDED"), data);
+    // Another module's lookup does not see it.
+    EXPECT_EQ(FindResource(ModuleHandleOf(reinterpret_cast<const void*>(&FindResource)), "ZN_EMBEDDED"), nullptr);
 }
 
 } // namespace
