@@ -68,10 +68,11 @@ HWND TComboBoxEdit::InputHandle() const { return m_combo->Handle(); }
 bool TComboBoxEdit::HasFocus() const { return m_combo->Focused(); }
 
 void TComboBoxEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-    // The combo box holds the focus for its edit field.
-    if (button == mbLeft && !m_combo->Focused() && m_combo->CanFocus()) {
+    if (button == mbLeft) {
+        // The combo box holds the focus for its edit field; a click into the field closes the list.
         TAliveToken alive = m_alive;
-        m_combo->SetFocus();
+        if (!m_combo->Focused() && m_combo->CanFocus()) m_combo->SetFocus();
+        if (!alive.expired() && m_combo->DroppedDown()) m_combo->SetDroppedDown(false);
         if (alive.expired()) return;
     }
     TCustomEdit::MouseDown(button, shift, x, y);

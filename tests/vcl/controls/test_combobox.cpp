@@ -146,6 +146,12 @@ TEST_F(ComboTest, LeavingTheControlClosesTheList) {
     EXPECT_FALSE(c->DroppedDown());
     EXPECT_FALSE(c->ListWindow()->Visible());
     EXPECT_EQ(log, (Log{"dropdown", "closeup"}));
+    // A click into the edit field closes the open list as well.
+    c->SetFocus();
+    PressKey(VK_F4);
+    Click(c->EditWindow(), 5);
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_TRUE(c->Focused());
 }
 
 TEST_F(ComboTest, TypingIntoTheEditFieldCompletesFromTheItems) {
