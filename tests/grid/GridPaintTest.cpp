@@ -299,6 +299,7 @@ struct BoxCase {
     const char* what;
     int width, rowHeight;
     TRect expected; // relative to the cell
+    bool data3D{false};
 };
 
 TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
@@ -308,6 +309,9 @@ TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
         {"odd width", 31, 18, {15 - 6, 9 - 6, 15 - 6 + 13, 9 - 6 + 13}},
         {"narrow cell", 10, 17, {0, 8 - 6, 10, 8 - 6 + 13}},
         {"low row", 30, 10, {15 - 6, 0, 15 - 6 + 13, 10}},
+        // 3-D cells: placed in the cell shrunk by its 1-pixel edges, here 12 x 12, which the box spans.
+        {"3-D cell", 14, 14, {1, 1, 13, 13}, true},
+        {"the same cell without 3-D edges", 14, 14, {7 - 6, 7 - 6, 7 - 6 + 13, 7 - 6 + 13}},
     };
     TColumnEh* flag = grid->Columns().Add();
     flag->SetFieldName("FLAG");
@@ -317,6 +321,7 @@ TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
         SCOPED_TRACE(c.what);
         flag->SetWidth(c.width);
         grid->SetRowHeight(c.rowHeight);
+        grid->SetOptionsEh(c.data3D ? grid->OptionsEh() | dghData3D : grid->OptionsEh() & ~dghData3D);
         TRecordingCanvas canvas = Paint();
         const std::vector<TCanvasRecord> boxes = canvas.Of(TCanvasOp::CheckBox);
         ASSERT_EQ(boxes.size(), 2u);
