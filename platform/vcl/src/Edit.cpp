@@ -477,8 +477,6 @@ void TCustomEdit::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     TWinControl::MouseUp(button, shift, x, y);
 }
 
-void TCustomEdit::DblClick() { TWinControl::DblClick(); }
-
 void TCustomEdit::FontChanged() {
     TWinControl::FontChanged();
     ScrollCaretIntoView();

@@ -127,15 +127,15 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
-    void DblClick() override;
     void FontChanged() override;
     void Resize() override;
 
     // ---- the editing primitives, in byte offsets
-    // Replaces [from, to) by s (cased by CharCase), caret after the insertion; as the user's edit
-    // (Modified, undo, OnChange) when byUser.
+    // Replaces [from, to) by s (cased by CharCase), caret after the insertion; raises OnChange when
+    // the text changes, and byUser also sets Modified and keeps the step for undo.
     void ReplaceBytes(size_t from, size_t to, const std::string& s, bool byUser);
-    // Sets the whole text and the caret (no selection), raising OnChange when it differs.
+    // Sets the whole text and the caret (no selection), raising OnChange when it differs; byUser as
+    // for ReplaceBytes.
     void SetTextCaret(const std::string& text, size_t caret, bool byUser);
     size_t SelStartByte() const { return std::min(m_anchor, m_caret); }
     size_t SelEndByte() const { return std::max(m_anchor, m_caret); }
@@ -169,7 +169,6 @@ protected:
     bool m_hideSelection{true};
     bool m_mouseSelecting{false};
     bool m_canUndo{false};
-    bool m_inChange{false};
     int m_maxLength{0};
     char m_passwordChar{0};
     TEditCharCase m_charCase{ecNormal};
@@ -253,7 +252,6 @@ protected:
     const std::vector<TVisualLine>& VisualLines();
     int VisualLineOf(size_t byte);
     int VisibleLineCount() const;
-    bool m_updatingLines{false};
 
 private:
     std::unique_ptr<TMemoStrings> m_lines;
