@@ -235,11 +235,11 @@ void TBaseListFrame::LowerFrozen() {
     if (DBGridEh1->FrozenCols() > 0) DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
 }
 
-void TBaseListFrame::RemoveColumn(const std::string& fieldName, bool frozen) {
-    if (TColumnEh* column = FindColumn(fieldName, false)) {
-        delete column;
-        if (frozen) LowerFrozen();
-    }
+bool TBaseListFrame::RemoveColumn(const std::string& fieldName) {
+    TColumnEh* column = FindColumn(fieldName, false);
+    if (!column) return false;
+    delete column;
+    return true;
 }
 
 // ---- key fields ----

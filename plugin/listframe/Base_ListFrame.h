@@ -229,7 +229,8 @@ private:
     void ToggleSelection(const Variant& nodeID);
     void RaiseFrozen();
     void LowerFrozen();
-    void RemoveColumn(const std::string& fieldName, bool frozen);
+    // Frees the column of that field; false when there is none.
+    bool RemoveColumn(const std::string& fieldName);
     void UpdateVerifyActions();
     void ExecuteMenuDefault(TMenuItem* item, TAction* fallback);
 

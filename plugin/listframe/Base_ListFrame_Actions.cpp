@@ -245,9 +245,9 @@ void TBaseListFrame::SetVerifyEnabled(bool value) {
         }
         RaiseFrozen();
     } else {
-        RemoveColumn("state", true);
-        RemoveColumn("VC_LLR", false);
-        RemoveColumn("VC_FHR", false);
+        if (RemoveColumn("state")) LowerFrozen();
+        RemoveColumn("VC_LLR");
+        RemoveColumn("VC_FHR");
     }
     UpdateVerifyActions();
 }

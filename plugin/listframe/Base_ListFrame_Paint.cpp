@@ -168,7 +168,9 @@ void TBaseListFrame::SetbShowSerialNO(bool value) {
         DBGridEh1->ColumnDefValues().Title().SetTitleButton(false);
         DBGridEh1->OnTitleBtnClick.Clear();
     } else {
-        RemoveColumn("_SerialNO", true);
+        // As with the check-box column, the frozen count falls whether or not the column is still there.
+        RemoveColumn("_SerialNO");
+        LowerFrozen();
     }
 }
 

@@ -70,7 +70,10 @@ void TBaseListFrame::SetMultiSelect(bool value) {
             DBGridEh1->OnTitleClick.Clear();
         if (DBGridEh1->OnMouseDown == TMouseEvent(this, &TBaseListFrame::GridMouseDown))
             DBGridEh1->OnMouseDown.Clear();
-        RemoveColumn(kSelectField, true);
+        // The count raised when the column came goes down again even if an owner removed the
+        // column meanwhile, so that switching on and off leaves the frozen count as it was.
+        RemoveColumn(kSelectField);
+        LowerFrozen();
     }
     DBGridEh1->Invalidate();
 }

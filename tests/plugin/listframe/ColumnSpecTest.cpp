@@ -29,6 +29,10 @@ const SpecCase kSpecCases[] = {
     {"TITLE=Abc期间", 64, "ABC期间", taLeftJustify, false, false, true, 2},
     // A blank ends an item: "world" is an item without "=".
     {"title=hello world;width=7", 7, "HELLO", taLeftJustify, false, false, true, 2},
+    // An item that begins with a double quote runs to its closing quote, blanks and all; two quotes
+    // inside stand for one.
+    {"\"title=a b\";width=5", 5, "A B", taLeftJustify, false, false, true, 2},
+    {"\"title=say \"\"hi\"\"\";width=6", 6, "SAY \"HI\"", taLeftJustify, false, false, true, 2},
     {" width = 40", 64, "", taLeftJustify, false, false, true, 2},
     {"width=abc", 64, "", taLeftJustify, false, false, true, 2},
     {"width=10;width=20", 20, "", taLeftJustify, false, false, true, 2},
@@ -167,6 +171,21 @@ TEST_F(ListFrameTest, GeneratedColumnsTakeTheirPlacesAndTheFrozenCount) {
     grid->SetFrozenCols(-1);
     frame->SetMultiSelect(true);
     EXPECT_EQ(grid->FrozenCols(), -1);
+
+    // Switching off undoes the raise of switching on, even when an owner has freed the column
+    // meanwhile; only the review display lowers the count just when its "state" column goes.
+    frame->SetMultiSelect(false);
+    grid->SetFrozenCols(0);
+    frame->SetMultiSelect(true);
+    frame->SetbShowSerialNO(true);
+    frame->SetVerifyEnabled(true);
+    EXPECT_EQ(grid->FrozenCols(), 3);
+    for (const char* field : {"_Select", "_SerialNO", "state"})
+        delete frame->FindColumn(field, false);
+    frame->SetMultiSelect(false);
+    frame->SetbShowSerialNO(false);
+    frame->SetVerifyEnabled(false);
+    EXPECT_EQ(grid->FrozenCols(), 1);
 }
 
 TEST_F(ListFrameTest, ReviewStateColumnFollowsSerialNumbersWithoutMultiSelection) {

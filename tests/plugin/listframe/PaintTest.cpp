@@ -217,7 +217,9 @@ TEST_F(SnapshotTest, APictureOfAListShowsTheBlocksColours) {
     ado->SetRecNo(3);
 
     const char* out = std::getenv("ZN_TEST_OUT");
-    const std::filesystem::path dir = std::filesystem::path(out ? out : ".") / "listframe";
+    // Outside ctest the picture goes to the temporary folder, never into the working tree.
+    const std::filesystem::path dir =
+        (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "listframe";
     std::filesystem::create_directories(dir);
     const std::string path = (dir / "list_frame.png").string();
     std::string error;
