@@ -95,7 +95,10 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
     const bool inSelectColumn = column == FindColumn(kSelectField, false);
     const int recNo = ds->RecNo();
 
-    if (inSelectColumn || (Button == mbLeft && Shift == (ssCtrl | ssLeft))) {
+    // The second press of a double click carries ssDouble; with Ctrl alone it still toggles, so that
+    // two quick Ctrl+clicks on one row do not throw the rest of the selection away.
+    const TShiftState held = static_cast<TShiftState>(Shift & ~ssDouble);
+    if (inSelectColumn || (Button == mbLeft && held == (ssCtrl | ssLeft))) {
         // Toggle; a click in the check-box column leaves the anchor where it was.
         if (!inSelectColumn) AnchorRecNo = recNo;
         const Variant nodeID = GetCurrentNodeID();

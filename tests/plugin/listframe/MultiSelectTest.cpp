@@ -100,6 +100,18 @@ TEST_F(MultiSelectTest, PlainCtrlAndShiftClicks) {
     EXPECT_EQ(Selected(), KeysOfRows({2}));
 }
 
+TEST_F(MultiSelectTest, ACtrlDoubleClickTogglesTwiceAndKeepsTheRest) {
+    ClickRow(2);
+    ClickRow(4, ssCtrl);
+    const TPoint p = Centre(Cell("VC_NAME", 5));
+    vcltest::DblClick(grid, p.x, p.y, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({2, 4}));
+    EXPECT_EQ(frame->AnchorRecNo, 5);
+    // A plain double click is a plain click.
+    vcltest::DblClick(grid, p.x, p.y);
+    EXPECT_EQ(Selected(), KeysOfRows({5}));
+}
+
 TEST_F(MultiSelectTest, AShiftClickWithoutAnAnchorOnlySetsIt) {
     frame->SetMultiSelect(false);
     frame->SetMultiSelect(true);
