@@ -159,6 +159,11 @@ void BM_SortByDate(benchmark::State& state) {
     RecordsetPtr rs = ReadRowsetXml(Document());
     bool descending = false;
     for (auto _ : state) {
+        // Each sort starts from the server's order, where the dates are unordered, as SQLite's does;
+        // re-sorting the previous result would flatter the number.
+        state.PauseTiming();
+        rs->SetSort("");
+        state.ResumeTiming();
         rs->SetSort(descending ? "D_KSRQ DESC" : "D_KSRQ ASC");
         descending = !descending;
         benchmark::DoNotOptimize(rs->BookmarkAt(0));
