@@ -148,6 +148,36 @@ TEST_F(ListFrameTest, KeysFromTheRecordsetForHiddenAndWideExactColumns) {
     EXPECT_FALSE(frame->KeyFromRecordset);
 }
 
+TEST_F(ListFrameTest, WithoutKeyFieldsTheFirstFieldDecidesWhereKeysAreRead) {
+    // Before any key field is named, a first field that is an exact numeric of more than four
+    // decimals makes keys come from the recordset; one of two decimals does not.
+    for (const auto& [scale, fromRecordset] : {std::pair{6, true}, std::pair{2, false}}) {
+        SCOPED_TRACE(scale);
+        auto* fresh = new TBaseListFrame(form);
+        std::vector<RecordsetField> f(2);
+        f[0].name = "AMT";
+        f[0].type = adNumeric;
+        f[0].precision = 18;
+        f[0].numericScale = scale;
+        f[1].name = "VC_NAME";
+        RecordsetPtr rs = Recordset::Create(f);
+        Decimal d;
+        ASSERT_TRUE(Decimal::TryParse("1.5", d));
+        rs->AppendRow({Variant(d), Variant("x")});
+        auto* data = new TADODataSet(form);
+        fresh->SetOnRefresh(TRefreshEvent::FromCallable([&](TDataSet*& ds) {
+            data->SetRecordset(rs);
+            ds = data;
+        }));
+        fresh->RefreshData();
+        EXPECT_EQ(fresh->KeyFromRecordset, fromRecordset);
+        EXPECT_EQ(fresh->LookField(), "AMT");
+        EXPECT_EQ(fresh->GetCurrentNodeID(), Variant(d));
+        delete fresh;
+        delete data;
+    }
+}
+
 TEST_F(ListFrameTest, KeysReachTheNodeEvents) {
     SetUpPeriodColumns();
     NodeLog log;
