@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -162,5 +163,23 @@ TEST(PluginLoad, AStartFailureIsReportedToTheLoaderInsteadOfCrashing) {
     const std::string error = TakeLibraryStartError();
     EXPECT_NE(error.find("应用程序对象"), std::string::npos) << error;
     EXPECT_EQ(TakeLibraryStartError(), ""); // taken once
+    EXPECT_EQ(dlclose(plugin), 0);
+}
+
+TEST(PluginLoad, ABlockThatCannotBeMappedFailsTheLoadWithTheSystemError) {
+    TFakeHostServices host;
+    TApplication app;
+    const std::string block = BlockName(app.Handle());
+    // The host made its block too small to hold the colours.
+    TSharedBlock tooSmall;
+    tooSmall.OpenOrCreate(block, 16);
+    tooSmall.SetRemovesNameOnClose(true);
+
+    void* plugin = dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(plugin) << dlerror();
+    const std::string error = TakeLibraryStartError();
+    EXPECT_NE(error.find("System Error.  Code: " + std::to_string(EINVAL)), std::string::npos) << error;
+    EXPECT_NE(error.find(block), std::string::npos) << error;
+    EXPECT_EQ(MappingsOf(block), 1); // only the host's own
     EXPECT_EQ(dlclose(plugin), 0);
 }

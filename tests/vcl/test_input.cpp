@@ -1,6 +1,7 @@
 // Input through the one path of tests and the window: mouse order and hit testing, keys with
 // preview, characters per byte, the message queue, exceptions from handlers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "vcl/BasicCtrls.h"
 #include "vcl/ExtCtrls.h"
@@ -113,6 +114,67 @@ TEST_F(InputTest, MovesGoToTheControlUnderTheMouseOrToTheOneHoldingIt) {
     MouseUp(b, 1, 2);
     MouseMove(b, 3, 4);
     EXPECT_EQ(log, (std::vector<std::string>{"a move 5,6 shift", "b move 1,2", "a move 191,2 left", "b move 3,4"}));
+}
+
+TEST_F(InputTest, TheControlUnderTheMouseIsToldWhenTheMouseEntersAndLeaves) {
+    auto* panel = new TPanel(form);
+    panel->SetParent(form);
+    panel->SetBounds(10, 10, 100, 100);
+    auto* label = new TLabel(form); // a graphic control inside the panel
+    label->SetParent(panel);
+    label->SetBounds(10, 10, 40, 20);
+    for (auto [c, name] : {std::pair<TControl*, std::string>{form, "form"}, {panel, "panel"}, {label, "label"}}) {
+        c->OnMouseEnter = Note(name + " enter");
+        c->OnMouseLeave = Note(name + " leave");
+    }
+    form->Show();
+    MouseMove(form, 300, 200);
+    MouseMove(panel, 80, 80);
+    MouseMove(panel, 81, 80); // still inside: nothing
+    MouseMove(label, 5, 5);
+    EXPECT_TRUE(label->MouseInControl());
+    EXPECT_FALSE(panel->MouseInControl());
+    EXPECT_EQ(Application->MouseControl(), label);
+    Application->MouseLeftWindow(form);
+    EXPECT_EQ(log, (std::vector<std::string>{"form enter", "form leave", "panel enter", "panel leave", "label enter", "label leave"}));
+    EXPECT_EQ(Application->MouseControl(), nullptr);
+    // A control freed under the mouse is simply forgotten.
+    MouseMove(label, 5, 5);
+    delete label;
+    log.clear();
+    MouseMove(panel, 80, 80);
+    EXPECT_EQ(log, (std::vector<std::string>{"panel enter"}));
+}
+
+TEST_F(InputTest, AltF4ClosesTheActiveFormUnlessTheFocusedControlTakesTheKey) {
+    auto* target = new TPanel(form);
+    target->SetParent(form);
+    target->SetTabStop(true);
+    int closes = 0;
+    form->OnClose = TCloseEvent::FromCallable([&](TObject*, TCloseAction&) { ++closes; });
+    form->Show();
+    target->SetFocus();
+    target->OnKeyDown = TKeyEvent::FromCallable([&](TObject*, Word& key, TShiftState) {
+        if (key == VK_F4) key = 0;
+    });
+    PressKey(VK_F4, ssAlt);
+    EXPECT_EQ(closes, 0);
+    EXPECT_TRUE(form->Visible());
+    PressKey(VK_F4); // plain F4 is no system key
+    PressKey(VK_F4, ssAlt | ssCtrl);
+    EXPECT_EQ(closes, 0);
+    target->OnKeyDown = {};
+    PressKey(VK_F4, ssAlt);
+    EXPECT_EQ(closes, 1);
+    EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(InputTest, HandlesStartFromABaseOfTheProcesssOwn) {
+    // Names built from the application's handle (a shared block's) must differ between processes.
+    const HWND first = 0x10000 + (static_cast<uint32_t>(getpid()) & 0x3FFFFFu) * 0x40;
+    EXPECT_GE(Application->Handle(), first);
+    EXPECT_LT(form->Handle(), 0x7FFFFFFFu);
+    EXPECT_GT(form->Handle(), Application->Handle());
 }
 
 TEST_F(InputTest, ClickFocusesATabStopControl) {

@@ -1,5 +1,7 @@
 #include "vcl/Messages.h"
 
+#include <unistd.h>
+
 #include <unordered_map>
 
 #include "Internal.h"
@@ -10,9 +12,16 @@
 namespace vclint {
 
 namespace {
+// Handles start from a base of the process's own, so that names built from a handle (the shared
+// block named after the application's) differ between processes running side by side. Every
+// process id below 2^22 gets its own base; the values stay positive 32-bit numbers.
+HWND FirstHandle() {
+    const auto pid = static_cast<uint32_t>(::getpid()) & 0x3FFFFFu;
+    return static_cast<HWND>(0x10000u + pid * 0x40u);
+}
 struct HandleTable {
     std::unordered_map<HWND, TWinControl*> controls;
-    HWND next{0x1000};
+    HWND next{FirstHandle()};
 };
 HandleTable& Table() {
     static HandleTable table;
