@@ -356,9 +356,27 @@ void TControl::WndProc(TMessage& message) {
         }
         return;
     }
+    case CM_MOUSEENTER:
+        if (m_mouseInControl) return;
+        m_mouseInControl = true;
+        MouseEnter();
+        return;
+    case CM_MOUSELEAVE:
+        if (!m_mouseInControl) return;
+        m_mouseInControl = false;
+        MouseLeave();
+        return;
     default:
         DefaultHandler(message);
     }
+}
+
+void TControl::MouseEnter() {
+    if (CanFireEvents() && OnMouseEnter) OnMouseEnter(this);
+}
+
+void TControl::MouseLeave() {
+    if (CanFireEvents() && OnMouseLeave) OnMouseLeave(this);
 }
 
 void TControl::DefaultHandler(TMessage&) {}
@@ -877,7 +895,14 @@ void TWinControl::WndProc(TMessage& message) {
             if (down) KeyDown(key, shift);
             else KeyUp(key, shift);
         }
-        if (!alive.expired()) message.WParam = key;
+        if (alive.expired()) return;
+        message.WParam = key;
+        // The system's own Alt+F4: when no handler took the key, the form closes. Posted, so the
+        // control finishes its message before its form may go; a window procedure that drops the
+        // message keeps the form open.
+        if (message.Msg == WM_SYSKEYDOWN && key == VK_F4 && (shift & ssAlt) && !(shift & ssCtrl)) {
+            if (TCustomForm* f = GetParentForm(this)) PostMessage(f, WM_CLOSE);
+        }
         return;
     }
     case WM_CHAR: {

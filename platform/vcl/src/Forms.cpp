@@ -778,6 +778,13 @@ void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButt
     TWinControl* windowed = nullptr;
     TPoint local;
     TControl* target = nullptr;
+    {
+        TWinControl* w = nullptr;
+        TPoint p;
+        TAliveToken formAlive = form->AliveToken();
+        SetMouseControl(MouseTarget(form, pt, w, p));
+        if (formAlive.expired() || !form->Visible()) return;
+    }
     TControl* capture = CaptureControl();
     if (capture && (action == TMouseAction::Up || action == TMouseAction::Move) && GetParentForm(capture) == form) {
         target = capture;
@@ -816,6 +823,21 @@ void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButt
         break;
     }
     PostMessage(windowed, msg, flags, MakeLParam(local.x, local.y));
+}
+
+void TApplication::SetMouseControl(TControl* control) {
+    TControl* before = MouseControl();
+    if (before == control) return;
+    TAliveToken alive = control ? control->AliveToken() : TAliveToken{};
+    m_mouseControl = control;
+    m_mouseAlive = alive;
+    if (before) Guard(before, [&] { before->Perform(CM_MOUSELEAVE); });
+    if (control && !alive.expired() && MouseControl() == control) Guard(control, [&] { control->Perform(CM_MOUSEENTER); });
+}
+
+void TApplication::MouseLeftWindow(TCustomForm* form) {
+    TControl* c = MouseControl();
+    if (c && (!form || c == form || form->ContainsControl(c))) SetMouseControl(nullptr);
 }
 
 void TApplication::KeyInput(bool down, Word key, TShiftState shift) {

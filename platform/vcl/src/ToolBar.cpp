@@ -177,6 +177,16 @@ void TToolButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y) 
     TGraphicControl::MouseUp(button, shift, x, y);
 }
 
+void TToolButton::MouseEnter() {
+    TGraphicControl::MouseEnter();
+    if (ToolBar() && ToolBar()->Flat()) Invalidate();
+}
+
+void TToolButton::MouseLeave() {
+    TGraphicControl::MouseLeave();
+    if (ToolBar() && ToolBar()->Flat()) Invalidate();
+}
+
 void TToolButton::Paint(TCanvas& canvas) {
     TToolBar* tb = ToolBar();
     const bool flat = tb && tb->Flat();
@@ -196,6 +206,8 @@ void TToolButton::Paint(TCanvas& canvas) {
     } else if (!flat) {
         Frame(canvas, r, clBtnHighlight, cl3DDkShadow);
         Frame(canvas, r.Inflated(-1, -1), clBtnFace, clBtnShadow);
+    } else if (MouseInControl() && m_enabled) {
+        Frame(canvas, r, clBtnHighlight, clBtnShadow); // hot
     }
     const int shift = sunken ? 1 : 0;
     TCustomImageList* images = tb ? tb->Images() : nullptr;

@@ -568,6 +568,9 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
     void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    // On a flat tool bar the button under the mouse shows a raised edge.
+    void MouseEnter() override;
+    void MouseLeave() override;
     bool IsSeparator() const { return m_style == tbsSeparator || m_style == tbsDivider; }
     void Relayout();
 

@@ -164,6 +164,8 @@ public:
     virtual void DefaultHandler(TMessage& message);
 
     TAliveToken AliveToken() const { return m_alive; }
+    // The mouse is over this control (between CM_MOUSEENTER and CM_MOUSELEAVE).
+    bool MouseInControl() const { return m_mouseInControl; }
     // Events are not fired while the control or its owner is being destroyed.
     bool CanFireEvents() const;
 
@@ -177,6 +179,8 @@ public:
     TKeyEvent OnKeyUp;
     TKeyPressEvent OnKeyPress;
     TNotifyEvent OnResize;
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
 
     // Runs the control's click: OnClick when assigned, else the linked action's Execute.
     virtual void Click();
@@ -191,6 +195,10 @@ protected:
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
     virtual void MouseMove(TShiftState shift, int x, int y);
+    // The mouse came over the control or left it (CM_MOUSEENTER, CM_MOUSELEAVE); the defaults
+    // raise OnMouseEnter and OnMouseLeave.
+    virtual void MouseEnter();
+    virtual void MouseLeave();
     virtual void KeyDown(Word& key, TShiftState shift);
     virtual void KeyUp(Word& key, TShiftState shift);
     virtual void KeyPress(char& key);
@@ -224,6 +232,7 @@ protected:
     bool m_parentFont{true};
     bool m_parentColor{false};
     bool m_clicked{false}; // a left press arrived and no release yet
+    bool m_mouseInControl{false};
     std::string m_hint;
     std::string m_text;
     TFont m_font;

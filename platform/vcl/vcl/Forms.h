@@ -274,6 +274,11 @@ public:
     // The control that holds the mouse between a button press and its release, or null.
     TControl* CaptureControl() const { return m_captureAlive.expired() ? nullptr : m_captureControl; }
     void SetCaptureControl(TControl* control);
+    // The control under the mouse (the deepest visible one, enabled or not), or null. It changes
+    // with mouse input: the control left gets CM_MOUSELEAVE, then the one entered CM_MOUSEENTER.
+    TControl* MouseControl() const { return m_mouseAlive.expired() ? nullptr : m_mouseControl; }
+    // The mouse left the form's window (from the backend): the control under it is left.
+    void MouseLeftWindow(TCustomForm* form);
 
     TExceptionEvent OnException;
     TIdleEvent OnIdle;
@@ -289,6 +294,7 @@ private:
     template <class Fn>
     void Guard(TObject* sender, Fn&& fn);
     TControl* MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& windowed, TPoint& local) const;
+    void SetMouseControl(TControl* control);
     void RunModalLoop(TCustomForm* form);
 
     HWND m_handle{0};
@@ -304,6 +310,8 @@ private:
     TShiftState m_shiftState{0};
     TControl* m_captureControl{nullptr};
     TAliveToken m_captureAlive;
+    TControl* m_mouseControl{nullptr};
+    TAliveToken m_mouseAlive;
 };
 
 // The screen: cursor, size, the forms and the active one.

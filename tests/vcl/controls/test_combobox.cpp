@@ -333,6 +333,26 @@ TEST_F(ComboTest, ADescendantDropsMessagesInItsWindowProcedures) {
     EXPECT_TRUE(log.empty());
 }
 
+// Drops system keys in its edit window except F4, as a read-only value combo box does.
+struct TSysKeyGuard : public TComboBox {
+    explicit TSysKeyGuard(TComponent* owner) : TComboBox(owner) {}
+    void EditWndProc(TMessage& m) override {
+        if (m.Msg == WM_SYSKEYDOWN && m.WParam != VK_F4) return;
+        TComboBox::EditWndProc(m);
+    }
+};
+
+TEST_F(ComboTest, AltF4PassesADescendantsSystemKeyFilterAndClosesTheForm) {
+    auto* c = Make<TSysKeyGuard>(csDropDown);
+    c->SetFocus();
+    PressKey(VK_DOWN, ssAlt); // dropped: the list stays closed
+    EXPECT_FALSE(c->DroppedDown());
+    EXPECT_TRUE(form->Visible());
+    PressKey(VK_F4, ssAlt);
+    EXPECT_FALSE(form->Visible());
+    EXPECT_TRUE(log.empty());
+}
+
 struct TPasteWatcher : public TComboBox {
     explicit TPasteWatcher(TComponent* owner) : TComboBox(owner) {}
     std::vector<std::string> seen;

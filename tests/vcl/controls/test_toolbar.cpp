@@ -159,4 +159,29 @@ TEST_F(ToolBarTest, FlatButtonsPaintTheirImageAboveTheCaptionAndAFrameOnlyWhenPr
     EXPECT_EQ(canvas.Texts().size(), 2u); // the embossed disabled caption
 }
 
+TEST_F(ToolBarTest, AFlatButtonUnderTheMouseShowsARaisedEdge) {
+    TToolButton* view = AddButton("查看", 0);
+    TToolButton* add = AddButton("新建", 1);
+    auto edgeColours = [](TControl* c) {
+        TRecordingCanvas canvas;
+        c->PaintTo(canvas);
+        std::vector<TColor> colours;
+        for (const auto& r : canvas.Of(TCanvasOp::Line)) colours.push_back(r.penColor);
+        return colours;
+    };
+    MouseMove(view, 10, 10);
+    const auto hot = edgeColours(view);
+    ASSERT_FALSE(hot.empty());
+    EXPECT_EQ(hot.front(), clBtnHighlight); // light on the top and left: raised, not pressed
+    EXPECT_TRUE(edgeColours(add).empty());
+    MouseMove(add, 10, 10);
+    EXPECT_TRUE(edgeColours(view).empty());
+    EXPECT_FALSE(edgeColours(add).empty());
+    add->SetEnabled(false); // a disabled button stays flat
+    EXPECT_TRUE(edgeColours(add).empty());
+    Application->MouseLeftWindow(form);
+    add->SetEnabled(true);
+    EXPECT_TRUE(edgeColours(add).empty());
+}
+
 } // namespace
