@@ -242,6 +242,30 @@ TEST_F(BackendTest, ClosingTheWindowClosesTheForm) {
     EXPECT_FALSE(form->Visible());
 }
 
+TEST_F(BackendTest, TheMouseEntersControlsAndLeavesWithTheWindow) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window;
+    const TPoint p = Centre(form->btnNew);
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    SDL_PushEvent(&e);
+    Pump();
+    EXPECT_TRUE(form->btnNew->MouseInControl());
+    PushWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
+    Pump();
+    EXPECT_FALSE(form->btnNew->MouseInControl());
+    EXPECT_EQ(Application->MouseControl(), nullptr);
+}
+
+TEST_F(BackendTest, AltF4ClosesTheForm) {
+    form->edFund->SetFocus();
+    PushKey(window, SDLK_F4, true, KMOD_LALT);
+    PushKey(window, SDLK_F4, false, KMOD_LALT);
+    Pump();
+    EXPECT_FALSE(form->Visible());
+}
+
 TEST_F(BackendTest, ResizingTheWindowResizesTheForm) {
     // As a window manager would: the window changes, SDL reports it.
     SDL_SetWindowSize(SDL_GetWindowFromID(window), 640, 480);

@@ -294,6 +294,10 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
         // The window the user brought forward holds the active form (keys go there).
         if (InputAllowed(w) && form->Visible() && !form->Active()) Guarded(form, [form] { form->BringToFront(); });
         break;
+    case SDL_WINDOWEVENT_LEAVE:
+        // The control under the mouse hears that it was left (a flat button drops its edge).
+        if (Application) Guarded(form, [form] { Application->MouseLeftWindow(form); });
+        break;
     case SDL_WINDOWEVENT_EXPOSED:
         w.InvalidateAll();
         break;
