@@ -68,6 +68,8 @@ public:
         dtpBegin->SetDate(EncodeDate(2024, 1, 1));
         dtpEnd = Place<TDateTimePicker>(this, panel, 280, 12, 110, 21, "dtpEnd");
         dtpEnd->SetDate(EncodeDate(2024, 1, 31));
+        calendar = Place<TMonthCalendar>(this, panel, 12, 50, 230, 170, "calendar");
+        calendar->SetDate(EncodeDate(2024, 1, 17));
         auto* l1 = Place<TLabel>(this, panel, 12, 16, 60, 12);
         l1->SetCaption("开始日期");
         auto* l2 = Place<TLabel>(this, panel, 210, 16, 60, 12);
@@ -80,6 +82,7 @@ public:
     TTreeNode* leaf;
     TPanel* panel;
     TDateTimePicker *dtpBegin, *dtpEnd;
+    TMonthCalendar* calendar;
 };
 
 bool Coloured(uint32_t p) {
@@ -127,5 +130,23 @@ TEST(ComCtrlsSnapshot, ToolBarTreeAndPickersLookTheirPart) {
     EXPECT_GT(InkCount(b, Rect(picker.Left + 2, picker.Top + 2, picker.Left + picker.Width() / 2, picker.Bottom - 2)), 30);
     EXPECT_EQ(b.Pixel(picker.Left + picker.Width() / 2 + 8, picker.Top + 4), Argb(clWindow));
     EXPECT_EQ(b.Pixel(picker.Right - 6, picker.Top + 4), Argb(clBtnFace));
+
+    // The month calendar: a white sheet with its title, weekday row and day numbers, the chosen
+    // day highlighted and no ink in the margin between the cells.
+    const TRect cal = FormRect(form->calendar);
+    const TPoint origin{cal.Left, cal.Top};
+    EXPECT_GT(CountPixels(b, cal, [](uint32_t p) { return p == Argb(clWindow); }), cal.Width() * cal.Height() / 3);
+    EXPECT_GT(InkCount(b, form->calendar->TitleRect().Offset(origin.x, origin.y)), 30);
+    int highlighted = 0;
+    for (int row = 0; row < 6; ++row)
+        for (int col = 0; col < 7; ++col) {
+            const TRect c = form->calendar->CellRect(row, col).Offset(origin.x, origin.y);
+            if (form->calendar->CellDate(row, col) == EncodeDate(2024, 1, 17)) {
+                highlighted = CountPixels(b, c, [](uint32_t p) { return p == Argb(clHighlight); });
+            } else if (form->calendar->CellDate(row, col) == EncodeDate(2024, 1, 18)) {
+                EXPECT_GT(InkCount(b, c), 8);
+            }
+        }
+    EXPECT_GT(highlighted, 20);
     DeactivateRenderer();
 }

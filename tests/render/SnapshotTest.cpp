@@ -97,6 +97,12 @@ TEST_F(SnapshotTest, ControlsMeasureWithTheRendererMetrics) {
     TRect r = Rect(0, 0, 1000, 100);
     s.Canvas().DrawText(form->lblFund->Caption(), r, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(form->lblFund->Width(), r.Width());
+    // A combo box measures its items as pango draws them, so a list widened to its longest item
+    // fits it.
+    s.Canvas().Font = form->cbFreq->Font();
+    const std::string item = form->cbFreq->Items()[1];
+    EXPECT_EQ(form->cbFreq->Canvas().TextWidth(item), s.Canvas().TextWidth(item));
+    EXPECT_GT(s.Canvas().TextWidth(item), 0);
     DeactivateRenderer();
 }
 
