@@ -82,6 +82,39 @@ std::string JoinDelimitedText(const std::vector<std::string>& items, char delimi
 
 // ---- TStrings ----
 
+namespace {
+// Runs body inside one update of list; the update is ended even when body throws. (Not a
+// destructor: ending the update raises OnChange, whose exceptions must still reach the caller.)
+template <class Body>
+void InUpdate(TStrings& list, Body&& body) {
+    list.BeginUpdate();
+    try {
+        body();
+    } catch (...) {
+        list.EndUpdate();
+        throw;
+    }
+    list.EndUpdate();
+}
+
+// The strings and objects of list, copied out so that the list may change afterwards.
+std::vector<std::pair<std::string, TObject*>> ItemsOf(const TStrings& list) {
+    std::vector<std::pair<std::string, TObject*>> items;
+    for (int i = 0; i < list.Count(); ++i)
+        items.emplace_back(list.Get(i), list.GetObject(i));
+    return items;
+}
+
+// Replaces the whole content of list with items, as one update.
+void ReplaceAll(TStrings& list, const std::vector<std::string>& items) {
+    InUpdate(list, [&] {
+        list.Clear();
+        for (const std::string& s : items)
+            list.Add(s);
+    });
+}
+} // namespace
+
 void TStrings::CheckIndex(int index, int limit) const {
     if (index < 0 || index >= limit)
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
@@ -89,15 +122,10 @@ void TStrings::CheckIndex(int index, int limit) const {
 
 void TStrings::Put(int index, const std::string& s) {
     TObject* object = GetObject(index);
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
         Delete(index);
         InsertObject(index, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 TObject* TStrings::GetObject(int index) const {
@@ -126,38 +154,25 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
 
 void TStrings::AddStrings(const TStrings& other) {
     // Read everything first: `other` may be this list.
-    std::vector<std::pair<std::string, TObject*>> items;
-    for (int i = 0; i < other.Count(); ++i)
-        items.emplace_back(other.Get(i), other.GetObject(i));
-    BeginUpdate();
-    try {
-        for (auto& [text, object] : items)
+    const auto items = ItemsOf(other);
+    InUpdate(*this, [&] {
+        for (const auto& [text, object] : items)
             AddObject(text, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::AddStrings(const std::vector<std::string>& items) {
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
         for (const std::string& s : items)
             Add(s);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Exchange(int index1, int index2) {
     CheckIndex(index1, Count());
     CheckIndex(index2, Count());
     if (index1 == index2) return;
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
         std::string s1 = Get(index1), s2 = Get(index2);
         TObject* o1 = GetObject(index1);
         TObject* o2 = GetObject(index2);
@@ -165,28 +180,19 @@ void TStrings::Exchange(int index1, int index2) {
         PutObject(index1, o2);
         Put(index2, s1);
         PutObject(index2, o1);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 void TStrings::Move(int curIndex, int newIndex) {
     if (curIndex == newIndex) return;
     CheckIndex(curIndex, Count());
     CheckIndex(newIndex, Count());
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
         std::string s = Get(curIndex);
         TObject* object = GetObject(curIndex);
         Delete(curIndex);
         InsertObject(newIndex, s, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 int TStrings::IndexOf(const std::string& s) const {
@@ -248,8 +254,7 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::SetText(std::string_view text) {
-    BeginUpdate();
-    try {
+    InUpdate(*this, [&] {
         Clear();
         size_t p = 0;
         while (p < text.size()) {
@@ -261,11 +266,7 @@ void TStrings::SetText(std::string_view text) {
             Add(std::string(text.substr(p, e - p)));
             p = e + ((text[e] == '\r' && e + 1 < text.size() && text[e + 1] == '\n') ? 2 : 1);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 std::string TStrings::DelimitedText() const {
@@ -273,17 +274,7 @@ std::string TStrings::DelimitedText() const {
 }
 
 void TStrings::SetDelimitedText(std::string_view text) {
-    std::vector<std::string> items = SplitDelimitedText(text, m_delimiter, m_quoteChar, m_strictDelimiter);
-    BeginUpdate();
-    try {
-        Clear();
-        for (const std::string& s : items)
-            Add(s);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ReplaceAll(*this, SplitDelimitedText(text, m_delimiter, m_quoteChar, m_strictDelimiter));
 }
 
 std::string TStrings::CommaText() const {
@@ -291,17 +282,7 @@ std::string TStrings::CommaText() const {
 }
 
 void TStrings::SetCommaText(std::string_view text) {
-    std::vector<std::string> items = SplitDelimitedText(text, ',', '"', false);
-    BeginUpdate();
-    try {
-        Clear();
-        for (const std::string& s : items)
-            Add(s);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    ReplaceAll(*this, SplitDelimitedText(text, ',', '"', false));
 }
 
 std::vector<std::string> TStrings::ToVector() const {
@@ -337,24 +318,17 @@ void TStrings::Assign(const TPersistent* source) {
         return;
     }
     if (other == this) return;
-    std::vector<std::pair<std::string, TObject*>> items;
-    for (int i = 0; i < other->Count(); ++i)
-        items.emplace_back(other->Get(i), other->GetObject(i));
-    BeginUpdate();
-    try {
+    const auto items = ItemsOf(*other);
+    InUpdate(*this, [&] {
         Clear();
         m_delimiter = other->m_delimiter;
         m_quoteChar = other->m_quoteChar;
         m_nameValueSeparator = other->m_nameValueSeparator;
         m_strictDelimiter = other->m_strictDelimiter;
         m_lineBreak = other->m_lineBreak;
-        for (auto& [text, object] : items)
+        for (const auto& [text, object] : items)
             AddObject(text, object);
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    });
 }
 
 // ---- TStringList ----
