@@ -24,6 +24,18 @@ char LowerAscii(char c) {
 bool IsBlank(char c) {
     return static_cast<unsigned char>(c) <= 32;
 }
+std::string_view TrimLeftView(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size() && IsBlank(s[b]))
+        ++b;
+    return s.substr(b);
+}
+std::string_view TrimRightView(std::string_view s) {
+    size_t e = s.size();
+    while (e > 0 && IsBlank(s[e - 1]))
+        --e;
+    return s.substr(0, e);
+}
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -109,12 +121,7 @@ int StrToInt(std::string_view text) {
 // ---- floating point ----
 
 bool TryStrToFloat(std::string_view text, double& value) {
-    size_t b = 0, e = text.size();
-    while (b < e && IsBlank(text[b]))
-        ++b;
-    while (e > b && IsBlank(text[e - 1]))
-        --e;
-    std::string_view t = text.substr(b, e - b);
+    std::string_view t = TrimRightView(TrimLeftView(text));
     // Validate the shape ourselves: from_chars would also take "inf", "nan" and hex floats.
     size_t i = 0;
     bool negative = false;
@@ -361,26 +368,15 @@ std::string FormatFloat(std::string_view format, double value) {
 // ---- text ----
 
 std::string Trim(std::string_view s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(b, e - b));
+    return std::string(TrimRightView(TrimLeftView(s)));
 }
 
 std::string TrimLeft(std::string_view s) {
-    size_t b = 0;
-    while (b < s.size() && IsBlank(s[b]))
-        ++b;
-    return std::string(s.substr(b));
+    return std::string(TrimLeftView(s));
 }
 
 std::string TrimRight(std::string_view s) {
-    size_t e = s.size();
-    while (e > 0 && IsBlank(s[e - 1]))
-        --e;
-    return std::string(s.substr(0, e));
+    return std::string(TrimRightView(s));
 }
 
 std::string UpperCase(std::string_view s) {
