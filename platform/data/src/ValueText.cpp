@@ -68,16 +68,20 @@ bool ReadTime(std::string_view text, size_t& i, int64_t& msOfDay) {
     return true;
 }
 
+// from_chars takes no '+': skips one, and answers false where no number can follow it ("+", "+-1").
+bool SkipPlusSign(const char*& first, const char* last) {
+    if (*first != '+') return true;
+    ++first;
+    return first != last && *first != '-';
+}
+
 } // namespace
 
 bool ParseInt64(std::string_view text, int64_t& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') {
-        ++first;
-        if (first == last || *first == '-') return false;
-    }
+    if (!SkipPlusSign(first, last)) return false;
     auto [ptr, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && ptr == last;
 }
@@ -86,10 +90,7 @@ bool ParseDouble(std::string_view text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();
-    if (*first == '+') {
-        ++first;
-        if (first == last || *first == '-') return false;
-    }
+    if (!SkipPlusSign(first, last)) return false;
     // from_chars also takes "inf" and "nan"; a rowset number is a plain decimal text.
     if (first != last && !(IsDigit(*first) || *first == '.' || *first == '-')) return false;
     auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
