@@ -7,6 +7,26 @@
 #include "rtl/SysUtils.h"
 #include "vcl/ImgList.h"
 
+namespace {
+// Stores value in field; true when that changed the field, so that the caller reports a change.
+template <class T, class U>
+bool Store(T& field, const U& value) {
+    if (field == value) return false;
+    field = value;
+    return true;
+}
+
+// Stores a value set explicitly in place of a default; true when the value or its being set
+// explicitly changed.
+template <class T, class U>
+bool StoreAssigned(T& field, bool& assigned, const U& value) {
+    if (assigned && field == value) return false;
+    field = value;
+    assigned = true;
+    return true;
+}
+} // namespace
+
 // ---- TColumnTitleEh ----
 
 std::string TColumnTitleEh::Caption() const {
@@ -16,16 +36,11 @@ std::string TColumnTitleEh::Caption() const {
 }
 
 void TColumnTitleEh::SetCaption(const std::string& caption) {
-    if (m_captionAssigned && m_caption == caption) return;
-    m_caption = caption;
-    m_captionAssigned = true;
-    Changed();
+    if (StoreAssigned(m_caption, m_captionAssigned, caption)) Changed();
 }
 
 void TColumnTitleEh::SetAlignment(TAlignment alignment) {
-    if (m_alignment == alignment) return;
-    m_alignment = alignment;
-    Changed();
+    if (Store(m_alignment, alignment)) Changed();
 }
 
 bool TColumnTitleEh::TitleButton() const {
@@ -35,10 +50,7 @@ bool TColumnTitleEh::TitleButton() const {
 }
 
 void TColumnTitleEh::SetTitleButton(bool on) {
-    if (m_titleButtonAssigned && m_titleButton == on) return;
-    m_titleButton = on;
-    m_titleButtonAssigned = true;
-    Changed();
+    if (StoreAssigned(m_titleButton, m_titleButtonAssigned, on)) Changed();
 }
 
 void TColumnTitleEh::RestoreDefaultTitleButton() {
@@ -48,15 +60,11 @@ void TColumnTitleEh::RestoreDefaultTitleButton() {
 }
 
 void TColumnTitleEh::SetSortMarker(TSortMarkerEh marker) {
-    if (m_sortMarker == marker) return;
-    m_sortMarker = marker;
-    Changed();
+    if (Store(m_sortMarker, marker)) Changed();
 }
 
 void TColumnTitleEh::SetColor(TColor color) {
-    if (m_color == color) return;
-    m_color = color;
-    Changed();
+    if (Store(m_color, color)) Changed();
 }
 
 void TColumnTitleEh::Assign(const TPersistent* source) {
@@ -80,15 +88,11 @@ void TColumnTitleEh::Changed() { m_column->Changed(); }
 // ---- TColumnFooterEh ----
 
 void TColumnFooterEh::SetValue(const std::string& value) {
-    if (m_value == value) return;
-    m_value = value;
-    m_column->Changed();
+    if (Store(m_value, value)) m_column->Changed();
 }
 
 void TColumnFooterEh::SetAlignment(TAlignment alignment) {
-    if (m_alignment == alignment) return;
-    m_alignment = alignment;
-    m_column->Changed();
+    if (Store(m_alignment, alignment)) m_column->Changed();
 }
 
 // ---- TColumnEh ----
@@ -123,9 +127,7 @@ void TColumnEh::SetIndex(int index) {
 }
 
 void TColumnEh::SetFieldName(const std::string& name) {
-    if (m_fieldName == name) return;
-    m_fieldName = name;
-    Changed();
+    if (Store(m_fieldName, name)) Changed();
 }
 
 TField* TColumnEh::Field() const {
@@ -142,9 +144,7 @@ int TColumnEh::ClampWidth(int width) const {
 
 void TColumnEh::SetWidth(int width) {
     width = ClampWidth(width);
-    if (m_width == width) return;
-    m_width = width;
-    Changed();
+    if (Store(m_width, width)) Changed();
 }
 
 void TColumnEh::SetMinWidth(int width) {
@@ -165,41 +165,29 @@ TAlignment TColumnEh::Alignment() const {
 }
 
 void TColumnEh::SetAlignment(TAlignment alignment) {
-    if (m_alignmentAssigned && m_alignment == alignment) return;
-    m_alignment = alignment;
-    m_alignmentAssigned = true;
-    Changed();
+    if (StoreAssigned(m_alignment, m_alignmentAssigned, alignment)) Changed();
 }
 
 void TColumnEh::SetWordWrap(bool on) {
-    if (m_wordWrap == on) return;
-    m_wordWrap = on;
-    Changed();
+    if (Store(m_wordWrap, on)) Changed();
 }
 
 void TColumnEh::SetCheckboxes(bool on) {
-    if (m_checkboxes == on) return;
-    m_checkboxes = on;
-    Changed();
+    if (Store(m_checkboxes, on)) Changed();
 }
 
 void TColumnEh::SetAutoFitColWidth(bool on) {
-    if (m_autoFitColWidth == on) return;
-    m_autoFitColWidth = on;
-    Changed();
+    if (Store(m_autoFitColWidth, on)) Changed();
 }
 
 void TColumnEh::SetImageList(TCustomImageList* images) {
-    if (m_imageList == images) return;
-    m_imageList = images;
+    if (!Store(m_imageList, images)) return;
     if (TDBGridEh* grid = Grid(); grid && images) images->FreeNotification(grid);
     Changed();
 }
 
 void TColumnEh::SetVisible(bool on) {
-    if (m_visible == on) return;
-    m_visible = on;
-    Changed();
+    if (Store(m_visible, on)) Changed();
 }
 
 TColor TColumnEh::Color() const {
@@ -209,9 +197,7 @@ TColor TColumnEh::Color() const {
 }
 
 void TColumnEh::SetColor(TColor color) {
-    if (m_color == color) return;
-    m_color = color;
-    Changed();
+    if (Store(m_color, color)) Changed();
 }
 
 TFont TColumnEh::Font() const {
