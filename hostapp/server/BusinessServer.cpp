@@ -364,6 +364,16 @@ std::optional<TAccountSet> TBusinessServer::FindAccountSet(int number) {
     return TAccountSet{number, std::to_string(number), q.Text(1), q.Text(2)};
 }
 
+TBusinessServer::TAccountSetParam TBusinessServer::ReadAccountSet(const TParams& params) {
+    std::string code = params.Text("ztbh");
+    if (code.empty()) return {std::nullopt, "未指定账套"};
+    std::optional<int> number = ParseNumber(code);
+    if (!number) return {std::nullopt, "账套编号无效：" + code};
+    std::optional<TAccountSet> set = FindAccountSet(*number);
+    if (!set) return {std::nullopt, "账套不存在：" + code};
+    return {std::move(set), {}};
+}
+
 // ---- business methods ----
 
 TCallResult TBusinessServer::List(int userId, const TParams& params) {
@@ -422,14 +432,12 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
 }
 
 TCallResult TBusinessServer::Add(int userId, const TParams& params) {
-    std::string code = params.Text("ztbh");
-    if (code.empty()) return Refuse("未指定账套");
-    std::optional<int> number = ParseNumber(code);
-    if (!number) return Refuse("账套编号无效：" + code);
-    std::optional<TAccountSet> set = FindAccountSet(*number);
-    if (!set) return Refuse("账套不存在：" + code);
-    if (set->type != MoneyMarketType) return Refuse("账套" + set->code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
-    if ((BookGrant(userId, *number) & GrantEdit) == 0) return Refuse("无权在账套" + set->code + "中新增运作期");
+    TAccountSetParam named = ReadAccountSet(params);
+    if (!named.set) return Refuse(named.error);
+    const TAccountSet& set = *named.set;
+    const int number = set.number;
+    if (set.type != MoneyMarketType) return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
+    if ((BookGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
 
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
@@ -450,10 +458,10 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
     TSqlTransaction transaction(*m_db);
     TSqlStatement exists = m_db->Prepare("SELECT 1 FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
     for (const TPeriodDates& p : periods) {
-        exists.Bind(1, *number).Bind(2, DayToText(p.start));
+        exists.Bind(1, number).Bind(2, DayToText(p.start));
         bool found = exists.Step();
         exists.Reset();
-        if (found) return Refuse("账套" + set->code + "已有开始日期为" + DayToText(p.start) + "的运作期");
+        if (found) return Refuse("账套" + set.code + "已有开始日期为" + DayToText(p.start) + "的运作期");
     }
     std::string enteredAt = SecondsToText(DatabaseDate());
     TSqlStatement insert = m_db->Prepare(
@@ -461,10 +469,10 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         "VALUES (?1, ?2, ?3, ?4, 1, 2, ?5, NULL, ?6)");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (const TPeriodDates& p : periods) {
-        insert.Bind(1, *number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
+        insert.Bind(1, number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
         insert.Bind(5, std::to_string(userId)).Bind(6, enteredAt);
         insert.Run();
-        table->AppendRow({Variant(*number), Variant::FromDate(ToDateTime(p.start)), Variant::FromDate(ToDateTime(p.end)),
+        table->AppendRow({Variant(number), Variant::FromDate(ToDateTime(p.start)), Variant::FromDate(ToDateTime(p.end)),
                           Variant(frequency), Variant(1), Variant(2), Variant(std::to_string(userId)), Variant::Null(),
                           DateTimeValue(enteredAt)});
     }
@@ -473,20 +481,18 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
 }
 
 TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
-    std::string code = params.Text("ztbh");
-    if (code.empty()) return Refuse("未指定账套");
-    std::optional<int> number = ParseNumber(code);
-    if (!number) return Refuse("账套编号无效：" + code);
-    std::optional<TAccountSet> set = FindAccountSet(*number);
-    if (!set) return Refuse("账套不存在：" + code);
-    if ((BookGrant(userId, *number) & GrantDelete) == 0) return Refuse("无权删除账套" + set->code + "的运作期");
+    TAccountSetParam named = ReadAccountSet(params);
+    if (!named.set) return Refuse(named.error);
+    const TAccountSet& set = *named.set;
+    const int number = set.number;
+    if ((BookGrant(userId, number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
     TSqlStatement q = m_db->Prepare("DELETE FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
-    q.Bind(1, *number).Bind(2, DayToText(*begin.day)).Run();
+    q.Bind(1, number).Bind(2, DayToText(*begin.day)).Run();
     if (m_db->Changes() == 0)
-        return Refuse("账套" + set->code + "没有开始日期为" + DayToText(*begin.day) + "的运作期");
+        return Refuse("账套" + set.code + "没有开始日期为" + DayToText(*begin.day) + "的运作期");
     return TCallResult{1, {}, {}};
 }
 

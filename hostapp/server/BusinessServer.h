@@ -97,6 +97,12 @@ private:
     TCallResult DatabaseDateCall();
 
     std::optional<TAccountSet> FindAccountSet(int number);
+    // The account set that a call names under "ztbh", or why there is none.
+    struct TAccountSetParam {
+        std::optional<TAccountSet> set;
+        std::string error;
+    };
+    TAccountSetParam ReadAccountSet(const TParams& params);
     // A user sees an account set when any rights entry, even one without bits, links them.
     bool CanSee(int userId, int number);
     void CreateSchema();
