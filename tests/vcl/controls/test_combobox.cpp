@@ -333,6 +333,37 @@ TEST_F(ComboTest, ADescendantDropsMessagesInItsWindowProcedures) {
     EXPECT_TRUE(log.empty());
 }
 
+// Overrides every notification, as a value combo box does, and reports them instead of the events.
+struct TNotifyingCombo : public TComboBox {
+    explicit TNotifyingCombo(TComponent* owner) : TComboBox(owner) {}
+    std::vector<std::string> seen;
+    void Click() override { seen.push_back("Click " + std::to_string(ItemIndex())); }
+    void SetStyle(TComboBoxStyle style) override {
+        seen.push_back("SetStyle");
+        TComboBox::SetStyle(style);
+    }
+protected:
+    void Change() override { seen.push_back("Change " + Text()); }
+    void DropDown() override {
+        seen.push_back("DropDown");
+        TComboBox::DropDown();
+    }
+    void CloseUp() override { seen.push_back("CloseUp"); }
+};
+
+TEST_F(ComboTest, ADescendantsNotificationsRunInTheFrameworksOrder) {
+    auto* c = Make<TNotifyingCombo>(csDropDown);
+    c->seen.clear();
+    Click(c, 135, 10);
+    Click(c->ListWindow(), 20, RowCentre(2));
+    c->SetFocus();
+    PressKey(VK_UP);
+    Type("x"); // replaces the chosen text, which a key choice selects
+    EXPECT_EQ(c->seen, (std::vector<std::string>{"DropDown", "CloseUp", "Click 2", "Change gamma", "Click 1", "Change beta",
+                                                 "Change x"}));
+    EXPECT_EQ(log, Log{"dropdown"}); // only the inherited DropDown raised its event
+}
+
 // Drops system keys in its edit window except F4, as a read-only value combo box does.
 struct TSysKeyGuard : public TComboBox {
     explicit TSysKeyGuard(TComponent* owner) : TComboBox(owner) {}
