@@ -3,21 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "TestOutput.h"
 #include "XlsxRead.h"
 #include "rtl/DateTime.h"
 #include "zn/ExportTable.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-fs::path TestDir(const std::string& name) {
-    const char* out = std::getenv("ZN_TEST_OUT");
-    fs::path dir = fs::path(out ? out : fs::temp_directory_path().string()) / "zn" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-} // namespace
 
 TEST(ZnXlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
     TExportTable t;
@@ -28,7 +19,7 @@ TEST(ZnXlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
     t.Rows.push_back({TExportCell::OfText("001_货币基金A & \"B\" <C>"), TExportCell::OfDate(EncodeDate(2011, 12, 1)),
                       TExportCell::OfNumber(1234.5)});
     t.Rows.push_back({TExportCell::OfText("002"), TExportCell::Blank()}); // a short row
-    const std::string path = (TestDir("xlsx") / "out.xlsx").string();
+    const std::string path = (FreshTestDir("xlsx") / "out.xlsx").string();
     std::string error;
     ASSERT_TRUE(WriteXlsxFile(t, path, error)) << error;
 
@@ -59,7 +50,7 @@ TEST(ZnXlsxExport, OptionsLeaveOutTheTitleRowsAndEarlyDatesBecomeText) {
     t.Title = "T";
     t.Columns = {{"D", 80}};
     t.Rows.push_back({TExportCell::OfDate(EncodeDate(1900, 1, 15), "1900-01-15")});
-    const std::string path = (TestDir("xlsx-opts") / "o.xlsx").string();
+    const std::string path = (FreshTestDir("xlsx-opts") / "o.xlsx").string();
     std::string error;
     ASSERT_TRUE(WriteXlsxFile(t, path, error, {false, false})) << error;
     const auto wb = ReadXlsx(path, error);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestOutput.h"
 #include "rtl/CodePage.h"
 #include "zn/FakeHost.h"
 #include "zn/IniFile.h"
@@ -12,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 fs::path TestFile(const std::string& name) {
-    const char* out = std::getenv("ZN_TEST_OUT");
-    const fs::path dir = fs::path(out ? out : fs::temp_directory_path().string()) / "zn" / "ini";
+    const fs::path dir = ZnTestRoot() / "ini";
     fs::create_directories(dir);
     fs::remove(dir / name);
     return dir / name;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <regex>
 
+#include "TestOutput.h"
 #include "XlsxRead.h"
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
@@ -18,13 +19,6 @@ namespace fs = std::filesystem;
 using namespace vcltest;
 
 namespace {
-fs::path TestDir(const std::string& name) {
-    const char* out = std::getenv("ZN_TEST_OUT");
-    fs::path dir = fs::path(out ? out : fs::temp_directory_path().string()) / "zn" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
 
 RecordsetField Field(const char* name, int type) {
     RecordsetField f;
@@ -130,7 +124,7 @@ TEST(ZnRepExport, BindNamesTheActionAndLinksTheButton) {
 TEST(ZnRepExport, ExcelExportWritesTheGridAsAWorkbookInTheChosenFolder) {
     TTestApplication app;
     TFakeHostServices host;
-    const fs::path dir = TestDir("export");
+    const fs::path dir = FreshTestDir("export");
     host.ExportFolder = dir.string();
     PeriodList list(3);
     list.data->Next(); // the cursor must not move
@@ -173,7 +167,7 @@ TEST(ZnRepExport, ExcelExportWritesTheGridAsAWorkbookInTheChosenFolder) {
 TEST(ZnRepExport, ANameFromTheServerNeverLeavesTheChosenFolder) {
     TTestApplication app;
     TFakeHostServices host;
-    const fs::path dir = TestDir("export-names") / "chosen";
+    const fs::path dir = FreshTestDir("export-names") / "chosen";
     fs::create_directories(dir);
     host.ExportFolder = dir.string();
     PeriodList list(1);
@@ -223,7 +217,7 @@ int PdfPageCount(const fs::path& file) {
 TEST(ZnRepExport, PrintWritesPdfPagesIntoThePrintFolder) {
     TTestApplication app;
     TFakeHostServices host;
-    const fs::path dir = TestDir("print");
+    const fs::path dir = FreshTestDir("print");
     host.PrintDir = dir.string();
     PeriodList few(3);
     TRepPrintAction print(nullptr);
