@@ -2,6 +2,8 @@
 // click, Ctrl+C and the frame's reaction to being brought to the front.
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "data/ADODB.h"
 #include "grid/ButtonControlEh.h"
@@ -123,21 +125,15 @@ void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, T
 
     canvas.Brush.Style = TBrushStyle::bsSolid;
     canvas.FillRect(cell);
+    // The 13-pixel box centred along each axis, or the whole cell along one too short for it.
+    auto span = [](int low, int high) -> std::pair<int, int> {
+        if (high - low < 13) return {low, high};
+        const int start = low + (high - low) / 2 - 6;
+        return {start, start + 13};
+    };
     TRect box;
-    if (cell.Width() < 13) {
-        box.Left = cell.Left;
-        box.Right = cell.Right;
-    } else {
-        box.Left = cell.Left + cell.Width() / 2 - 6;
-        box.Right = box.Left + 13;
-    }
-    if (cell.Height() < 13) {
-        box.Top = cell.Top;
-        box.Bottom = cell.Bottom;
-    } else {
-        box.Top = cell.Top + cell.Height() / 2 - 6;
-        box.Bottom = box.Top + 13;
-    }
+    std::tie(box.Left, box.Right) = span(cell.Left, cell.Right);
+    std::tie(box.Top, box.Bottom) = span(cell.Top, cell.Bottom);
     UseButtonsBitmapCache = false;
     bool may = !MultiSelect() || !FOnCanSelect || !SameText(Column->FieldName(), "_Select");
     if (!may) may = CanSelect(GetCurrentNodeID());
