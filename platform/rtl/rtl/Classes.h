@@ -214,30 +214,27 @@ template <class T> std::decay_t<T> FromVariant(const Variant& v) {
         return V(v.ToString());
 }
 
+// A property read by getter and, when there is one, written by setter (which takes T or const T&).
+template <class C, class T, class Setter>
+TPropInfo ValueProp(const std::string& name, T (C::*getter)() const, Setter setter) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return ToVariant((static_cast<C*>(o)->*getter)()); };
+    if (setter)
+        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(FromVariant<T>(v)); };
+    return p;
+}
+
 } // namespace rtl_detail
 
 template <class C, class T>
 void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T)) {
-    TPropInfo p;
-    p.name = name;
-    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
-    if (setter)
-        p.set = [setter](TObject* o, const Variant& v) {
-            (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v));
-        };
-    AddProperty(std::move(p));
+    AddProperty(rtl_detail::ValueProp<C, T>(name, getter, setter));
 }
 
 template <class C, class T>
 void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&)) {
-    TPropInfo p;
-    p.name = name;
-    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<C*>(o)->*getter)()); };
-    if (setter)
-        p.set = [setter](TObject* o, const Variant& v) {
-            (static_cast<C*>(o)->*setter)(rtl_detail::FromVariant<T>(v));
-        };
-    AddProperty(std::move(p));
+    AddProperty(rtl_detail::ValueProp<C, T>(name, getter, setter));
 }
 
 template <class C, class T>
