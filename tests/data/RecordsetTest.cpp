@@ -3,18 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "TestRowsets.h"
 #include "data/Recordset.h"
 
 namespace {
-
-RecordsetField Field(const std::string& name, int type, int precision = 0, int scale = 0) {
-    RecordsetField f;
-    f.name = name;
-    f.type = type;
-    f.precision = precision;
-    f.numericScale = scale;
-    return f;
-}
 
 // Five rows with a null in most columns somewhere, mixed letter case and a quote in a name.
 RecordsetPtr Fruit() {

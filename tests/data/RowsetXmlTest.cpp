@@ -363,22 +363,14 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
 // ---- writing ----
 
 TEST(RowsetWriter, WritesWhatTheReaderReadsBack) {
-    auto field = [](const char* name, int type, int precision = 0, int scale = 0) {
-        RecordsetField f;
-        f.name = name;
-        f.type = type;
-        f.precision = precision;
-        f.numericScale = scale;
-        return f;
-    };
-    std::vector<RecordsetField> fields = {field("I", adInteger),         field("B", adBigInt),
-                                          field("R", adDouble),          field("F", adSingle),
-                                          field("M", adCurrency, 19, 4), field("N", adNumeric, 18, 6),
-                                          field("T", adBoolean),         field("D", adDBTimeStamp),
-                                          field("DD", adDBDate),         field("TT", adDBTime),
-                                          field("S", adVarWChar),        field("A", adVarChar),
-                                          field("X", adVarBinary),       field("G", adGUID),
-                                          field("full name", adVarWChar)};
+    std::vector<RecordsetField> fields = {Field("I", adInteger),         Field("B", adBigInt),
+                                          Field("R", adDouble),          Field("F", adSingle),
+                                          Field("M", adCurrency, 19, 4), Field("N", adNumeric, 18, 6),
+                                          Field("T", adBoolean),         Field("D", adDBTimeStamp),
+                                          Field("DD", adDBDate),         Field("TT", adDBTime),
+                                          Field("S", adVarWChar),        Field("A", adVarChar),
+                                          Field("X", adVarBinary),       Field("G", adGUID),
+                                          Field("full name", adVarWChar)};
     fields[14].hidden = true;
     fields[0].keyColumn = true;
     RecordsetPtr rs = Recordset::Create(fields);

@@ -1,6 +1,18 @@
 #pragma once
-// Small rowset documents for the data layer's tests.
+// Small rowset documents and columns for the data layer's tests.
 #include <string>
+
+#include "data/Recordset.h"
+
+// A column of `type` with the numeric facets given; everything else as a new field has it.
+inline RecordsetField Field(const std::string& name, int type, int precision = 0, int scale = 0) {
+    RecordsetField f;
+    f.name = name;
+    f.type = type;
+    f.precision = precision;
+    f.numericScale = scale;
+    return f;
+}
 
 // A rowset document with the conventional prefixes around `columns` (AttributeType elements of the
 // row type) and `rows` (the contents of rs:data).
