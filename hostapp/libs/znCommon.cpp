@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "ServerMethods.h"
 #include "rtl/CodePage.h"
 #include "rtl/StringList.h"
+#include "ServerMethods.h"
 #include "zn/Business.h"
 #include "zn/XMLOperator.h"
 
@@ -25,8 +25,8 @@ Variant FirstValue(const Recordset& rs, const char* field) {
 // Fills `values` and `texts` with the rows of dictionary `name` (narrow text in the host code
 // page), each pair at the same index, and answers the number of rows. A dictionary without rows,
 // an unknown one or a failed call answers 0 and leaves both lists as they were.
-extern "C" __attribute__((visibility("default"))) int FillDictionaryToItems(const char* name, TStrings* values,
-                                                                           TStrings* texts) {
+extern "C" __attribute__((visibility("default"))) int
+FillDictionaryToItems(const char* name, TStrings* values, TStrings* texts) {
     if (!name || !values || !texts) return 0;
     std::vector<std::string> valueItems, textItems;
     try {

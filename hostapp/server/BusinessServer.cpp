@@ -6,8 +6,8 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "Sqlite.h"
 #include "data/RowsetXml.h"
+#include "Sqlite.h"
 
 namespace znserver {
 
@@ -25,7 +25,9 @@ constexpr const char* MethodNames = "GetZTMC_List_Trade";
 constexpr size_t MaxPeriodsPerAdd = 1000;
 constexpr const char* MoneyMarketType = "货币基金";
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string LowerAscii(std::string_view text) {
     std::string out(text);
@@ -41,7 +43,9 @@ std::string Trim(std::string_view text) {
 }
 
 // A refusal: the negative code and the text the user reads.
-TCallResult Refuse(std::string text) { return TCallResult{-1, {}, std::move(text)}; }
+TCallResult Refuse(std::string text) {
+    return TCallResult{-1, {}, std::move(text)};
+}
 
 // An account-set number: decimal digits only (leading zeros allowed), a positive 32-bit value.
 std::optional<int> ParseNumber(std::string_view text) {
@@ -58,9 +62,9 @@ std::optional<int> ParseNumber(std::string_view text) {
 
 const std::vector<RecordsetField>& PeriodColumns() {
     static const std::vector<RecordsetField> columns{
-        IntegerColumn("L_ZTBH"), DateTimeColumn("D_KSRQ"), DateTimeColumn("D_JSRQ"),
-        IntegerColumn("L_PL"),   IntegerColumn("L_JSRQMS"), IntegerColumn("state"),
-        TextColumn("VC_LLR", 20), TextColumn("VC_FHR", 20), DateTimeColumn("D_LRSJ"),
+        IntegerColumn("L_ZTBH"),  DateTimeColumn("D_KSRQ"),  DateTimeColumn("D_JSRQ"),
+        IntegerColumn("L_PL"),    IntegerColumn("L_JSRQMS"), IntegerColumn("state"),
+        TextColumn("VC_LLR", 20), TextColumn("VC_FHR", 20),  DateTimeColumn("D_LRSJ"),
     };
     return columns;
 }
@@ -85,17 +89,23 @@ Variant IntValue(const TSqlStatement& q, int column) {
     return q.IsNull(column) ? Variant::Null() : Variant(q.Int(column));
 }
 
-Variant TextValue(const std::optional<std::string>& text) { return text ? Variant(*text) : Variant::Null(); }
-
-std::vector<Variant> ReadPeriodRow(const TSqlStatement& q) {
-    return {IntValue(q, 0),           DayValue(q.Text(1)),          DayValue(q.Text(2)),
-            IntValue(q, 3),           IntValue(q, 4),               IntValue(q, 5),
-            TextValue(q.OptText(6)),  TextValue(q.OptText(7)),      DateTimeValue(q.OptText(8))};
+Variant TextValue(const std::optional<std::string>& text) {
+    return text ? Variant(*text) : Variant::Null();
 }
 
-TCallResult Rows(const RecordsetPtr& rs) { return TCallResult{rs->StoredRowCount(), WriteRowsetXml(*rs), {}}; }
+std::vector<Variant> ReadPeriodRow(const TSqlStatement& q) {
+    return {IntValue(q, 0),          DayValue(q.Text(1)),     DayValue(q.Text(2)),
+            IntValue(q, 3),          IntValue(q, 4),          IntValue(q, 5),
+            TextValue(q.OptText(6)), TextValue(q.OptText(7)), DateTimeValue(q.OptText(8))};
+}
 
-std::string SecondsToText(sys_seconds value) { return DateTimeToRowsetText(value); }
+TCallResult Rows(const RecordsetPtr& rs) {
+    return TCallResult{rs->StoredRowCount(), WriteRowsetXml(*rs), {}};
+}
+
+std::string SecondsToText(sys_seconds value) {
+    return DateTimeToRowsetText(value);
+}
 
 std::optional<sys_seconds> TextToSeconds(const std::string& text) {
     std::optional<Day> day = ParseDay(text);
@@ -104,7 +114,8 @@ std::optional<sys_seconds> TextToSeconds(const std::string& text) {
     size_t sep = text.find_first_of(" T");
     if (sep != std::string::npos) {
         int h = 0, n = 0, s = 0;
-        if (std::sscanf(text.c_str() + sep + 1, "%d:%d:%d", &h, &n, &s) >= 2) value += hours{h} + minutes{n} + seconds{s};
+        if (std::sscanf(text.c_str() + sep + 1, "%d:%d:%d", &h, &n, &s) >= 2)
+            value += hours{h} + minutes{n} + seconds{s};
     }
     return value;
 }
@@ -128,11 +139,13 @@ namespace {
 
 std::optional<TParams> ParseParams(std::string_view xml) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
+        return std::nullopt;
     pugi::xml_node root = doc.document_element();
     if (!root) return std::nullopt;
     TParams params;
-    for (pugi::xml_attribute a : root.attributes()) params.values[LowerAscii(a.name())] = a.value();
+    for (pugi::xml_attribute a : root.attributes())
+        params.values[LowerAscii(a.name())] = a.value();
     return params;
 }
 
@@ -224,7 +237,8 @@ TCallResult TBusinessServer::Call(int userId, std::string_view method, std::stri
 // ---- host-side queries ----
 
 std::optional<TUserInfo> TBusinessServer::FindUser(int userId) {
-    TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name, l_formgrant FROM app_user WHERE l_userid = ?1");
+    TSqlStatement q =
+        m_db->Prepare("SELECT l_userid, vc_name, l_formgrant FROM app_user WHERE l_userid = ?1");
     q.Bind(1, userId);
     if (!q.Step()) return std::nullopt;
     return TUserInfo{static_cast<int>(q.Int(0)), q.Text(1), static_cast<int>(q.Int(2))};
@@ -242,10 +256,9 @@ int TBusinessServer::FormGrant(int userId) {
 }
 
 std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_view type) {
-    TSqlStatement q = m_db->Prepare(
-        "SELECT a.l_ztbh, a.vc_name, a.vc_type FROM account_set a "
-        "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
-        "WHERE ?2 = '' OR a.vc_type = ?2 ORDER BY a.l_ztbh");
+    TSqlStatement q = m_db->Prepare("SELECT a.l_ztbh, a.vc_name, a.vc_type FROM account_set a "
+                                    "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
+                                    "WHERE ?2 = '' OR a.vc_type = ?2 ORDER BY a.l_ztbh");
     q.Bind(1, userId).Bind(2, type);
     std::vector<TAccountSet> sets;
     while (q.Step()) {
@@ -258,15 +271,19 @@ std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_vi
 std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
     std::vector<TDictionaryItem> items;
     auto collect = [&](TSqlStatement& q) {
-        while (q.Step()) items.push_back({std::to_string(q.Int(0)), q.Text(1)});
+        while (q.Step())
+            items.push_back({std::to_string(q.Int(0)), q.Text(1)});
     };
     if (name == "用户账套") {
-        for (const TAccountSet& set : AccountSets(userId, "")) items.push_back({set.code, set.name});
+        for (const TAccountSet& set : AccountSets(userId, ""))
+            items.push_back({set.code, set.name});
     } else if (name == "基金账套") {
-        TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage = 0 ORDER BY l_ztbh");
+        TSqlStatement q =
+            m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage = 0 ORDER BY l_ztbh");
         collect(q);
     } else if (name == "管理账套") {
-        TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage <> 0 ORDER BY l_ztbh");
+        TSqlStatement q =
+            m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage <> 0 ORDER BY l_ztbh");
         collect(q);
     } else if (name == "用户列表") {
         TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
@@ -294,29 +311,30 @@ void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
         m_db->Prepare("DELETE FROM sys_param WHERE vc_key = 'DatabaseDate'").Run();
         return;
     }
-    TSqlStatement q = m_db->Prepare(
-        "INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', ?1) "
-        "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
+    TSqlStatement q = m_db->Prepare("INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', ?1) "
+                                    "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
     q.Bind(1, SecondsToText(*value)).Run();
 }
 
 // ---- administration ----
 
 void TBusinessServer::AddUser(int id, const std::string& name, int formGrant) {
-    TSqlStatement q = m_db->Prepare("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES (?1, ?2, ?3)");
+    TSqlStatement q =
+        m_db->Prepare("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES (?1, ?2, ?3)");
     q.Bind(1, id).Bind(2, name).Bind(3, formGrant).Run();
 }
 
-void TBusinessServer::AddAccountSet(int number, const std::string& name, const std::string& type, bool management) {
+void TBusinessServer::AddAccountSet(int number, const std::string& name, const std::string& type,
+                                    bool management) {
     TSqlStatement q =
         m_db->Prepare("INSERT INTO account_set (l_ztbh, vc_name, vc_type, l_manage) VALUES (?1, ?2, ?3, ?4)");
     q.Bind(1, number).Bind(2, name).Bind(3, type).Bind(4, management ? 1 : 0).Run();
 }
 
 void TBusinessServer::Grant(int userId, int number, int bits) {
-    TSqlStatement q = m_db->Prepare(
-        "INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES (?1, ?2, ?3) "
-        "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
+    TSqlStatement q =
+        m_db->Prepare("INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES (?1, ?2, ?3) "
+                      "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
     q.Bind(1, userId).Bind(2, number).Bind(3, bits).Run();
 }
 
@@ -332,14 +350,17 @@ void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency,
         "VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8)");
     q.Bind(1, number).Bind(2, DayToText(start)).Bind(3, DayToText(end)).Bind(4, frequency).Bind(5, state);
     q.Bind(6, enteredBy);
-    if (reviewedBy.empty()) q.BindNull(7);
-    else q.Bind(7, reviewedBy);
+    if (reviewedBy.empty())
+        q.BindNull(7);
+    else
+        q.Bind(7, reviewedBy);
     q.Bind(8, SecondsToText(DatabaseDate()));
     q.Run();
 }
 
 bool TBusinessServer::IsEmpty() {
-    TSqlStatement q = m_db->Prepare("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
+    TSqlStatement q =
+        m_db->Prepare("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
     return q.Step() && q.Int(0) == 0;
 }
 
@@ -383,7 +404,8 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     size_t pos = 0;
     while (pos <= fundText.size()) {
         size_t comma = fundText.find(',', pos);
-        std::string piece = fundText.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+        std::string piece =
+            fundText.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
         std::optional<int> number = ParseNumber(piece);
         if (!number) return Refuse("账套编号无效：" + Trim(piece));
         if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
@@ -398,19 +420,25 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     if (!end.error.empty()) return Refuse(end.error);
     if (begin.day && end.day && *begin.day > *end.day) return Refuse("开始日期不能大于结束日期");
 
-    // Periods that overlap the date range: they end on or after its first day and start on or before its last.
-    TSqlStatement q = m_db->Prepare(
-        (std::string(PeriodSelect) +
-         "WHERE l_ztbh = ?1 AND (?2 IS NULL OR d_jsrq >= ?2) AND (?3 IS NULL OR d_ksrq <= ?3) ORDER BY d_ksrq")
-            .c_str());
+    // Periods that overlap the date range: they end on or after its first day and start on or before its
+    // last.
+    TSqlStatement q =
+        m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND (?2 IS NULL OR d_jsrq >= ?2) AND "
+                                                   "(?3 IS NULL OR d_ksrq <= ?3) ORDER BY d_ksrq")
+                          .c_str());
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (int number : numbers) {
         q.Bind(1, number);
-        if (begin.day) q.Bind(2, DayToText(*begin.day));
-        else q.BindNull(2);
-        if (end.day) q.Bind(3, DayToText(*end.day));
-        else q.BindNull(3);
-        while (q.Step()) table->AppendRow(ReadPeriodRow(q));
+        if (begin.day)
+            q.Bind(2, DayToText(*begin.day));
+        else
+            q.BindNull(2);
+        if (end.day)
+            q.Bind(3, DayToText(*end.day));
+        else
+            q.BindNull(3);
+        while (q.Step())
+            table->AppendRow(ReadPeriodRow(q));
         q.Reset();
     }
     return Rows(table);
@@ -418,13 +446,16 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
 
 TCallResult TBusinessServer::View(int userId, const TParams& params) {
     std::optional<int> number = ParseNumber(params.Text("FundID"));
-    if (!number) return Refuse(params.Text("FundID").empty() ? "未指定账套" : "账套编号无效：" + params.Text("FundID"));
+    if (!number)
+        return Refuse(params.Text("FundID").empty() ? "未指定账套"
+                                                    : "账套编号无效：" + params.Text("FundID"));
     if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
     if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
-    TSqlStatement q = m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
+    TSqlStatement q =
+        m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
     q.Bind(1, *number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) table->AppendRow(ReadPeriodRow(q));
@@ -436,7 +467,8 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
     if (!named.set) return Refuse(named.error);
     const TAccountSet& set = *named.set;
     const int number = set.number;
-    if (set.type != MoneyMarketType) return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
+    if (set.type != MoneyMarketType)
+        return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
     if ((BookGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
 
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
@@ -447,11 +479,12 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
 
     std::string frequencyText = params.Text("pl");
     if (frequencyText != "1" && frequencyText != "2")
-        return Refuse(frequencyText.empty() ? "未指定频率" : "频率无效：" + frequencyText + "（1：按月，2：按周）");
+        return Refuse(frequencyText.empty() ? "未指定频率"
+                                            : "频率无效：" + frequencyText + "（1：按月，2：按周）");
     int frequency = frequencyText == "1" ? 1 : 2;
 
-    std::vector<TPeriodDates> periods =
-        GeneratePeriods(*begin.day, *end.day, static_cast<TFrequency>(frequency), Calendar(), MaxPeriodsPerAdd + 1);
+    std::vector<TPeriodDates> periods = GeneratePeriods(
+        *begin.day, *end.day, static_cast<TFrequency>(frequency), Calendar(), MaxPeriodsPerAdd + 1);
     if (periods.size() > MaxPeriodsPerAdd)
         return Refuse("一次最多生成" + std::to_string(MaxPeriodsPerAdd) + "个运作期，请缩小开始日期范围");
 
@@ -472,9 +505,9 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         insert.Bind(1, number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
         insert.Bind(5, std::to_string(userId)).Bind(6, enteredAt);
         insert.Run();
-        table->AppendRow({Variant(number), Variant::FromDate(ToDateTime(p.start)), Variant::FromDate(ToDateTime(p.end)),
-                          Variant(frequency), Variant(1), Variant(2), Variant(std::to_string(userId)), Variant::Null(),
-                          DateTimeValue(enteredAt)});
+        table->AppendRow({Variant(number), Variant::FromDate(ToDateTime(p.start)),
+                          Variant::FromDate(ToDateTime(p.end)), Variant(frequency), Variant(1), Variant(2),
+                          Variant(std::to_string(userId)), Variant::Null(), DateTimeValue(enteredAt)});
     }
     transaction.Commit();
     return Rows(table);
@@ -499,8 +532,8 @@ TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
 TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) {
     std::string text = params.Text("ZTBH");
     if (text.empty()) return Refuse("未指定账套");
-    RecordsetPtr table = Recordset::Create(
-        {IntegerColumn("l_ztbh"), TextColumn("vc_code", 20), TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
+    RecordsetPtr table = Recordset::Create({IntegerColumn("l_ztbh"), TextColumn("vc_code", 20),
+                                            TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t comma = text.find(',', pos);
@@ -521,7 +554,8 @@ TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
     if (name != "用户账套" && name != "基金账套" && name != "管理账套" && name != "用户列表")
         return Refuse("字典不存在：" + name);
     RecordsetPtr table = Recordset::Create({TextColumn("VC_VALUE", 50), TextColumn("VC_TEXT", 200)});
-    for (const TDictionaryItem& item : Dictionary(userId, name)) table->AppendRow({Variant(item.value), Variant(item.text)});
+    for (const TDictionaryItem& item : Dictionary(userId, name))
+        table->AppendRow({Variant(item.value), Variant(item.text)});
     return Rows(table);
 }
 

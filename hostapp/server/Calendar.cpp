@@ -8,13 +8,16 @@ using namespace std::chrono;
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads 1..maxDigits digits at `pos`; false when there are none.
 bool ReadNumber(std::string_view text, size_t& pos, size_t maxDigits, int& value) {
     size_t start = pos;
     value = 0;
-    while (pos < text.size() && IsDigit(text[pos]) && pos - start < maxDigits) value = value * 10 + (text[pos++] - '0');
+    while (pos < text.size() && IsDigit(text[pos]) && pos - start < maxDigits)
+        value = value * 10 + (text[pos++] - '0');
     return pos > start;
 }
 
@@ -43,8 +46,8 @@ bool ValidTime(std::string_view text) {
 std::string DayToText(Day day) {
     year_month_day ymd{day};
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return buf;
 }
 
@@ -98,16 +101,19 @@ bool IsWeekend(Day day) {
     return wd == Saturday || wd == Sunday;
 }
 
-bool TTradingCalendar::IsTradingDay(Day day) const { return !IsWeekend(day) && !m_holidays.contains(day); }
+bool TTradingCalendar::IsTradingDay(Day day) const {
+    return !IsWeekend(day) && !m_holidays.contains(day);
+}
 
 Day TTradingCalendar::OnOrAfter(Day day) const {
     // A closed stretch is never longer than a few weeks; the bound only guards a corrupt calendar.
-    for (int i = 0; i < 366 && !IsTradingDay(day); ++i) day += days{1};
+    for (int i = 0; i < 366 && !IsTradingDay(day); ++i)
+        day += days{1};
     return day;
 }
 
-std::vector<TPeriodDates> GeneratePeriods(Day first, Day last, TFrequency frequency, const TTradingCalendar& calendar,
-                                          size_t limit) {
+std::vector<TPeriodDates> GeneratePeriods(Day first, Day last, TFrequency frequency,
+                                          const TTradingCalendar& calendar, size_t limit) {
     auto startOf = [&](int k) {
         return frequency == TFrequency::Monthly ? AddMonths(first, k) : first + days{7 * k};
     };

@@ -50,7 +50,7 @@ struct TPeriodDates {
 // period ends the day before the next one starts, moved on to the next trading day when that day
 // does not trade. Monthly steps count from `first` itself, so 31 January steps to the last day of
 // February and then to 31 March. Empty when `first` is after `last`; at most `limit` periods.
-std::vector<TPeriodDates> GeneratePeriods(Day first, Day last, TFrequency frequency, const TTradingCalendar& calendar,
-                                          size_t limit = SIZE_MAX);
+std::vector<TPeriodDates> GeneratePeriods(Day first, Day last, TFrequency frequency,
+                                          const TTradingCalendar& calendar, size_t limit = SIZE_MAX);
 
 } // namespace znserver

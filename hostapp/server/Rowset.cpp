@@ -25,11 +25,17 @@ RecordsetField IntegerColumn(std::string name) {
     return f;
 }
 
-RecordsetField TextColumn(std::string name, int size) { return Column(std::move(name), adVarWChar, size); }
+RecordsetField TextColumn(std::string name, int size) {
+    return Column(std::move(name), adVarWChar, size);
+}
 
-RecordsetField DateTimeColumn(std::string name) { return Column(std::move(name), adDBTimeStamp, 16); }
+RecordsetField DateTimeColumn(std::string name) {
+    return Column(std::move(name), adDBTimeStamp, 16);
+}
 
-TDateTime ToDateTime(Day day) { return static_cast<TDateTime>((day - DateEpoch).count()); }
+TDateTime ToDateTime(Day day) {
+    return static_cast<TDateTime>((day - DateEpoch).count());
+}
 
 TDateTime ToDateTime(sys_seconds value) {
     Day day = floor<days>(value);

@@ -11,8 +11,8 @@ namespace {
 } // namespace
 
 TSqlDatabase::TSqlDatabase(const std::string& path) {
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &m_db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
         sqlite3_close(m_db);
@@ -22,7 +22,9 @@ TSqlDatabase::TSqlDatabase(const std::string& path) {
     Exec("PRAGMA foreign_keys = ON");
 }
 
-TSqlDatabase::~TSqlDatabase() { sqlite3_close(m_db); }
+TSqlDatabase::~TSqlDatabase() {
+    sqlite3_close(m_db);
+}
 
 void TSqlDatabase::Exec(const char* sql) {
     char* error = nullptr;
@@ -33,17 +35,25 @@ void TSqlDatabase::Exec(const char* sql) {
     }
 }
 
-TSqlStatement TSqlDatabase::Prepare(const char* sql) { return TSqlStatement(m_db, sql); }
+TSqlStatement TSqlDatabase::Prepare(const char* sql) {
+    return TSqlStatement(m_db, sql);
+}
 
-int64_t TSqlDatabase::LastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
+int64_t TSqlDatabase::LastInsertRowId() const {
+    return sqlite3_last_insert_rowid(m_db);
+}
 
-int TSqlDatabase::Changes() const { return sqlite3_changes(m_db); }
+int TSqlDatabase::Changes() const {
+    return sqlite3_changes(m_db);
+}
 
 TSqlStatement::TSqlStatement(sqlite3* db, const char* sql) : m_db(db) {
     if (sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr) != SQLITE_OK) Fail(db, "prepare");
 }
 
-TSqlStatement::~TSqlStatement() { sqlite3_finalize(m_stmt); }
+TSqlStatement::~TSqlStatement() {
+    sqlite3_finalize(m_stmt);
+}
 
 TSqlStatement::TSqlStatement(TSqlStatement&& other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt) {
     other.m_stmt = nullptr;
@@ -84,14 +94,19 @@ void TSqlStatement::Reset() {
     sqlite3_clear_bindings(m_stmt);
 }
 
-bool TSqlStatement::IsNull(int column) const { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
+bool TSqlStatement::IsNull(int column) const {
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
 
-int64_t TSqlStatement::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+int64_t TSqlStatement::Int(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 std::string TSqlStatement::Text(int column) const {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+    return std::string(reinterpret_cast<const char*>(text),
+                       static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::optional<std::string> TSqlStatement::OptText(int column) const {
@@ -99,7 +114,9 @@ std::optional<std::string> TSqlStatement::OptText(int column) const {
     return Text(column);
 }
 
-TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : m_db(db) { m_db.Exec("BEGIN IMMEDIATE"); }
+TSqlTransaction::TSqlTransaction(TSqlDatabase& db) : m_db(db) {
+    m_db.Exec("BEGIN IMMEDIATE");
+}
 
 TSqlTransaction::~TSqlTransaction() {
     if (!m_done) {

@@ -15,8 +15,7 @@ public:
 
     // The exported function `name`; throws Exception when the plug-in does not export it.
     void* Function(const std::string& name) const;
-    template <class F>
-    F Function(const std::string& name) const {
+    template <class F> F Function(const std::string& name) const {
         return reinterpret_cast<F>(Function(name));
     }
     const std::string& Path() const { return m_path; }

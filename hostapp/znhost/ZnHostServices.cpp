@@ -17,7 +17,8 @@ std::string EnsureFolder(const std::string& folder) {
 
 } // namespace
 
-TZnHostServices::TZnHostServices(znserver::TBusinessServer& server, int userId, THostPaths paths, std::string codePage)
+TZnHostServices::TZnHostServices(znserver::TBusinessServer& server, int userId, THostPaths paths,
+                                 std::string codePage)
     : m_server(server), m_userId(userId), m_paths(std::move(paths)), m_codePage(std::move(codePage)) {}
 
 TBusinessReply TZnHostServices::CallBusiness(const std::string& method, const std::string& paramXml) {
@@ -29,7 +30,9 @@ int TZnHostServices::ShowMessageBox(const std::string& text, const std::string& 
     return ShowToolkitMessageBox(text, caption, flags);
 }
 
-int TZnHostServices::FormGrant(THostWindow) { return m_server.FormGrant(m_userId); }
+int TZnHostServices::FormGrant(THostWindow) {
+    return m_server.FormGrant(m_userId);
+}
 
 std::vector<TAccountSet> TZnHostServices::AccountSets() {
     std::vector<TAccountSet> sets;
@@ -44,8 +47,14 @@ std::optional<std::string> TZnHostServices::ChooseExportFolder(const std::string
     return folder;
 }
 
-std::string TZnHostServices::PrintFolder() { return EnsureFolder(m_paths.printFolder); }
+std::string TZnHostServices::PrintFolder() {
+    return EnsureFolder(m_paths.printFolder);
+}
 
-void TZnHostServices::ShowWait(const std::string& text) { ShowToolkitWaitForm(text); }
+void TZnHostServices::ShowWait(const std::string& text) {
+    ShowToolkitWaitForm(text);
+}
 
-void TZnHostServices::CloseWait() { CloseToolkitWaitForm(); }
+void TZnHostServices::CloseWait() {
+    CloseToolkitWaitForm();
+}

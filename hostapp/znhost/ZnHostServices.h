@@ -27,7 +27,8 @@ public:
     std::string AnsiCodePage() override { return m_codePage; }
     // The host has no folder dialog: exports go to the configured export folder, made when missing;
     // nullopt when it cannot be made.
-    std::optional<std::string> ChooseExportFolder(const std::string& caption, const std::string& fileName) override;
+    std::optional<std::string> ChooseExportFolder(const std::string& caption,
+                                                  const std::string& fileName) override;
     std::string PrintFolder() override;
     void ShowWait(const std::string& text) override;
     void CloseWait() override;

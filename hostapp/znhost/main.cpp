@@ -11,9 +11,8 @@
 #include <string>
 
 #include "BusinessServer.h"
-#include "ModuleLibrary.h"
-#include "ZnHostServices.h"
 #include "host/ModuleWindow.h"
+#include "ModuleLibrary.h"
 #include "render/Renderer.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
@@ -24,6 +23,7 @@
 #include "vcl/Forms.h"
 #include "zn/MsgBox.h"
 #include "zn/MsgBoxForm.h"
+#include "ZnHostServices.h"
 
 namespace {
 
@@ -53,12 +53,13 @@ struct TOptions {
 };
 
 void Usage(FILE* out) {
-    std::fputs("usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--shot FILE.png]\n"
-               "  --user N     log in as user N (default: LoginUser in znhost.ini, else 1)\n"
-               "  --db FILE    the demo database (default: Database in znhost.ini); created and seeded when new\n"
-               "  --plugin F   the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
-               "  --shot FILE  write a PNG picture of the main window instead of running the window\n",
-               out);
+    std::fputs(
+        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--shot FILE.png]\n"
+        "  --user N     log in as user N (default: LoginUser in znhost.ini, else 1)\n"
+        "  --db FILE    the demo database (default: Database in znhost.ini); created and seeded when new\n"
+        "  --plugin F   the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
+        "  --shot FILE  write a PNG picture of the main window instead of running the window\n",
+        out);
 }
 
 // False (after a message) for arguments that do not read.
@@ -120,7 +121,8 @@ znserver::Day LocalToday() {
 void WriteGridColors(TSharedBlock& block) {
     auto* bytes = static_cast<uint8_t*>(block.Data());
     for (const auto& c : kGridColors)
-        for (int i = 0; i < 4; ++i) bytes[c.offset + i] = static_cast<uint8_t>(c.color >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[c.offset + i] = static_cast<uint8_t>(c.color >> (8 * i));
 }
 
 // Reports a failure the way the host shows errors: a message box when a window can be shown, and
@@ -139,13 +141,15 @@ int Run(const TOptions& options) {
     TIniFile settings(paths.settingsFile);
     const std::string codePage = settings.ReadString("SysInfo", "CodePage", "GB18030");
     if (!SetHostCodePage(codePage)) {
-        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(), paths.settingsFile.c_str());
+        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
+                     paths.settingsFile.c_str());
         return 1;
     }
     paths.exportFolder = BesideHost(folder, settings.ReadString("Folders", "Export", "export"));
     paths.printFolder = BesideHost(folder, settings.ReadString("Folders", "Print", "print"));
     const std::string database =
-        options.database ? *options.database : BesideHost(folder, settings.ReadString("Server", "Database", "znhost.db"));
+        options.database ? *options.database
+                         : BesideHost(folder, settings.ReadString("Server", "Database", "znhost.db"));
     const int user = options.user ? *options.user : settings.ReadInteger("Server", "LoginUser", 1);
 
     std::unique_ptr<znserver::TBusinessServer> server;

@@ -1,14 +1,15 @@
 #include "entry/Exports.h"
 
-#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "module/ZnMOVRTANIK_PLUS_list.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
 
 TForm* SHOW_MOVRTANIK_PLUS(const char* text, int32_t number, int32_t* resultCode) {
     if (resultCode) *resultCode = 0;
     return NewForm<TFrmMOVRTANIK_PLUS>(Application);
 }
 
-TFrame* SHOW_MOVRTANIK_PLUS_LIST(TWinControl* parent, int32_t number, TParamXmlFunc callback, intptr_t userData) {
+TFrame* SHOW_MOVRTANIK_PLUS_LIST(TWinControl* parent, int32_t number, TParamXmlFunc callback,
+                                 intptr_t userData) {
     auto* frame = new TFramMOVRTANIK_PLUS_List(parent);
     frame->SetName("");
     frame->SetParamCallback(callback);

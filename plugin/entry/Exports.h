@@ -24,4 +24,5 @@ ZN_MODULE_EXPORT TFrame* SHOW_MOVRTANIK_PLUS_LIST(TWinControl* parent, int32_t n
                                                   intptr_t userData);
 
 // The signature of SHOW_MOVRTANIK_PLUS_LIST, as navigation leaves hold it.
-using TListFactory = TFrame* (*)(TWinControl* parent, int32_t number, TParamXmlFunc callback, intptr_t userData);
+using TListFactory = TFrame* (*)(TWinControl* parent, int32_t number, TParamXmlFunc callback,
+                                 intptr_t userData);

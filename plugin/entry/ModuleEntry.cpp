@@ -8,4 +8,6 @@ void ModuleStart() {
     OpenSharedBlock(Application->Handle());
 }
 
-void ModuleEnd() noexcept { CloseSharedBlock(); }
+void ModuleEnd() noexcept {
+    CloseSharedBlock();
+}

@@ -19,6 +19,8 @@ __attribute__((constructor)) void PluginLoad() {
     }
 }
 
-__attribute__((destructor)) void PluginUnload() { ModuleEnd(); }
+__attribute__((destructor)) void PluginUnload() {
+    ModuleEnd();
+}
 
 } // namespace

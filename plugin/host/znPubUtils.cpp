@@ -31,8 +31,10 @@ bool ShowsCodesByDefault(const std::string& name) {
     return name == "用户账套" || name == "基金账套" || name == "管理账套";
 }
 
-int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& texts, std::optional<bool> showCodes) {
-    auto fill = reinterpret_cast<TFillDictionaryToItems>(GetLibProcAddress(kHostCommonLibrary, "FillDictionaryToItems"));
+int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& texts,
+                       std::optional<bool> showCodes) {
+    auto fill = reinterpret_cast<TFillDictionaryToItems>(
+        GetLibProcAddress(kHostCommonLibrary, "FillDictionaryToItems"));
     if (!fill) return 0;
     const std::string narrowName = Utf8ToAnsi(name);
 
@@ -47,7 +49,8 @@ int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& text
         if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
             // A host that reports more rows than it put in the lists gets only those it put.
             const int n = std::min({rows, texts.Count(), values.Count()});
-            for (int i = 0; i < n; ++i) texts.Put(i, values.Get(i) + "_" + texts.Get(i));
+            for (int i = 0; i < n; ++i)
+                texts.Put(i, values.Get(i) + "_" + texts.Get(i));
         }
     } catch (...) {
         error = std::current_exception();
@@ -85,7 +88,8 @@ int FillDictionary(const std::string& name, TStrings& values, TStrings& texts, b
 }
 
 TDateTime DatabaseDate() {
-    if (auto get = reinterpret_cast<TGetDatabaseDate>(GetLibProcAddress(kHostCommonLibrary, "GetDatabaseDate"))) {
+    if (auto get =
+            reinterpret_cast<TGetDatabaseDate>(GetLibProcAddress(kHostCommonLibrary, "GetDatabaseDate"))) {
         const double value = get();
         // A value no date can hold is the host's fault; the local clock stands in for it.
         if (std::isfinite(value) && std::fabs(value) < 2958466.0) return value;
@@ -93,7 +97,9 @@ TDateTime DatabaseDate() {
     return Now();
 }
 
-std::string HostSettingsFileName() { return ChangeFileExt(HostExecutableFileName(), ".ini"); }
+std::string HostSettingsFileName() {
+    return ChangeFileExt(HostExecutableFileName(), ".ini");
+}
 
 TDateTime WorkingDate() {
     int step = 0;
@@ -114,9 +120,13 @@ void OpenSharedBlock(HWND handle) {
     block.OpenOrCreate(SharedBlockName(handle), kSharedBlockSize);
 }
 
-void CloseSharedBlock() { Block().Close(); }
+void CloseSharedBlock() {
+    Block().Close();
+}
 
-bool SharedBlockMapped() { return Block().IsMapped(); }
+bool SharedBlockMapped() {
+    return Block().IsMapped();
+}
 
 std::optional<int32_t> SharedBlockInt32(size_t offset) {
     const TSharedBlock& block = Block();

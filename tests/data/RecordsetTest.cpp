@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "TestRowsets.h"
 #include "data/Recordset.h"
+#include "TestRowsets.h"
 
 namespace {
 
@@ -48,7 +48,9 @@ struct FilterCase {
     std::vector<int> ids;
 };
 // Test names show the text, not the bytes of the case.
-void PrintTo(const FilterCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(none)"); }
+void PrintTo(const FilterCase& c, std::ostream* os) {
+    *os << (*c.text ? c.text : "(none)");
+}
 
 class RecordsetFilter : public ::testing::TestWithParam<FilterCase> {};
 
@@ -85,7 +87,9 @@ struct FilterErrorCase {
     const char* reason;
 };
 // Test names show the text, not the bytes of the case.
-void PrintTo(const FilterErrorCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const FilterErrorCase& c, std::ostream* os) {
+    *os << c.text;
+}
 
 class RecordsetFilterError : public ::testing::TestWithParam<FilterErrorCase> {};
 
@@ -130,7 +134,9 @@ struct SortCase {
     std::vector<int> ids;
 };
 // Test names show the text, not the bytes of the case.
-void PrintTo(const SortCase& c, std::ostream* os) { *os << (*c.text ? c.text : "(none)"); }
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << (*c.text ? c.text : "(none)");
+}
 
 class RecordsetSort : public ::testing::TestWithParam<SortCase> {};
 

@@ -16,7 +16,9 @@ struct TypeCase {
     const char* text; // the value's text form; null to skip
 };
 // Test names show the type facets, not the bytes of the case.
-void PrintTo(const TypeCase& c, std::ostream* os) { *os << (*c.typeAttrs ? c.typeAttrs : "untyped"); }
+void PrintTo(const TypeCase& c, std::ostream* os) {
+    *os << (*c.typeAttrs ? c.typeAttrs : "untyped");
+}
 
 class RowsetType : public ::testing::TestWithParam<TypeCase> {};
 

@@ -21,8 +21,10 @@ TEST(ButtonControlEh, WithoutTheCacheACheckBoxIsPaintedByTheCanvas) {
     CacheSwitch off(false);
     TRecordingCanvas canvas;
     canvas.Brush.Color = clLime;
-    PaintButtonControlEh(canvas.Handle(), {10, 20, 23, 33}, clYellow, bcsCheckboxEh, 0, true, true, true, cbChecked);
-    PaintButtonControlEh(canvas, {30, 20, 43, 33}, clYellow, bcsCheckboxEh, 0, false, true, false, cbUnchecked);
+    PaintButtonControlEh(canvas.Handle(), {10, 20, 23, 33}, clYellow, bcsCheckboxEh, 0, true, true, true,
+                         cbChecked);
+    PaintButtonControlEh(canvas, {30, 20, 43, 33}, clYellow, bcsCheckboxEh, 0, false, true, false,
+                         cbUnchecked);
     const std::vector<TCanvasRecord> boxes = canvas.Of(TCanvasOp::CheckBox);
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].rect, (TRect{10, 20, 23, 33}));
@@ -59,7 +61,8 @@ TEST(ButtonControlEh, WithTheCacheEachLookIsRenderedOnceAndDrawnAsABitmap) {
     ClearButtonsBitmapCache();
     TRecordingCanvas canvas;
     for (int i = 0; i < 5; ++i)
-        PaintButtonControlEh(canvas, Bounds(0, i * 13, 13, 13), clWhite, bcsCheckboxEh, 0, false, true, true, cbChecked);
+        PaintButtonControlEh(canvas, Bounds(0, i * 13, 13, 13), clWhite, bcsCheckboxEh, 0, false, true, true,
+                             cbChecked);
     EXPECT_EQ(ButtonsBitmapCacheCount(), 1u);
     PaintButtonControlEh(canvas, {0, 0, 13, 13}, clWhite, bcsCheckboxEh, 0, false, true, true, cbUnchecked);
     PaintButtonControlEh(canvas, {0, 0, 10, 13}, clWhite, bcsCheckboxEh, 0, false, true, true, cbUnchecked);
@@ -89,14 +92,16 @@ TEST(ButtonControlEh, CachedCheckBoxPixels) {
     ASSERT_EQ(canvas.bitmaps.size(), 3u);
     auto count = [](const TBitmap& b, uint32_t argb) {
         int n = 0;
-        for (uint32_t p : b.Pixels()) n += p == argb;
+        for (uint32_t p : b.Pixels())
+            n += p == argb;
         return n;
     };
     // Pixels of that colour inside the two-pixel sunken edge.
     auto inside = [](const TBitmap& b, uint32_t argb) {
         int n = 0;
         for (int y = 2; y < b.Height() - 2; ++y)
-            for (int x = 2; x < b.Width() - 2; ++x) n += b.Pixel(x, y) == argb;
+            for (int x = 2; x < b.Width() - 2; ++x)
+                n += b.Pixel(x, y) == argb;
         return n;
     };
     const TBitmap& checked = canvas.bitmaps[0];

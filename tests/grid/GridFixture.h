@@ -25,7 +25,8 @@ inline RecordsetPtr MakeRows(int count) {
     fields[3].type = adBoolean;
     RecordsetPtr rs = Recordset::Create(fields);
     for (int i = 1; i <= count; ++i)
-        rs->AppendRow({Variant(i), Variant("N" + std::to_string(i)), Variant((i - 1) % 3), Variant(i % 2 == 1)});
+        rs->AppendRow(
+            {Variant(i), Variant("N" + std::to_string(i)), Variant((i - 1) % 3), Variant(i % 2 == 1)});
     return rs;
 }
 
@@ -76,7 +77,8 @@ struct GridFixture : ::testing::Test {
     // Left edge of the data column at `index` in a grid with the first columns' widths.
     int ColumnLeft(const std::vector<int>& widths, int index) const {
         int x = 1 + TDBGridEh::IndicatorWidth + 1;
-        for (int i = 0; i < index; ++i) x += widths[static_cast<size_t>(i)] + 1;
+        for (int i = 0; i < index; ++i)
+            x += widths[static_cast<size_t>(i)] + 1;
         return x;
     }
     int RowTop(int screenRow) const { return dataTop + (screenRow - 1) * pitch; }

@@ -215,7 +215,8 @@ TEST_F(GridFixture, FrozenColumnsStayInPlaceWhenTheOthersScroll) {
     const TRect frozenBefore = grid->CellRect(1, 1);
     const TRect secondBefore = grid->CellRect(2, 1);
     ASSERT_TRUE(grid->HorzScrollBarVisible());
-    for (int i = 0; i < 7; ++i) PressKey(VK_TAB);
+    for (int i = 0; i < 7; ++i)
+        PressKey(VK_TAB);
     EXPECT_EQ(grid->SelectedIndex(), 7);
     EXPECT_GT(grid->LeftCol(), 0);
     EXPECT_EQ(grid->CellRect(1, 1), frozenBefore);
@@ -234,11 +235,13 @@ TEST_F(GridFixture, TitleButtonClicksArriveOnlyWhileTitlesAreButtons) {
     AddColumns();
     Load(3);
     std::vector<std::string> log;
-    grid->OnTitleBtnClick = TTitleEhClickEvent::FromCallable([&](TObject* sender, int col, TColumnEh* column) {
-        EXPECT_EQ(sender, grid);
-        log.push_back("button " + std::to_string(col) + " " + column->FieldName());
-    });
-    grid->OnTitleClick = TDBGridClickEvent::FromCallable([&](TColumnEh* column) { log.push_back("title " + column->FieldName()); });
+    grid->OnTitleBtnClick =
+        TTitleEhClickEvent::FromCallable([&](TObject* sender, int col, TColumnEh* column) {
+            EXPECT_EQ(sender, grid);
+            log.push_back("button " + std::to_string(col) + " " + column->FieldName());
+        });
+    grid->OnTitleClick = TDBGridClickEvent::FromCallable(
+        [&](TColumnEh* column) { log.push_back("title " + column->FieldName()); });
     const int y = titleHeight / 2;
     Click(grid, ColumnLeft(kWidths, 1) + 10, y);
     EXPECT_EQ(log, (std::vector<std::string>{"title NAME"}));
@@ -300,7 +303,8 @@ TEST_F(GridFixture, TitleClickHandlerMayFreeTheColumn) {
     Load(3);
     grid->ColumnDefValues().Title().SetTitleButton(true);
     bool titleClick = false;
-    grid->OnTitleBtnClick = TTitleEhClickEvent::FromCallable([&](TObject*, int, TColumnEh* column) { delete column; });
+    grid->OnTitleBtnClick =
+        TTitleEhClickEvent::FromCallable([&](TObject*, int, TColumnEh* column) { delete column; });
     grid->OnTitleClick = TDBGridClickEvent::FromCallable([&](TColumnEh*) { titleClick = true; });
     Click(grid, ColumnLeft(kWidths, 1) + 10, titleHeight / 2);
     EXPECT_EQ(grid->Columns().Count(), 3);

@@ -81,8 +81,8 @@ TEST_F(GridFixture, CellsUseTheBackgroundAndFontTheEventLeft) {
             if (ds->RecNo() == 3) font.Style = fsBold;
         });
     std::vector<std::pair<TColor, TColor>> seenByDraw;
-    grid->OnDrawColumnCell = TDrawColumnEhCellEvent::FromCallable(
-        [&](TObject*, const TRect&, int, TColumnEh*, TGridDrawState) {
+    grid->OnDrawColumnCell =
+        TDrawColumnEhCellEvent::FromCallable([&](TObject*, const TRect&, int, TColumnEh*, TGridDrawState) {
             seenByDraw.push_back({grid->Canvas().Brush.Color, grid->Canvas().Font.Color});
         });
     TRecordingCanvas canvas = Paint();
@@ -162,7 +162,8 @@ TEST_F(GridFixture, ColumnsAreDrawnInTheirOrderAndIndexMovesThem) {
     Load(1);
     TColumnEh* flag = grid->Columns()[3];
     std::vector<std::string> moved;
-    grid->OnColumnMoved = TDBGridClickEvent::FromCallable([&](TColumnEh* c) { moved.push_back(c->FieldName()); });
+    grid->OnColumnMoved =
+        TDBGridClickEvent::FromCallable([&](TColumnEh* c) { moved.push_back(c->FieldName()); });
     flag->SetIndex(0);
     EXPECT_EQ(flag->Index(), 0);
     EXPECT_EQ(grid->Columns()[1]->FieldName(), "ID");
@@ -189,13 +190,14 @@ TEST_F(GridFixture, TitlesShowCaptionsSortMarkersAndSharedUpperLevels) {
     grid->Columns()[1]->Title().SetAlignment(taCenter);
     TRecordingCanvas flat = Paint();
     EXPECT_NE(flat.FindText("Person|Name"), nullptr); // without multi-level titles the bar is text
-    EXPECT_NE(flat.FindText("FLAG"), nullptr);       // no caption set: the field's label
+    EXPECT_NE(flat.FindText("FLAG"), nullptr);        // no caption set: the field's label
 
     grid->SetUseMultiTitle(true);
     EXPECT_EQ(grid->TitleHeight(), 2 * titleHeight);
     TRecordingCanvas canvas = Paint();
     int persons = 0;
-    for (const std::string& t : canvas.Texts()) persons += t == "Person";
+    for (const std::string& t : canvas.Texts())
+        persons += t == "Person";
     EXPECT_EQ(persons, 1);
     const TCanvasRecord* person = canvas.FindText("Person");
     const TCanvasRecord* name = canvas.FindText("Name");
@@ -210,7 +212,8 @@ TEST_F(GridFixture, TitlesShowCaptionsSortMarkersAndSharedUpperLevels) {
     const TRect nameTitle = grid->CellRect(2, 0);
     bool marker = false;
     for (const TCanvasRecord& r : canvas.Of(TCanvasOp::FillRect))
-        if (r.brushColor == clBtnText && r.rect.Left >= nameTitle.Right - 12 && r.rect.Right <= nameTitle.Right)
+        if (r.brushColor == clBtnText && r.rect.Left >= nameTitle.Right - 12 &&
+            r.rect.Right <= nameTitle.Right)
             marker = true;
     EXPECT_TRUE(marker);
     EXPECT_EQ(grid->MouseCoord(ColumnLeft(kWidths, 1) + 3, titleHeight + 3), (TGridCoord{2, 0}));
@@ -238,8 +241,10 @@ TEST_F(GridFixture, IndicatorMarksTheCurrentRow) {
     bool arrow = false, elsewhere = false;
     for (const TCanvasRecord& r : canvas.Of(TCanvasOp::FillRect)) {
         if (r.brushColor != clWindowText || r.rect.Right > 1 + TDBGridEh::IndicatorWidth) continue;
-        if (r.rect.Top >= top && r.rect.Bottom <= top + rowHeight) arrow = true;
-        else elsewhere = true;
+        if (r.rect.Top >= top && r.rect.Bottom <= top + rowHeight)
+            arrow = true;
+        else
+            elsewhere = true;
     }
     EXPECT_TRUE(arrow);
     EXPECT_FALSE(elsewhere);
@@ -341,11 +346,12 @@ TEST_F(GridFixture, CheckBoxStateComesFromTheColumnsCellParameterHandler) {
     select->SetCheckboxes(true);
     select->SetWidth(30);
     std::vector<int> asked;
-    select->OnGetCellParams = TGetColCellParamsEventEh::FromCallable([&](TObject* sender, bool, TColCellParamsEh* p) {
-        EXPECT_EQ(sender, select);
-        asked.push_back(ds->RecNo());
-        p->SetCheckboxState(ds->RecNo() == 2 ? cbChecked : cbUnchecked);
-    });
+    select->OnGetCellParams =
+        TGetColCellParamsEventEh::FromCallable([&](TObject* sender, bool, TColCellParamsEh* p) {
+            EXPECT_EQ(sender, select);
+            asked.push_back(ds->RecNo());
+            p->SetCheckboxState(ds->RecNo() == 2 ? cbChecked : cbUnchecked);
+        });
     Load(3);
     TRecordingCanvas canvas = Paint();
     const std::vector<TCanvasRecord> boxes = canvas.Of(TCanvasOp::CheckBox);

@@ -10,7 +10,9 @@ using namespace std::chrono;
 
 namespace {
 
-Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; }
+Day D(int y, unsigned m, unsigned d) {
+    return Day{year{y} / month{m} / day{d}};
+}
 
 using Row = std::map<std::string, std::string>;
 
@@ -38,7 +40,8 @@ std::vector<Row> Rows(const std::string& xml) {
 // Start dates of period rows, "yyyy-mm-dd".
 std::vector<std::string> Starts(const std::vector<Row>& rows) {
     std::vector<std::string> starts;
-    for (const Row& r : rows) starts.push_back(r.at("L_ZTBH") + ":" + r.at("D_KSRQ").substr(0, 10));
+    for (const Row& r : rows)
+        starts.push_back(r.at("L_ZTBH") + ":" + r.at("D_KSRQ").substr(0, 10));
     return starts;
 }
 
@@ -53,7 +56,8 @@ protected:
         server.AddUser(1, "系统管理员", 7);
         server.AddUser(2, "张敏", 1);
         server.AddUser(3, "王芳", 0);
-        for (int set : {1, 2, 4}) server.Grant(1, set, 7);
+        for (int set : {1, 2, 4})
+            server.Grant(1, set, 7);
         server.Grant(2, 1, GrantEdit);
         server.Grant(3, 1, 0);
         server.SetDatabaseDate(sys_seconds{D(2011, 12, 10)} + hours{10});
@@ -62,12 +66,13 @@ protected:
     TCallResult Add(int user, const std::string& ztbh, const std::string& begin, const std::string& end,
                     const std::string& pl) {
         return server.Call(user, "MOVRTANIK_MOVRTANIK_ADD",
-                           "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end + "\" pl=\"" +
-                               pl + "\"/>");
+                           "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
+                               "\" pl=\"" + pl + "\"/>");
     }
     TCallResult List(int user, const std::string& fund, const std::string& begin, const std::string& end) {
         return server.Call(user, "MOVRTANIK_MOVRTANIK_LIST",
-                           "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end + "\"/>");
+                           "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
+                               "\"/>");
     }
 
     TBusinessServer server;
@@ -93,17 +98,22 @@ TEST_F(HostBusinessServer, AddListViewDeleteRoundTrip) {
     EXPECT_EQ(rows[0].count("VC_FHR"), 0u); // not reviewed: null
     EXPECT_EQ(rows[0].at("D_LRSJ"), "2011-12-10T10:00:00");
 
-    TCallResult viewed = server.Call(3, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>");
+    TCallResult viewed =
+        server.Call(3, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>");
     ASSERT_FALSE(viewed.Failed()) << viewed.error;
     rows = Rows(viewed.xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("D_JSRQ"), "2012-01-31T00:00:00");
 
-    TCallResult deleted = server.Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2012-01-01\"/>");
+    TCallResult deleted =
+        server.Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2012-01-01\"/>");
     ASSERT_FALSE(deleted.Failed()) << deleted.error;
-    EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)), (std::vector<std::string>{"1:2011-12-01", "1:2012-02-01"}));
-    EXPECT_TRUE(Rows(server.Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
-                    .empty());
+    EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)),
+              (std::vector<std::string>{"1:2011-12-01", "1:2012-02-01"}));
+    EXPECT_TRUE(
+        Rows(
+            server.Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
+            .empty());
 }
 
 TEST_F(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
@@ -112,7 +122,8 @@ TEST_F(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
     server.StorePeriod(2, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
     server.StorePeriod(4, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
 
-    EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-10", "2011-12-10").xml)), (std::vector<std::string>{"1:2011-12-01"}));
+    EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-10", "2011-12-10").xml)),
+              (std::vector<std::string>{"1:2011-12-01"}));
     EXPECT_EQ(Starts(Rows(List(1, "2, 1", "2011-11-30", "2011-12-05").xml)),
               (std::vector<std::string>{"1:2011-11-01", "1:2011-12-01", "2:2011-12-05"}));
     EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-13", "").xml)), (std::vector<std::string>{"1:2011-12-01"}));
@@ -140,28 +151,37 @@ TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
         {1, "NO_SUCH_METHOD", "<param/>", "未知的业务方法：NO_SUCH_METHOD"},
         {99, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>", "用户不存在：99"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param/>", "未指定账套"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1; DROP TABLE period\"/>", "账套编号无效：1; DROP TABLE period"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1; DROP TABLE period\"/>",
+         "账套编号无效：1; DROP TABLE period"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,,2\"/>", "账套编号无效："},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"7\"/>", "账套不存在：7"},
         {2, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,2\"/>", "无权查看账套：2"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-32\"/>", "开始日期格式错误：2011-12-32"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-02\" EndDate=\"2011-12-01\"/>",
-         "开始日期不能大于结束日期"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-32\"/>",
+         "开始日期格式错误：2011-12-32"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST",
+         "<param FundID=\"1\" BeginDate=\"2011-12-02\" EndDate=\"2011-12-01\"/>", "开始日期不能大于结束日期"},
         {1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\"/>", "未指定开始日期"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"4\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
+        {1, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"4\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
          "账套4不是货币基金账套"},
-        {3, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
+        {3, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"1\"/>",
          "无权在账套1中新增运作期"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"3\"/>",
-         "频率无效：3"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-11-01\" pl=\"1\"/>",
+        {1, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-12-01\" pl=\"3\"/>", "频率无效：3"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2011-12-01\" EndDate=\"2011-11-01\" pl=\"1\"/>",
          "开始日期不能大于结束日期"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" EndDate=\"2011-11-01\" pl=\"1\"/>", "未指定开始日期"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-01-01\" EndDate=\"2040-01-01\" pl=\"2\"/>",
+        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" EndDate=\"2011-11-01\" pl=\"1\"/>",
+         "未指定开始日期"},
+        {1, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2011-01-01\" EndDate=\"2040-01-01\" pl=\"2\"/>",
          "一次最多生成1000个运作期"},
-        {1, "MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"2011-11-28\" EndDate=\"2011-12-12\" pl=\"2\"/>",
+        {1, "MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2011-11-28\" EndDate=\"2011-12-12\" pl=\"2\"/>",
          "账套1已有开始日期为2011-12-05的运作期"},
-        {2, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-05\"/>", "无权删除账套1的运作期"},
+        {2, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-05\"/>",
+         "无权删除账套1的运作期"},
         {1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-06\"/>",
          "账套1没有开始日期为2011-12-06的运作期"},
         {1, "GetDictionary", "<param name=\"无此字典\"/>", "字典不存在：无此字典"},
@@ -190,7 +210,8 @@ TEST_F(HostBusinessServer, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
 TEST_F(HostBusinessServer, DictionariesUsersAndRights) {
     auto texts = [&](int user, const char* name) {
         std::vector<std::string> out;
-        for (const TDictionaryItem& i : server.Dictionary(user, name)) out.push_back(i.value + "=" + i.text);
+        for (const TDictionaryItem& i : server.Dictionary(user, name))
+            out.push_back(i.value + "=" + i.text);
         return out;
     };
     EXPECT_EQ(texts(2, "用户账套"), (std::vector<std::string>{"1=稳盈货币市场基金"}));
@@ -229,6 +250,8 @@ TEST(HostServerSeed, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
     TCallResult r = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST",
                                 "<param FundID=\"1,2,3\" BeginDate=\"2011-12-14\" EndDate=\"2011-12-14\"/>");
     ASSERT_FALSE(r.Failed()) << r.error;
-    EXPECT_EQ(Starts(Rows(r.xml)), (std::vector<std::string>{"1:2011-12-01", "2:2011-11-15", "3:2011-12-12"}));
-    EXPECT_EQ(Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"), "2011-12-14T09:30:00");
+    EXPECT_EQ(Starts(Rows(r.xml)),
+              (std::vector<std::string>{"1:2011-12-01", "2:2011-11-15", "3:2011-12-12"}));
+    EXPECT_EQ(Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"),
+              "2011-12-14T09:30:00");
 }

@@ -7,7 +7,9 @@ using namespace std::chrono;
 
 namespace {
 
-Day D(int y, unsigned m, unsigned d) { return Day{year{y} / month{m} / day{d}}; }
+Day D(int y, unsigned m, unsigned d) {
+    return Day{year{y} / month{m} / day{d}};
+}
 
 } // namespace
 
@@ -48,11 +50,11 @@ TEST(HostServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
 
 TEST(HostServerCalendar, MonthlyPeriodsEndTheDayBeforeTheNextStartOnATradingDay) {
     TTradingCalendar calendar;
-    std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 1), D(2012, 2, 1), TFrequency::Monthly, calendar);
+    std::vector<TPeriodDates> periods =
+        GeneratePeriods(D(2011, 12, 1), D(2012, 2, 1), TFrequency::Monthly, calendar);
     // 31 December 2011 is a Saturday: that period runs to Monday 2 January.
-    std::vector<TPeriodDates> expected{{D(2011, 12, 1), D(2012, 1, 2)},
-                                       {D(2012, 1, 1), D(2012, 1, 31)},
-                                       {D(2012, 2, 1), D(2012, 2, 29)}};
+    std::vector<TPeriodDates> expected{
+        {D(2011, 12, 1), D(2012, 1, 2)}, {D(2012, 1, 1), D(2012, 1, 31)}, {D(2012, 2, 1), D(2012, 2, 29)}};
     EXPECT_EQ(periods, expected);
 }
 
@@ -68,7 +70,8 @@ TEST(HostServerCalendar, MonthlyStepsCountFromTheFirstStart) {
 TEST(HostServerCalendar, WeeklyPeriodsAndHolidays) {
     TTradingCalendar calendar;
     calendar.AddHoliday(D(2011, 12, 19));
-    std::vector<TPeriodDates> periods = GeneratePeriods(D(2011, 12, 6), D(2011, 12, 20), TFrequency::Weekly, calendar);
+    std::vector<TPeriodDates> periods =
+        GeneratePeriods(D(2011, 12, 6), D(2011, 12, 20), TFrequency::Weekly, calendar);
     std::vector<TPeriodDates> expected{{D(2011, 12, 6), D(2011, 12, 12)},
                                        {D(2011, 12, 13), D(2011, 12, 20)}, // Monday 19th is a holiday
                                        {D(2011, 12, 20), D(2011, 12, 26)}};
@@ -76,7 +79,10 @@ TEST(HostServerCalendar, WeeklyPeriodsAndHolidays) {
 }
 
 TEST(HostServerCalendar, NoPeriodsForAnInvertedRangeAndAtMostTheLimit) {
-    EXPECT_TRUE(GeneratePeriods(D(2011, 12, 2), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).empty());
-    EXPECT_EQ(GeneratePeriods(D(2011, 12, 1), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).size(), 1u);
-    EXPECT_EQ(GeneratePeriods(D(1900, 1, 1), D(9999, 1, 1), TFrequency::Weekly, TTradingCalendar{}, 5).size(), 5u);
+    EXPECT_TRUE(
+        GeneratePeriods(D(2011, 12, 2), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).empty());
+    EXPECT_EQ(GeneratePeriods(D(2011, 12, 1), D(2011, 12, 1), TFrequency::Weekly, TTradingCalendar{}).size(),
+              1u);
+    EXPECT_EQ(GeneratePeriods(D(1900, 1, 1), D(9999, 1, 1), TFrequency::Weekly, TTradingCalendar{}, 5).size(),
+              5u);
 }

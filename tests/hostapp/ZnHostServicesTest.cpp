@@ -5,15 +5,15 @@
 
 #include <filesystem>
 
-#include "ModuleLibrary.h"
-#include "ZnHostServices.h"
 #include "data/RowsetXml.h"
+#include "ModuleLibrary.h"
 #include "rtl/CodePage.h"
 #include "rtl/DynLib.h"
 #include "rtl/StringList.h"
 #include "vcl/Forms.h"
 #include "zn/Business.h"
 #include "zn/Utils.h"
+#include "ZnHostServices.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -50,14 +50,17 @@ TEST_F(HostServices, BusinessCallsRunOnTheServerAsTheLoginUser) {
     Variant result;
     std::string error;
     ASSERT_GE(BussinessMethod("MOVRTANIK_MOVRTANIK_LIST",
-                              "<param FundID=\"1\" BeginDate=\"2011-12-14\" EndDate=\"2011-12-14\"/>", result, error),
+                              "<param FundID=\"1\" BeginDate=\"2011-12-14\" EndDate=\"2011-12-14\"/>", result,
+                              error),
               0)
         << error;
     RecordsetPtr rs = ReadRowsetXml(result.ToString());
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 1);
     // User 2 has no rights on account set 4: the server refuses in that user's name.
-    EXPECT_LT(BussinessMethod("MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"4\" BeginDate=\"2011-12-01\"/>", result, error), 0);
+    EXPECT_LT(BussinessMethod("MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"4\" BeginDate=\"2011-12-01\"/>",
+                              result, error),
+              0);
     EXPECT_EQ(error, "无权删除账套4的运作期");
 
     EXPECT_EQ(CurrentUserID(), 2);

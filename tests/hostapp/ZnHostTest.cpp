@@ -21,7 +21,8 @@ struct TRun {
 
 TRun RunHost(const std::string& arguments) {
     const fs::path err = fs::temp_directory_path() / ("znhost-test-" + std::to_string(getpid()) + ".err");
-    const std::string command = std::string("'") + ZNHOST_FILE + "' " + arguments + " 2>'" + err.string() + "'";
+    const std::string command =
+        std::string("'") + ZNHOST_FILE + "' " + arguments + " 2>'" + err.string() + "'";
     const int status = std::system(command.c_str());
     TRun run;
     if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -64,7 +65,8 @@ TEST(HostZnhost, RefusesWhatItCannotDo) {
         {"--db :memory: --user 99 --shot '" + png.string() + "'", 1, "no user 99"},
         {"--user zwei", 2, "--user takes a user number"},
         {"--colour red", 2, "unknown argument '--colour'"},
-        {"--db :memory: --plugin /nonexistent/libnothing.so --shot '" + png.string() + "'", 1, "无法加载模块"},
+        {"--db :memory: --plugin /nonexistent/libnothing.so --shot '" + png.string() + "'", 1,
+         "无法加载模块"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);

@@ -5,8 +5,8 @@
 #include "entry/Exports.h"
 #include "entry/ModuleEntry.h"
 #include "host/znPubUtils.h"
-#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "module/ZnMOVRTANIK_PLUS_list.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "zn/FakeHost.h"
 
 namespace {

@@ -71,8 +71,10 @@ int MappingsOf(const std::string& name) {
     const std::string path = "/dev/shm" + TSharedBlock::PosixName(name);
     int count = 0;
     for (std::string line; std::getline(maps, line);) {
-        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0) ++count;
-        else if (line.find(path + " (deleted)") != std::string::npos) ++count;
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0)
+            ++count;
+        else if (line.find(path + " (deleted)") != std::string::npos)
+            ++count;
     }
     return count;
 }
@@ -81,7 +83,9 @@ std::string BlockName(HWND handle) {
     return "GlobalMemoryVariantOf" + std::to_string(static_cast<int32_t>(static_cast<uint32_t>(handle)));
 }
 
-bool DeclineParams(intptr_t, std::string&) { return false; }
+bool DeclineParams(intptr_t, std::string&) {
+    return false;
+}
 
 } // namespace
 
@@ -89,7 +93,8 @@ TEST(PluginLoad, ExportsExactlyItsTwoEntryPoints) {
     const std::set<std::string> expected{"SHOW_MOVRTANIK_PLUS", "SHOW_MOVRTANIK_PLUS_LIST"};
     std::set<std::string> exported = ExportedSymbols(ZN_PLUGIN_FILE);
     std::ostringstream list;
-    for (const std::string& name : exported) list << name << "\n";
+    for (const std::string& name : exported)
+        list << name << "\n";
     EXPECT_EQ(exported, expected) << exported.size() << " names exported:\n" << list.str();
 }
 

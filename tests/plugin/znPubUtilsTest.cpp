@@ -49,7 +49,8 @@ std::string DictionaryXml(const std::vector<std::pair<std::string, std::string>>
     text.name = "VC_TEXT";
     text.definedSize = 200;
     RecordsetPtr rs = Recordset::Create({value, text});
-    for (const auto& [v, t] : rows) rs->AppendRow({Variant(v), Variant(t)});
+    for (const auto& [v, t] : rows)
+        rs->AppendRow({Variant(v), Variant(t)});
     return WriteRowsetXml(*rs);
 }
 
@@ -63,7 +64,9 @@ std::string DateXml(TDateTime value) {
 }
 
 // A handle no other process uses, so that blocks of parallel test runs never meet.
-HWND UniqueHandle(int n) { return static_cast<HWND>(0x20000000 + (getpid() % 0x100000) * 8 + n); }
+HWND UniqueHandle(int n) {
+    return static_cast<HWND>(0x20000000 + (getpid() % 0x100000) * 8 + n);
+}
 
 int MappingsOf(const std::string& name) {
     std::ifstream maps("/proc/self/maps");
@@ -122,7 +125,8 @@ TEST_F(PluginHostServices, ShowCodesRuleOfTheDictionaries) {
         SCOPED_TRACE(std::string(c.name) + (c.showCodes ? (*c.showCodes ? " true" : " false") : ""));
         ScriptDictionary({{"90", "公司自有资金"}, {"91", "专户理财"}});
         host.ClearLog();
-        int n = c.showCodes ? FillDictionary(c.name, values, texts, *c.showCodes) : FillDictionary(c.name, values, texts);
+        int n = c.showCodes ? FillDictionary(c.name, values, texts, *c.showCodes)
+                            : FillDictionary(c.name, values, texts);
         EXPECT_EQ(n, 2);
         EXPECT_EQ(texts.ToVector(), c.expected);
         EXPECT_EQ(values.ToVector(), (std::vector<std::string>{"90", "91"}));
@@ -255,7 +259,8 @@ TEST_F(PluginHostServices, WithoutTheHostsBlockTheModuleCreatesOneOf352ZeroBytes
     ASSERT_TRUE(SharedBlockMapped());
     EXPECT_EQ(fs::file_size(file), kSharedBlockSize);
     EXPECT_EQ(MappingsOf(SharedBlockName(handle)), 1);
-    for (size_t offset : {kRowColorOffset, kEvenRowColorOffset, kSelectedRowColorOffset, kUnreviewedFontColorOffset})
+    for (size_t offset :
+         {kRowColorOffset, kEvenRowColorOffset, kSelectedRowColorOffset, kUnreviewedFontColorOffset})
         EXPECT_EQ(SharedBlockInt32(offset), 0);
     CloseSharedBlock();
     EXPECT_EQ(MappingsOf(SharedBlockName(handle)), 0);

@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "PixelTools.h"
-#include "SampleForm.h"
 #include "render/SdlBackend.h"
 #include "render/SdlKeys.h"
 #include "render/Snapshot.h"
+#include "SampleForm.h"
 #include "vcl/TestDriver.h"
 
 using namespace rt;
@@ -380,8 +380,10 @@ TEST_F(PopupMenuTest, ARightClickOpensAMenuWindowWhoseItemsClick) {
     const TRect r = backend->PopupItemRect(view);
     Uint32 pixel = 0;
     SDL_LockSurface(surface);
-    const auto* row = reinterpret_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(r.Top + 1) * surface->pitch;
-    SDL_memcpy(&pixel, row + static_cast<size_t>(r.Right - 3) * surface->format->BytesPerPixel, sizeof(pixel));
+    const auto* row =
+        reinterpret_cast<const Uint8*>(surface->pixels) + static_cast<size_t>(r.Top + 1) * surface->pitch;
+    SDL_memcpy(&pixel, row + static_cast<size_t>(r.Right - 3) * surface->format->BytesPerPixel,
+               sizeof(pixel));
     SDL_UnlockSurface(surface);
     Uint8 red = 0, green = 0, blue = 0;
     SDL_GetRGB(pixel, surface->format, &red, &green, &blue);
@@ -392,7 +394,10 @@ TEST_F(PopupMenuTest, ARightClickOpensAMenuWindowWhoseItemsClick) {
     TBitmap shot(argb->w, argb->h);
     for (int y = 0; y < argb->h; ++y)
         for (int x = 0; x < argb->w; ++x)
-            shot.SetPixel(x, y, reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch)[x] | 0xFF000000u);
+            shot.SetPixel(x, y,
+                          reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
+                                                          static_cast<size_t>(y) * argb->pitch)[x] |
+                              0xFF000000u);
     SDL_FreeSurface(argb);
     EXPECT_TRUE(SaveBitmapToPng(shot, (OutputDir() / "popup-menu.png").string()));
     EXPECT_EQ(shot.Pixel(shot.Width() / 2, 1), Argb(clBtnHighlight));

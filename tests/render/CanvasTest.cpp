@@ -154,7 +154,8 @@ TEST(CairoCanvas, TextOutFillsTheBackgroundUnlessClear) {
     c.TextOut(0, 0, "中文");
     const TSize ext = c.TextExtent("中文");
     const TBitmap b = s.Bitmap();
-    const int yellow = CountPixels(b, Bounds(0, 0, ext.cx, ext.cy), [](uint32_t p) { return p == Argb(clYellow); });
+    const int yellow =
+        CountPixels(b, Bounds(0, 0, ext.cx, ext.cy), [](uint32_t p) { return p == Argb(clYellow); });
     EXPECT_GT(yellow, ext.cx * ext.cy / 2);
     EXPECT_EQ(CountPixels(b, Rect(0, 0, 100, 30), [](uint32_t p) { return p == Argb(clYellow); }), yellow);
     EXPECT_EQ(b.Pixel(ext.cx, 0), Argb(clWhite));
@@ -174,10 +175,12 @@ TEST(CairoCanvas, FontStylesChangeTheInk) {
     EXPECT_GT(InkCount(bold, Rect(0, 0, 120, 30)), InkCount(regular, Rect(0, 0, 120, 30)) * 11 / 10);
     // An underline is a row of ink running the whole width of the text.
     int longest = 0;
-    for (int y = 0; y < 30; ++y) longest = std::max(longest, InkCount(under, Rect(0, y, 120, y + 1)));
+    for (int y = 0; y < 30; ++y)
+        longest = std::max(longest, InkCount(under, Rect(0, y, 120, y + 1)));
     EXPECT_GE(longest, 48);
     int longestRegular = 0;
-    for (int y = 0; y < 30; ++y) longestRegular = std::max(longestRegular, InkCount(regular, Rect(0, y, 120, y + 1)));
+    for (int y = 0; y < 30; ++y)
+        longestRegular = std::max(longestRegular, InkCount(regular, Rect(0, y, 120, y + 1)));
     EXPECT_LT(longestRegular, longest);
 }
 
@@ -201,8 +204,8 @@ TEST(CairoCanvas, PrefixUnderlinesOnlyTheMarkedCharacter) {
     for (int y = 0; y < 30; ++y)
         for (int x = 0; x < 120; ++x)
             if (IsInk(marked.Pixel(x, y)) && !IsInk(plain.Pixel(x, y))) {
-                added = count++ ? TRect{std::min(added.Left, x), std::min(added.Top, y), std::max(added.Right, x + 1),
-                                        std::max(added.Bottom, y + 1)}
+                added = count++ ? TRect{std::min(added.Left, x), std::min(added.Top, y),
+                                        std::max(added.Right, x + 1), std::max(added.Bottom, y + 1)}
                                 : Bounds(x, y, 1, 1);
             }
     EXPECT_GE(count, width - 1);
@@ -251,7 +254,8 @@ TEST(CairoCanvas, CheckBoxIsAClassicSunkenSquare) {
     struct Case {
         bool checked, enabled, flat;
     };
-    for (Case k : {Case{true, true, false}, Case{false, true, false}, Case{true, false, false}, Case{true, true, true}}) {
+    for (Case k : {Case{true, true, false}, Case{false, true, false}, Case{true, false, false},
+                   Case{true, true, true}}) {
         SCOPED_TRACE(testing::Message() << k.checked << k.enabled << k.flat);
         TestSurface s(33, 33);
         TCairoCanvas& c = s.Canvas();
@@ -305,7 +309,7 @@ TEST(CairoCanvas, BitmapsDrawWithTransparencyAndStretch) {
     EXPECT_EQ(b.Pixel(4, 0), Argb(clWhite));
     EXPECT_EQ(b.Pixel(9, 1), Argb(clWhite)); // left out
     EXPECT_EQ(b.Pixel(10, 2), 0xFFFF0000u);
-    EXPECT_EQ(b.Pixel(6, 8), 0xFFFF0000u);  // stretched twice as large
+    EXPECT_EQ(b.Pixel(6, 8), 0xFFFF0000u); // stretched twice as large
     EXPECT_EQ(b.Pixel(7, 15), 0xFFFF0000u);
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PixelTools.h"
-#include "SampleForm.h"
 #include "render/Renderer.h"
 #include "render/Snapshot.h"
+#include "SampleForm.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/TestDriver.h"
 
@@ -121,13 +121,16 @@ TEST(ComCtrlsSnapshot, ToolBarTreeAndPickersLookTheirPart) {
 
     // The tree: white, with the selected node highlighted and the others' text in ink.
     const TRect tree = FormRect(form->tree);
-    EXPECT_GT(CountPixels(b, tree, [](uint32_t p) { return p == Argb(clWindow); }), tree.Width() * tree.Height() / 2);
+    EXPECT_GT(CountPixels(b, tree, [](uint32_t p) { return p == Argb(clWindow); }),
+              tree.Width() * tree.Height() / 2);
     EXPECT_GT(CountPixels(b, tree, [](uint32_t p) { return p == Argb(clHighlight); }), 100);
     EXPECT_GT(InkCount(b, tree), 100);
 
     // Date pickers: white fields with the date inside and a grey drop-down button.
     const TRect picker = FormRect(form->dtpEnd);
-    EXPECT_GT(InkCount(b, Rect(picker.Left + 2, picker.Top + 2, picker.Left + picker.Width() / 2, picker.Bottom - 2)), 30);
+    EXPECT_GT(InkCount(b, Rect(picker.Left + 2, picker.Top + 2, picker.Left + picker.Width() / 2,
+                               picker.Bottom - 2)),
+              30);
     EXPECT_EQ(b.Pixel(picker.Left + picker.Width() / 2 + 8, picker.Top + 4), Argb(clWindow));
     EXPECT_EQ(b.Pixel(picker.Right - 6, picker.Top + 4), Argb(clBtnFace));
 
@@ -135,7 +138,8 @@ TEST(ComCtrlsSnapshot, ToolBarTreeAndPickersLookTheirPart) {
     // day highlighted and no ink in the margin between the cells.
     const TRect cal = FormRect(form->calendar);
     const TPoint origin{cal.Left, cal.Top};
-    EXPECT_GT(CountPixels(b, cal, [](uint32_t p) { return p == Argb(clWindow); }), cal.Width() * cal.Height() / 3);
+    EXPECT_GT(CountPixels(b, cal, [](uint32_t p) { return p == Argb(clWindow); }),
+              cal.Width() * cal.Height() / 3);
     EXPECT_GT(InkCount(b, form->calendar->TitleRect().Offset(origin.x, origin.y)), 30);
     int highlighted = 0;
     for (int row = 0; row < 6; ++row)

@@ -5,9 +5,9 @@
 #include <array>
 #include <cstdio>
 
-#include "PixelTools.h"
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
+#include "PixelTools.h"
 #include "render/GridPrint.h"
 #include "render/Renderer.h"
 #include "render/Snapshot.h"
@@ -33,8 +33,9 @@ RecordsetPtr PeriodRows(int count) {
     fields[4].type = adInteger;
     RecordsetPtr rs = Recordset::Create(fields);
     for (int i = 1; i <= count; ++i)
-        rs->AppendRow({Variant("00" + std::to_string(i % 3 + 1)), Variant("短期理财运作期第" + std::to_string(i) + "期"),
-                       Variant(i % 4 == 0 ? 1 : 0), Variant(i % 2 == 1), Variant(i * 1000)});
+        rs->AppendRow({Variant("00" + std::to_string(i % 3 + 1)),
+                       Variant("短期理财运作期第" + std::to_string(i) + "期"), Variant(i % 4 == 0 ? 1 : 0),
+                       Variant(i % 2 == 1), Variant(i * 1000)});
     return rs;
 }
 
@@ -46,7 +47,8 @@ std::string Shell(const std::string& command) {
     if (!pipe) return out;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
     pclose(pipe);
     return out;
 }
@@ -56,8 +58,10 @@ TPoint FindCheckBox(const TBitmap& b, const TRect& r) {
     for (int y = r.Top; y + 13 <= r.Bottom; ++y)
         for (int x = r.Left; x + 13 <= r.Right; ++x) {
             if (b.Pixel(x, y) != Argb(clBtnShadow) || b.Pixel(x + 2, y + 2) != Argb(clWindow)) continue;
-            const bool sunken = b.Pixel(x + 1, y + 1) == Argb(cl3DDkShadow) && b.Pixel(x + 12, y + 12) == Argb(clBtnHighlight);
-            const bool flat = b.Pixel(x + 12, y + 12) == Argb(clBtnShadow) && b.Pixel(x + 1, y + 1) == Argb(clWindow);
+            const bool sunken = b.Pixel(x + 1, y + 1) == Argb(cl3DDkShadow) &&
+                                b.Pixel(x + 12, y + 12) == Argb(clBtnHighlight);
+            const bool flat =
+                b.Pixel(x + 12, y + 12) == Argb(clBtnShadow) && b.Pixel(x + 1, y + 1) == Argb(clWindow);
             if (sunken || flat) return {x, y};
         }
     return {-1, -1};
@@ -97,7 +101,8 @@ protected:
         add("L_JE", "金额", 90);
         grid->OnGetCellParams = TGetCellEhParamsEvent::FromCallable(
             [this](TObject*, TColumnEh*, TFont&, TColor& background, TGridDrawState state) {
-                if (!(state & gdSelected) && ds->FieldByName("L_STATE")->AsInteger() == 1) background = kReviewedColor;
+                if (!(state & gdSelected) && ds->FieldByName("L_STATE")->AsInteger() == 1)
+                    background = kReviewedColor;
             });
         form->Show();
     }
@@ -166,8 +171,8 @@ TEST_F(GridRenderTest, SnapshotShowsTitlesMarkersCheckBoxesAndRowColours) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x)
             if (b.Pixel(x, y) != bare.Pixel(x, y)) {
-                changed = differing++ ? TRect{std::min(changed.Left, x), std::min(changed.Top, y), std::max(changed.Right, x + 1),
-                                              std::max(changed.Bottom, y + 1)}
+                changed = differing++ ? TRect{std::min(changed.Left, x), std::min(changed.Top, y),
+                                              std::max(changed.Right, x + 1), std::max(changed.Bottom, y + 1)}
                                       : Bounds(x, y, 1, 1);
             }
     EXPECT_GT(differing, 5);

@@ -17,14 +17,16 @@ std::string Shell(const std::string& command) {
     if (!pipe) return out;
     std::array<char, 4096> buf{};
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
+        out.append(buf.data(), n);
     pclose(pipe);
     return out;
 }
 
 std::string Quote(const std::string& path) {
     std::string q = "'";
-    for (char c : path) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : path)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
 }
 
@@ -35,7 +37,8 @@ int PageCount(const std::string& pdf) {
 }
 
 std::string PageText(const std::string& pdf, int page) {
-    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " + Quote(pdf) + " - 2>/dev/null");
+    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                 Quote(pdf) + " - 2>/dev/null");
 }
 
 TPrintColumn Col(const std::string& caption, int width, TPrintAlignment a = TPrintAlignment::Left) {
@@ -53,7 +56,8 @@ TPrintTable PeriodTable(int rows) {
                  Col("结束日期", 80, TPrintAlignment::Center), Col("金额", 90, TPrintAlignment::Right)};
     for (int i = 1; i <= rows; ++i) {
         TPrintRow r;
-        r.Cells = {"001", "YZQ" + std::to_string(1000 + i), "2024-01-01", "2024-01-31", std::to_string(i * 100) + ".00"};
+        r.Cells = {"001", "YZQ" + std::to_string(1000 + i), "2024-01-01", "2024-01-31",
+                   std::to_string(i * 100) + ".00"};
         if (i % 10 == 0) r.Color = RGB(0xFF, 0xF0, 0xC0);
         t.Rows.push_back(std::move(r));
     }
@@ -106,11 +110,13 @@ TEST(PrintTable, RowsSplitAtThePageCapacity) {
 
 TEST(PrintTable, ColumnsWiderThanThePageShrinkToFit) {
     TPrintTable table = PeriodTable(3);
-    for (TPrintColumn& c : table.Columns) c.Width = 400;
+    for (TPrintColumn& c : table.Columns)
+        c.Width = 400;
     const TPrintOptions options;
     const TPrintLayout layout = LayoutPrintTable(table, options);
     int total = 0;
-    for (int w : layout.ColumnWidths) total += w;
+    for (int w : layout.ColumnWidths)
+        total += w;
     EXPECT_LE(total, options.PageSize.cx - options.MarginLeft - options.MarginRight);
     EXPECT_GT(total, options.PageSize.cx - options.MarginLeft - options.MarginRight - 10);
 }

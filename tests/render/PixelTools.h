@@ -14,19 +14,22 @@ namespace rt {
 
 inline uint32_t Argb(TColor color) {
     const TColor c = ColorToRGB(color);
-    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
 inline int Luma(uint32_t argb) {
-    return static_cast<int>((((argb >> 16) & 0xFF) * 299 + ((argb >> 8) & 0xFF) * 587 + (argb & 0xFF) * 114) / 1000);
+    return static_cast<int>((((argb >> 16) & 0xFF) * 299 + ((argb >> 8) & 0xFF) * 587 + (argb & 0xFF) * 114) /
+                            1000);
 }
 
 // Dark enough to be text or a line drawn in black on a light ground.
-inline bool IsInk(uint32_t argb) { return Luma(argb) < 110; }
+inline bool IsInk(uint32_t argb) {
+    return Luma(argb) < 110;
+}
 
 // Pixels in r (clipped to the bitmap) for which pred holds.
-template <class Pred>
-int CountPixels(const TBitmap& b, const TRect& r, Pred pred) {
+template <class Pred> int CountPixels(const TBitmap& b, const TRect& r, Pred pred) {
     int n = 0;
     for (int y = std::max(0, r.Top); y < std::min(b.Height(), r.Bottom); ++y)
         for (int x = std::max(0, r.Left); x < std::min(b.Width(), r.Right); ++x)
@@ -34,7 +37,9 @@ int CountPixels(const TBitmap& b, const TRect& r, Pred pred) {
     return n;
 }
 
-inline int InkCount(const TBitmap& b, const TRect& r) { return CountPixels(b, r, IsInk); }
+inline int InkCount(const TBitmap& b, const TRect& r) {
+    return CountPixels(b, r, IsInk);
+}
 
 // The smallest rectangle holding every ink pixel of r; empty when there is none.
 inline TRect InkBounds(const TBitmap& b, const TRect& r) {
@@ -44,7 +49,8 @@ inline TRect InkBounds(const TBitmap& b, const TRect& r) {
         for (int x = std::max(0, r.Left); x < std::min(b.Width(), r.Right); ++x)
             if (IsInk(b.Pixel(x, y))) {
                 if (!any) out = {x, y, x + 1, y + 1};
-                out = {std::min(out.Left, x), std::min(out.Top, y), std::max(out.Right, x + 1), std::max(out.Bottom, y + 1)};
+                out = {std::min(out.Left, x), std::min(out.Top, y), std::max(out.Right, x + 1),
+                       std::max(out.Bottom, y + 1)};
                 any = true;
             }
     return out;
@@ -77,8 +83,9 @@ private:
 inline std::filesystem::path OutputDir() {
     const char* env = std::getenv("ZN_TEST_OUT");
     // Run by hand: beside the test binary, in the build tree.
-    std::filesystem::path dir = env && *env ? std::filesystem::path(env)
-                                            : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test-output";
+    std::filesystem::path dir =
+        env && *env ? std::filesystem::path(env)
+                    : std::filesystem::read_symlink("/proc/self/exe").parent_path() / "test-output";
     dir /= "render";
     std::filesystem::create_directories(dir);
     return dir;

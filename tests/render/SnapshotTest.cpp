@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "PixelTools.h"
-#include "SampleForm.h"
 #include "render/Renderer.h"
 #include "render/Snapshot.h"
+#include "SampleForm.h"
 #include "vcl/TestDriver.h"
 
 using namespace rt;
@@ -80,7 +80,8 @@ TEST_F(SnapshotTest, DisabledCaptionsAreGreyed) {
     TSampleForm* form = NewForm<TSampleForm>(app.App());
     form->Show();
     const TBitmap b = SnapshotToBitmap(*form);
-    const TRect enabled = FormRect(form->btnNew).Inflated(-3, -3), disabled = FormRect(form->btnDisabled).Inflated(-3, -3);
+    const TRect enabled = FormRect(form->btnNew).Inflated(-3, -3),
+                disabled = FormRect(form->btnDisabled).Inflated(-3, -3);
     EXPECT_GT(InkCount(b, enabled), 30);
     // Greyed text is drawn in the shadow colour (with a white relief), not in black.
     EXPECT_LT(InkCount(b, disabled), 5);

@@ -24,10 +24,16 @@ TEST(ShortCutText, EncodesLikeTheFramework) {
         const char* text;
         TShortCut sc;
     } cases[] = {
-        {"F5", VK_F5}, {"Ins", VK_INSERT}, {"Del", VK_DELETE}, {"Enter", VK_RETURN},
-        {"Ctrl+F", static_cast<TShortCut>('F' | scCtrl)}, {"ctrl+f", static_cast<TShortCut>('F' | scCtrl)},
-        {"Shift+Ctrl+A", static_cast<TShortCut>('A' | scShift | scCtrl)}, {"Alt+F4", static_cast<TShortCut>(static_cast<TShortCut>(VK_F4) | scAlt)},
-        {"Bogus", 0}, {"", 0},
+        {"F5", VK_F5},
+        {"Ins", VK_INSERT},
+        {"Del", VK_DELETE},
+        {"Enter", VK_RETURN},
+        {"Ctrl+F", static_cast<TShortCut>('F' | scCtrl)},
+        {"ctrl+f", static_cast<TShortCut>('F' | scCtrl)},
+        {"Shift+Ctrl+A", static_cast<TShortCut>('A' | scShift | scCtrl)},
+        {"Alt+F4", static_cast<TShortCut>(static_cast<TShortCut>(VK_F4) | scAlt)},
+        {"Bogus", 0},
+        {"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -205,7 +211,7 @@ TEST(MenuStructure, InsertDeleteAndFreeingKeepTheTreeConsistent) {
     EXPECT_EQ(a->Count(), 0);
     menu->Items()->Delete(0);
     EXPECT_EQ(sep->Parent(), nullptr);
-    delete menu; // frees the items still in it; the owner's list forgets them
+    delete menu;                          // frees the items still in it; the owner's list forgets them
     EXPECT_EQ(owner.ComponentCount(), 1); // only the separator taken out before
 }
 

@@ -85,7 +85,8 @@ TEST_F(ControlsTest, ComponentStateTellsCreationAndDestruction) {
     } ways[] = {
         {"Free", [](TForm* f) { f->Free(); }},
         {"delete", [](TForm* f) { delete f; }},
-        {"Release", [](TForm* f) {
+        {"Release",
+         [](TForm* f) {
              f->Release();
              ProcessMessages();
          }},
@@ -265,7 +266,9 @@ TEST_F(ControlsTest, EnterAndExitEventsFollowTheFocus) {
     b->SetParent(form);
     b->SetName("b");
     auto logger = [&](const char* what) {
-        return TNotifyEvent::FromCallable([&log, what](TObject* s) { log.push_back(std::string(what) + static_cast<TComponent*>(s)->Name()); });
+        return TNotifyEvent::FromCallable([&log, what](TObject* s) {
+            log.push_back(std::string(what) + static_cast<TComponent*>(s)->Name());
+        });
     };
     a->OnEnter = logger("enter ");
     a->OnExit = logger("exit ");

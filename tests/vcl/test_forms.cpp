@@ -5,12 +5,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "vcl/Backend.h"
 #include "vcl/BasicCtrls.h"
 #include "vcl/Buttons.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
-#include "vcl/Backend.h"
 #include "vcl/Resources.h"
 #include "vcl/TestDriver.h"
 
@@ -235,7 +235,8 @@ TEST(Clipboard, HoldsText) {
 std::vector<uint8_t> SmallBmp() {
     std::vector<uint8_t> b = {'B', 'M'};
     auto le = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     const uint32_t stride = 8, dataSize = stride * 2;
     le(54 + dataSize, 4);
@@ -253,9 +254,11 @@ std::vector<uint8_t> SmallBmp() {
     le(0, 4);
     le(0, 4);
     // Bottom row first: red, white.
-    for (uint8_t v : {0, 0, 255, 255, 255, 255, 0, 0}) b.push_back(v);
+    for (uint8_t v : {0, 0, 255, 255, 255, 255, 0, 0})
+        b.push_back(v);
     // Top row: blue, green.
-    for (uint8_t v : {255, 0, 0, 0, 255, 0, 0, 0}) b.push_back(v);
+    for (uint8_t v : {255, 0, 0, 0, 255, 0, 0, 0})
+        b.push_back(v);
     return b;
 }
 
@@ -264,7 +267,8 @@ TEST(Resources, BitmapsLoadByModuleAndName) {
     const HINSTANCE module = ModuleHandleOf(reinterpret_cast<const void*>(&SmallBmp));
     ASSERT_NE(module, 0u);
     {
-        TResourceRegistration reg(reinterpret_cast<const void*>(&SmallBmp), "MAP_TOOLS", bmp.data(), bmp.size());
+        TResourceRegistration reg(reinterpret_cast<const void*>(&SmallBmp), "MAP_TOOLS", bmp.data(),
+                                  bmp.size());
         TImage image(nullptr);
         image.Picture().Bitmap().LoadFromResourceName(module, "map_tools");
         ASSERT_NE(image.Picture().Graphic(), nullptr);
@@ -285,7 +289,8 @@ TEST(Resources, BitmapsLoadByModuleAndName) {
 
 TEST(Resources, FilesEmbeddedAtBuildTimeBelongToTheirTarget) {
     std::ifstream in(ZN_EMBEDDED_FILE, std::ios::binary);
-    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
     ASSERT_FALSE(expected.empty());
     const HINSTANCE program = ModuleHandleOf(reinterpret_cast<const void*>(&SmallBmp));
     const std::vector<uint8_t>* data = FindResource(program, "zn_embedded");
@@ -293,7 +298,8 @@ TEST(Resources, FilesEmbeddedAtBuildTimeBelongToTheirTarget) {
     EXPECT_EQ(*data, expected);
     EXPECT_EQ(FindResource(0, "ZN_EMBEDDED"), data);
     // Another module's lookup does not see it.
-    EXPECT_EQ(FindResource(ModuleHandleOf(reinterpret_cast<const void*>(&FindResource)), "ZN_EMBEDDED"), nullptr);
+    EXPECT_EQ(FindResource(ModuleHandleOf(reinterpret_cast<const void*>(&FindResource)), "ZN_EMBEDDED"),
+              nullptr);
 }
 
 } // namespace

@@ -17,7 +17,8 @@ struct Line {
 
 std::vector<Line> Lines(const TRecordingCanvas& c) {
     std::vector<Line> out;
-    for (const TCanvasRecord& r : c.Of(TCanvasOp::TextLine)) out.push_back({r.text, r.rect, r.underline});
+    for (const TCanvasRecord& r : c.Of(TCanvasOp::TextLine))
+        out.push_back({r.text, r.rect, r.underline});
     return out;
 }
 
@@ -33,21 +34,43 @@ TEST(DrawText, FlagsPlaceTheText) {
     } cases[] = {
         {"left top", "abc", DT_LEFT, {"abc"}, {Bounds(10, 20, 18, 15)}, {-1}},
         {"right", "abc", DT_RIGHT, {"abc"}, {Bounds(92, 20, 18, 15)}, {-1}},
-        {"centre, vertical centre", "abc", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {"abc"}, {Bounds(51, 32, 18, 15)}, {-1}},
+        {"centre, vertical centre",
+         "abc",
+         DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+         {"abc"},
+         {Bounds(51, 32, 18, 15)},
+         {-1}},
         {"bottom", "ab", DT_BOTTOM | DT_SINGLELINE, {"ab"}, {Bounds(10, 45, 12, 15)}, {-1}},
         {"vertical centre needs single line", "ab", DT_VCENTER, {"ab"}, {Bounds(10, 20, 12, 15)}, {-1}},
         {"prefix", "&File", DT_LEFT, {"File"}, {Bounds(10, 20, 24, 15)}, {0}},
         {"double ampersand", "a&&b", DT_LEFT, {"a&b"}, {Bounds(10, 20, 18, 15)}, {-1}},
         {"no prefix", "a&b", DT_NOPREFIX, {"a&b"}, {Bounds(10, 20, 18, 15)}, {-1}},
         {"prefix before Chinese", "开&始", DT_LEFT, {"开始"}, {Bounds(10, 20, 24, 15)}, {3}},
-        {"word break at blanks", "aaaa bbbb cccc dddd", DT_WORDBREAK, {"aaaa bbbb cccc", "dddd"},
-         {Bounds(10, 20, 84, 15), Bounds(10, 35, 24, 15)}, {-1, -1}},
-        {"word break inside long Chinese", "一二三四五六七八九十", DT_WORDBREAK, {"一二三四五六七八", "九十"},
-         {Bounds(10, 20, 96, 15), Bounds(10, 35, 24, 15)}, {-1, -1}},
+        {"word break at blanks",
+         "aaaa bbbb cccc dddd",
+         DT_WORDBREAK,
+         {"aaaa bbbb cccc", "dddd"},
+         {Bounds(10, 20, 84, 15), Bounds(10, 35, 24, 15)},
+         {-1, -1}},
+        {"word break inside long Chinese",
+         "一二三四五六七八九十",
+         DT_WORDBREAK,
+         {"一二三四五六七八", "九十"},
+         {Bounds(10, 20, 96, 15), Bounds(10, 35, 24, 15)},
+         {-1, -1}},
         {"single line ignores breaks", "ab\ncd", DT_SINGLELINE, {"abcd"}, {Bounds(10, 20, 24, 15)}, {-1}},
-        {"new lines break", "ab\r\ncd", DT_LEFT, {"ab", "cd"}, {Bounds(10, 20, 12, 15), Bounds(10, 35, 12, 15)}, {-1, -1}},
-        {"end ellipsis", "abcdefghijklmnopqrstuvwxyz", DT_SINGLELINE | DT_END_ELLIPSIS, {"abcdefghijklm..."},
-         {Bounds(10, 20, 96, 15)}, {-1}},
+        {"new lines break",
+         "ab\r\ncd",
+         DT_LEFT,
+         {"ab", "cd"},
+         {Bounds(10, 20, 12, 15), Bounds(10, 35, 12, 15)},
+         {-1, -1}},
+        {"end ellipsis",
+         "abcdefghijklmnopqrstuvwxyz",
+         DT_SINGLELINE | DT_END_ELLIPSIS,
+         {"abcdefghijklm..."},
+         {Bounds(10, 20, 96, 15)},
+         {-1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

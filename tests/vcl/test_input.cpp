@@ -25,12 +25,15 @@ struct InputTest : ::testing::Test {
     void Wire(TControl* c, const std::string& name) {
         c->OnClick = Note(name + " click");
         c->OnDblClick = Note(name + " dblclick");
-        c->OnMouseDown = TMouseEvent::FromCallable([this, name](TObject*, TMouseButton b, TShiftState s, int x, int y) {
-            log.push_back(name + " down " + std::to_string(b) + ((s & ssDouble) ? " double" : "") + " " + std::to_string(x) + "," + std::to_string(y));
-        });
-        c->OnMouseUp = TMouseEvent::FromCallable([this, name](TObject*, TMouseButton b, TShiftState, int, int) {
-            log.push_back(name + " up " + std::to_string(b));
-        });
+        c->OnMouseDown =
+            TMouseEvent::FromCallable([this, name](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+                log.push_back(name + " down " + std::to_string(b) + ((s & ssDouble) ? " double" : "") + " " +
+                              std::to_string(x) + "," + std::to_string(y));
+            });
+        c->OnMouseUp =
+            TMouseEvent::FromCallable([this, name](TObject*, TMouseButton b, TShiftState, int, int) {
+                log.push_back(name + " up " + std::to_string(b));
+            });
     }
 };
 
@@ -44,8 +47,8 @@ TEST_F(InputTest, ClickRunsDownClickUpInTheFrameworksOrder) {
     EXPECT_EQ(log, (std::vector<std::string>{"panel down 0 10,20", "panel click", "panel up 0"}));
     log.clear();
     DblClick(panel, 5, 5);
-    EXPECT_EQ(log, (std::vector<std::string>{"panel down 0 5,5", "panel click", "panel up 0", "panel dblclick",
-                                             "panel down 0 double 5,5", "panel up 0"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"panel down 0 5,5", "panel click", "panel up 0",
+                                             "panel dblclick", "panel down 0 double 5,5", "panel up 0"}));
 }
 
 TEST_F(InputTest, ReleaseOutsideTheControlIsNoClick) {
@@ -103,8 +106,8 @@ TEST_F(InputTest, MovesGoToTheControlUnderTheMouseOrToTheOneHoldingIt) {
     b->SetBounds(200, 10, 100, 100);
     for (auto [c, name] : {std::pair<TControl*, std::string>{a, "a"}, {b, "b"}})
         c->OnMouseMove = TMouseMoveEvent::FromCallable([this, name](TObject*, TShiftState s, int x, int y) {
-            log.push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) + ((s & ssShift) ? " shift" : "") +
-                          ((s & ssLeft) ? " left" : ""));
+            log.push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) +
+                          ((s & ssShift) ? " shift" : "") + ((s & ssLeft) ? " left" : ""));
         });
     form->Show();
     MouseMove(a, 5, 6, ssShift);
@@ -113,7 +116,8 @@ TEST_F(InputTest, MovesGoToTheControlUnderTheMouseOrToTheOneHoldingIt) {
     MouseMove(b, 1, 2, ssLeft); // a holds the mouse: the move is a's, in a's coordinates
     MouseUp(b, 1, 2);
     MouseMove(b, 3, 4);
-    EXPECT_EQ(log, (std::vector<std::string>{"a move 5,6 shift", "b move 1,2", "a move 191,2 left", "b move 3,4"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"a move 5,6 shift", "b move 1,2", "a move 191,2 left", "b move 3,4"}));
 }
 
 TEST_F(InputTest, TheControlUnderTheMouseIsToldWhenTheMouseEntersAndLeaves) {
@@ -123,7 +127,8 @@ TEST_F(InputTest, TheControlUnderTheMouseIsToldWhenTheMouseEntersAndLeaves) {
     auto* label = new TLabel(form); // a graphic control inside the panel
     label->SetParent(panel);
     label->SetBounds(10, 10, 40, 20);
-    for (auto [c, name] : {std::pair<TControl*, std::string>{form, "form"}, {panel, "panel"}, {label, "label"}}) {
+    for (auto [c, name] :
+         {std::pair<TControl*, std::string>{form, "form"}, {panel, "panel"}, {label, "label"}}) {
         c->OnMouseEnter = Note(name + " enter");
         c->OnMouseLeave = Note(name + " leave");
     }
@@ -136,7 +141,8 @@ TEST_F(InputTest, TheControlUnderTheMouseIsToldWhenTheMouseEntersAndLeaves) {
     EXPECT_FALSE(panel->MouseInControl());
     EXPECT_EQ(Application->MouseControl(), label);
     Application->MouseLeftWindow(form);
-    EXPECT_EQ(log, (std::vector<std::string>{"form enter", "form leave", "panel enter", "panel leave", "label enter", "label leave"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"form enter", "form leave", "panel enter", "panel leave",
+                                             "label enter", "label leave"}));
     EXPECT_EQ(Application->MouseControl(), nullptr);
     // A control freed under the mouse is simply forgotten.
     MouseMove(label, 5, 5);
@@ -203,11 +209,14 @@ TEST_F(InputTest, KeyPreviewFormSeesKeysFirstAndMaySwallowThem) {
         log.push_back(std::string("form char ") + c);
         if (c == 'x') c = 'y';
     });
-    b->OnKeyDown = TKeyEvent::FromCallable([&](TObject*, Word& key, TShiftState) { log.push_back("button " + std::to_string(key)); });
-    b->OnKeyPress = TKeyPressEvent::FromCallable([&](TObject*, char& c) { log.push_back(std::string("button char ") + c); });
+    b->OnKeyDown = TKeyEvent::FromCallable(
+        [&](TObject*, Word& key, TShiftState) { log.push_back("button " + std::to_string(key)); });
+    b->OnKeyPress = TKeyPressEvent::FromCallable(
+        [&](TObject*, char& c) { log.push_back(std::string("button char ") + c); });
     KeyDown(VK_F3);
     KeyDown('X');
-    EXPECT_EQ(log, (std::vector<std::string>{"form 114", "form 88", "button 88", "form char x", "button char y"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"form 114", "form 88", "button 88", "form char x", "button char y"}));
 }
 
 // A control that drops pasting in its window procedure and collects multi-byte characters.
@@ -222,7 +231,8 @@ public:
             // Take the continuation bytes already waiting, so the character arrives whole.
             std::string ch(1, static_cast<char>(m.WParam));
             TMessage next;
-            while (PeekMessage(next, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) && (next.WParam & 0xC0) == 0x80) {
+            while (PeekMessage(next, Handle(), WM_CHAR, WM_CHAR, PM_NOREMOVE) &&
+                   (next.WParam & 0xC0) == 0x80) {
                 PeekMessage(next, Handle(), WM_CHAR, WM_CHAR, PM_REMOVE);
                 ch += static_cast<char>(next.WParam);
             }
@@ -267,7 +277,8 @@ TEST_F(InputTest, PostedMessagesAreHandledInOrderAfterProcessMessages) {
     EXPECT_EQ(SendMessage(r, 1594, 9999, 15), 0);
     ASSERT_EQ(r->seen.size(), 1u);
     ProcessMessages();
-    EXPECT_EQ(r->seen, (std::vector<std::pair<uint32_t, LPARAM>>{{1594, 15}, {1123, 0}, {WM_USER + 1, 15}, {WM_USER + 3, 30}}));
+    EXPECT_EQ(r->seen, (std::vector<std::pair<uint32_t, LPARAM>>{
+                           {1594, 15}, {1123, 0}, {WM_USER + 1, 15}, {WM_USER + 3, 30}}));
     // A message for a freed window is dropped; its handle finds nothing.
     const HWND h = r->Handle();
     PostMessage(r, WM_USER + 5);

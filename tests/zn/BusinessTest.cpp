@@ -88,7 +88,11 @@ TEST(ZnMsgBox, DecodesTheWindowsFlagsTheModuleUses) {
         {16, {znmb::IdOK}, TMsgBoxIcon::Stop, znmb::IdOK, znmb::IdOK},
         {289, {znmb::IdOK, znmb::IdCancel}, TMsgBoxIcon::Question, znmb::IdCancel, znmb::IdCancel},
         {0x24, {znmb::IdYes, znmb::IdNo}, TMsgBoxIcon::Question, znmb::IdYes, 0},
-        {0x201, {znmb::IdOK, znmb::IdCancel}, TMsgBoxIcon::None, znmb::IdOK, znmb::IdCancel}, // no third button
+        {0x201,
+         {znmb::IdOK, znmb::IdCancel},
+         TMsgBoxIcon::None,
+         znmb::IdOK,
+         znmb::IdCancel}, // no third button
     };
     for (const BoxCase& c : cases) {
         SCOPED_TRACE(c.flags);

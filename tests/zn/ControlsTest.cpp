@@ -14,8 +14,7 @@ struct ChangeCounter {
 };
 
 // A shown form holding the control, so that simulated input reaches it.
-template <class C>
-struct OnForm {
+template <class C> struct OnForm {
     TForm* form;
     C* control;
     OnForm() {

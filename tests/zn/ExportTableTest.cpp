@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "rtl/DateTime.h"
 #include "TestOutput.h"
 #include "XlsxRead.h"
-#include "rtl/DateTime.h"
 #include "zn/ExportTable.h"
 
 namespace fs = std::filesystem;
@@ -16,8 +16,8 @@ TEST(ZnXlsxExport, WritesATitleRowColumnTitlesAndTypedCells) {
     t.Columns = {{"账套", 200, TExportAlignment::Left, false},
                  {"开始日期", 80, TExportAlignment::Center, false},
                  {"金额", 80, TExportAlignment::Right, false}};
-    t.Rows.push_back({TExportCell::OfText("001_货币基金A & \"B\" <C>"), TExportCell::OfDate(EncodeDate(2011, 12, 1)),
-                      TExportCell::OfNumber(1234.5)});
+    t.Rows.push_back({TExportCell::OfText("001_货币基金A & \"B\" <C>"),
+                      TExportCell::OfDate(EncodeDate(2011, 12, 1)), TExportCell::OfNumber(1234.5)});
     t.Rows.push_back({TExportCell::OfText("002"), TExportCell::Blank()}); // a short row
     const std::string path = (FreshTestDir("xlsx") / "out.xlsx").string();
     std::string error;
@@ -81,7 +81,9 @@ TEST(ZnSafeFileName, NamesFromTheServerCannotSteerThePath) {
         {"a*b?c\"d<e>f|g", "a_b_c_d_e_f_g"},
         {" .name. ", "name"},
         {"", "export"},
-        {std::string("bad\xff\xfe" "byte"), "bad__byte"},
+        {std::string("bad\xff\xfe"
+                     "byte"),
+         "bad__byte"},
         {"v1.2", "v1.2"},
     };
     for (const auto& [in, out] : cases) {
@@ -91,8 +93,9 @@ TEST(ZnSafeFileName, NamesFromTheServerCannotSteerThePath) {
     const std::string longName(300, 'x');
     EXPECT_EQ(SafeFileName(longName).size(), 200u);
     std::string chinese;
-    for (int i = 0; i < 100; ++i) chinese += "期"; // 3 bytes each
-    EXPECT_EQ(SafeFileName(chinese).size(), 198u);  // never half a character
+    for (int i = 0; i < 100; ++i)
+        chinese += "期";                           // 3 bytes each
+    EXPECT_EQ(SafeFileName(chinese).size(), 198u); // never half a character
 }
 
 TEST(ZnSafeFileName, ExportFilePathStaysInTheFolder) {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "TestOutput.h"
 #include "rtl/CodePage.h"
+#include "TestOutput.h"
 #include "zn/FakeHost.h"
 #include "zn/IniFile.h"
 

@@ -5,13 +5,13 @@
 #include <fstream>
 #include <regex>
 
-#include "TestOutput.h"
-#include "XlsxRead.h"
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
 #include "render/PrintTable.h"
 #include "rtl/DateTime.h"
+#include "TestOutput.h"
 #include "vcl/TestDriver.h"
+#include "XlsxRead.h"
 #include "zn/FakeHost.h"
 #include "zn/RepExport.h"
 
@@ -181,7 +181,8 @@ TEST(ZnRepExport, ANameFromTheServerNeverLeavesTheChosenFolder) {
     EXPECT_TRUE(fs::exists(written));
     EXPECT_FALSE(fs::exists(dir.parent_path() / "evil"));
     int files = 0;
-    for (const auto& e : fs::recursive_directory_iterator(dir.parent_path())) files += e.is_regular_file();
+    for (const auto& e : fs::recursive_directory_iterator(dir.parent_path()))
+        files += e.is_regular_file();
     EXPECT_EQ(files, 1);
 }
 
@@ -210,7 +211,8 @@ int PdfPageCount(const fs::path& file) {
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.rfind("%PDF-", 0) != 0) return -1;
     const std::regex page(R"(/Type\s*/Page[^s])");
-    return static_cast<int>(std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
+    return static_cast<int>(
+        std::distance(std::sregex_iterator(bytes.begin(), bytes.end(), page), std::sregex_iterator()));
 }
 } // namespace
 

@@ -40,9 +40,9 @@ TEST(ZnUtils, StrToArraySplitsAtEveryDelimiterKeepingEmptyPieces) {
 
 TEST(ZnUtils, IsNumeric) {
     const std::pair<const char*, bool> cases[] = {
-        {"0", true},   {"7", true},    {"-12", true},  {"3.25", true}, {".5", true}, {"1e3", true},
-        {" 42 ", true}, {"", false},   {"-", false},   {".", false},   {"a", false}, {"1a", false},
-        {"1e", false}, {"1.2.3", false}, {"０", false}, {";", false},
+        {"0", true},    {"7", true},      {"-12", true}, {"3.25", true}, {".5", true}, {"1e3", true},
+        {" 42 ", true}, {"", false},      {"-", false},  {".", false},   {"a", false}, {"1a", false},
+        {"1e", false},  {"1.2.3", false}, {"０", false}, {";", false},
     };
     for (const auto& [text, numeric] : cases) {
         SCOPED_TRACE(text);
@@ -69,12 +69,14 @@ TEST(ZnUtils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
     std::vector<Item> items{{3, 0}, {1, 1}, {2, 2}, {1, 3}, {3, 4}, {0, 5}};
     doListSort(items, [](const Item& a, const Item& b) { return a.key - b.key; });
     std::vector<int> tags;
-    for (const Item& i : items) tags.push_back(i.tag);
+    for (const Item& i : items)
+        tags.push_back(i.tag);
     EXPECT_EQ(tags, (std::vector<int>{5, 1, 3, 2, 0, 4}));
 
     // A compare that answers at random (like one comparing missing controls as equal to all).
     std::vector<int> many(1000);
-    for (int i = 0; i < 1000; ++i) many[static_cast<size_t>(i)] = i;
+    for (int i = 0; i < 1000; ++i)
+        many[static_cast<size_t>(i)] = i;
     unsigned seed = 1;
     doListSort(many, [&](const int&, const int&) {
         seed = seed * 1103515245u + 12345u;
@@ -82,7 +84,8 @@ TEST(ZnUtils, DoListSortIsStableAndSurvivesAnInconsistentCompare) {
     });
     std::vector<int> sorted = many;
     std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(sorted[static_cast<size_t>(i)], i); // a permutation
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_EQ(sorted[static_cast<size_t>(i)], i); // a permutation
 }
 
 TEST(ZnUtils, UserAndFormRightsComeFromTheHost) {

@@ -5,7 +5,9 @@
 #include "zn/VariantList.h"
 
 namespace {
-Variant Node(int book, TDateTime start) { return Variant::ArrayOf({Variant(book), Variant::FromDate(start)}); }
+Variant Node(int book, TDateTime start) {
+    return Variant::ArrayOf({Variant(book), Variant::FromDate(start)});
+}
 } // namespace
 
 TEST(ZnVariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
@@ -18,9 +20,9 @@ TEST(ZnVariantList, IndexOfFindsArrayNodeIDsByShapeAndValue) {
     // An equal node ID built separately, with the number of another integer type.
     EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(int64_t{2}), Variant::FromDate(d1)})), 2);
     EXPECT_EQ(list.IndexOf(Node(3, d1)), -1);
-    EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(1)})), -1);                 // other shape
+    EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(1)})), -1); // other shape
     EXPECT_EQ(list.IndexOf(Variant::ArrayOf({Variant(1), Variant::FromDate(d1), Variant()})), -1);
-    EXPECT_EQ(list.IndexOf(Variant(1)), -1);                                       // plain value
+    EXPECT_EQ(list.IndexOf(Variant(1)), -1); // plain value
 }
 
 TEST(ZnVariantList, PlainValuesCompareTextWithLetterCase) {
@@ -35,7 +37,8 @@ TEST(ZnVariantList, PlainValuesCompareTextWithLetterCase) {
 
 TEST(ZnVariantList, DeleteKeepsTheOrderAndTheIndexValid) {
     TVariantList list;
-    for (int i = 0; i < 6; ++i) list.Add(Variant(i * 10));
+    for (int i = 0; i < 6; ++i)
+        list.Add(Variant(i * 10));
     list.Delete(1); // 0 20 30 40 50
     list.Delete(3); // 0 20 30 50
     list.Delete(3); // 0 20 30   (the last)

@@ -20,9 +20,12 @@ std::optional<std::string> ReadEntry(zip_t* z, const char* name) {
 
 std::string BuiltinFormat(int id) {
     switch (id) {
-    case 0: return "General";
-    case 14: return "m/d/yyyy";
-    default: return "builtin:" + std::to_string(id);
+    case 0:
+        return "General";
+    case 14:
+        return "m/d/yyyy";
+    default:
+        return "builtin:" + std::to_string(id);
     }
 }
 } // namespace
@@ -57,7 +60,8 @@ std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error
         }
         for (pugi::xml_node si : ssDoc.document_element().children("si")) {
             std::string text;
-            for (const pugi::xpath_node& t : si.select_nodes(".//t")) text += t.node().child_value();
+            for (const pugi::xpath_node& t : si.select_nodes(".//t"))
+                text += t.node().child_value();
             strings.push_back(text);
         }
     }

@@ -33,8 +33,8 @@ TEST(ZnpsADOData, LocatesANodeIDByItsKeyFieldsAndReadsBackEqualValues) {
     const Recordset& rs = *data.Recordset();
     EXPECT_EQ(rs.AbsolutePosition(), 2);
     // The values read back make a node ID equal to the one located.
-    const Variant readBack = Variant::ArrayOf(
-        {TpsADOData::GetFieldValue(rs, "L_ZTBH"), TpsADOData::GetFieldValue(rs, "d_ksrq")});
+    const Variant readBack =
+        Variant::ArrayOf({TpsADOData::GetFieldValue(rs, "L_ZTBH"), TpsADOData::GetFieldValue(rs, "d_ksrq")});
     EXPECT_EQ(readBack, node);
     EXPECT_FALSE(data.Locate(Variant::ArrayOf({Variant(3), Variant::FromDate(EncodeDate(2011, 12, 1))})));
 }

@@ -29,8 +29,8 @@ extern bool UseButtonsBitmapCache;
 void PaintButtonControlEh(void* dc, const TRect& rect, TColor parentColor, TDrawButtonControlStyleEh style,
                           int downButton, bool flat, bool active, bool enabled, TCheckBoxState state);
 void PaintButtonControlEh(TCanvas& canvas, const TRect& rect, TColor parentColor,
-                          TDrawButtonControlStyleEh style, int downButton, bool flat, bool active, bool enabled,
-                          TCheckBoxState state);
+                          TDrawButtonControlStyleEh style, int downButton, bool flat, bool active,
+                          bool enabled, TCheckBoxState state);
 
 // Empties the bitmap cache (its size is bounded; tests use the count).
 void ClearButtonsBitmapCache();

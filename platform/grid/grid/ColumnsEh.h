@@ -64,7 +64,10 @@ public:
     // The grid cell the parameters are for (indicator counted, title row 0); -1 when not painting.
     int Col() const { return m_col; }
     int Row() const { return m_row; }
-    void SetCell(int col, int row) { m_col = col; m_row = row; }
+    void SetCell(int col, int row) {
+        m_col = col;
+        m_row = row;
+    }
 
 private:
     std::string m_text;
@@ -201,7 +204,10 @@ public:
     // Font of the data cells; unless set, the grid's font.
     TFont Font() const;
     void SetFont(const TFont& font);
-    void RestoreDefaultFont() { m_fontAssigned = false; Changed(); }
+    void RestoreDefaultFont() {
+        m_fontAssigned = false;
+        Changed();
+    }
 
     TColumnEhType GetColumnType() const;
     // The text the grid shows for the current record (for key-pick lists the caption; empty

@@ -43,21 +43,21 @@ enum : TDBGridOptions {
 
 using TDBGridEhOptions = uint32_t;
 enum : TDBGridEhOptions {
-    dghFixed3D = 1u << 0,      // title and indicator cells drawn with raised 3-D edges
-    dghFrozen3D = 1u << 1,     // frozen data cells drawn with 3-D edges
-    dghFooter3D = 1u << 2,     // footer cells drawn with 3-D edges
-    dghData3D = 1u << 3,       // data cells drawn with 3-D edges (the text area is 1 pixel smaller)
+    dghFixed3D = 1u << 0,        // title and indicator cells drawn with raised 3-D edges
+    dghFrozen3D = 1u << 1,       // frozen data cells drawn with 3-D edges
+    dghFooter3D = 1u << 2,       // footer cells drawn with 3-D edges
+    dghData3D = 1u << 3,         // data cells drawn with 3-D edges (the text area is 1 pixel smaller)
     dghHighlightFocus = 1u << 4, // the focused cell is highlighted, not only framed
     // Kept as a form setting: clears a block selection on moving, and this grid has none.
     dghClearSelection = 1u << 5,
-    dghRowHighlight = 1u << 6, // every cell of the current row is drawn as selected
-    dghAutoSortMarking = 1u << 7, // a title-button click cycles that column's sort marker itself
+    dghRowHighlight = 1u << 6,             // every cell of the current row is drawn as selected
+    dghAutoSortMarking = 1u << 7,          // a title-button click cycles that column's sort marker itself
     dghDblClickOptimizeColWidth = 1u << 8, // a double click on a title separator fits the width
 };
 
 // Sender is the grid.
-using TGetCellEhParamsEvent =
-    TDelegate<void(TObject* Sender, TColumnEh* Column, TFont& AFont, TColor& Background, TGridDrawState State)>;
+using TGetCellEhParamsEvent = TDelegate<void(TObject* Sender, TColumnEh* Column, TFont& AFont,
+                                             TColor& Background, TGridDrawState State)>;
 // DataCol is the column's index in Columns; Rect is the cell in client coordinates.
 using TDrawColumnEhCellEvent =
     TDelegate<void(TObject* Sender, const TRect& Rect, int DataCol, TColumnEh* Column, TGridDrawState State)>;
@@ -147,7 +147,10 @@ public:
     void SetBorderStyle(TBorderStyle style);
     // The grid draws every cell itself before OnDrawColumnCell; off, only the background.
     bool DefaultDrawing() const { return m_defaultDrawing; }
-    void SetDefaultDrawing(bool on) { m_defaultDrawing = on; Invalidate(); }
+    void SetDefaultDrawing(bool on) {
+        m_defaultDrawing = on;
+        Invalidate();
+    }
     // Height of a data row including its line; derived from the font unless set.
     int RowHeight() const;
     void SetRowHeight(int height);
@@ -249,7 +252,8 @@ private:
     int TitleLevels() const;
     std::vector<std::string> TitleParts(const TColumnEh* column) const;
     bool HighlightOn() const;
-    void PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position, int maxPosition, int page);
+    void PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position, int maxPosition,
+                        int page);
 
     TDBGridColumnsEh m_columns{this};
     TColumnDefValuesEh m_columnDefValues{this};

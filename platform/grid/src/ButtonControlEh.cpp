@@ -39,12 +39,13 @@ public:
     explicit BitmapSurface(TBitmap& bitmap) : m_bitmap(bitmap) {}
     void Fill(const TRect& r, TColor color) override {
         const TColor rgb = ColorToRGB(color);
-        const uint32_t argb = 0xFF000000u | (uint32_t(GetRValue(rgb)) << 16) | (uint32_t(GetGValue(rgb)) << 8) |
-                              uint32_t(GetBValue(rgb));
+        const uint32_t argb = 0xFF000000u | (uint32_t(GetRValue(rgb)) << 16) |
+                              (uint32_t(GetGValue(rgb)) << 8) | uint32_t(GetBValue(rgb));
         const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, m_bitmap.Width());
         const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, m_bitmap.Height());
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) m_bitmap.SetPixel(x, y, argb);
+            for (int x = x0; x < x1; ++x)
+                m_bitmap.SetPixel(x, y, argb);
     }
 
 private:
@@ -58,7 +59,9 @@ struct Look {
     int downButton;
     bool flat, active, enabled;
     TCheckBoxState state;
-    auto Tie() const { return std::tie(style, width, height, parentColor, downButton, flat, active, enabled, state); }
+    auto Tie() const {
+        return std::tie(style, width, height, parentColor, downButton, flat, active, enabled, state);
+    }
     bool operator<(const Look& o) const { return Tie() < o.Tie(); }
 };
 
@@ -112,7 +115,8 @@ void PaintEllipsis(Surface& s, const TRect& r, TColor color) {
     const int dot = r.Width() >= 12 ? 2 : 1, gap = dot;
     const int total = 3 * dot + 2 * gap;
     const int x0 = r.Left + (r.Width() - total) / 2, y0 = r.Top + (r.Height() - dot) / 2;
-    for (int i = 0; i < 3; ++i) s.Fill(Bounds(x0 + i * (dot + gap), y0, dot, dot), color);
+    for (int i = 0; i < 3; ++i)
+        s.Fill(Bounds(x0 + i * (dot + gap), y0, dot, dot), color);
 }
 
 // The sunken box of a check box, or its flat frame; answers the interior.
@@ -152,8 +156,8 @@ void PaintCheckMark(Surface& s, const TRect& in, TColor color) {
     const int markW = std::max(3, w - 2);
     const int thick = std::max(1, (h + 2) / 4);
     const int x0 = in.Left + (w - markW) / 2;
-    const int shortArm = markW / 3;                 // columns going down
-    const int lowest = in.Top + (h + thick) / 2;    // top of the stroke at the turning point
+    const int shortArm = markW / 3;              // columns going down
+    const int lowest = in.Top + (h + thick) / 2; // top of the stroke at the turning point
     for (int i = 0; i < markW; ++i) {
         int y = i <= shortArm ? lowest - (shortArm - i) : lowest - (i - shortArm);
         y = std::clamp(y, in.Top, in.Bottom - thick);
@@ -163,8 +167,10 @@ void PaintCheckMark(Surface& s, const TRect& in, TColor color) {
 
 void PaintCheckBox(Surface& s, const TRect& r, bool flat, bool active, bool enabled, TCheckBoxState state) {
     const TRect in = PaintCheckFrame(s, r, flat, active, enabled, state == cbGrayed);
-    if (state == cbChecked) PaintCheckMark(s, in, enabled ? clWindowText : clGrayText);
-    else if (state == cbGrayed) s.Fill(in.Inflated(-2, -2), clGrayText);
+    if (state == cbChecked)
+        PaintCheckMark(s, in, enabled ? clWindowText : clGrayText);
+    else if (state == cbGrayed)
+        s.Fill(in.Inflated(-2, -2), clGrayText);
 }
 
 void PaintPlusMinus(Surface& s, const TRect& r, bool plus, bool enabled) {
@@ -185,7 +191,9 @@ void PaintLook(Surface& s, const Look& k) {
     s.Fill(r, k.parentColor);
     const TColor glyph = k.enabled ? clBtnText : clGrayText;
     switch (k.style) {
-    case bcsCheckboxEh: PaintCheckBox(s, r, k.flat, k.active, k.enabled, k.state); break;
+    case bcsCheckboxEh:
+        PaintCheckBox(s, r, k.flat, k.active, k.enabled, k.state);
+        break;
     case bcsDropDownEh: {
         const bool pressed = k.downButton != 0;
         PaintFace(s, r, pressed, k.flat, k.active);
@@ -207,8 +215,12 @@ void PaintLook(Surface& s, const Look& k) {
         PaintArrow(s, down, true, glyph);
         break;
     }
-    case bcsPlusEh: PaintPlusMinus(s, r, true, k.enabled); break;
-    case bcsMinusEh: PaintPlusMinus(s, r, false, k.enabled); break;
+    case bcsPlusEh:
+        PaintPlusMinus(s, r, true, k.enabled);
+        break;
+    case bcsMinusEh:
+        PaintPlusMinus(s, r, false, k.enabled);
+        break;
     }
 }
 
@@ -233,10 +245,12 @@ const TBitmap& CachedBitmap(const Look& look) {
 
 } // namespace
 
-void PaintButtonControlEh(TCanvas& canvas, const TRect& rect, TColor parentColor, TDrawButtonControlStyleEh style,
-                          int downButton, bool flat, bool active, bool enabled, TCheckBoxState state) {
+void PaintButtonControlEh(TCanvas& canvas, const TRect& rect, TColor parentColor,
+                          TDrawButtonControlStyleEh style, int downButton, bool flat, bool active,
+                          bool enabled, TCheckBoxState state) {
     if (rect.IsEmpty()) return;
-    const Look look{style, rect.Width(), rect.Height(), parentColor, downButton, flat, active, enabled, state};
+    const Look look{style, rect.Width(), rect.Height(), parentColor, downButton,
+                    flat,  active,       enabled,       state};
     const TBrush savedBrush = canvas.Brush;
     if (UseButtonsBitmapCache) {
         canvas.Draw(rect.Left, rect.Top, CachedBitmap(look));
@@ -259,9 +273,13 @@ void PaintButtonControlEh(TCanvas& canvas, const TRect& rect, TColor parentColor
 void PaintButtonControlEh(void* dc, const TRect& rect, TColor parentColor, TDrawButtonControlStyleEh style,
                           int downButton, bool flat, bool active, bool enabled, TCheckBoxState state) {
     if (!dc) return;
-    PaintButtonControlEh(*static_cast<TCanvas*>(dc), rect, parentColor, style, downButton, flat, active, enabled,
-                         state);
+    PaintButtonControlEh(*static_cast<TCanvas*>(dc), rect, parentColor, style, downButton, flat, active,
+                         enabled, state);
 }
 
-void ClearButtonsBitmapCache() { Cache().clear(); }
-size_t ButtonsBitmapCacheCount() { return Cache().size(); }
+void ClearButtonsBitmapCache() {
+    Cache().clear();
+}
+size_t ButtonsBitmapCacheCount() {
+    return Cache().size();
+}

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
-#include "GridData.h"
 #include "grid/DBGridEh.h"
+#include "GridData.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ImgList.h"
 
 namespace {
 // Stores value in field; true when that changed the field, so that the caller reports a change.
-template <class T, class U>
-bool Store(T& field, const U& value) {
+template <class T, class U> bool Store(T& field, const U& value) {
     if (field == value) return false;
     field = value;
     return true;
@@ -18,8 +17,7 @@ bool Store(T& field, const U& value) {
 
 // Stores a value set explicitly in place of a default; true when the value or its being set
 // explicitly changed.
-template <class T, class U>
-bool StoreAssigned(T& field, bool& assigned, const U& value) {
+template <class T, class U> bool StoreAssigned(T& field, bool& assigned, const U& value) {
     if (assigned && field == value) return false;
     field = value;
     assigned = true;
@@ -83,7 +81,9 @@ void TColumnTitleEh::Assign(const TPersistent* source) {
     Changed();
 }
 
-void TColumnTitleEh::Changed() { m_column->Changed(); }
+void TColumnTitleEh::Changed() {
+    m_column->Changed();
+}
 
 // ---- TColumnFooterEh ----
 
@@ -109,9 +109,13 @@ TColumnEh::~TColumnEh() {
     if (m_collection) m_collection->Detach(this);
 }
 
-TDBGridEh* TColumnEh::Grid() const { return m_collection ? m_collection->Grid() : nullptr; }
+TDBGridEh* TColumnEh::Grid() const {
+    return m_collection ? m_collection->Grid() : nullptr;
+}
 
-int TColumnEh::Index() const { return m_collection ? m_collection->IndexOf(this) : -1; }
+int TColumnEh::Index() const {
+    return m_collection ? m_collection->IndexOf(this) : -1;
+}
 
 void TColumnEh::SetIndex(int index) {
     if (!m_collection) return;
@@ -244,8 +248,10 @@ std::string TColumnEh::DisplayText() const {
         const int i = KeyIndex(m_keyList, *field);
         return i >= 0 && i < m_pickList.Count() ? m_pickList.Get(i) : std::string{};
     }
-    case ctGraphicData: return "(GRAPHIC)";
-    default: return gridata::FieldDisplayText(*field);
+    case ctGraphicData:
+        return "(GRAPHIC)";
+    default:
+        return gridata::FieldDisplayText(*field);
     }
 }
 
@@ -326,16 +332,21 @@ TDBGridColumnsEh::~TDBGridColumnsEh() {
 }
 
 TColumnEh* TDBGridColumnsEh::Items(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_items[static_cast<size_t>(index)];
 }
 
-TColumnEh* TDBGridColumnsEh::Add() { return Insert(Count()); }
+TColumnEh* TDBGridColumnsEh::Add() {
+    return Insert(Count());
+}
 
 TColumnEh* TDBGridColumnsEh::Insert(int index) {
-    if (index < 0 || index > Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index > Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     if (m_state == csDefault) {
-        for (TColumnEh* c : m_items) c->m_defaultColumn = false;
+        for (TColumnEh* c : m_items)
+            c->m_defaultColumn = false;
         m_state = csCustomized;
     }
     auto* column = new TColumnEh(this);
@@ -343,12 +354,15 @@ TColumnEh* TDBGridColumnsEh::Insert(int index) {
     return column;
 }
 
-void TDBGridColumnsEh::Delete(int index) { delete Items(index); }
+void TDBGridColumnsEh::Delete(int index) {
+    delete Items(index);
+}
 
 void TDBGridColumnsEh::Clear() {
     if (m_items.empty()) return;
     BeginUpdate();
-    while (!m_items.empty()) delete m_items.back();
+    while (!m_items.empty())
+        delete m_items.back();
     EndUpdate();
 }
 
@@ -359,7 +373,8 @@ int TDBGridColumnsEh::IndexOf(const TColumnEh* column) const {
 
 void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
     if (state == csCustomized) {
-        for (TColumnEh* c : m_items) c->m_defaultColumn = false;
+        for (TColumnEh* c : m_items)
+            c->m_defaultColumn = false;
         m_state = csCustomized;
         return;
     }
@@ -371,7 +386,8 @@ void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
 void TDBGridColumnsEh::RebuildColumns() {
     if (m_state != csDefault) return;
     BeginUpdate();
-    while (!m_items.empty()) delete m_items.back();
+    while (!m_items.empty())
+        delete m_items.back();
     if (m_grid) {
         for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
             auto* column = new TColumnEh(this);

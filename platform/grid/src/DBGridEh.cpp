@@ -35,7 +35,9 @@ void PublishGridProps() {
     TPropInfo color;
     color.name = "Color";
     color.get = [](TObject* o) { return Variant(static_cast<int>(static_cast<TDBGridEh*>(o)->Color())); };
-    color.set = [](TObject* o, const Variant& v) { static_cast<TDBGridEh*>(o)->SetColor(static_cast<TColor>(v.ToInt64())); };
+    color.set = [](TObject* o, const Variant& v) {
+        static_cast<TDBGridEh*>(o)->SetColor(static_cast<TColor>(v.ToInt64()));
+    };
     meta.AddProperty(std::move(color));
     meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
     meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
@@ -83,7 +85,9 @@ TDBGridEh::~TDBGridEh() {
 
 // ---- data ----
 
-TDataSource* TDBGridEh::DataSource() const { return m_dataLink->DataSource(); }
+TDataSource* TDBGridEh::DataSource() const {
+    return m_dataLink->DataSource();
+}
 
 void TDBGridEh::SetDataSource(TDataSource* source) {
     TDataSource* old = m_dataLink->DataSource();
@@ -94,9 +98,13 @@ void TDBGridEh::SetDataSource(TDataSource* source) {
     ActiveChanged();
 }
 
-TDataSet* TDBGridEh::DataSet() const { return m_dataLink->DataSet(); }
+TDataSet* TDBGridEh::DataSet() const {
+    return m_dataLink->DataSet();
+}
 
-TDataSet* TDBGridEh::ActiveDataSet() const { return m_dataLink->Active() ? m_dataLink->DataSet() : nullptr; }
+TDataSet* TDBGridEh::ActiveDataSet() const {
+    return m_dataLink->Active() ? m_dataLink->DataSet() : nullptr;
+}
 
 int TDBGridEh::RecordCount() const {
     TDataSet* ds = ActiveDataSet();
@@ -254,7 +262,9 @@ void TDBGridEh::SetBorderStyle(TBorderStyle style) {
     LayoutChanged();
 }
 
-int TDBGridEh::RowHeight() const { return m_rowHeight > 0 ? m_rowHeight : LineHeight(Font()) + 2; }
+int TDBGridEh::RowHeight() const {
+    return m_rowHeight > 0 ? m_rowHeight : LineHeight(Font()) + 2;
+}
 
 void TDBGridEh::SetRowHeight(int height) {
     m_rowHeight = std::max(height, 0);
@@ -305,7 +315,8 @@ std::vector<std::string> TDBGridEh::TitleParts(const TColumnEh* column) const {
 int TDBGridEh::TitleLevels() const {
     if (!m_useMultiTitle) return 1;
     int levels = 1;
-    for (TColumnEh* c : VisibleColumns()) levels = std::max(levels, static_cast<int>(TitleParts(c).size()));
+    for (TColumnEh* c : VisibleColumns())
+        levels = std::max(levels, static_cast<int>(TitleParts(c).size()));
     return levels;
 }
 
@@ -349,7 +360,8 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     L.frozenRight = x;
     const int scrollCount = L.visibleCount - L.frozenCount;
     int scrollWidth = 0;
-    for (int i = L.frozenCount; i < L.visibleCount; ++i) scrollWidth += visible[i]->Width() + L.colLine;
+    for (int i = L.frozenCount; i < L.visibleCount; ++i)
+        scrollWidth += visible[i]->Width() + L.colLine;
 
     const int footerHeight = m_footerRowCount * (L.footerRowHeight + L.rowLine);
     int right = L.inner.Right, bottom = L.inner.Bottom;
@@ -399,7 +411,9 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     return L;
 }
 
-int TDBGridEh::VisibleDataRowCount() const { return ComputeLayout().rowsFit; }
+int TDBGridEh::VisibleDataRowCount() const {
+    return ComputeLayout().rowsFit;
+}
 
 TGridCoord TDBGridEh::MouseCoord(int x, int y) const {
     const Layout L = ComputeLayout();
@@ -456,10 +470,16 @@ int TDBGridEh::CurrentScreenRow() const {
     return pos - L.top + (L.titles ? 1 : 0);
 }
 
-TCanvas& TDBGridEh::Canvas() const { return m_paintCanvas ? *m_paintCanvas : MeasuringCanvas(); }
+TCanvas& TDBGridEh::Canvas() const {
+    return m_paintCanvas ? *m_paintCanvas : MeasuringCanvas();
+}
 
-bool TDBGridEh::VertScrollBarVisible() const { return ComputeLayout().vbar; }
-bool TDBGridEh::HorzScrollBarVisible() const { return ComputeLayout().hbar; }
+bool TDBGridEh::VertScrollBarVisible() const {
+    return ComputeLayout().vbar;
+}
+bool TDBGridEh::HorzScrollBarVisible() const {
+    return ComputeLayout().hbar;
+}
 
 // ---- scrolling ----
 
@@ -473,14 +493,18 @@ void TDBGridEh::ScrollBy(int rows) {
     if (rows != 0) SetTopRecord(m_topRecord + rows);
 }
 
-void TDBGridEh::ClampTop() { m_topRecord = ComputeLayout().top; }
+void TDBGridEh::ClampTop() {
+    m_topRecord = ComputeLayout().top;
+}
 
 void TDBGridEh::ScrollCurrentIntoView() {
     const int pos = CurrentPosition();
     if (pos >= 0) {
         const int rows = ComputeLayout().rowsFit;
-        if (pos < m_topRecord) m_topRecord = pos;
-        else if (pos >= m_topRecord + rows) m_topRecord = pos - rows + 1;
+        if (pos < m_topRecord)
+            m_topRecord = pos;
+        else if (pos >= m_topRecord + rows)
+            m_topRecord = pos - rows + 1;
     }
     ClampTop();
 }
@@ -547,10 +571,12 @@ void TDBGridEh::ScrollColumnIntoView(int visibleIndex) {
     int left = L.leftCol;
     auto span = [&](int from) {
         int w = 0;
-        for (int i = from; i <= s; ++i) w += visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine;
+        for (int i = from; i <= s; ++i)
+            w += visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine;
         return w - L.colLine;
     };
-    while (left < s && span(left) > avail) ++left;
+    while (left < s && span(left) > avail)
+        ++left;
     if (left != L.leftCol) SetLeftCol(left);
 }
 
@@ -577,8 +603,9 @@ void TDBGridEh::ApplyAutoFit() {
         int given = 0;
         for (size_t i = 0; i < flexible.size(); ++i) {
             TColumnEh* c = flexible[i];
-            int w = i + 1 == flexible.size() ? target - given
-                                              : static_cast<int>(static_cast<long long>(c->Width()) * target / flex);
+            int w = i + 1 == flexible.size()
+                        ? target - given
+                        : static_cast<int>(static_cast<long long>(c->Width()) * target / flex);
             w = c->ClampWidth(std::max(w, 1));
             c->m_width = w;
             given += w;
@@ -589,7 +616,9 @@ void TDBGridEh::ApplyAutoFit() {
 
 // ---- keyboard ----
 
-uint32_t TDBGridEh::DlgCode() const { return DLGC_WANTARROWS | ((m_options & dgTabs) ? uint32_t{DLGC_WANTTAB} : 0u); }
+uint32_t TDBGridEh::DlgCode() const {
+    return DLGC_WANTARROWS | ((m_options & dgTabs) ? uint32_t{DLGC_WANTTAB} : 0u);
+}
 
 void TDBGridEh::KeyDown(Word& key, TShiftState shift) {
     TAliveToken alive = AliveToken();
@@ -610,37 +639,55 @@ void TDBGridEh::KeyDown(Word& key, TShiftState shift) {
         Invalidate();
     };
     switch (key) {
-    case VK_UP: MoveBy(-1); break;
-    case VK_DOWN: MoveBy(1); break;
-    case VK_PRIOR: page(-1); break;
-    case VK_NEXT: page(1); break;
+    case VK_UP:
+        MoveBy(-1);
+        break;
+    case VK_DOWN:
+        MoveBy(1);
+        break;
+    case VK_PRIOR:
+        page(-1);
+        break;
+    case VK_NEXT:
+        page(1);
+        break;
     case VK_HOME:
-        if ((ctrl || rowSelect) && ds) ds->First();
-        else SelectColumnAt(0);
+        if ((ctrl || rowSelect) && ds)
+            ds->First();
+        else
+            SelectColumnAt(0);
         break;
     case VK_END:
-        if ((ctrl || rowSelect) && ds) ds->Last();
-        else SelectColumnAt(lastCol);
+        if ((ctrl || rowSelect) && ds)
+            ds->Last();
+        else
+            SelectColumnAt(lastCol);
         break;
     case VK_LEFT:
-        if (rowSelect) SetLeftCol(m_leftCol - 1);
-        else if (vi > 0) SelectColumnAt(vi - 1);
+        if (rowSelect)
+            SetLeftCol(m_leftCol - 1);
+        else if (vi > 0)
+            SelectColumnAt(vi - 1);
         break;
     case VK_RIGHT:
-        if (rowSelect) SetLeftCol(m_leftCol + 1);
-        else if (vi < lastCol) SelectColumnAt(vi + 1);
+        if (rowSelect)
+            SetLeftCol(m_leftCol + 1);
+        else if (vi < lastCol)
+            SelectColumnAt(vi + 1);
         break;
     case VK_TAB: {
         if (!(m_options & dgTabs) || (shift & (ssCtrl | ssAlt)) || vi < 0) break;
         const int pos = CurrentPosition();
         if (shift & ssShift) {
-            if (vi > 0) SelectColumnAt(vi - 1);
+            if (vi > 0)
+                SelectColumnAt(vi - 1);
             else if (pos > 0) {
                 MoveBy(-1);
                 SelectColumnAt(lastCol);
             }
         } else {
-            if (vi < lastCol) SelectColumnAt(vi + 1);
+            if (vi < lastCol)
+                SelectColumnAt(vi + 1);
             else if (pos >= 0 && pos + 1 < RecordCount()) {
                 MoveBy(1);
                 SelectColumnAt(0);
@@ -648,7 +695,8 @@ void TDBGridEh::KeyDown(Word& key, TShiftState shift) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -683,8 +731,10 @@ BarParts ComputeBar(int start, int end, int position, int maxPosition, int page)
     const long long total = static_cast<long long>(maxPosition) + page;
     b.thumbLen = total > 0 ? static_cast<int>(track * static_cast<long long>(page) / total) : track;
     b.thumbLen = std::clamp(b.thumbLen, std::min(8, track), track);
-    b.thumbStart = b.trackStart +
-                   (maxPosition > 0 ? static_cast<int>(static_cast<long long>(track - b.thumbLen) * position / maxPosition) : 0);
+    b.thumbStart =
+        b.trackStart + (maxPosition > 0 ? static_cast<int>(static_cast<long long>(track - b.thumbLen) *
+                                                           position / maxPosition)
+                                        : 0);
     return b;
 }
 } // namespace
@@ -708,10 +758,14 @@ bool TDBGridEh::ScrollBarMouseDown(const Layout& L, int x, int y) {
     if (L.vbar && L.vbarRect.Contains(p)) {
         const int maxTop = std::max(0, L.recordCount - L.rowsFit);
         const BarParts b = ComputeBar(L.vbarRect.Top, L.vbarRect.Bottom, L.top, maxTop, L.rowsFit);
-        if (y < b.trackStart) ScrollBy(-1);
-        else if (y >= b.trackEnd) ScrollBy(1);
-        else if (y < b.thumbStart) ScrollBy(-L.rowsFit);
-        else if (y >= b.thumbStart + b.thumbLen) ScrollBy(L.rowsFit);
+        if (y < b.trackStart)
+            ScrollBy(-1);
+        else if (y >= b.trackEnd)
+            ScrollBy(1);
+        else if (y < b.thumbStart)
+            ScrollBy(-L.rowsFit);
+        else if (y >= b.thumbStart + b.thumbLen)
+            ScrollBy(L.rowsFit);
         else {
             m_drag = std::make_unique<Drag>();
             m_drag->kind = Drag::VThumb;
@@ -721,11 +775,16 @@ bool TDBGridEh::ScrollBarMouseDown(const Layout& L, int x, int y) {
         return true;
     }
     if (L.hbar && L.hbarRect.Contains(p)) {
-        const BarParts b = ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
-        if (x < b.trackStart) SetLeftCol(m_leftCol - 1);
-        else if (x >= b.trackEnd) SetLeftCol(m_leftCol + 1);
-        else if (x < b.thumbStart) SetLeftCol(m_leftCol - L.scrollPageCols);
-        else if (x >= b.thumbStart + b.thumbLen) SetLeftCol(m_leftCol + L.scrollPageCols);
+        const BarParts b =
+            ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
+        if (x < b.trackStart)
+            SetLeftCol(m_leftCol - 1);
+        else if (x >= b.trackEnd)
+            SetLeftCol(m_leftCol + 1);
+        else if (x < b.thumbStart)
+            SetLeftCol(m_leftCol - L.scrollPageCols);
+        else if (x >= b.thumbStart + b.thumbLen)
+            SetLeftCol(m_leftCol + L.scrollPageCols);
         else {
             m_drag = std::make_unique<Drag>();
             m_drag->kind = Drag::HThumb;
@@ -779,7 +838,9 @@ void TDBGridEh::MouseMove(TShiftState shift, int x, int y) {
     if (m_drag) {
         const Layout L = ComputeLayout();
         switch (m_drag->kind) {
-        case Drag::Resize: m_drag->column->SetWidth(std::max(1, m_drag->startWidth + x - m_drag->startX)); break;
+        case Drag::Resize:
+            m_drag->column->SetWidth(std::max(1, m_drag->startWidth + x - m_drag->startX));
+            break;
         case Drag::TitlePress: {
             const TGridCoord cell = MouseCoord(x, y);
             const bool inside = cell.Y == 0 && cell.X == m_drag->column->Index() + (L.indicator ? 1 : 0);
@@ -799,7 +860,8 @@ void TDBGridEh::MouseMove(TShiftState shift, int x, int y) {
             break;
         }
         case Drag::HThumb: {
-            const BarParts b = ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
+            const BarParts b =
+                ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
             const int room = (b.trackEnd - b.trackStart) - b.thumbLen;
             if (room > 0) SetLeftCol(m_drag->startTop + (x - m_drag->startX) * L.maxLeftCol / room);
             break;
@@ -827,7 +889,8 @@ void TDBGridEh::MouseUp(TMouseButton button, TShiftState shift, int x, int y) {
                 if (column->Title().TitleButton()) {
                     if (m_optionsEh & dghAutoSortMarking) {
                         const TSortMarkerEh next = column->Title().SortMarker() == smeUp ? smeDown : smeUp;
-                        for (int i = 0; i < m_columns.Count(); ++i) m_columns[i]->Title().SetSortMarker(smeNone);
+                        for (int i = 0; i < m_columns.Count(); ++i)
+                            m_columns[i]->Title().SetSortMarker(smeNone);
                         column->Title().SetSortMarker(next);
                     }
                     if (OnTitleBtnClick) OnTitleBtnClick(this, column->Index(), column);
@@ -854,7 +917,8 @@ void TDBGridEh::FitColumnWidth(TColumnEh* column) {
     TCanvas& canvas = MeasuringCanvas();
     const TFont saved = canvas.Font;
     canvas.Font = m_titleFont;
-    int width = canvas.TextWidth(TitleParts(column).back()) + (column->Title().SortMarker() != smeNone ? 12 : 0);
+    int width =
+        canvas.TextWidth(TitleParts(column).back()) + (column->Title().SortMarker() != smeNone ? 12 : 0);
     canvas.Font = column->Font();
     if (TDataSet* ds = ActiveDataSet()) {
         const Layout L = ComputeLayout();

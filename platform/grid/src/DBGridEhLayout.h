@@ -7,37 +7,37 @@
 
 struct TDBGridEh::ColumnSlot {
     TColumnEh* column{nullptr};
-    int index{-1};        // in Columns
-    int visibleIndex{-1}; // in VisibleColumns
+    int index{-1};         // in Columns
+    int visibleIndex{-1};  // in VisibleColumns
     int left{0}, right{0}; // the cell, right exclusive; the column line (if any) follows
     bool frozen{false};
 };
 
 struct TDBGridEh::Layout {
-    TRect inner;               // inside the border
+    TRect inner; // inside the border
     bool indicator{false};
     int indicatorLeft{0}, indicatorRight{0};
     bool titles{false};
-    int levels{1};             // title levels
+    int levels{1}; // title levels
     int levelHeight{0};
     int titleTop{0}, titleBottom{0}; // title cells; a row line follows
     int dataTop{0}, dataBottom{0};   // the area of the data rows
     int dataLeft{0}, dataRight{0};   // columns (indicator included) stand between these
     int footerTop{0}, footerBottom{0};
     int footerRowHeight{0};
-    int rowHeight{0};          // cell height
-    int rowPitch{0};           // cell height and row line
+    int rowHeight{0}; // cell height
+    int rowPitch{0};  // cell height and row line
     int colLine{0}, rowLine{0};
-    int rowsFit{1};            // whole rows that fit (at least 1)
-    int rowsShown{0};          // rows painted (the last may be cut off)
+    int rowsFit{1};   // whole rows that fit (at least 1)
+    int rowsShown{0}; // rows painted (the last may be cut off)
     int recordCount{0};
-    int top{0};                // position of the first row's record
-    int frozenRight{0};        // where the scrolling columns begin
+    int top{0};         // position of the first row's record
+    int frozenRight{0}; // where the scrolling columns begin
     int frozenCount{0};
     int visibleCount{0};
     int leftCol{0};
     int maxLeftCol{0};
-    int scrollPageCols{1};     // scrolling columns that fit at once
+    int scrollPageCols{1};         // scrolling columns that fit at once
     std::vector<ColumnSlot> slots; // frozen columns, then the scrolling ones on screen
     bool vbar{false}, hbar{false};
     TRect vbarRect, hbarRect;

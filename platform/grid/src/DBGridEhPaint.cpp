@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "DBGridEhLayout.h"
-#include "GridData.h"
 #include "grid/DBGridEh.h"
+#include "GridData.h"
 #include "vcl/ImgList.h"
 
 namespace {
@@ -41,25 +41,39 @@ void Triangle(TCanvas& canvas, const TRect& r, Dir dir, int size, TColor color) 
     const int cy = r.Top + (r.Height() - (vertical ? depth : size)) / 2;
     for (int i = 0; i < depth; ++i) {
         switch (dir) {
-        case Dir::Down: Fill(canvas, {cx + i, cy + i, cx + size - i, cy + i + 1}, color); break;
-        case Dir::Up: Fill(canvas, {cx + i, cy + depth - 1 - i, cx + size - i, cy + depth - i}, color); break;
-        case Dir::Right: Fill(canvas, {cx + i, cy + i, cx + i + 1, cy + size - i}, color); break;
-        case Dir::Left: Fill(canvas, {cx + depth - 1 - i, cy + i, cx + depth - i, cy + size - i}, color); break;
+        case Dir::Down:
+            Fill(canvas, {cx + i, cy + i, cx + size - i, cy + i + 1}, color);
+            break;
+        case Dir::Up:
+            Fill(canvas, {cx + i, cy + depth - 1 - i, cx + size - i, cy + depth - i}, color);
+            break;
+        case Dir::Right:
+            Fill(canvas, {cx + i, cy + i, cx + i + 1, cy + size - i}, color);
+            break;
+        case Dir::Left:
+            Fill(canvas, {cx + depth - 1 - i, cy + i, cx + depth - i, cy + size - i}, color);
+            break;
         }
     }
 }
 
 TColor Blend(TColor a, TColor b, int weightB, int total) {
     const TColor ra = ColorToRGB(a), rb = ColorToRGB(b);
-    auto mix = [&](int ca, int cb) { return static_cast<uint8_t>((ca * (total - weightB) + cb * weightB) / total); };
-    return RGB(mix(GetRValue(ra), GetRValue(rb)), mix(GetGValue(ra), GetGValue(rb)), mix(GetBValue(ra), GetBValue(rb)));
+    auto mix = [&](int ca, int cb) {
+        return static_cast<uint8_t>((ca * (total - weightB) + cb * weightB) / total);
+    };
+    return RGB(mix(GetRValue(ra), GetRValue(rb)), mix(GetGValue(ra), GetGValue(rb)),
+               mix(GetBValue(ra), GetBValue(rb)));
 }
 
 uint32_t AlignFlags(TAlignment a) {
     switch (a) {
-    case taRightJustify: return DT_RIGHT;
-    case taCenter: return DT_CENTER;
-    default: return DT_LEFT;
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        return DT_CENTER;
+    default:
+        return DT_LEFT;
     }
 }
 
@@ -67,7 +81,8 @@ uint32_t AlignFlags(TAlignment a) {
 class PaintScope {
 public:
     PaintScope(TCanvas*& canvasSlot, int& positionSlot, TCanvas& canvas)
-        : m_canvasSlot(canvasSlot), m_positionSlot(positionSlot), m_savedCanvas(canvasSlot), m_savedPosition(positionSlot) {
+        : m_canvasSlot(canvasSlot), m_positionSlot(positionSlot), m_savedCanvas(canvasSlot),
+          m_savedPosition(positionSlot) {
         m_canvasSlot = &canvas;
     }
     ~PaintScope() {
@@ -86,7 +101,9 @@ private:
 
 } // namespace
 
-bool TDBGridEh::HighlightOn() const { return Focused() || (m_options & dgAlwaysShowSelection); }
+bool TDBGridEh::HighlightOn() const {
+    return Focused() || (m_options & dgAlwaysShowSelection);
+}
 
 void TDBGridEh::Paint(TCanvas& canvas) {
     const Layout L = ComputeLayout();
@@ -119,8 +136,10 @@ void TDBGridEh::Paint(TCanvas& canvas) {
 }
 
 void TDBGridEh::PaintFixedFrame(TCanvas& canvas, const TRect& r, bool pressed, bool threeD) {
-    if (threeD && !m_flat) Edges(canvas, r, pressed);
-    else if (pressed) Edges(canvas, r, true);
+    if (threeD && !m_flat)
+        Edges(canvas, r, pressed);
+    else if (pressed)
+        Edges(canvas, r, true);
 }
 
 void TDBGridEh::PaintSortMarker(TCanvas& canvas, const TRect& r, TSortMarkerEh marker) {
@@ -139,7 +158,8 @@ void TDBGridEh::PaintTitles(TCanvas& canvas, const Layout& L) {
     }
     std::vector<std::vector<std::string>> parts;
     parts.reserve(L.slots.size());
-    for (const ColumnSlot& s : L.slots) parts.push_back(TitleParts(s.column));
+    for (const ColumnSlot& s : L.slots)
+        parts.push_back(TitleParts(s.column));
 
     canvas.Font = m_titleFont;
     auto caption = [&](const std::string& text, TRect r, TAlignment alignment, bool pressed) {
@@ -170,7 +190,8 @@ void TDBGridEh::PaintTitles(TCanvas& canvas, const Layout& L) {
             PaintFixedFrame(canvas, band, false, threeD);
             canvas.Font = m_titleFont;
             caption(parts[i][static_cast<size_t>(level)], band, taCenter, false);
-            Fill(canvas, {band.Left, bottom - (threeD && !m_flat ? 0 : 1), band.Right, bottom}, kFixedLineColor);
+            Fill(canvas, {band.Left, bottom - (threeD && !m_flat ? 0 : 1), band.Right, bottom},
+                 kFixedLineColor);
             Fill(canvas, {band.Right, top, band.Right + L.colLine, bottom}, kFixedLineColor);
             i = j;
         }
@@ -180,7 +201,8 @@ void TDBGridEh::PaintTitles(TCanvas& canvas, const Layout& L) {
     for (size_t i = 0; i < L.slots.size(); ++i) {
         const ColumnSlot& s = L.slots[i];
         const int level = static_cast<int>(parts[i].size()) - 1;
-        const TRect r{s.left, L.titleTop + std::min(level, L.levels - 1) * L.levelHeight, s.right, L.titleBottom};
+        const TRect r{s.left, L.titleTop + std::min(level, L.levels - 1) * L.levelHeight, s.right,
+                      L.titleBottom};
         const TColumnTitleEh& title = s.column->Title();
         const bool pressed = m_drag && m_drag->kind == Drag::TitlePress && m_drag->column == s.column &&
                              m_drag->inside && title.TitleButton();
@@ -228,14 +250,19 @@ void TDBGridEh::PaintDataRows(TCanvas& canvas, const Layout& L) {
         TActiveRecordScope activeRecord(ds, position);
         m_paintPosition = position;
         for (const ColumnSlot& s : L.slots)
-            PaintDataCell(canvas, L, s, {s.left, top, s.right, top + L.rowHeight}, r, position, position == current);
+            PaintDataCell(canvas, L, s, {s.left, top, s.right, top + L.rowHeight}, r, position,
+                          position == current);
         m_paintPosition = -1;
-        if (L.rowLine) Fill(canvas, {L.indicator ? L.indicatorRight + L.colLine : L.dataLeft, top + L.rowHeight,
-                                     right + L.colLine, top + L.rowPitch}, kDataLineColor);
+        if (L.rowLine)
+            Fill(canvas,
+                 {L.indicator ? L.indicatorRight + L.colLine : L.dataLeft, top + L.rowHeight,
+                  right + L.colLine, top + L.rowPitch},
+                 kDataLineColor);
     }
     if (L.colLine) {
         const int bottom = L.dataTop + L.rowsShown * L.rowPitch;
-        for (const ColumnSlot& s : L.slots) Fill(canvas, {s.right, L.dataTop, s.right + 1, bottom}, kDataLineColor);
+        for (const ColumnSlot& s : L.slots)
+            Fill(canvas, {s.right, L.dataTop, s.right + 1, bottom}, kDataLineColor);
     }
 }
 
@@ -288,8 +315,8 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
             box.Right = area.Width() < 13 ? area.Right : box.Left + 13;
             box.Top = area.Height() < 13 ? area.Top : area.Top + area.Height() / 2 - 6;
             box.Bottom = area.Height() < 13 ? area.Bottom : box.Top + 13;
-            PaintButtonControlEh(canvas, box, cellBackground, bcsCheckboxEh, 0, m_flat, true, !column->ReadOnly(),
-                                 params.CheckboxState());
+            PaintButtonControlEh(canvas, box, cellBackground, bcsCheckboxEh, 0, m_flat, true,
+                                 !column->ReadOnly(), params.CheckboxState());
             break;
         }
         case ctKeyImageList: {
@@ -309,7 +336,8 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
                 // Fitted into the cell, keeping its proportions.
                 const double scale = std::min(1.0, std::min(double(area.Width()) / picture.Width(),
                                                             double(area.Height()) / picture.Height()));
-                const int w = std::max(1, int(picture.Width() * scale)), h = std::max(1, int(picture.Height() * scale));
+                const int w = std::max(1, int(picture.Width() * scale)),
+                          h = std::max(1, int(picture.Height() * scale));
                 const int x = area.Left + (area.Width() - w) / 2, y = area.Top + (area.Height() - h) / 2;
                 canvas.StretchDraw({x, y, x + w, y + h}, picture);
                 break;
@@ -318,7 +346,8 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
         }
         default: {
             const int vertical = m_flat ? margin - 1 : margin;
-            TRect textRect{area.Left + margin, area.Top + vertical, area.Right - margin, area.Bottom - vertical};
+            TRect textRect{area.Left + margin, area.Top + vertical, area.Right - margin,
+                           area.Bottom - vertical};
             const uint32_t flags = AlignFlags(params.Alignment()) | DT_NOPREFIX |
                                    (column->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
             canvas.Brush.Style = TBrushStyle::bsClear;
@@ -366,7 +395,8 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
                 canvas.Brush.Style = TBrushStyle::bsClear;
                 TRect textRect = r.Inflated(-2, 0);
                 canvas.DrawText(s.column->Footer().Value(), textRect,
-                                AlignFlags(s.column->Footer().Alignment()) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+                                AlignFlags(s.column->Footer().Alignment()) | DT_SINGLELINE | DT_VCENTER |
+                                    DT_NOPREFIX);
                 canvas.Brush.Style = TBrushStyle::bsSolid;
             }
             Fill(canvas, {s.right, top, s.right + L.colLine, bottom + L.rowLine}, kDataLineColor);
@@ -376,8 +406,8 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
     }
 }
 
-void TDBGridEh::PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position, int maxPosition,
-                               int page) {
+void TDBGridEh::PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position,
+                               int maxPosition, int page) {
     // The track lighter than the buttons, as the classic dithered track looks.
     Fill(canvas, bar, Blend(clBtnFace, clWindow, 1, 2));
     const int length = vertical ? bar.Height() : bar.Width();
@@ -401,7 +431,10 @@ void TDBGridEh::PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical,
     const long long total = static_cast<long long>(maxPosition) + page;
     int thumb = total > 0 ? static_cast<int>(track * static_cast<long long>(page) / total) : track;
     thumb = std::clamp(thumb, std::min(8, track), track);
-    const int start = trackStart + (maxPosition > 0 ? static_cast<int>(static_cast<long long>(track - thumb) * position / maxPosition) : 0);
+    const int start =
+        trackStart + (maxPosition > 0
+                          ? static_cast<int>(static_cast<long long>(track - thumb) * position / maxPosition)
+                          : 0);
     const TRect thumbRect = vertical ? TRect{bar.Left, start, bar.Right, start + thumb}
                                      : TRect{start, bar.Top, start + thumb, bar.Bottom};
     Fill(canvas, thumbRect, clBtnFace);
@@ -412,5 +445,6 @@ void TDBGridEh::PaintScrollBars(TCanvas& canvas, const Layout& L) {
     if (L.vbar)
         PaintScrollBar(canvas, L.vbarRect, true, L.top, std::max(0, L.recordCount - L.rowsFit), L.rowsFit);
     if (L.hbar) PaintScrollBar(canvas, L.hbarRect, false, L.leftCol, L.maxLeftCol, L.scrollPageCols);
-    if (L.vbar && L.hbar) Fill(canvas, {L.vbarRect.Left, L.hbarRect.Top, L.vbarRect.Right, L.hbarRect.Bottom}, clBtnFace);
+    if (L.vbar && L.hbar)
+        Fill(canvas, {L.vbarRect.Left, L.hbarRect.Top, L.vbarRect.Right, L.hbarRect.Bottom}, clBtnFace);
 }

@@ -8,7 +8,9 @@
 
 namespace gridata {
 
-inline bool IsActive(const TDataSet* dataSet) { return dataSet && dataSet->Active(); }
+inline bool IsActive(const TDataSet* dataSet) {
+    return dataSet && dataSet->Active();
+}
 
 inline TField* FindActiveField(const TDataSet* dataSet, const std::string& name) {
     return IsActive(dataSet) ? dataSet->FindField(name) : nullptr;
@@ -23,17 +25,33 @@ inline std::vector<TField*> VisibleFields(const TDataSet* dataSet) {
     return out;
 }
 
-inline const std::string& FieldNameOf(const TField& field) { return field.FieldName(); }
-inline std::string FieldLabel(const TField& field) { return field.DisplayLabel(); }
-inline int FieldDisplayWidth(const TField& field) { return field.DisplayWidth(); }
-inline bool IsNumericField(const TField& field) { return IsNumericFieldType(field.DataType()); }
+inline const std::string& FieldNameOf(const TField& field) {
+    return field.FieldName();
+}
+inline std::string FieldLabel(const TField& field) {
+    return field.DisplayLabel();
+}
+inline int FieldDisplayWidth(const TField& field) {
+    return field.DisplayWidth();
+}
+inline bool IsNumericField(const TField& field) {
+    return IsNumericFieldType(field.DataType());
+}
 // A picture held in a binary field.
-inline bool IsGraphicField(const TField& field) { return field.DataType() == ftBlob; }
+inline bool IsGraphicField(const TField& field) {
+    return field.DataType() == ftBlob;
+}
 
 // Values at the data set's active record (the row being painted, or the cursor's).
-inline bool FieldIsNull(const TField& field) { return field.IsNull(); }
-inline std::string FieldText(const TField& field) { return field.AsString(); }
-inline std::string FieldDisplayText(const TField& field) { return field.DisplayText(); }
+inline bool FieldIsNull(const TField& field) {
+    return field.IsNull();
+}
+inline std::string FieldText(const TField& field) {
+    return field.AsString();
+}
+inline std::string FieldDisplayText(const TField& field) {
+    return field.DisplayText();
+}
 inline bool FieldAsBool(const TField& field) {
     const Variant v = field.Value();
     if (v.IsNull() || v.IsEmpty()) return false;

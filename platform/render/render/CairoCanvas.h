@@ -54,7 +54,7 @@ protected:
 
 private:
     struct State {
-        TRect clip;   // device units
+        TRect clip;    // device units
         TPoint origin; // device units
     };
     // Prepares the layout for `text` in the current font; `underline` as DrawTextLine.
@@ -69,7 +69,7 @@ private:
     PangoContext* m_context{nullptr};
     PangoLayout* m_layout{nullptr};
     PangoFontDescription* m_fontDesc{nullptr};
-    TFont m_layoutFont;       // the font m_fontDesc was made for
+    TFont m_layoutFont; // the font m_fontDesc was made for
     bool m_haveFont{false};
     std::vector<State> m_states;
 };

@@ -19,7 +19,8 @@ struct TGridPrintOptions {
 
 // The grid's rows as a table; an inactive data set gives the titles alone. The data set's cursor
 // does not move.
-TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TGridPrintOptions& options = {});
+TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title,
+                             const TGridPrintOptions& options = {});
 // Prints the grid into a PDF file at `path`.
 TPrintResult PrintGridToPdf(TDBGridEh& grid, const std::string& title, const std::string& path,
                             const TPrintOptions& print = {}, const TGridPrintOptions& options = {});

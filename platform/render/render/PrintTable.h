@@ -60,4 +60,5 @@ struct TPrintResult {
 // Paints the table into `doc`, one page after another (the document stays open).
 TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrintOptions& options = {});
 // Writes the table as a PDF file at `path`.
-TPrintResult PrintTableToPdf(const TPrintTable& table, const std::string& path, const TPrintOptions& options = {});
+TPrintResult PrintTableToPdf(const TPrintTable& table, const std::string& path,
+                             const TPrintOptions& options = {});

@@ -48,7 +48,8 @@ uint32_t Unpremultiply(uint32_t argb) {
 } // namespace
 
 cairo_surface_t* BitmapToSurface(const TBitmap& bitmap, bool keyTransparent) {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height());
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bitmap.Width(), bitmap.Height());
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return surface;
     cairo_surface_flush(surface);
     unsigned char* data = cairo_image_surface_get_data(surface);
@@ -94,7 +95,8 @@ TCairoCanvas::TCairoCanvas(cairo_t* cr, TSize size, TCairoTarget target)
 }
 
 TCairoCanvas::~TCairoCanvas() {
-    while (m_states.size() > 1) PopState();
+    while (m_states.size() > 1)
+        PopState();
     cairo_restore(m_cr);
     if (m_fontDesc) pango_font_description_free(m_fontDesc);
     g_object_unref(m_layout);
@@ -165,13 +167,24 @@ void TCairoCanvas::LineTo(int x, int y) {
     const double c = (pw % 2) ? 0.5 : 0.0;
     double x0 = from.x + o.x, y0 = from.y + o.y, x1 = x + o.x, y1 = y + o.y;
     if (from.y == y) { // horizontal: pixels from x0 up to, not including, x1
-        if (x1 < x0) { x0 += 1; x1 += 1; }
-        y0 += c; y1 += c;
+        if (x1 < x0) {
+            x0 += 1;
+            x1 += 1;
+        }
+        y0 += c;
+        y1 += c;
     } else if (from.x == x) {
-        if (y1 < y0) { y0 += 1; y1 += 1; }
-        x0 += c; x1 += c;
+        if (y1 < y0) {
+            y0 += 1;
+            y1 += 1;
+        }
+        x0 += c;
+        x1 += c;
     } else {
-        x0 += c; y0 += c; x1 += c; y1 += c;
+        x0 += c;
+        y0 += c;
+        x1 += c;
+        y1 += c;
     }
     cairo_set_line_width(m_cr, pw);
     cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
@@ -194,8 +207,10 @@ PangoLayout* TCairoCanvas::Layout(const std::string& text, int underline) {
         m_fontDesc = pango_font_description_new();
         pango_font_description_set_family(m_fontDesc, ResolveFontFamily(Font.Name).c_str());
         pango_font_description_set_absolute_size(m_fontDesc, std::max(1, Font.PixelHeight()) * PANGO_SCALE);
-        pango_font_description_set_weight(m_fontDesc, (Font.Style & fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-        pango_font_description_set_style(m_fontDesc, (Font.Style & fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_font_description_set_weight(m_fontDesc,
+                                          (Font.Style & fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+        pango_font_description_set_style(m_fontDesc,
+                                         (Font.Style & fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         pango_layout_set_font_description(m_layout, m_fontDesc);
         m_layoutFont = Font;
         m_haveFont = true;
@@ -205,19 +220,21 @@ PangoLayout* TCairoCanvas::Layout(const std::string& text, int underline) {
     const std::string* shown = &text;
     if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) {
         valid = ValidUtf8(text);
-        if (underline >= 0) underline = static_cast<int>(ValidUtf8(text.substr(0, static_cast<size_t>(underline))).size());
+        if (underline >= 0)
+            underline = static_cast<int>(ValidUtf8(text.substr(0, static_cast<size_t>(underline))).size());
         shown = &valid;
     }
     const std::string& t = *shown;
     pango_layout_set_text(m_layout, t.data(), static_cast<int>(t.size()));
     PangoAttrList* attrs = pango_attr_list_new();
-    if (Font.Style & fsUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (Font.Style & fsUnderline)
+        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (Font.Style & fsStrikeOut) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
     if (underline >= 0 && static_cast<size_t>(underline) < t.size() && !(Font.Style & fsUnderline)) {
         PangoAttribute* attr = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         attr->start_index = static_cast<guint>(underline);
-        attr->end_index = static_cast<guint>(
-            std::min(t.size(), static_cast<size_t>(underline + Utf8Length(static_cast<unsigned char>(t[underline])))));
+        attr->end_index = static_cast<guint>(std::min(
+            t.size(), static_cast<size_t>(underline + Utf8Length(static_cast<unsigned char>(t[underline])))));
         pango_attr_list_insert(attrs, attr);
     }
     pango_layout_set_attributes(m_layout, attrs);
@@ -232,7 +249,8 @@ TSize TCairoCanvas::TextExtent(const std::string& text) {
 }
 
 int TCairoCanvas::FontAscent() {
-    return static_cast<int>(std::lround(pango_layout_get_baseline(Layout("")) / static_cast<double>(PANGO_SCALE)));
+    return static_cast<int>(
+        std::lround(pango_layout_get_baseline(Layout("")) / static_cast<double>(PANGO_SCALE)));
 }
 
 void TCairoCanvas::PaintText(int x, int y, const std::string& text, int underline, bool fillBackground) {
@@ -249,7 +267,9 @@ void TCairoCanvas::PaintText(int x, int y, const std::string& text, int underlin
     cairo_new_path(m_cr);
 }
 
-void TCairoCanvas::TextOut(int x, int y, const std::string& text) { PaintText(x, y, text, -1, true); }
+void TCairoCanvas::TextOut(int x, int y, const std::string& text) {
+    PaintText(x, y, text, -1, true);
+}
 
 void TCairoCanvas::TextOutBaseline(int x, int baselineY, const std::string& text) {
     PaintText(x, baselineY - FontAscent(), text, -1, true);
@@ -286,7 +306,8 @@ void TCairoCanvas::DrawCheckBox(const TRect& r, bool checked, bool enabled, bool
     if (size == kCheckBoxSize) {
         // The classic 7 x 7 mark, three pixels thick.
         static const int tops[7] = {5, 6, 7, 6, 5, 4, 3};
-        for (int i = 0; i < 7; ++i) FillDevice(l + 3 + i, t + tops[i], 1, 3, mark);
+        for (int i = 0; i < 7; ++i)
+            FillDevice(l + 3 + i, t + tops[i], 1, 3, mark);
         return;
     }
     if (!SetColor(mark)) return;
@@ -332,7 +353,8 @@ void TCairoCanvas::PushState(const TRect& clip, TPoint originOffset) {
     next.origin = {top.origin.x + originOffset.x, top.origin.y + originOffset.y};
     m_states.push_back(next);
     cairo_save(m_cr);
-    cairo_rectangle(m_cr, next.clip.Left, next.clip.Top, std::max(0, next.clip.Width()), std::max(0, next.clip.Height()));
+    cairo_rectangle(m_cr, next.clip.Left, next.clip.Top, std::max(0, next.clip.Width()),
+                    std::max(0, next.clip.Height()));
     cairo_clip(m_cr);
 }
 
@@ -358,7 +380,8 @@ TBitmap SurfaceToBitmap(cairo_surface_t* surface) {
     for (int y = 0; y < h; ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
         for (int x = 0; x < w; ++x)
-            bitmap.SetPixel(x, y, format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : Unpremultiply(row[x]));
+            bitmap.SetPixel(x, y,
+                            format == CAIRO_FORMAT_RGB24 ? (row[x] | 0xFF000000u) : Unpremultiply(row[x]));
     }
     return bitmap;
 }

@@ -6,18 +6,16 @@
 #include <mutex>
 #include <vector>
 
-
 namespace {
 
 // Song (serif) typefaces with simplified Chinese glyphs, best first.
 const std::vector<std::string> kSongFamilies = {
-    "AR PL SungtiL GB", "Noto Serif CJK SC", "Source Han Serif SC", "AR PL UMing CN",
-    "Noto Serif CJK", "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei",
+    "AR PL SungtiL GB",    "Noto Serif CJK SC",   "Source Han Serif SC", "AR PL UMing CN",
+    "Noto Serif CJK",      "Noto Sans CJK SC",    "Source Han Sans SC",  "WenQuanYi Zen Hei",
     "WenQuanYi Micro Hei", "Droid Sans Fallback", "AR PL UKai CN"};
 // Gothic (sans) typefaces with simplified Chinese glyphs, best first.
-const std::vector<std::string> kHeiFamilies = {
-    "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei", "WenQuanYi Micro Hei",
-    "Droid Sans Fallback"};
+const std::vector<std::string> kHeiFamilies = {"Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Zen Hei",
+                                               "WenQuanYi Micro Hei", "Droid Sans Fallback"};
 const std::vector<std::string> kLatinSans = {"DejaVu Sans", "Liberation Sans", "Noto Sans"};
 const std::vector<std::string> kLatinSerif = {"DejaVu Serif", "Liberation Serif", "Noto Serif"};
 const std::vector<std::string> kLatinMono = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"};
@@ -39,7 +37,8 @@ const std::vector<std::string>& InstalledFamilies() {
         if (set) {
             for (int i = 0; i < set->nfont; ++i) {
                 FcChar8* family = nullptr;
-                for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch; ++n)
+                for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch;
+                     ++n)
                     out.push_back(Lower(reinterpret_cast<const char*>(family)));
             }
             FcFontSetDestroy(set);
@@ -91,17 +90,39 @@ enum class Kind { Song, Hei, Sans, Serif, Mono, Other };
 
 Kind Classify(const std::string& name) {
     static const std::map<std::string, Kind> aliases = {
-        {"宋体", Kind::Song},        {"simsun", Kind::Song},      {"新宋体", Kind::Song},
-        {"nsimsun", Kind::Song},     {"宋体-方正超大字符集", Kind::Song}, {"song", Kind::Song},
-        {"stsong", Kind::Song},      {"华文宋体", Kind::Song},    {"仿宋", Kind::Song},
-        {"仿宋_gb2312", Kind::Song}, {"fangsong", Kind::Song},    {"楷体", Kind::Song},
-        {"楷体_gb2312", Kind::Song}, {"kaiti", Kind::Song},       {"黑体", Kind::Hei},
-        {"simhei", Kind::Hei},       {"微软雅黑", Kind::Hei},     {"microsoft yahei", Kind::Hei},
-        {"ms sans serif", Kind::Sans}, {"ms shell dlg", Kind::Sans}, {"ms shell dlg 2", Kind::Sans},
-        {"tahoma", Kind::Sans},      {"arial", Kind::Sans},       {"verdana", Kind::Sans},
-        {"segoe ui", Kind::Sans},    {"sans", Kind::Sans},        {"sans-serif", Kind::Sans},
-        {"times new roman", Kind::Serif}, {"serif", Kind::Serif}, {"courier new", Kind::Mono},
-        {"courier", Kind::Mono},     {"fixedsys", Kind::Mono},    {"monospace", Kind::Mono},
+        {"宋体", Kind::Song},
+        {"simsun", Kind::Song},
+        {"新宋体", Kind::Song},
+        {"nsimsun", Kind::Song},
+        {"宋体-方正超大字符集", Kind::Song},
+        {"song", Kind::Song},
+        {"stsong", Kind::Song},
+        {"华文宋体", Kind::Song},
+        {"仿宋", Kind::Song},
+        {"仿宋_gb2312", Kind::Song},
+        {"fangsong", Kind::Song},
+        {"楷体", Kind::Song},
+        {"楷体_gb2312", Kind::Song},
+        {"kaiti", Kind::Song},
+        {"黑体", Kind::Hei},
+        {"simhei", Kind::Hei},
+        {"微软雅黑", Kind::Hei},
+        {"microsoft yahei", Kind::Hei},
+        {"ms sans serif", Kind::Sans},
+        {"ms shell dlg", Kind::Sans},
+        {"ms shell dlg 2", Kind::Sans},
+        {"tahoma", Kind::Sans},
+        {"arial", Kind::Sans},
+        {"verdana", Kind::Sans},
+        {"segoe ui", Kind::Sans},
+        {"sans", Kind::Sans},
+        {"sans-serif", Kind::Sans},
+        {"times new roman", Kind::Serif},
+        {"serif", Kind::Serif},
+        {"courier new", Kind::Mono},
+        {"courier", Kind::Mono},
+        {"fixedsys", Kind::Mono},
+        {"monospace", Kind::Mono},
     };
     auto it = aliases.find(Lower(name));
     return it == aliases.end() ? Kind::Other : it->second;

@@ -15,9 +15,12 @@ TFont Scaled(TFont font, double scale) {
 
 TPrintAlignment ToPrint(TAlignment a) {
     switch (a) {
-    case taRightJustify: return TPrintAlignment::Right;
-    case taCenter: return TPrintAlignment::Center;
-    default: return TPrintAlignment::Left;
+    case taRightJustify:
+        return TPrintAlignment::Right;
+    case taCenter:
+        return TPrintAlignment::Center;
+    default:
+        return TPrintAlignment::Left;
     }
 }
 
@@ -34,8 +37,10 @@ public:
     explicit OverrideGuard(TDataSet* ds) : m_ds(ds), m_saved(ds ? ds->ActiveRecordOverride() : -1) {}
     ~OverrideGuard() {
         if (!m_ds) return;
-        if (m_saved >= 0) m_ds->SetActiveRecordOverride(m_saved);
-        else m_ds->ClearActiveRecordOverride();
+        if (m_saved >= 0)
+            m_ds->SetActiveRecordOverride(m_saved);
+        else
+            m_ds->ClearActiveRecordOverride();
     }
     OverrideGuard(const OverrideGuard&) = delete;
     OverrideGuard& operator=(const OverrideGuard&) = delete;
@@ -62,7 +67,8 @@ TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TG
         TPrintColumn pc;
         pc.Caption = TitleText(column);
         pc.Width = std::max(1, static_cast<int>(std::lround(column->Width() * options.Scale)));
-        pc.Alignment = column->GetColumnType() == ctCheckboxes ? TPrintAlignment::Center : ToPrint(column->Alignment());
+        pc.Alignment =
+            column->GetColumnType() == ctCheckboxes ? TPrintAlignment::Center : ToPrint(column->Alignment());
         if (!(column->Font() == grid.Font())) pc.Font = Scaled(column->Font(), options.Scale);
         table.Columns.push_back(std::move(pc));
     }
@@ -82,7 +88,8 @@ TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TG
             TColor background = params.Background();
             if (grid.OnGetCellParams) grid.OnGetCellParams(&grid, column, params.Font(), background, 0);
             if (column->GetColumnType() == ctCheckboxes)
-                row.Cells.push_back(params.CheckboxState() == cbChecked ? options.CheckedText : options.UncheckedText);
+                row.Cells.push_back(params.CheckboxState() == cbChecked ? options.CheckedText
+                                                                        : options.UncheckedText);
             else
                 row.Cells.push_back(params.Text());
             // The window colour is the paper; anything else is a colour the grid chose for the cell.
@@ -98,7 +105,7 @@ TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TG
     return table;
 }
 
-TPrintResult PrintGridToPdf(TDBGridEh& grid, const std::string& title, const std::string& path, const TPrintOptions& print,
-                            const TGridPrintOptions& options) {
+TPrintResult PrintGridToPdf(TDBGridEh& grid, const std::string& title, const std::string& path,
+                            const TPrintOptions& print, const TGridPrintOptions& options) {
     return PrintTableToPdf(GridToPrintTable(grid, title, options), path, print);
 }

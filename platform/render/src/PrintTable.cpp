@@ -70,7 +70,8 @@ PageGeometry Geometry(TCairoCanvas& canvas, const TPrintTable& table, const TPri
     g.caption = Measure(canvas, table.CaptionFont);
     g.title = Measure(canvas, table.TitleFont);
     g.footer = g.body;
-    for (const TPrintColumn& c : table.Columns) g.columns.push_back(c.Font ? Measure(canvas, *c.Font) : g.body);
+    for (const TPrintColumn& c : table.Columns)
+        g.columns.push_back(c.Font ? Measure(canvas, *c.Font) : g.body);
     g.titleHeight = table.Title.empty() ? 0 : g.title.Height() + 10;
     g.headerHeight = table.Columns.empty() ? 0 : g.caption.Height() + 6;
     g.footerHeight = options.PageNumberFormat.empty() ? 0 : g.footer.Height() + 8;
@@ -93,10 +94,12 @@ TPrintLayout Layout(const PageGeometry& g, const TPrintTable& table, const TPrin
 
     const int available = std::max(1, options.PageSize.cx - options.MarginLeft - options.MarginRight);
     long long total = 0;
-    for (const TPrintColumn& c : table.Columns) total += std::max(0, c.Width);
+    for (const TPrintColumn& c : table.Columns)
+        total += std::max(0, c.Width);
     for (const TPrintColumn& c : table.Columns) {
         const int w = std::max(0, c.Width);
-        layout.ColumnWidths.push_back(total > available ? static_cast<int>(w * static_cast<long long>(available) / total) : w);
+        layout.ColumnWidths.push_back(
+            total > available ? static_cast<int>(w * static_cast<long long>(available) / total) : w);
     }
     return layout;
 }
@@ -107,12 +110,15 @@ void StrokeLine(cairo_t* cr, double x0, double y0, double x1, double y1) {
 }
 
 // One line of text in a cell, aligned and clipped to the cell, its baseline at `baseline`.
-void CellText(TCairoCanvas& canvas, const TRect& cell, int baseline, const std::string& text, TPrintAlignment alignment) {
+void CellText(TCairoCanvas& canvas, const TRect& cell, int baseline, const std::string& text,
+              TPrintAlignment alignment) {
     if (text.empty() || cell.Width() <= 2 * kCellPadding) return;
     const int w = canvas.TextWidth(text);
     int x = cell.Left + kCellPadding;
-    if (alignment == TPrintAlignment::Right) x = std::max(x, cell.Right - kCellPadding - w);
-    else if (alignment == TPrintAlignment::Center) x = std::max(x, cell.Left + (cell.Width() - w) / 2);
+    if (alignment == TPrintAlignment::Right)
+        x = std::max(x, cell.Right - kCellPadding - w);
+    else if (alignment == TPrintAlignment::Center)
+        x = std::max(x, cell.Left + (cell.Width() - w) / 2);
     canvas.PushState(cell.Inflated(-1, 0), {0, 0});
     canvas.TextOutBaseline(x, baseline, text);
     canvas.PopState();
@@ -135,7 +141,8 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
         layout = Layout(g, table, options);
     }
     int tableWidth = 0;
-    for (int w : layout.ColumnWidths) tableWidth += w;
+    for (int w : layout.ColumnWidths)
+        tableWidth += w;
     const int left = options.MarginLeft;
     const int rows = static_cast<int>(table.Rows.size());
 
@@ -149,7 +156,8 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
             canvas.Font = table.TitleFont;
             const int w = canvas.TextWidth(table.Title);
             const int contentWidth = options.PageSize.cx - options.MarginLeft - options.MarginRight;
-            canvas.TextOutBaseline(left + std::max(0, (contentWidth - w) / 2), y + g.title.ascent, table.Title);
+            canvas.TextOutBaseline(left + std::max(0, (contentWidth - w) / 2), y + g.title.ascent,
+                                   table.Title);
             y += g.titleHeight;
         }
 
@@ -164,7 +172,8 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
             int x = left;
             for (size_t c = 0; c < table.Columns.size(); ++c) {
                 const int w = layout.ColumnWidths[c];
-                CellText(canvas, Bounds(x, y, w, g.headerHeight), baseline, table.Columns[c].Caption, TPrintAlignment::Center);
+                CellText(canvas, Bounds(x, y, w, g.headerHeight), baseline, table.Columns[c].Caption,
+                         TPrintAlignment::Center);
                 x += w;
             }
             y += g.headerHeight;
@@ -198,7 +207,9 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
                 }
                 canvas.Font = table.Columns[c].Font ? *table.Columns[c].Font : table.Font;
                 if (row.FontColor != clNone) canvas.Font.Color = row.FontColor;
-                if (c < row.Cells.size()) CellText(canvas, Bounds(x, y, w, layout.RowHeight), baseline, row.Cells[c], table.Columns[c].Alignment);
+                if (c < row.Cells.size())
+                    CellText(canvas, Bounds(x, y, w, layout.RowHeight), baseline, row.Cells[c],
+                             table.Columns[c].Alignment);
                 x += w;
             }
             y += layout.RowHeight;
@@ -228,8 +239,9 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
             const std::string text = FormatPageNumber(options.PageNumberFormat, page + 1, layout.PageCount);
             const int w = canvas.TextWidth(text);
             const int footerTop = options.PageSize.cy - options.MarginBottom - g.footer.Height();
-            canvas.TextOutBaseline(left + std::max(0, (options.PageSize.cx - options.MarginLeft - options.MarginRight - w) / 2),
-                                   footerTop + g.footer.ascent, text);
+            canvas.TextOutBaseline(
+                left + std::max(0, (options.PageSize.cx - options.MarginLeft - options.MarginRight - w) / 2),
+                footerTop + g.footer.ascent, text);
         }
     }
     result.Pages = layout.PageCount;
@@ -238,7 +250,8 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
     return result;
 }
 
-TPrintResult PrintTableToPdf(const TPrintTable& table, const std::string& path, const TPrintOptions& options) {
+TPrintResult PrintTableToPdf(const TPrintTable& table, const std::string& path,
+                             const TPrintOptions& options) {
     TPdfDocument doc(path, table.Title);
     if (!doc.Ok()) return {false, 0, doc.Error()};
     TPrintResult result = PrintTable(doc, table, options);

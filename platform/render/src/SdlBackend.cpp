@@ -1,7 +1,7 @@
 #include "render/SdlBackend.h"
 
-#include <SDL.h>
 #include <cairo.h>
+#include <SDL.h>
 
 #include <algorithm>
 
@@ -41,8 +41,7 @@ uint64_t g_showCounter = 0;
 
 // Runs an input or notification call; what escapes goes to the application's exception handler,
 // as it would from the message loop.
-template <class Fn>
-void Guarded(TObject* sender, Fn&& fn) {
+template <class Fn> void Guarded(TObject* sender, Fn&& fn) {
     try {
         fn();
     } catch (...) {
@@ -52,39 +51,64 @@ void Guarded(TObject* sender, Fn&& fn) {
 
 SDL_SystemCursor SystemCursor(int cursor) {
     switch (cursor) {
-    case crIBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-    case crHourGlass: case crSQLWait: return SDL_SYSTEM_CURSOR_WAIT;
-    case crAppStart: return SDL_SYSTEM_CURSOR_WAITARROW;
-    case crCross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-    case crSizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-    case crSizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-    case crSizeNS: case crVSplit: return SDL_SYSTEM_CURSOR_SIZENS;
-    case crSizeWE: case crHSplit: return SDL_SYSTEM_CURSOR_SIZEWE;
-    case crSizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-    case crNo: case crNoDrop: return SDL_SYSTEM_CURSOR_NO;
-    case crHandPoint: return SDL_SYSTEM_CURSOR_HAND;
-    default: return SDL_SYSTEM_CURSOR_ARROW;
+    case crIBeam:
+        return SDL_SYSTEM_CURSOR_IBEAM;
+    case crHourGlass:
+    case crSQLWait:
+        return SDL_SYSTEM_CURSOR_WAIT;
+    case crAppStart:
+        return SDL_SYSTEM_CURSOR_WAITARROW;
+    case crCross:
+        return SDL_SYSTEM_CURSOR_CROSSHAIR;
+    case crSizeNESW:
+        return SDL_SYSTEM_CURSOR_SIZENESW;
+    case crSizeNWSE:
+        return SDL_SYSTEM_CURSOR_SIZENWSE;
+    case crSizeNS:
+    case crVSplit:
+        return SDL_SYSTEM_CURSOR_SIZENS;
+    case crSizeWE:
+    case crHSplit:
+        return SDL_SYSTEM_CURSOR_SIZEWE;
+    case crSizeAll:
+        return SDL_SYSTEM_CURSOR_SIZEALL;
+    case crNo:
+    case crNoDrop:
+        return SDL_SYSTEM_CURSOR_NO;
+    case crHandPoint:
+        return SDL_SYSTEM_CURSOR_HAND;
+    default:
+        return SDL_SYSTEM_CURSOR_ARROW;
     }
 }
 
 TMouseButton ToMouseButton(uint8_t button) {
     switch (button) {
-    case SDL_BUTTON_RIGHT: return mbRight;
-    case SDL_BUTTON_MIDDLE: return mbMiddle;
-    default: return mbLeft;
+    case SDL_BUTTON_RIGHT:
+        return mbRight;
+    case SDL_BUTTON_MIDDLE:
+        return mbMiddle;
+    default:
+        return mbLeft;
     }
 }
 
 TShiftState ButtonBit(uint8_t button) {
     switch (button) {
-    case SDL_BUTTON_LEFT: return ssLeft;
-    case SDL_BUTTON_RIGHT: return ssRight;
-    case SDL_BUTTON_MIDDLE: return ssMiddle;
-    default: return 0;
+    case SDL_BUTTON_LEFT:
+        return ssLeft;
+    case SDL_BUTTON_RIGHT:
+        return ssRight;
+    case SDL_BUTTON_MIDDLE:
+        return ssMiddle;
+    default:
+        return 0;
     }
 }
 
-TShiftState HeldButtons() { return SdlButtonsToShift(SDL_GetMouseState(nullptr, nullptr)); }
+TShiftState HeldButtons() {
+    return SdlButtonsToShift(SDL_GetMouseState(nullptr, nullptr));
+}
 
 } // namespace
 
@@ -115,7 +139,8 @@ TSdlBackend::~TSdlBackend() {
         if (w->window) SDL_DestroyWindow(w->window);
     }
     m_windows.clear();
-    for (auto& [cursor, sdlCursor] : m_cursors) SDL_FreeCursor(static_cast<SDL_Cursor*>(sdlCursor));
+    for (auto& [cursor, sdlCursor] : m_cursors)
+        SDL_FreeCursor(static_cast<SDL_Cursor*>(sdlCursor));
     if (Ok()) {
         SDL_StopTextInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
@@ -146,13 +171,20 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
         created->form = form;
         Uint32 flags = SDL_WINDOW_HIDDEN;
         switch (form->BorderStyle()) {
-        case bsNone: flags |= SDL_WINDOW_BORDERLESS; break;
-        case bsSizeable: case bsSizeToolWin: flags |= SDL_WINDOW_RESIZABLE; break;
-        default: break;
+        case bsNone:
+            flags |= SDL_WINDOW_BORDERLESS;
+            break;
+        case bsSizeable:
+        case bsSizeToolWin:
+            flags |= SDL_WINDOW_RESIZABLE;
+            break;
+        default:
+            break;
         }
-        if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin) flags |= SDL_WINDOW_UTILITY;
-        created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(), std::max(1, form->Width()),
-                                           std::max(1, form->Height()), flags);
+        if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin)
+            flags |= SDL_WINDOW_UTILITY;
+        created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(),
+                                           std::max(1, form->Width()), std::max(1, form->Height()), flags);
         if (!created->window) {
             m_windowError = std::string("SDL window: ") + SDL_GetError();
             return;
@@ -205,7 +237,8 @@ void TSdlBackend::ApplyGeometry(Window& w) {
     SDL_GetWindowPosition(w.window, &x, &y);
     SDL_GetWindowSize(w.window, &cw, &ch);
     const int fw = std::max(1, w.form->Width()), fh = std::max(1, w.form->Height());
-    if (x != w.form->Left() || y != w.form->Top()) SDL_SetWindowPosition(w.window, w.form->Left(), w.form->Top());
+    if (x != w.form->Left() || y != w.form->Top())
+        SDL_SetWindowPosition(w.window, w.form->Left(), w.form->Top());
     if (cw != fw || ch != fh) {
         SDL_SetWindowSize(w.window, fw, fh);
         w.InvalidateAll();
@@ -215,7 +248,8 @@ void TSdlBackend::ApplyGeometry(Window& w) {
 
 void TSdlBackend::Paint(Window& w) {
     const int width = std::max(1, w.form->Width()), height = std::max(1, w.form->Height());
-    if (!w.back || cairo_image_surface_get_width(w.back) != width || cairo_image_surface_get_height(w.back) != height) {
+    if (!w.back || cairo_image_surface_get_width(w.back) != width ||
+        cairo_image_surface_get_height(w.back) != height) {
         if (w.back) cairo_surface_destroy(w.back);
         w.back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
         w.dirty = Rect(0, 0, width, height);
@@ -238,8 +272,9 @@ void TSdlBackend::Paint(Window& w) {
 
     SDL_Surface* target = SDL_GetWindowSurface(w.window);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(w.back), width, height, 32,
-                                                             cairo_image_surface_get_stride(w.back), SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source =
+        SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(w.back), width, height, 32,
+                                           cairo_image_surface_get_stride(w.back), SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     // The whole picture goes up: a window surface may have been replaced since the last frame.
     SDL_BlitSurface(source, nullptr, target, nullptr);
@@ -272,7 +307,8 @@ bool TSdlBackend::PumpEvents(bool wait) {
     PaintPending();
     SDL_Event e;
     if (wait && SDL_WaitEvent(&e)) HandleEvent(e);
-    while (!m_quit && SDL_PollEvent(&e)) HandleEvent(e);
+    while (!m_quit && SDL_PollEvent(&e))
+        HandleEvent(e);
     return !m_quit;
 }
 
@@ -292,7 +328,8 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // The window the user brought forward holds the active form (keys go there).
-        if (InputAllowed(w) && form->Visible() && !form->Active()) Guarded(form, [form] { form->BringToFront(); });
+        if (InputAllowed(w) && form->Visible() && !form->Active())
+            Guarded(form, [form] { form->BringToFront(); });
         break;
     case SDL_WINDOWEVENT_LEAVE:
         // The control under the mouse hears that it was left (a flat button drops its edge).
@@ -304,7 +341,8 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         if (!m_applyingGeometry && (e.window.data1 != form->Width() || e.window.data2 != form->Height())) {
             m_applyingGeometry = true;
-            Guarded(form, [&] { form->SetBounds(form->Left(), form->Top(), e.window.data1, e.window.data2); });
+            Guarded(form,
+                    [&] { form->SetBounds(form->Left(), form->Top(), e.window.data1, e.window.data2); });
             m_applyingGeometry = false;
         }
         if (Window* again = Find(form)) again->InvalidateAll();
@@ -312,7 +350,8 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
     case SDL_WINDOWEVENT_MOVED:
         if (!m_applyingGeometry && (e.window.data1 != form->Left() || e.window.data2 != form->Top())) {
             m_applyingGeometry = true;
-            Guarded(form, [&] { form->SetBounds(e.window.data1, e.window.data2, form->Width(), form->Height()); });
+            Guarded(form,
+                    [&] { form->SetBounds(e.window.data1, e.window.data2, form->Width(), form->Height()); });
             m_applyingGeometry = false;
         }
         break;
@@ -349,12 +388,15 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         TCustomForm* form = w->form;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
         TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons();
-        if (down) shift |= ButtonBit(e.button.button);
-        else shift &= static_cast<TShiftState>(~ButtonBit(e.button.button));
+        if (down)
+            shift |= ButtonBit(e.button.button);
+        else
+            shift &= static_cast<TShiftState>(~ButtonBit(e.button.button));
         // SDL counts clicks in a row: every second press is a double click, as on Windows.
         const TMouseAction action = !down ? TMouseAction::Up
-                                    : (e.button.clicks >= 2 && e.button.clicks % 2 == 0) ? TMouseAction::DblClick
-                                                                                          : TMouseAction::Down;
+                                    : (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
+                                        ? TMouseAction::DblClick
+                                        : TMouseAction::Down;
         if (action == TMouseAction::DblClick) shift |= ssDouble;
         const TMouseButton button = ToMouseButton(e.button.button);
         const TPoint pt{e.button.x, e.button.y};
@@ -365,14 +407,16 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         Window* w = FindById(e.motion.windowID);
         if (!w || !Application || !InputAllowed(*w)) return;
         TCustomForm* form = w->form;
-        const TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | SdlButtonsToShift(e.motion.state);
+        const TShiftState shift =
+            SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | SdlButtonsToShift(e.motion.state);
         const TPoint pt{e.motion.x, e.motion.y};
         Guarded(form, [&] { Application->MouseInput(form, TMouseAction::Move, mbLeft, shift, pt); });
         // The control under the mouse shows its own cursor unless the application set one.
         if (Window* again = FindById(e.motion.windowID)) {
             TControl* under = ControlAt(again->form, pt);
             if (Screen && Screen->Cursor() == crDefault) ShowCursorOf(under);
-            if (!(shift & (ssLeft | ssRight | ssMiddle))) m_hint->MouseAt(under, again->form->ClientToScreen(pt));
+            if (!(shift & (ssLeft | ssRight | ssMiddle)))
+                m_hint->MouseAt(under, again->form->ClientToScreen(pt));
         }
         return;
     }
@@ -383,8 +427,10 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         if (!target) target = w->form;
         const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
         const TPoint cursor = Application ? Application->CursorPos() : TPoint{};
-        const WPARAM keys = ShiftToMouseFlags(SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons());
-        PostMessage(target, WM_MOUSEWHEEL, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | (keys & 0xFFFF),
+        const WPARAM keys =
+            ShiftToMouseFlags(SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons());
+        PostMessage(target, WM_MOUSEWHEEL,
+                    (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | (keys & 0xFFFF),
                     MakeLParam(cursor.x, cursor.y));
         return;
     }
@@ -424,13 +470,21 @@ bool TSdlBackend::ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) {
     return m_popup->IsOpen();
 }
 
-void TSdlBackend::SetHintDelay(int ms) { m_hint->SetDelay(ms); }
+void TSdlBackend::SetHintDelay(int ms) {
+    m_hint->SetDelay(ms);
+}
 
-std::string TSdlBackend::ShownHint() const { return m_hint && m_hint->Showing() ? m_hint->Text() : std::string(); }
+std::string TSdlBackend::ShownHint() const {
+    return m_hint && m_hint->Showing() ? m_hint->Text() : std::string();
+}
 
-std::vector<uint32_t> TSdlBackend::PopupWindowIds() const { return m_popup ? m_popup->WindowIds() : std::vector<uint32_t>{}; }
+std::vector<uint32_t> TSdlBackend::PopupWindowIds() const {
+    return m_popup ? m_popup->WindowIds() : std::vector<uint32_t>{};
+}
 
-TRect TSdlBackend::PopupItemRect(const TMenuItem* item) const { return m_popup ? m_popup->ItemRect(item) : TRect{}; }
+TRect TSdlBackend::PopupItemRect(const TMenuItem* item) const {
+    return m_popup ? m_popup->ItemRect(item) : TRect{};
+}
 
 TControl* TSdlBackend::ControlAt(TCustomForm* form, TPoint pt) const {
     TControl* found = form;
@@ -447,7 +501,8 @@ TControl* TSdlBackend::ControlAt(TCustomForm* form, TPoint pt) const {
 
 void TSdlBackend::ShowCursorOf(const TControl* control) {
     TCursor cursor = crDefault;
-    for (const TControl* c = control; c && cursor == crDefault; c = c->Parent()) cursor = c->Cursor();
+    for (const TControl* c = control; c && cursor == crDefault; c = c->Parent())
+        cursor = c->Cursor();
     if (cursor == m_shownCursor) return;
     m_shownCursor = cursor;
     ApplyCursor(cursor);
@@ -509,8 +564,10 @@ TBitmap TSdlBackend::WindowPixels(const TCustomForm* form) const {
     TBitmap bitmap(argb->w, argb->h);
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch);
-        for (int x = 0; x < argb->w; ++x) bitmap.SetPixel(x, y, row[x] | 0xFF000000u);
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                            static_cast<size_t>(y) * argb->pitch);
+        for (int x = 0; x < argb->w; ++x)
+            bitmap.SetPixel(x, y, row[x] | 0xFF000000u);
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);

@@ -11,7 +11,9 @@
 namespace {
 
 // What a hint shows: the part before "|" (the rest is the long hint for status bars).
-std::string ShortHint(const std::string& hint) { return hint.substr(0, hint.find('|')); }
+std::string ShortHint(const std::string& hint) {
+    return hint.substr(0, hint.find('|'));
+}
 
 // The hint of a control that shows hints, looking up the parents for one.
 std::string HintOf(const TControl* control) {
@@ -64,7 +66,9 @@ void TSdlHint::Cancel() {
 
 void TSdlHint::TimerFired(intptr_t generation) {
     m_timer = 0;
-    if (static_cast<Sint32>(generation) != static_cast<Sint32>(m_generation) || !m_control || m_alive.expired()) return;
+    if (static_cast<Sint32>(generation) != static_cast<Sint32>(m_generation) || !m_control ||
+        m_alive.expired())
+        return;
     if (!m_control->Showing()) return;
     const std::string text = HintOf(m_control);
     if (!text.empty()) Show(text, {m_mouse.x, m_mouse.y + 20});
@@ -93,8 +97,8 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
     cairo_surface_destroy(scratch);
     const int w = r.Width() + 8, h = r.Height() + 4;
     m_window = SDL_CreateWindow("", at.x, at.y, w, h,
-                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR |
-                                    SDL_WINDOW_HIDDEN);
+                                SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP |
+                                    SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!m_window) return;
     m_text = text;
     SDL_ShowWindow(m_window);
@@ -114,8 +118,9 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
     cairo_destroy(cr);
     cairo_surface_flush(back);
     if (SDL_Surface* target = SDL_GetWindowSurface(m_window)) {
-        if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(back), w, h, 32,
-                                                                     cairo_image_surface_get_stride(back), SDL_PIXELFORMAT_RGB888)) {
+        if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(back), w, h,
+                                                                     32, cairo_image_surface_get_stride(back),
+                                                                     SDL_PIXELFORMAT_RGB888)) {
             SDL_BlitSurface(source, nullptr, target, nullptr);
             SDL_FreeSurface(source);
             SDL_UpdateWindowSurface(m_window);

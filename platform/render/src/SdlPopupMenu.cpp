@@ -11,14 +11,16 @@
 
 namespace {
 
-constexpr int kBorder = 3;       // raised frame and a pixel of space
-constexpr int kItemPadding = 8;  // above and below the caption together
+constexpr int kBorder = 3;      // raised frame and a pixel of space
+constexpr int kItemPadding = 8; // above and below the caption together
 constexpr int kSeparatorHeight = 8;
 constexpr int kLeftGutter = 24;  // check mark or image
 constexpr int kRightGutter = 20; // submenu arrow
 constexpr int kShortCutGap = 24;
 
-bool Selectable(const TMenuItem* item) { return item->Visible() && item->Enabled() && !item->IsLine(); }
+bool Selectable(const TMenuItem* item) {
+    return item->Visible() && item->Enabled() && !item->IsLine();
+}
 
 } // namespace
 
@@ -117,12 +119,14 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
     cairo_surface_destroy(scratch);
     if (level.slots.empty()) return;
     width = std::max(width, 100);
-    for (Slot& s : level.slots) s.rect.Right = kBorder + width;
+    for (Slot& s : level.slots)
+        s.rect.Right = kBorder + width;
     level.size = {width + 2 * kBorder, y + kBorder};
 
     // Stay on the screen: open leftwards or upwards when there is no room.
     TPoint at = screenPos;
-    if (m_screen.cx > 0 && at.x + level.size.cx > m_screen.cx) at.x = std::max(0, m_screen.cx - level.size.cx);
+    if (m_screen.cx > 0 && at.x + level.size.cx > m_screen.cx)
+        at.x = std::max(0, m_screen.cx - level.size.cx);
     if (m_screen.cy > 0 && at.y + level.size.cy > m_screen.cy) at.y = std::max(0, at.y - level.size.cy);
     level.origin = at;
     level.window = SDL_CreateWindow("", at.x, at.y, level.size.cx, level.size.cy,
@@ -211,14 +215,16 @@ void TSdlPopupMenu::Paint(Level& level) {
                     c.FillRect(Rect(cx - 3, cy - 2, cx + 4, cy + 3));
                 } else {
                     static const int tops[7] = {2, 3, 4, 3, 2, 1, 0};
-                    for (int k = 0; k < 7; ++k) c.FillRect(Rect(cx - 3 + k, cy - 3 + tops[k], cx - 2 + k, cy + tops[k]));
+                    for (int k = 0; k < 7; ++k)
+                        c.FillRect(Rect(cx - 3 + k, cy - 3 + tops[k], cx - 2 + k, cy + tops[k]));
                 }
             }
             if (item->Count() > 0) {
                 // The submenu arrow: a small triangle pointing right.
                 c.Brush.Color = mark;
                 const int ax = s.rect.Right - kRightGutter / 2 - 2;
-                for (int k = 0; k < 4; ++k) c.FillRect(Rect(ax + k, cy - 3 + k, ax + k + 1, cy + 4 - k));
+                for (int k = 0; k < 4; ++k)
+                    c.FillRect(Rect(ax + k, cy - 3 + k, ax + k + 1, cy + 4 - k));
             }
         }
     }
@@ -226,8 +232,9 @@ void TSdlPopupMenu::Paint(Level& level) {
     cairo_surface_flush(level.back);
     SDL_Surface* target = SDL_GetWindowSurface(level.window);
     if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(level.back), w, h, 32,
-                                                             cairo_image_surface_get_stride(level.back), SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(level.back), w, h,
+                                                             32, cairo_image_surface_get_stride(level.back),
+                                                             SDL_PIXELFORMAT_RGB888);
     if (!source) return;
     SDL_BlitSurface(source, nullptr, target, nullptr);
     SDL_FreeSurface(source);
@@ -331,14 +338,20 @@ bool TSdlPopupMenu::HandleEvent(const SDL_Event& e) {
         const Word key = SdlKeyToVirtualKey(e.key.keysym.sym);
         switch (key) {
         case VK_ESCAPE:
-            if (m_levels.size() > 1) CloseLevelsAfter(m_levels.size() - 1);
-            else Close();
+            if (m_levels.size() > 1)
+                CloseLevelsAfter(m_levels.size() - 1);
+            else
+                Close();
             break;
         case VK_LEFT:
             if (m_levels.size() > 1) CloseLevelsAfter(m_levels.size() - 1);
             break;
-        case VK_DOWN: MoveHot(level, 1); break;
-        case VK_UP: MoveHot(level, -1); break;
+        case VK_DOWN:
+            MoveHot(level, 1);
+            break;
+        case VK_UP:
+            MoveHot(level, -1);
+            break;
         case VK_RIGHT:
         case VK_RETURN:
         case VK_SPACE:
@@ -377,7 +390,8 @@ bool TSdlPopupMenu::HandleEvent(const SDL_Event& e) {
 
 std::vector<uint32_t> TSdlPopupMenu::WindowIds() const {
     std::vector<uint32_t> ids;
-    for (const Level& level : m_levels) ids.push_back(level.id);
+    for (const Level& level : m_levels)
+        ids.push_back(level.id);
     return ids;
 }
 

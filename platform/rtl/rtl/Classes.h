@@ -59,7 +59,7 @@ private:
 #define ZN_CLASS(Cls, Parent)                                                                                \
 public:                                                                                                      \
     static TClassMeta& StaticClass() {                                                                       \
-        static TClassMeta& meta = TClassMeta::Register(#Cls, &Parent::StaticClass());                         \
+        static TClassMeta& meta = TClassMeta::Register(#Cls, &Parent::StaticClass());                        \
         return meta;                                                                                         \
     }                                                                                                        \
     const TClassMeta& ClassType() const override {                                                           \

@@ -85,8 +85,7 @@ std::string JoinDelimitedText(const std::vector<std::string>& items, char delimi
 namespace {
 // Runs body inside one update of list; the update is ended even when body throws. (Not a
 // destructor: ending the update raises OnChange, whose exceptions must still reach the caller.)
-template <class Body>
-void InUpdate(TStrings& list, Body&& body) {
+template <class Body> void InUpdate(TStrings& list, Body&& body) {
     list.BeginUpdate();
     try {
         body();

@@ -702,7 +702,8 @@ size_t Variant::Hash(bool ignoreCase) const {
         // A text that reads as a number, date or Boolean may equal one, so it hashes as that value.
         // Only texts whose first non-blank character could begin one are parsed.
         size_t first = 0;
-        while (first < m_str.size() && static_cast<unsigned char>(m_str[first]) <= 32) ++first;
+        while (first < m_str.size() && static_cast<unsigned char>(m_str[first]) <= 32)
+            ++first;
         const char c = first < m_str.size() ? m_str[first] : '\0';
         if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
             const std::string t = Trim(m_str);

@@ -33,14 +33,14 @@ struct KeyName {
     const char* name;
 };
 const KeyName kKeyNames[] = {
-    {VK_BACK, "BkSp"}, {VK_TAB, "Tab"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"},
-    {VK_SPACE, "Space"}, {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"}, {VK_END, "End"},
-    {VK_HOME, "Home"}, {VK_LEFT, "Left"}, {VK_UP, "Up"}, {VK_RIGHT, "Right"},
-    {VK_DOWN, "Down"}, {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
+    {VK_BACK, "BkSp"},  {VK_TAB, "Tab"},     {VK_RETURN, "Enter"}, {VK_ESCAPE, "Esc"}, {VK_SPACE, "Space"},
+    {VK_PRIOR, "PgUp"}, {VK_NEXT, "PgDn"},   {VK_END, "End"},      {VK_HOME, "Home"},  {VK_LEFT, "Left"},
+    {VK_UP, "Up"},      {VK_RIGHT, "Right"}, {VK_DOWN, "Down"},    {VK_INSERT, "Ins"}, {VK_DELETE, "Del"},
 };
 
 std::string KeyToText(Word key) {
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z')) return std::string(1, static_cast<char>(key));
+    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
+        return std::string(1, static_cast<char>(key));
     if (key >= VK_F1 && key <= VK_F12) return "F" + std::to_string(key - VK_F1 + 1);
     for (const KeyName& k : kKeyNames)
         if (k.key == key) return k.name;
@@ -93,7 +93,9 @@ TShortCut TextToShortCut(const std::string& text) {
 
 // ---- action links ----
 
-TBasicActionLink::~TBasicActionLink() { SetAction(nullptr); }
+TBasicActionLink::~TBasicActionLink() {
+    SetAction(nullptr);
+}
 
 void TBasicActionLink::SetAction(TBasicAction* action) {
     if (action == m_action) return;
@@ -108,27 +110,46 @@ void TBasicActionLink::SetAction(TBasicAction* action) {
     }
 }
 
-bool TBasicActionLink::Execute() { return m_action && m_action->Execute(); }
-bool TBasicActionLink::Update() { return m_action && m_action->Update(); }
+bool TBasicActionLink::Execute() {
+    return m_action && m_action->Execute();
+}
+bool TBasicActionLink::Update() {
+    return m_action && m_action->Update();
+}
 
 // ---- actions ----
 
 namespace {
 void PublishActionProps() {
     using vclint::Publish;
-    Publish<TCustomAction>("Caption", [](TCustomAction& a) { return a.Caption(); }, [](TCustomAction& a, const Variant& v) { a.SetCaption(v.ToString()); });
-    Publish<TCustomAction>("Hint", [](TCustomAction& a) { return a.Hint(); }, [](TCustomAction& a, const Variant& v) { a.SetHint(v.ToString()); });
-    Publish<TCustomAction>("Enabled", [](TCustomAction& a) { return a.Enabled(); }, [](TCustomAction& a, const Variant& v) { a.SetEnabled(v.ToBool()); });
-    Publish<TCustomAction>("Visible", [](TCustomAction& a) { return a.Visible(); }, [](TCustomAction& a, const Variant& v) { a.SetVisible(v.ToBool()); });
-    Publish<TCustomAction>("Checked", [](TCustomAction& a) { return a.Checked(); }, [](TCustomAction& a, const Variant& v) { a.SetChecked(v.ToBool()); });
-    Publish<TCustomAction>("ImageIndex", [](TCustomAction& a) { return a.ImageIndex(); }, [](TCustomAction& a, const Variant& v) { a.SetImageIndex(v.ToInt()); });
-    Publish<TCustomAction>("ShortCut", [](TCustomAction& a) { return static_cast<int>(a.ShortCut()); },
-                           [](TCustomAction& a, const Variant& v) { a.SetShortCut(static_cast<TShortCut>(v.ToInt())); });
+    Publish<TCustomAction>(
+        "Caption", [](TCustomAction& a) { return a.Caption(); },
+        [](TCustomAction& a, const Variant& v) { a.SetCaption(v.ToString()); });
+    Publish<TCustomAction>(
+        "Hint", [](TCustomAction& a) { return a.Hint(); },
+        [](TCustomAction& a, const Variant& v) { a.SetHint(v.ToString()); });
+    Publish<TCustomAction>(
+        "Enabled", [](TCustomAction& a) { return a.Enabled(); },
+        [](TCustomAction& a, const Variant& v) { a.SetEnabled(v.ToBool()); });
+    Publish<TCustomAction>(
+        "Visible", [](TCustomAction& a) { return a.Visible(); },
+        [](TCustomAction& a, const Variant& v) { a.SetVisible(v.ToBool()); });
+    Publish<TCustomAction>(
+        "Checked", [](TCustomAction& a) { return a.Checked(); },
+        [](TCustomAction& a, const Variant& v) { a.SetChecked(v.ToBool()); });
+    Publish<TCustomAction>(
+        "ImageIndex", [](TCustomAction& a) { return a.ImageIndex(); },
+        [](TCustomAction& a, const Variant& v) { a.SetImageIndex(v.ToInt()); });
+    Publish<TCustomAction>(
+        "ShortCut", [](TCustomAction& a) { return static_cast<int>(a.ShortCut()); },
+        [](TCustomAction& a, const Variant& v) { a.SetShortCut(static_cast<TShortCut>(v.ToInt())); });
 }
 const bool g_published = (PublishActionProps(), true);
 } // namespace
 
-TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) { (void)g_published; }
+TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {
+    (void)g_published;
+}
 
 TBasicAction::~TBasicAction() {
     Destroying();
@@ -167,7 +188,9 @@ void TContainedAction::SetActionList(TCustomActionList* list) {
     if (list) list->AddAction(this);
 }
 
-int TContainedAction::Index() const { return m_actionList ? m_actionList->IndexOf(this) : -1; }
+int TContainedAction::Index() const {
+    return m_actionList ? m_actionList->IndexOf(this) : -1;
+}
 
 TCustomAction::TCustomAction(TComponent* AOwner) : TContainedAction(AOwner) {}
 
@@ -227,7 +250,8 @@ void TCustomAction::SetChecked(bool v) {
 
 bool TCustomAction::HasShortCut(TShortCut shortCut) const {
     if (shortCut == 0) return false;
-    return m_shortCut == shortCut || std::find(m_secondary.begin(), m_secondary.end(), shortCut) != m_secondary.end();
+    return m_shortCut == shortCut ||
+           std::find(m_secondary.begin(), m_secondary.end(), shortCut) != m_secondary.end();
 }
 
 // ---- action lists ----
@@ -252,12 +276,14 @@ TCustomActionList::~TCustomActionList() {
         l.erase(std::remove(l.begin(), l.end(), this), l.end());
         m_form = nullptr;
     }
-    for (TContainedAction* a : m_actions) a->m_actionList = nullptr;
+    for (TContainedAction* a : m_actions)
+        a->m_actionList = nullptr;
     m_actions.clear();
 }
 
 TContainedAction* TCustomActionList::Actions(int index) const {
-    if (index < 0 || index >= ActionCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= ActionCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_actions[static_cast<size_t>(index)];
 }
 

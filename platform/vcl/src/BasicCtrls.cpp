@@ -26,28 +26,63 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 namespace {
 void PublishBasicProps() {
     using vclint::Publish;
-    Publish<TCustomLabel>("Caption", [](TCustomLabel& c) { return c.Caption(); }, [](TCustomLabel& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomLabel>("Color", [](TCustomLabel& c) { return static_cast<int>(c.Color()); }, [](TCustomLabel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TCustomLabel>("Transparent", [](TCustomLabel& c) { return c.Transparent(); }, [](TCustomLabel& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
-    Publish<TCustomLabel>("AutoSize", [](TCustomLabel& c) { return c.AutoSize(); }, [](TCustomLabel& c, const Variant& v) { c.SetAutoSize(v.ToBool()); });
-    Publish<TCustomLabel>("WordWrap", [](TCustomLabel& c) { return c.WordWrap(); }, [](TCustomLabel& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
-    Publish<TButton>("Caption", [](TButton& c) { return c.Caption(); }, [](TButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TButton>("ModalResult", [](TButton& c) { return c.ModalResult(); }, [](TButton& c, const Variant& v) { c.SetModalResult(v.ToInt()); });
-    Publish<TButton>("Default", [](TButton& c) { return c.Default(); }, [](TButton& c, const Variant& v) { c.SetDefault(v.ToBool()); });
-    Publish<TButton>("Cancel", [](TButton& c) { return c.Cancel(); }, [](TButton& c, const Variant& v) { c.SetCancel(v.ToBool()); });
-    Publish<TCustomCheckBox>("Caption", [](TCustomCheckBox& c) { return c.Caption(); }, [](TCustomCheckBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomCheckBox>("Checked", [](TCustomCheckBox& c) { return c.Checked(); }, [](TCustomCheckBox& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<TCustomCheckBox>("Color", [](TCustomCheckBox& c) { return static_cast<int>(c.Color()); }, [](TCustomCheckBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TRadioButton>("Caption", [](TRadioButton& c) { return c.Caption(); }, [](TRadioButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TRadioButton>("Checked", [](TRadioButton& c) { return c.Checked(); }, [](TRadioButton& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<TRadioButton>("Color", [](TRadioButton& c) { return static_cast<int>(c.Color()); }, [](TRadioButton& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TCustomGroupBox>("Caption", [](TCustomGroupBox& c) { return c.Caption(); }, [](TCustomGroupBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomGroupBox>("Color", [](TCustomGroupBox& c) { return static_cast<int>(c.Color()); }, [](TCustomGroupBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomLabel>(
+        "Caption", [](TCustomLabel& c) { return c.Caption(); },
+        [](TCustomLabel& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomLabel>(
+        "Color", [](TCustomLabel& c) { return static_cast<int>(c.Color()); },
+        [](TCustomLabel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomLabel>(
+        "Transparent", [](TCustomLabel& c) { return c.Transparent(); },
+        [](TCustomLabel& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
+    Publish<TCustomLabel>(
+        "AutoSize", [](TCustomLabel& c) { return c.AutoSize(); },
+        [](TCustomLabel& c, const Variant& v) { c.SetAutoSize(v.ToBool()); });
+    Publish<TCustomLabel>(
+        "WordWrap", [](TCustomLabel& c) { return c.WordWrap(); },
+        [](TCustomLabel& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
+    Publish<TButton>(
+        "Caption", [](TButton& c) { return c.Caption(); },
+        [](TButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TButton>(
+        "ModalResult", [](TButton& c) { return c.ModalResult(); },
+        [](TButton& c, const Variant& v) { c.SetModalResult(v.ToInt()); });
+    Publish<TButton>(
+        "Default", [](TButton& c) { return c.Default(); },
+        [](TButton& c, const Variant& v) { c.SetDefault(v.ToBool()); });
+    Publish<TButton>(
+        "Cancel", [](TButton& c) { return c.Cancel(); },
+        [](TButton& c, const Variant& v) { c.SetCancel(v.ToBool()); });
+    Publish<TCustomCheckBox>(
+        "Caption", [](TCustomCheckBox& c) { return c.Caption(); },
+        [](TCustomCheckBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomCheckBox>(
+        "Checked", [](TCustomCheckBox& c) { return c.Checked(); },
+        [](TCustomCheckBox& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    Publish<TCustomCheckBox>(
+        "Color", [](TCustomCheckBox& c) { return static_cast<int>(c.Color()); },
+        [](TCustomCheckBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TRadioButton>(
+        "Caption", [](TRadioButton& c) { return c.Caption(); },
+        [](TRadioButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TRadioButton>(
+        "Checked", [](TRadioButton& c) { return c.Checked(); },
+        [](TRadioButton& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    Publish<TRadioButton>(
+        "Color", [](TRadioButton& c) { return static_cast<int>(c.Color()); },
+        [](TRadioButton& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomGroupBox>(
+        "Caption", [](TCustomGroupBox& c) { return c.Caption(); },
+        [](TCustomGroupBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomGroupBox>(
+        "Color", [](TCustomGroupBox& c) { return static_cast<int>(c.Color()); },
+        [](TCustomGroupBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
 }
 const bool g_published = (PublishBasicProps(), true);
 
 // Caption drawing shared by buttons and check boxes: grey (with a white shadow) when disabled.
-void DrawCaption(TCanvas& canvas, const std::string& text, TRect r, uint32_t flags, bool enabled, const TFont& font) {
+void DrawCaption(TCanvas& canvas, const std::string& text, TRect r, uint32_t flags, bool enabled,
+                 const TFont& font) {
     canvas.Font = font;
     canvas.Brush.Style = TBrushStyle::bsClear;
     if (!enabled) {
@@ -119,8 +154,10 @@ uint32_t TCustomLabel::DrawTextFlags() const {
     uint32_t f = DT_EXPANDTABS;
     if (m_wordWrap) f |= DT_WORDBREAK;
     if (!m_showAccelChar) f |= DT_NOPREFIX;
-    if (m_alignment == taCenter) f |= DT_CENTER;
-    else if (m_alignment == taRightJustify) f |= DT_RIGHT;
+    if (m_alignment == taCenter)
+        f |= DT_CENTER;
+    else if (m_alignment == taRightJustify)
+        f |= DT_RIGHT;
     return f;
 }
 
@@ -135,8 +172,10 @@ void TCustomLabel::AdjustBounds() {
     int left = m_left;
     const int w = m_wordWrap ? m_width : r.Width();
     // A right-aligned label keeps its right edge, a centred one its middle.
-    if (!m_wordWrap && m_alignment == taRightJustify) left = m_left + m_width - w;
-    else if (!m_wordWrap && m_alignment == taCenter) left = m_left + (m_width - w) / 2;
+    if (!m_wordWrap && m_alignment == taRightJustify)
+        left = m_left + m_width - w;
+    else if (!m_wordWrap && m_alignment == taCenter)
+        left = m_left + (m_width - w) / 2;
     SetBounds(left, m_top, w, r.Height());
 }
 
@@ -312,9 +351,15 @@ void TCustomCheckBox::SetState(TCheckBoxState s) {
 void TCustomCheckBox::Click() {
     if (!CanFireEvents()) return;
     switch (m_state) {
-    case cbUnchecked: SetState(m_allowGrayed ? cbGrayed : cbChecked); break;
-    case cbGrayed: SetState(cbChecked); break;
-    case cbChecked: SetState(cbUnchecked); break;
+    case cbUnchecked:
+        SetState(m_allowGrayed ? cbGrayed : cbChecked);
+        break;
+    case cbGrayed:
+        SetState(cbChecked);
+        break;
+    case cbChecked:
+        SetState(cbUnchecked);
+        break;
     }
 }
 
@@ -336,7 +381,8 @@ void TCustomCheckBox::Paint(TCanvas& canvas) {
     const bool right = m_alignment == taRightJustify;
     const TRect box = right ? Bounds(0, top, 13, 13) : Bounds(client.Right - 13, top, 13, 13);
     canvas.DrawCheckBox(box, m_state != cbUnchecked, m_enabled && m_state != cbGrayed, false);
-    const TRect text = right ? Rect(17, 0, client.Right, client.Bottom) : Rect(0, 0, client.Right - 17, client.Bottom);
+    const TRect text =
+        right ? Rect(17, 0, client.Right, client.Bottom) : Rect(0, 0, client.Right - 17, client.Bottom);
     DrawCaption(canvas, GetText(), text, DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
     if (Focused()) {
         canvas.Brush.Color = clWindowFrame;
@@ -357,7 +403,8 @@ void TRadioButton::SetChecked(bool on) {
     Invalidate();
     if (on && m_parent) {
         for (int i = 0; i < m_parent->ControlCount(); ++i)
-            if (auto* other = dynamic_cast<TRadioButton*>(m_parent->Controls(i)); other && other != this) other->SetChecked(false);
+            if (auto* other = dynamic_cast<TRadioButton*>(m_parent->Controls(i)); other && other != this)
+                other->SetChecked(false);
         TButtonControl::Click();
     }
 }
@@ -379,7 +426,8 @@ void TRadioButton::Paint(TCanvas& canvas) {
         canvas.Brush.Color = m_enabled ? clWindowText : clGrayText;
         canvas.FillRect(circle.Inflated(-3, -3));
     }
-    DrawCaption(canvas, GetText(), Rect(17, 0, client.Right, client.Bottom), DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
+    DrawCaption(canvas, GetText(), Rect(17, 0, client.Right, client.Bottom),
+                DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
 }
 
 // ---- TCustomGroupBox ----

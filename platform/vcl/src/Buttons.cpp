@@ -9,9 +9,15 @@
 namespace {
 void PublishButtonProps() {
     using vclint::Publish;
-    Publish<TSpeedButton>("Caption", [](TSpeedButton& c) { return c.Caption(); }, [](TSpeedButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TSpeedButton>("Down", [](TSpeedButton& c) { return c.Down(); }, [](TSpeedButton& c, const Variant& v) { c.SetDown(v.ToBool()); });
-    Publish<TSpeedButton>("Flat", [](TSpeedButton& c) { return c.Flat(); }, [](TSpeedButton& c, const Variant& v) { c.SetFlat(v.ToBool()); });
+    Publish<TSpeedButton>(
+        "Caption", [](TSpeedButton& c) { return c.Caption(); },
+        [](TSpeedButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TSpeedButton>(
+        "Down", [](TSpeedButton& c) { return c.Down(); },
+        [](TSpeedButton& c, const Variant& v) { c.SetDown(v.ToBool()); });
+    Publish<TSpeedButton>(
+        "Flat", [](TSpeedButton& c) { return c.Flat(); },
+        [](TSpeedButton& c, const Variant& v) { c.SetFlat(v.ToBool()); });
 }
 const bool g_published = (PublishButtonProps(), true);
 
@@ -40,8 +46,8 @@ void PaintFrame(TCanvas& canvas, TRect& r, bool sunken) {
 } // namespace
 
 void PaintButtonGlyphAndCaption(TCanvas& canvas, const TRect& r, const TBitmap& glyph, int numGlyphs,
-                                const std::string& caption, TButtonLayout layout, int margin, int spacing, bool enabled,
-                                bool pressed) {
+                                const std::string& caption, TButtonLayout layout, int margin, int spacing,
+                                bool enabled, bool pressed) {
     TBitmap image;
     if (!glyph.Empty()) {
         const int index = !enabled && numGlyphs >= 2 ? 1 : (pressed && numGlyphs >= 3 ? 2 : 0);
@@ -110,7 +116,9 @@ void PaintButtonGlyphAndCaption(TCanvas& canvas, const TRect& r, const TBitmap& 
 
 // ---- TBitBtn ----
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) { (void)g_published; }
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {
+    (void)g_published;
+}
 
 void TBitBtn::SetNumGlyphs(int n) {
     m_numGlyphs = std::clamp(n, 1, 4);
@@ -125,11 +133,16 @@ void TBitBtn::SetKind(TBitBtnKind k) {
         TStockGlyph glyph;
     };
     static const KindInfo info[] = {
-        {"", mrNone, TStockGlyph::Ok},          {"&Help", mrNone, TStockGlyph::Find},
-        {"OK", mrOk, TStockGlyph::Ok},          {"Cancel", mrCancel, TStockGlyph::Cancel},
-        {"&Abort", mrAbort, TStockGlyph::Cancel}, {"&Retry", mrRetry, TStockGlyph::Refresh},
-        {"&Ignore", mrIgnore, TStockGlyph::Ok}, {"&Yes", mrYes, TStockGlyph::Ok},
-        {"&No", mrNo, TStockGlyph::Cancel},     {"&Close", mrNone, TStockGlyph::Close},
+        {"", mrNone, TStockGlyph::Ok},
+        {"&Help", mrNone, TStockGlyph::Find},
+        {"OK", mrOk, TStockGlyph::Ok},
+        {"Cancel", mrCancel, TStockGlyph::Cancel},
+        {"&Abort", mrAbort, TStockGlyph::Cancel},
+        {"&Retry", mrRetry, TStockGlyph::Refresh},
+        {"&Ignore", mrIgnore, TStockGlyph::Ok},
+        {"&Yes", mrYes, TStockGlyph::Ok},
+        {"&No", mrNo, TStockGlyph::Cancel},
+        {"&Close", mrNone, TStockGlyph::Close},
         {"&All", mrAll, TStockGlyph::Ok},
     };
     if (k == bkCustom) return;
@@ -154,7 +167,8 @@ void TBitBtn::Paint(TCanvas& canvas) {
     PaintFace(canvas, ClientRect());
     canvas.Font = m_font;
     TRect r = ClientRect().Inflated(-2, -2);
-    PaintButtonGlyphAndCaption(canvas, r, m_glyph, m_numGlyphs, GetText(), m_layout, m_margin, m_spacing, m_enabled, m_pressed);
+    PaintButtonGlyphAndCaption(canvas, r, m_glyph, m_numGlyphs, GetText(), m_layout, m_margin, m_spacing,
+                               m_enabled, m_pressed);
 }
 
 // ---- TSpeedButton ----
@@ -179,13 +193,16 @@ void TSpeedButton::SetDown(bool d) {
         bool otherDown = false;
         if (m_parent)
             for (int i = 0; i < m_parent->ControlCount(); ++i)
-                if (auto* s = dynamic_cast<TSpeedButton*>(m_parent->Controls(i)); s && s != this && s->m_groupIndex == m_groupIndex && s->m_down) otherDown = true;
+                if (auto* s = dynamic_cast<TSpeedButton*>(m_parent->Controls(i));
+                    s && s != this && s->m_groupIndex == m_groupIndex && s->m_down)
+                    otherDown = true;
         if (!otherDown) return;
     }
     m_down = d;
     if (d && m_parent)
         for (int i = 0; i < m_parent->ControlCount(); ++i)
-            if (auto* s = dynamic_cast<TSpeedButton*>(m_parent->Controls(i)); s && s != this && s->m_groupIndex == m_groupIndex) {
+            if (auto* s = dynamic_cast<TSpeedButton*>(m_parent->Controls(i));
+                s && s != this && s->m_groupIndex == m_groupIndex) {
                 s->m_down = false;
                 s->Invalidate();
             }
@@ -233,5 +250,6 @@ void TSpeedButton::Paint(TCanvas& canvas) {
     const bool sunken = m_pressed || m_down;
     if (!m_flat || sunken) PaintFrame(canvas, r, sunken);
     canvas.Font = m_font;
-    PaintButtonGlyphAndCaption(canvas, r, m_glyph, m_numGlyphs, GetText(), m_layout, -1, 4, m_enabled, sunken);
+    PaintButtonGlyphAndCaption(canvas, r, m_glyph, m_numGlyphs, GetText(), m_layout, -1, 4, m_enabled,
+                               sunken);
 }

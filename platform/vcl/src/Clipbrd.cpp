@@ -14,7 +14,8 @@ void TClipboard::SetAsText(const std::string& text) {
 }
 
 bool TClipboard::HasText() const {
-    if (IWindowBackend* b = WindowBackend(); b && b->HasSystemClipboard()) return !b->GetClipboardText().empty();
+    if (IWindowBackend* b = WindowBackend(); b && b->HasSystemClipboard())
+        return !b->GetClipboardText().empty();
     return m_has;
 }
 

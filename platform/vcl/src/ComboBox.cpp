@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -10,27 +10,38 @@ namespace {
 void PublishComboProps() {
     using vclint::Publish;
     vclstd::PublishColorAndText<TComboBox>();
-    Publish<TComboBox>("ItemIndex", [](TComboBox& c) { return c.ItemIndex(); },
-                       [](TComboBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TComboBox>("Style", [](TComboBox& c) { return static_cast<int>(c.Style()); },
-                       [](TComboBox& c, const Variant& v) { c.SetStyle(static_cast<TComboBoxStyle>(v.ToInt())); });
-    Publish<TComboBox>("DropDownCount", [](TComboBox& c) { return c.DropDownCount(); },
-                       [](TComboBox& c, const Variant& v) { c.SetDropDownCount(v.ToInt()); });
-    Publish<TComboBox>("Sorted", [](TComboBox& c) { return c.Sorted(); }, [](TComboBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
-    Publish<TComboBox>("AutoComplete", [](TComboBox& c) { return c.AutoComplete(); },
-                       [](TComboBox& c, const Variant& v) { c.SetAutoComplete(v.ToBool()); });
-    Publish<TComboBox>("AutoDropDown", [](TComboBox& c) { return c.AutoDropDown(); },
-                       [](TComboBox& c, const Variant& v) { c.SetAutoDropDown(v.ToBool()); });
-    Publish<TComboBox>("MaxLength", [](TComboBox& c) { return c.MaxLength(); },
-                       [](TComboBox& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
-    Publish<TComboBox>("ItemHeight", [](TComboBox& c) { return c.ItemHeight(); },
-                       [](TComboBox& c, const Variant& v) { c.SetItemHeight(v.ToInt()); });
+    Publish<TComboBox>(
+        "ItemIndex", [](TComboBox& c) { return c.ItemIndex(); },
+        [](TComboBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
+    Publish<TComboBox>(
+        "Style", [](TComboBox& c) { return static_cast<int>(c.Style()); },
+        [](TComboBox& c, const Variant& v) { c.SetStyle(static_cast<TComboBoxStyle>(v.ToInt())); });
+    Publish<TComboBox>(
+        "DropDownCount", [](TComboBox& c) { return c.DropDownCount(); },
+        [](TComboBox& c, const Variant& v) { c.SetDropDownCount(v.ToInt()); });
+    Publish<TComboBox>(
+        "Sorted", [](TComboBox& c) { return c.Sorted(); },
+        [](TComboBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
+    Publish<TComboBox>(
+        "AutoComplete", [](TComboBox& c) { return c.AutoComplete(); },
+        [](TComboBox& c, const Variant& v) { c.SetAutoComplete(v.ToBool()); });
+    Publish<TComboBox>(
+        "AutoDropDown", [](TComboBox& c) { return c.AutoDropDown(); },
+        [](TComboBox& c, const Variant& v) { c.SetAutoDropDown(v.ToBool()); });
+    Publish<TComboBox>(
+        "MaxLength", [](TComboBox& c) { return c.MaxLength(); },
+        [](TComboBox& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    Publish<TComboBox>(
+        "ItemHeight", [](TComboBox& c) { return c.ItemHeight(); },
+        [](TComboBox& c, const Variant& v) { c.SetItemHeight(v.ToInt()); });
 }
 const bool g_published = (PublishComboProps(), true);
 
 constexpr int kButtonWidth = 17;
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Sets a flag for a scope, cleared also when an error passes.
 class TFlagGuard {
@@ -56,16 +67,22 @@ TComboBoxEdit::TComboBoxEdit(TCustomComboBox* combo) : TCustomEdit(combo), m_com
     SetParent(combo);
 }
 
-void TComboBoxEdit::WndProc(TMessage& message) { m_combo->EditWndProc(message); }
+void TComboBoxEdit::WndProc(TMessage& message) {
+    m_combo->EditWndProc(message);
+}
 
 void TComboBoxEdit::Change() {
     TCustomEdit::Change();
     m_combo->EditTextChanged();
 }
 
-HWND TComboBoxEdit::InputHandle() const { return m_combo->Handle(); }
+HWND TComboBoxEdit::InputHandle() const {
+    return m_combo->Handle();
+}
 
-bool TComboBoxEdit::HasFocus() const { return m_combo->Focused(); }
+bool TComboBoxEdit::HasFocus() const {
+    return m_combo->Focused();
+}
 
 void TComboBoxEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (button == mbLeft) {
@@ -80,12 +97,15 @@ void TComboBoxEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int
 
 // ---- TComboBoxList ----
 
-TComboBoxList::TComboBoxList(TCustomComboBox* combo) : TCustomListBox(combo, combo->m_items.get()), m_combo(combo) {
+TComboBoxList::TComboBoxList(TCustomComboBox* combo)
+    : TCustomListBox(combo, combo->m_items.get()), m_combo(combo) {
     SetTabStop(false);
     m_visible = false;
 }
 
-void TComboBoxList::WndProc(TMessage& message) { m_combo->ListWndProc(message); }
+void TComboBoxList::WndProc(TMessage& message) {
+    m_combo->ListWndProc(message);
+}
 
 int TComboBoxList::RowHeight(int index) const {
     int h = m_combo->ItemHeight();
@@ -371,8 +391,10 @@ void TCustomComboBox::ItemInserted(int index) {
 }
 
 void TCustomComboBox::ItemDeleted(int index) {
-    if (index == m_itemIndex) m_itemIndex = -1;
-    else if (index < m_itemIndex) --m_itemIndex;
+    if (index == m_itemIndex)
+        m_itemIndex = -1;
+    else if (index < m_itemIndex)
+        --m_itemIndex;
 }
 
 void TCustomComboBox::ItemsCleared() {
@@ -399,15 +421,21 @@ void TCustomComboBox::SyncListHighlight() {
 
 // ---- the edit field's selection ----
 
-int TCustomComboBox::SelStart() const { return m_edit ? m_edit->SelStart() : 0; }
+int TCustomComboBox::SelStart() const {
+    return m_edit ? m_edit->SelStart() : 0;
+}
 void TCustomComboBox::SetSelStart(int pos) {
     if (m_edit) m_edit->SetSelStart(pos);
 }
-int TCustomComboBox::SelLength() const { return m_edit ? m_edit->SelLength() : 0; }
+int TCustomComboBox::SelLength() const {
+    return m_edit ? m_edit->SelLength() : 0;
+}
 void TCustomComboBox::SetSelLength(int len) {
     if (m_edit) m_edit->SetSelLength(len);
 }
-std::string TCustomComboBox::SelText() const { return m_edit ? m_edit->SelText() : std::string(); }
+std::string TCustomComboBox::SelText() const {
+    return m_edit ? m_edit->SelText() : std::string();
+}
 void TCustomComboBox::SetSelText(const std::string& text) {
     if (m_edit) m_edit->SetSelText(text);
 }
@@ -417,7 +445,9 @@ void TCustomComboBox::SelectAll() {
 
 // ---- the list ----
 
-int TCustomComboBox::DroppedWidth() const { return std::max(m_width, m_droppedWidth); }
+int TCustomComboBox::DroppedWidth() const {
+    return std::max(m_width, m_droppedWidth);
+}
 
 void TCustomComboBox::SetDroppedDown(bool on) {
     if (on == m_droppedDown || m_style == csSimple) return;
@@ -442,7 +472,8 @@ void TCustomComboBox::PlaceList() {
     const int count = m_items->Count();
     const int rows = std::clamp(count, 1, m_dropDownCount);
     int h = 4;
-    for (int i = 0; i < rows; ++i) h += i < count ? m_list->RowHeight(i) : ItemHeight();
+    for (int i = 0; i < rows; ++i)
+        h += i < count ? m_list->RowHeight(i) : ItemHeight();
     const TPoint below = ClientToParent({0, m_height}, form);
     int y = below.y;
     // Above the control when it does not fit below but does above.
@@ -459,8 +490,10 @@ void TCustomComboBox::ShowList() {
     m_list->SetColor(m_color);
     PlaceList();
     SyncListHighlight();
-    if (m_list->ItemIndex() >= 0) m_list->MakeVisible(m_list->ItemIndex());
-    else m_list->SetTopIndex(0);
+    if (m_list->ItemIndex() >= 0)
+        m_list->MakeVisible(m_list->ItemIndex());
+    else
+        m_list->SetTopIndex(0);
     m_list->Show();
     m_list->BringToFront();
 }
@@ -543,7 +576,8 @@ uint32_t TCustomComboBox::DlgCode() const {
 }
 
 bool TCustomComboBox::IsKeyMessage(uint32_t msg) const {
-    return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP || msg == WM_CHAR;
+    return msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN || msg == WM_KEYUP || msg == WM_SYSKEYUP ||
+           msg == WM_CHAR;
 }
 
 void TCustomComboBox::HandleKeyMessage(TMessage& message) {
@@ -558,7 +592,8 @@ void TCustomComboBox::HandleKeyMessage(TMessage& message) {
         // Without an edit field a character picks the next item that starts with it.
         const auto b = static_cast<unsigned char>(message.WParam);
         if (b >= 32 && b != 127 && !IsContinuation(b) && m_items->Count() > 0) {
-            const std::string ch = b >= 0x80 ? CollectTypedCharacter(Handle(), static_cast<char>(b)) : std::string(1, static_cast<char>(b));
+            const std::string ch = b >= 0x80 ? CollectTypedCharacter(Handle(), static_cast<char>(b))
+                                             : std::string(1, static_cast<char>(b));
             const int i = FindPrefix(ch, m_itemIndex);
             if (i >= 0 && i != m_itemIndex) ChooseByUser(i);
         }
@@ -588,10 +623,18 @@ bool TCustomComboBox::ComboKeyDown(Word key, TShiftState shift) {
     if (m_droppedDown && m_list && m_list->ItemIndex() >= 0) from = m_list->ItemIndex();
     int to;
     switch (key) {
-    case VK_UP: to = from < 0 ? 0 : from - 1; break;
-    case VK_DOWN: to = from + 1; break;
-    case VK_PRIOR: to = from < 0 ? 0 : from - page; break;
-    case VK_NEXT: to = from < 0 ? page : from + page; break;
+    case VK_UP:
+        to = from < 0 ? 0 : from - 1;
+        break;
+    case VK_DOWN:
+        to = from + 1;
+        break;
+    case VK_PRIOR:
+        to = from < 0 ? 0 : from - page;
+        break;
+    case VK_NEXT:
+        to = from < 0 ? page : from + page;
+        break;
     case VK_HOME:
         if (HasEdit()) return false; // the edit field's own Home
         to = 0;
@@ -600,7 +643,8 @@ bool TCustomComboBox::ComboKeyDown(Word key, TShiftState shift) {
         if (HasEdit()) return false;
         to = count - 1;
         break;
-    default: return false;
+    default:
+        return false;
     }
     if (count == 0) return true;
     to = std::clamp(to, 0, count - 1);
@@ -625,7 +669,8 @@ void TCustomComboBox::KeyPress(char& key) {
         if (now - m_searchTime > std::chrono::seconds(1)) m_search.clear();
         m_searchTime = now;
         m_search += ch;
-        int i = m_search.size() == ch.size() ? FindPrefix(m_search, m_itemIndex) : FindPrefix(m_search, m_itemIndex - 1);
+        int i = m_search.size() == ch.size() ? FindPrefix(m_search, m_itemIndex)
+                                             : FindPrefix(m_search, m_itemIndex - 1);
         if (i < 0) { // no item goes on like that: start again with this character
             m_search = ch;
             i = FindPrefix(m_search, m_itemIndex);
@@ -681,8 +726,10 @@ void TCustomComboBox::WndProc(TMessage& message) {
     case WM_SYSKEYUP:
     case WM_CHAR:
         // The edit field's window sees them next (its procedure runs the key events).
-        if (m_edit) m_edit->WndProc(message);
-        else HandleKeyMessage(message);
+        if (m_edit)
+            m_edit->WndProc(message);
+        else
+            HandleKeyMessage(message);
         return;
     case WM_CUT:
     case WM_COPY:
@@ -733,8 +780,9 @@ void TCustomComboBox::WndProc(TMessage& message) {
         }
         return;
     case CB_SETEDITSEL:
-        if (m_edit) m_edit->SetSel(static_cast<int16_t>(LoWord(static_cast<uintptr_t>(message.LParam))),
-                                   static_cast<int16_t>(HiWord(static_cast<uintptr_t>(message.LParam))));
+        if (m_edit)
+            m_edit->SetSel(static_cast<int16_t>(LoWord(static_cast<uintptr_t>(message.LParam))),
+                           static_cast<int16_t>(HiWord(static_cast<uintptr_t>(message.LParam))));
         message.Result = 1;
         return;
     case WM_LBUTTONDOWN:

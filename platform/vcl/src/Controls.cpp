@@ -59,28 +59,52 @@ namespace {
 void PublishControlProps() {
     using vclint::Publish;
     if (!TComponent::StaticClass().FindProperty("Name")) {
-        Publish<TComponent>("Name", [](TComponent& c) { return c.Name(); },
-                            [](TComponent& c, const Variant& v) { c.SetName(v.ToString()); });
-        Publish<TComponent>("Tag", [](TComponent& c) { return static_cast<int64_t>(c.Tag()); },
-                            [](TComponent& c, const Variant& v) { c.SetTag(static_cast<intptr_t>(v.ToInt64())); });
+        Publish<TComponent>(
+            "Name", [](TComponent& c) { return c.Name(); },
+            [](TComponent& c, const Variant& v) { c.SetName(v.ToString()); });
+        Publish<TComponent>(
+            "Tag", [](TComponent& c) { return static_cast<int64_t>(c.Tag()); },
+            [](TComponent& c, const Variant& v) { c.SetTag(static_cast<intptr_t>(v.ToInt64())); });
     }
-    Publish<TControl>("Enabled", [](TControl& c) { return c.Enabled(); }, [](TControl& c, const Variant& v) { c.SetEnabled(v.ToBool()); });
-    Publish<TControl>("Visible", [](TControl& c) { return c.Visible(); }, [](TControl& c, const Variant& v) { c.SetVisible(v.ToBool()); });
-    Publish<TControl>("Hint", [](TControl& c) { return c.Hint(); }, [](TControl& c, const Variant& v) { c.SetHint(v.ToString()); });
-    Publish<TControl>("ShowHint", [](TControl& c) { return c.ShowHint(); }, [](TControl& c, const Variant& v) { c.SetShowHint(v.ToBool()); });
-    Publish<TControl>("Left", [](TControl& c) { return c.Left(); }, [](TControl& c, const Variant& v) { c.SetLeft(v.ToInt()); });
-    Publish<TControl>("Top", [](TControl& c) { return c.Top(); }, [](TControl& c, const Variant& v) { c.SetTop(v.ToInt()); });
-    Publish<TControl>("Width", [](TControl& c) { return c.Width(); }, [](TControl& c, const Variant& v) { c.SetWidth(v.ToInt()); });
-    Publish<TControl>("Height", [](TControl& c) { return c.Height(); }, [](TControl& c, const Variant& v) { c.SetHeight(v.ToInt()); });
-    Publish<TWinControl>("TabStop", [](TWinControl& c) { return c.TabStop(); }, [](TWinControl& c, const Variant& v) { c.SetTabStop(v.ToBool()); });
-    Publish<TWinControl>("TabOrder", [](TWinControl& c) { return c.TabOrder(); }, [](TWinControl& c, const Variant& v) { c.SetTabOrder(v.ToInt()); });
+    Publish<TControl>(
+        "Enabled", [](TControl& c) { return c.Enabled(); },
+        [](TControl& c, const Variant& v) { c.SetEnabled(v.ToBool()); });
+    Publish<TControl>(
+        "Visible", [](TControl& c) { return c.Visible(); },
+        [](TControl& c, const Variant& v) { c.SetVisible(v.ToBool()); });
+    Publish<TControl>(
+        "Hint", [](TControl& c) { return c.Hint(); },
+        [](TControl& c, const Variant& v) { c.SetHint(v.ToString()); });
+    Publish<TControl>(
+        "ShowHint", [](TControl& c) { return c.ShowHint(); },
+        [](TControl& c, const Variant& v) { c.SetShowHint(v.ToBool()); });
+    Publish<TControl>(
+        "Left", [](TControl& c) { return c.Left(); },
+        [](TControl& c, const Variant& v) { c.SetLeft(v.ToInt()); });
+    Publish<TControl>(
+        "Top", [](TControl& c) { return c.Top(); },
+        [](TControl& c, const Variant& v) { c.SetTop(v.ToInt()); });
+    Publish<TControl>(
+        "Width", [](TControl& c) { return c.Width(); },
+        [](TControl& c, const Variant& v) { c.SetWidth(v.ToInt()); });
+    Publish<TControl>(
+        "Height", [](TControl& c) { return c.Height(); },
+        [](TControl& c, const Variant& v) { c.SetHeight(v.ToInt()); });
+    Publish<TWinControl>(
+        "TabStop", [](TWinControl& c) { return c.TabStop(); },
+        [](TWinControl& c, const Variant& v) { c.SetTabStop(v.ToBool()); });
+    Publish<TWinControl>(
+        "TabOrder", [](TWinControl& c) { return c.TabOrder(); },
+        [](TWinControl& c, const Variant& v) { c.SetTabOrder(v.ToInt()); });
 }
 const bool g_published = (PublishControlProps(), true);
 } // namespace
 
 // ---- TControl ----
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) { (void)g_published; }
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
+    (void)g_published;
+}
 
 TControl::~TControl() {
     Destroying();
@@ -144,10 +168,16 @@ void TControl::SetAnchors(TAnchors anchors) {
     }
 }
 
-TRect TControl::ClientRect() const { return Rect(0, 0, m_width, m_height); }
+TRect TControl::ClientRect() const {
+    return Rect(0, 0, m_width, m_height);
+}
 
-void TControl::SetClientWidth(int w) { SetWidth(m_width - ClientWidth() + w); }
-void TControl::SetClientHeight(int h) { SetHeight(m_height - ClientHeight() + h); }
+void TControl::SetClientWidth(int w) {
+    SetWidth(m_width - ClientWidth() + w);
+}
+void TControl::SetClientHeight(int h) {
+    SetHeight(m_height - ClientHeight() + h);
+}
 
 TPoint TControl::ClientOrigin() const {
     if (!m_parent) return {m_left, m_top};
@@ -269,7 +299,9 @@ void TControl::SetText(const std::string& text) {
     TextChanged();
 }
 
-TBasicAction* TControl::Action() const { return m_actionLink ? m_actionLink->Action() : nullptr; }
+TBasicAction* TControl::Action() const {
+    return m_actionLink ? m_actionLink->Action() : nullptr;
+}
 
 void TControl::SetAction(TBasicAction* action) {
     if (!action) {
@@ -295,8 +327,10 @@ void TControl::Invalidate() {
     TCustomForm* form = GetParentForm(this);
     if (!form || !form->Visible() || form->IsDestroying()) return;
     const TPoint p = ClientToParent({0, 0}, form);
-    if (form == this) backend->InvalidateForm(form, ClientRect());
-    else backend->InvalidateForm(form, Bounds(p.x, p.y, m_width, m_height));
+    if (form == this)
+        backend->InvalidateForm(form, ClientRect());
+    else
+        backend->InvalidateForm(form, Bounds(p.x, p.y, m_width, m_height));
 }
 
 void TControl::Repaint() {
@@ -307,7 +341,9 @@ void TControl::Repaint() {
 
 void TControl::Paint(TCanvas&) {}
 
-void TControl::PaintTo(TCanvas& canvas) { Paint(canvas); }
+void TControl::PaintTo(TCanvas& canvas) {
+    Paint(canvas);
+}
 
 void TControl::SetZOrder(bool topMost) {
     if (!m_parent) return;
@@ -315,8 +351,10 @@ void TControl::SetZOrder(bool topMost) {
     auto it = std::find(list.begin(), list.end(), this);
     if (it == list.end()) return;
     list.erase(it);
-    if (topMost) list.push_back(this);
-    else list.insert(list.begin(), this);
+    if (topMost)
+        list.push_back(this);
+    else
+        list.insert(list.begin(), this);
     Invalidate();
 }
 
@@ -441,12 +479,16 @@ void TControl::HandleMouseMessage(TMessage& m) {
     }
 }
 
-bool TControl::CanFireEvents() const { return !IsDestroying() && !(Owner() && Owner()->IsDestroying()); }
+bool TControl::CanFireEvents() const {
+    return !IsDestroying() && !(Owner() && Owner()->IsDestroying());
+}
 
 void TControl::Click() {
     if (!CanFireEvents()) return;
-    if (OnClick) OnClick(this);
-    else if (m_actionLink && m_actionLink->Action()) m_actionLink->Execute();
+    if (OnClick)
+        OnClick(this);
+    else if (m_actionLink && m_actionLink->Action())
+        m_actionLink->Execute();
 }
 
 void TControl::DblClick() {
@@ -477,20 +519,26 @@ void TControl::KeyPress(char& key) {
     if (CanFireEvents() && OnKeyPress) OnKeyPress(this, key);
 }
 
-void TControl::TextChanged() { Invalidate(); }
-void TControl::EnabledChanged() { Invalidate(); }
+void TControl::TextChanged() {
+    Invalidate();
+}
+void TControl::EnabledChanged() {
+    Invalidate();
+}
 void TControl::VisibleChanged() {}
 
 void TControl::FontChanged() {
     Invalidate();
     if (auto* w = dynamic_cast<TWinControl*>(this))
-        for (TControl* c : std::vector<TControl*>(w->m_controls)) c->ParentFontChanged(m_font);
+        for (TControl* c : std::vector<TControl*>(w->m_controls))
+            c->ParentFontChanged(m_font);
 }
 
 void TControl::ColorChanged() {
     Invalidate();
     if (auto* w = dynamic_cast<TWinControl*>(this))
-        for (TControl* c : std::vector<TControl*>(w->m_controls)) c->ParentColorChanged(m_color);
+        for (TControl* c : std::vector<TControl*>(w->m_controls))
+            c->ParentColorChanged(m_color);
 }
 
 void TControl::Resize() {
@@ -504,7 +552,9 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 // ---- TWinControl ----
 
-TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) { m_handle = vclint::AllocateHandle(this); }
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
+    m_handle = vclint::AllocateHandle(this);
+}
 
 TWinControl::~TWinControl() {
     Destroying();
@@ -535,7 +585,8 @@ void TWinControl::DestroyChildren() {
 }
 
 TControl* TWinControl::Controls(int index) const {
-    if (index < 0 || index >= ControlCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= ControlCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_controls[static_cast<size_t>(index)];
 }
 
@@ -678,11 +729,16 @@ void TWinControl::AlignControls(TRect rect) {
         // Aligned controls keep their order along the edge they stack from.
         std::stable_sort(list.begin(), list.end(), [kind](const TControl* a, const TControl* b) {
             switch (kind) {
-            case alTop: return a->m_top < b->m_top;
-            case alBottom: return a->m_top + a->m_height > b->m_top + b->m_height;
-            case alLeft: return a->m_left < b->m_left;
-            case alRight: return a->m_left + a->m_width > b->m_left + b->m_width;
-            default: return false;
+            case alTop:
+                return a->m_top < b->m_top;
+            case alBottom:
+                return a->m_top + a->m_height > b->m_top + b->m_height;
+            case alLeft:
+                return a->m_left < b->m_left;
+            case alRight:
+                return a->m_left + a->m_width > b->m_left + b->m_width;
+            default:
+                return false;
             }
         });
         for (TControl* c : list) {
@@ -724,12 +780,16 @@ void TWinControl::ApplyAnchors() {
         if (c->m_align != alNone) continue;
         int l = c->m_left, t = c->m_top, w = c->m_width, h = c->m_height;
         if (c->m_anchors & akRight) {
-            if (c->m_anchors & akLeft) w = std::max(0, cw - c->m_anchorRight - l);
-            else l = cw - c->m_anchorRight - w;
+            if (c->m_anchors & akLeft)
+                w = std::max(0, cw - c->m_anchorRight - l);
+            else
+                l = cw - c->m_anchorRight - w;
         }
         if (c->m_anchors & akBottom) {
-            if (c->m_anchors & akTop) h = std::max(0, ch - c->m_anchorBottom - t);
-            else t = ch - c->m_anchorBottom - h;
+            if (c->m_anchors & akTop)
+                h = std::max(0, ch - c->m_anchorBottom - t);
+            else
+                t = ch - c->m_anchorBottom - h;
         }
         if (l != c->m_left || t != c->m_top || w != c->m_width || h != c->m_height) c->SetBounds(l, t, w, h);
     }
@@ -860,16 +920,23 @@ void TWinControl::WndProc(TMessage& message) {
         }
         uint32_t mask = 0;
         switch (key) {
-        case VK_TAB: mask = DLGC_WANTTAB; break;
+        case VK_TAB:
+            mask = DLGC_WANTTAB;
+            break;
         case VK_LEFT:
         case VK_RIGHT:
         case VK_UP:
-        case VK_DOWN: mask = DLGC_WANTARROWS; break;
+        case VK_DOWN:
+            mask = DLGC_WANTARROWS;
+            break;
         case VK_RETURN:
         case VK_EXECUTE:
         case VK_ESCAPE:
-        case VK_CANCEL: mask = DLGC_WANTALLKEYS; break;
-        default: break;
+        case VK_CANCEL:
+            mask = DLGC_WANTALLKEYS;
+            break;
+        default:
+            break;
         }
         if (mask && (static_cast<uint32_t>(Perform(WM_GETDLGCODE)) & mask) == 0) {
             if (TCustomForm* form = GetParentForm(this))
@@ -887,13 +954,17 @@ void TWinControl::WndProc(TMessage& message) {
         TAliveToken alive = m_alive;
         TCustomForm* form = GetParentForm(this);
         if (form && form != this && form->KeyPreview()) {
-            if (down) form->KeyDown(key, shift);
-            else form->KeyUp(key, shift);
+            if (down)
+                form->KeyDown(key, shift);
+            else
+                form->KeyUp(key, shift);
             if (alive.expired()) return;
         }
         if (key != 0) {
-            if (down) KeyDown(key, shift);
-            else KeyUp(key, shift);
+            if (down)
+                KeyDown(key, shift);
+            else
+                KeyUp(key, shift);
         }
         if (alive.expired()) return;
         message.WParam = key;
@@ -922,7 +993,8 @@ void TWinControl::WndProc(TMessage& message) {
         message.Result = static_cast<LRESULT>(DlgCode());
         return;
     case CM_DIALOGKEY:
-        message.Result = DialogKey(static_cast<Word>(message.WParam), KeyDataToShiftState(message.LParam)) ? 1 : 0;
+        message.Result =
+            DialogKey(static_cast<Word>(message.WParam), KeyDataToShiftState(message.LParam)) ? 1 : 0;
         return;
     case CM_ENTER:
         DoEnter();

@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/CurrEdit.h"
 
@@ -13,18 +13,32 @@ void PublishNumEditProps() {
     using vclint::Publish;
     using C = TCurrencyEdit;
     vclstd::PublishColorAndText<C>();
-    Publish<C>("ReadOnly", [](C& c) { return c.ReadOnly(); }, [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<C>("Value", [](C& c) { return c.Value(); }, [](C& c, const Variant& v) { c.SetValue(v.ToDouble()); });
-    Publish<C>("DisplayFormat", [](C& c) { return c.DisplayFormat(); }, [](C& c, const Variant& v) { c.SetDisplayFormat(v.ToString()); });
-    Publish<C>("DecimalPlaces", [](C& c) { return c.DecimalPlaces(); }, [](C& c, const Variant& v) { c.SetDecimalPlaces(v.ToInt()); });
-    Publish<C>("FormatOnEditing", [](C& c) { return c.FormatOnEditing(); },
-               [](C& c, const Variant& v) { c.SetFormatOnEditing(v.ToBool()); });
-    Publish<C>("MaxLength", [](C& c) { return c.MaxLength(); }, [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    Publish<C>(
+        "ReadOnly", [](C& c) { return c.ReadOnly(); },
+        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
+    Publish<C>(
+        "Value", [](C& c) { return c.Value(); }, [](C& c, const Variant& v) { c.SetValue(v.ToDouble()); });
+    Publish<C>(
+        "DisplayFormat", [](C& c) { return c.DisplayFormat(); },
+        [](C& c, const Variant& v) { c.SetDisplayFormat(v.ToString()); });
+    Publish<C>(
+        "DecimalPlaces", [](C& c) { return c.DecimalPlaces(); },
+        [](C& c, const Variant& v) { c.SetDecimalPlaces(v.ToInt()); });
+    Publish<C>(
+        "FormatOnEditing", [](C& c) { return c.FormatOnEditing(); },
+        [](C& c, const Variant& v) { c.SetFormatOnEditing(v.ToBool()); });
+    Publish<C>(
+        "MaxLength", [](C& c) { return c.MaxLength(); },
+        [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
 }
 const bool g_published = (PublishNumEditProps(), true);
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSignificant(char c) { return IsDigit(c) || c == '.' || c == '-'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsSignificant(char c) {
+    return IsDigit(c) || c == '.' || c == '-';
+}
 
 // A number in edit text: separators and blanks are ignored; nothing (or a lone sign or point)
 // reads as 0.
@@ -60,7 +74,9 @@ TCustomNumEdit::TCustomNumEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
     m_text = FormatValue(0, false);
 }
 
-bool TCustomNumEdit::Editing() const { return HasFocus(); }
+bool TCustomNumEdit::Editing() const {
+    return HasFocus();
+}
 
 int TCustomNumEdit::EditDecimals() const {
     if (!m_formatOnEditing) return m_decimalPlaces;
@@ -84,7 +100,9 @@ std::string TCustomNumEdit::FormatValue(double value, bool editing) const {
     return FormatFloat(d > 0 ? "0." + std::string(static_cast<size_t>(d), '0') : std::string("0"), value);
 }
 
-double TCustomNumEdit::Clamp(double v) const { return HasRange() ? std::clamp(v, m_minValue, m_maxValue) : v; }
+double TCustomNumEdit::Clamp(double v) const {
+    return HasRange() ? std::clamp(v, m_minValue, m_maxValue) : v;
+}
 
 void TCustomNumEdit::SetValue(double value) {
     value = Clamp(value);
@@ -95,7 +113,9 @@ void TCustomNumEdit::SetValue(double value) {
     SetTextCaret(t, t.size(), false);
 }
 
-void TCustomNumEdit::SetText(const std::string& text) { SetValue(ParseNumber(text)); }
+void TCustomNumEdit::SetText(const std::string& text) {
+    SetValue(ParseNumber(text));
+}
 
 void TCustomNumEdit::SetDisplayFormat(const std::string& format) {
     m_displayFormat = format;
@@ -167,12 +187,15 @@ void TCustomNumEdit::Split(bool& negative, std::string& intDigits, std::string& 
     decimals.clear();
     bool afterPoint = false;
     for (char c : m_text) {
-        if (c == '.') afterPoint = true;
-        else if (IsDigit(c)) (afterPoint ? decimals : intDigits) += c;
+        if (c == '.')
+            afterPoint = true;
+        else if (IsDigit(c))
+            (afterPoint ? decimals : intDigits) += c;
     }
 }
 
-bool TCustomNumEdit::ApplyFormatted(bool negative, std::string intDigits, std::string decimals, int caretDigits) {
+bool TCustomNumEdit::ApplyFormatted(bool negative, std::string intDigits, std::string decimals,
+                                    int caretDigits) {
     const int signLen = negative ? 1 : 0;
     if (intDigits.empty()) {
         intDigits = "0";
@@ -186,7 +209,8 @@ bool TCustomNumEdit::ApplyFormatted(bool negative, std::string intDigits, std::s
     const size_t places = static_cast<size_t>(EditDecimals());
     decimals.resize(places, '0');
     if (intDigits.size() + decimals.size() > kMaxDigits) return false;
-    const std::string plain = std::string(negative ? "-" : "") + intDigits + (places ? "." + decimals : std::string());
+    const std::string plain =
+        std::string(negative ? "-" : "") + intDigits + (places ? "." + decimals : std::string());
     const double v = StrToFloat(plain);
     if (HasRange() && m_minValue >= 0 && negative) return false;
     std::string text = FormatFloat(m_displayFormat.empty() ? "0" : m_displayFormat, v);
@@ -228,11 +252,13 @@ void TCustomNumEdit::ReplaceSelectionPlain(const std::string& s) {
     ReplaceBytes(SelStartByte(), SelEndByte(), s, true);
 }
 
-void TCustomNumEdit::RemoveSelection(bool& negative, std::string& intDigits, std::string& decimals, int& caret) const {
+void TCustomNumEdit::RemoveSelection(bool& negative, std::string& intDigits, std::string& decimals,
+                                     int& caret) const {
     // The selected digits and sign go; the point stays, and the caret stands where they began.
     const int a = SignificantBefore(SelStartByte()), b = SignificantBefore(SelEndByte());
     const bool hasPoint = m_text.find('.') != std::string::npos;
-    const std::string sig = std::string(negative ? "-" : "") + intDigits + (hasPoint ? "." + decimals : std::string());
+    const std::string sig =
+        std::string(negative ? "-" : "") + intDigits + (hasPoint ? "." + decimals : std::string());
     std::string kept;
     for (int i = 0; i < static_cast<int>(sig.size()); ++i)
         if (i < a || i >= b || sig[static_cast<size_t>(i)] == '.') kept += sig[static_cast<size_t>(i)];
@@ -305,14 +331,16 @@ void TCustomNumEdit::DeleteFormatted(bool forward) {
     size_t c = m_caret;
     // Separators and the point are stepped over, not deleted.
     if (forward) {
-        while (c < m_text.size() && (m_text[c] == ',' || m_text[c] == ' ')) ++c;
+        while (c < m_text.size() && (m_text[c] == ',' || m_text[c] == ' '))
+            ++c;
         if (c >= m_text.size()) return;
         if (m_text[c] == '.') {
             SetSelBytes(c + 1, c + 1);
             return;
         }
     } else {
-        while (c > 0 && (m_text[c - 1] == ',' || m_text[c - 1] == ' ')) --c;
+        while (c > 0 && (m_text[c - 1] == ',' || m_text[c - 1] == ' '))
+            --c;
         if (c == 0) return;
         if (m_text[c - 1] == '.') {
             SetSelBytes(c - 1, c - 1);
@@ -326,8 +354,10 @@ void TCustomNumEdit::DeleteFormatted(bool forward) {
         return;
     }
     if (!IsDigit(m_text[at])) return;
-    if (s < intEnd) intDigits.erase(static_cast<size_t>(s - sign), 1);
-    else decimals.erase(static_cast<size_t>(s - intEnd - 1), 1); // the rest moves up, a zero comes in
+    if (s < intEnd)
+        intDigits.erase(static_cast<size_t>(s - sign), 1);
+    else
+        decimals.erase(static_cast<size_t>(s - intEnd - 1), 1); // the rest moves up, a zero comes in
     ApplyFormatted(negative, intDigits, decimals, s);
 }
 
@@ -347,7 +377,8 @@ void TCustomNumEdit::PasteText(const std::string& text) {
         if (!s.empty()) ReplaceSelectionPlain(s);
         return;
     }
-    for (char c : s) TypeText(std::string(1, c));
+    for (char c : s)
+        TypeText(std::string(1, c));
 }
 
 void TCustomNumEdit::CutText() {

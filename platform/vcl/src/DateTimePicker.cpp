@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/StdCtrls.h"
 
@@ -12,13 +12,26 @@ namespace {
 void PublishPickerProps() {
     using vclint::Publish;
     using C = TDateTimePicker;
-    Publish<C>("Color", [](C& c) { return static_cast<int>(c.Color()); }, [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<C>("Date", [](C& c) { return Variant::FromDate(c.Date()); }, [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
-    Publish<C>("Time", [](C& c) { return Variant::FromDate(c.Time()); }, [](C& c, const Variant& v) { c.SetTime(v.ToDate()); });
-    Publish<C>("DateTime", [](C& c) { return Variant::FromDate(c.DateTime()); }, [](C& c, const Variant& v) { c.SetDateTime(v.ToDate()); });
-    Publish<C>("Checked", [](C& c) { return c.Checked(); }, [](C& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<C>("ShowCheckbox", [](C& c) { return c.ShowCheckbox(); }, [](C& c, const Variant& v) { c.SetShowCheckbox(v.ToBool()); });
-    Publish<C>("Format", [](C& c) { return c.Format(); }, [](C& c, const Variant& v) { c.SetFormat(v.ToString()); });
+    Publish<C>(
+        "Color", [](C& c) { return static_cast<int>(c.Color()); },
+        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<C>(
+        "Date", [](C& c) { return Variant::FromDate(c.Date()); },
+        [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
+    Publish<C>(
+        "Time", [](C& c) { return Variant::FromDate(c.Time()); },
+        [](C& c, const Variant& v) { c.SetTime(v.ToDate()); });
+    Publish<C>(
+        "DateTime", [](C& c) { return Variant::FromDate(c.DateTime()); },
+        [](C& c, const Variant& v) { c.SetDateTime(v.ToDate()); });
+    Publish<C>(
+        "Checked", [](C& c) { return c.Checked(); },
+        [](C& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    Publish<C>(
+        "ShowCheckbox", [](C& c) { return c.ShowCheckbox(); },
+        [](C& c, const Variant& v) { c.SetShowCheckbox(v.ToBool()); });
+    Publish<C>(
+        "Format", [](C& c) { return c.Format(); }, [](C& c, const Variant& v) { c.SetFormat(v.ToString()); });
 }
 const bool g_published = (PublishPickerProps(), true);
 
@@ -57,7 +70,8 @@ struct TParts {
     }
 };
 
-const char* const kMonthNames[] = {"一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "十二月"};
+const char* const kMonthNames[] = {"一月", "二月", "三月", "四月", "五月",   "六月",
+                                   "七月", "八月", "九月", "十月", "十一月", "十二月"};
 const char* const kDayNames[] = {"日", "一", "二", "三", "四", "五", "六"};
 
 } // namespace
@@ -69,7 +83,9 @@ TPickerCalendar::TPickerCalendar(TDateTimePicker* picker) : TMonthCalendar(picke
     m_visible = false;
 }
 
-void TPickerCalendar::DateChosen() { m_picker->CalendarChosen(Date()); }
+void TPickerCalendar::DateChosen() {
+    m_picker->CalendarChosen(Date());
+}
 
 // ---- TDateTimePicker ----
 
@@ -105,11 +121,17 @@ void TDateTimePicker::SetDateTime(TDateTime value) {
     Invalidate();
 }
 
-void TDateTimePicker::SetDate(TDateTime value) { SetDateTime(DateOf(value) + Time()); }
+void TDateTimePicker::SetDate(TDateTime value) {
+    SetDateTime(DateOf(value) + Time());
+}
 
-TDateTime TDateTimePicker::Time() const { return m_dateTime - DateOf(m_dateTime); }
+TDateTime TDateTimePicker::Time() const {
+    return m_dateTime - DateOf(m_dateTime);
+}
 
-void TDateTimePicker::SetTime(TDateTime value) { SetDateTime(Date() + (value - DateOf(value))); }
+void TDateTimePicker::SetTime(TDateTime value) {
+    SetDateTime(Date() + (value - DateOf(value)));
+}
 
 void TDateTimePicker::SetKind(TDateTimeKind k) {
     m_kind = k;
@@ -159,7 +181,8 @@ std::vector<TDateTimePicker::TSegment> TDateTimePicker::Segments() const {
     const std::string f = EffectiveFormat();
     std::vector<TSegment> out;
     auto literal = [&](const std::string& s) {
-        if (!out.empty() && out.back().part == TPart::Literal) out.back().literal += s;
+        if (!out.empty() && out.back().part == TPart::Literal)
+            out.back().literal += s;
         else {
             TSegment seg;
             seg.literal = s;
@@ -190,18 +213,36 @@ std::vector<TDateTimePicker::TSegment> TDateTimePicker::Segments() const {
         }
         if (std::string_view("dMyhHmst").find(c) != std::string_view::npos) {
             size_t j = i;
-            while (j < f.size() && f[j] == c) ++j;
+            while (j < f.size() && f[j] == c)
+                ++j;
             TSegment seg;
             seg.width = static_cast<int>(j - i);
             switch (c) {
-            case 'd': seg.part = seg.width >= 3 ? TPart::WeekDay : TPart::Day; break;
-            case 'M': seg.part = TPart::Month; break;
-            case 'y': seg.part = TPart::Year; break;
-            case 'h': seg.part = TPart::Hour; seg.hour12 = true; break;
-            case 'H': seg.part = TPart::Hour; break;
-            case 'm': seg.part = TPart::Minute; break;
-            case 's': seg.part = TPart::Second; break;
-            default: seg.part = TPart::AmPm; break;
+            case 'd':
+                seg.part = seg.width >= 3 ? TPart::WeekDay : TPart::Day;
+                break;
+            case 'M':
+                seg.part = TPart::Month;
+                break;
+            case 'y':
+                seg.part = TPart::Year;
+                break;
+            case 'h':
+                seg.part = TPart::Hour;
+                seg.hour12 = true;
+                break;
+            case 'H':
+                seg.part = TPart::Hour;
+                break;
+            case 'm':
+                seg.part = TPart::Minute;
+                break;
+            case 's':
+                seg.part = TPart::Second;
+                break;
+            default:
+                seg.part = TPart::AmPm;
+                break;
             }
             out.push_back(seg);
             i = j;
@@ -218,14 +259,16 @@ std::vector<int> TDateTimePicker::EditableSegments() const {
     std::vector<int> out;
     const auto segs = Segments();
     for (size_t i = 0; i < segs.size(); ++i)
-        if (segs[i].part != TPart::Literal && segs[i].part != TPart::WeekDay) out.push_back(static_cast<int>(i));
+        if (segs[i].part != TPart::Literal && segs[i].part != TPart::WeekDay)
+            out.push_back(static_cast<int>(i));
     return out;
 }
 
 std::string TDateTimePicker::SegmentText(const TSegment& s) const {
     const TParts p = TParts::Of(m_dateTime);
     switch (s.part) {
-    case TPart::Literal: return s.literal;
+    case TPart::Literal:
+        return s.literal;
     case TPart::Year:
         if (s.width <= 1) return IntToStr(p.year % 10);
         if (s.width == 2) return Pad(p.year % 100, 2);
@@ -234,7 +277,8 @@ std::string TDateTimePicker::SegmentText(const TSegment& s) const {
         if (s.width >= 4) return kMonthNames[p.month - 1];
         if (s.width == 3) return IntToStr(p.month) + "月";
         return Pad(p.month, s.width);
-    case TPart::Day: return Pad(p.day, s.width);
+    case TPart::Day:
+        return Pad(p.day, s.width);
     case TPart::WeekDay: {
         const int wd = static_cast<int>(((static_cast<long long>(std::floor(m_dateTime)) + 6) % 7 + 7) % 7);
         return std::string(s.width >= 4 ? "星期" : "周") + kDayNames[wd];
@@ -243,9 +287,12 @@ std::string TDateTimePicker::SegmentText(const TSegment& s) const {
         const int h = s.hour12 ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
         return Pad(h, std::min(s.width, 2));
     }
-    case TPart::Minute: return Pad(p.minute, std::min(s.width, 2));
-    case TPart::Second: return Pad(p.second, std::min(s.width, 2));
-    case TPart::AmPm: return p.hour < 12 ? (s.width >= 2 ? "上午" : "上") : (s.width >= 2 ? "下午" : "下");
+    case TPart::Minute:
+        return Pad(p.minute, std::min(s.width, 2));
+    case TPart::Second:
+        return Pad(p.second, std::min(s.width, 2));
+    case TPart::AmPm:
+        return p.hour < 12 ? (s.width >= 2 ? "上午" : "上") : (s.width >= 2 ? "下午" : "下");
     }
     return {};
 }
@@ -256,7 +303,8 @@ std::string TDateTimePicker::DisplayText() const {
     const auto editable = EditableSegments();
     for (size_t i = 0; i < segs.size(); ++i) {
         // The year being typed shows its digits so far.
-        if (!m_typed.empty() && segs[i].part == TPart::Year && m_part >= 0 && m_part < static_cast<int>(editable.size()) &&
+        if (!m_typed.empty() && segs[i].part == TPart::Year && m_part >= 0 &&
+            m_part < static_cast<int>(editable.size()) &&
             editable[static_cast<size_t>(m_part)] == static_cast<int>(i)) {
             t += Pad(StrToIntDef(m_typed, 0), std::max(1, std::min(segs[i].width, 4)));
             continue;
@@ -292,14 +340,29 @@ void TDateTimePicker::StepPart(int delta) {
     const TSegment& s = segs[static_cast<size_t>(editable[static_cast<size_t>(m_part)])];
     TParts p = TParts::Of(m_dateTime);
     switch (s.part) {
-    case TPart::Year: p.year = std::clamp(p.year + delta, 1, 9999); break;
-    case TPart::Month: p.month = Wrap(p.month + delta, 1, 12); break;
-    case TPart::Day: p.day = Wrap(std::min(p.day, DaysInMonth(p.year, p.month)) + delta, 1, DaysInMonth(p.year, p.month)); break;
-    case TPart::Hour: p.hour = Wrap(p.hour + delta, 0, 23); break;
-    case TPart::Minute: p.minute = Wrap(p.minute + delta, 0, 59); break;
-    case TPart::Second: p.second = Wrap(p.second + delta, 0, 59); break;
-    case TPart::AmPm: p.hour = Wrap(p.hour + 12, 0, 23); break;
-    default: return;
+    case TPart::Year:
+        p.year = std::clamp(p.year + delta, 1, 9999);
+        break;
+    case TPart::Month:
+        p.month = Wrap(p.month + delta, 1, 12);
+        break;
+    case TPart::Day:
+        p.day = Wrap(std::min(p.day, DaysInMonth(p.year, p.month)) + delta, 1, DaysInMonth(p.year, p.month));
+        break;
+    case TPart::Hour:
+        p.hour = Wrap(p.hour + delta, 0, 23);
+        break;
+    case TPart::Minute:
+        p.minute = Wrap(p.minute + delta, 0, 59);
+        break;
+    case TPart::Second:
+        p.second = Wrap(p.second + delta, 0, 59);
+        break;
+    case TPart::AmPm:
+        p.hour = Wrap(p.hour + 12, 0, 23);
+        break;
+    default:
+        return;
     }
     m_typed.clear();
     ChangeByUser(p.Encode());
@@ -335,12 +398,24 @@ void TDateTimePicker::TypeDigit(int digit) {
     }
     int lo = 0, hi = 59;
     switch (s.part) {
-    case TPart::Month: lo = 1; hi = 12; break;
-    case TPart::Day: lo = 1; hi = DaysInMonth(p.year, p.month); break;
-    case TPart::Hour: lo = s.hour12 ? 1 : 0; hi = s.hour12 ? 12 : 23; break;
+    case TPart::Month:
+        lo = 1;
+        hi = 12;
+        break;
+    case TPart::Day:
+        lo = 1;
+        hi = DaysInMonth(p.year, p.month);
+        break;
+    case TPart::Hour:
+        lo = s.hour12 ? 1 : 0;
+        hi = s.hour12 ? 12 : 23;
+        break;
     case TPart::Minute:
-    case TPart::Second: break;
-    default: m_typed.clear(); return;
+    case TPart::Second:
+        break;
+    default:
+        m_typed.clear();
+        return;
     }
     if (n > hi) { // too big with the earlier digit: this digit starts again
         m_typed = std::string(1, static_cast<char>('0' + digit));
@@ -351,11 +426,21 @@ void TDateTimePicker::TypeDigit(int digit) {
         return;
     }
     switch (s.part) {
-    case TPart::Month: p.month = v; break;
-    case TPart::Day: p.day = v; break;
-    case TPart::Hour: p.hour = s.hour12 ? (v % 12) + (p.hour >= 12 ? 12 : 0) : v; break;
-    case TPart::Minute: p.minute = v; break;
-    default: p.second = v; break;
+    case TPart::Month:
+        p.month = v;
+        break;
+    case TPart::Day:
+        p.day = v;
+        break;
+    case TPart::Hour:
+        p.hour = s.hour12 ? (v % 12) + (p.hour >= 12 ? 12 : 0) : v;
+        break;
+    case TPart::Minute:
+        p.minute = v;
+        break;
+    default:
+        p.second = v;
+        break;
     }
     // Complete when two digits are in or no further digit could follow.
     if (m_typed.size() >= 2 || v * 10 > hi) next();
@@ -374,8 +459,10 @@ void TDateTimePicker::FinishParsing(bool accept) {
     if (OnUserInput) {
         OnUserInput(this, text, value, allow);
     } else if (auto v = TryStrToDateTime(Trim(text))) {
-        if (m_kind == dtkTime) value = Date() + (*v - DateOf(*v));
-        else value = HasTimeOfDay(*v) ? *v : *v + Time();
+        if (m_kind == dtkTime)
+            value = Date() + (*v - DateOf(*v));
+        else
+            value = HasTimeOfDay(*v) ? *v : *v + Time();
     } else {
         allow = false; // no date: the value stays
     }
@@ -387,7 +474,9 @@ void TDateTimePicker::FinishParsing(bool accept) {
 
 // ---- the calendar ----
 
-TRect TDateTimePicker::ButtonRect() const { return Rect(m_width - 2 - kButtonWidth, 2, m_width - 2, m_height - 2); }
+TRect TDateTimePicker::ButtonRect() const {
+    return Rect(m_width - 2 - kButtonWidth, 2, m_width - 2, m_height - 2);
+}
 
 TRect TDateTimePicker::CheckBoxRect() const {
     if (!m_showCheckbox) return {};
@@ -457,8 +546,10 @@ void TDateTimePicker::KeyDown(Word& key, TShiftState shift) {
     if (key == 0) return;
     const bool alt = (shift & ssAlt) != 0;
     if (m_parsing) {
-        if (key == VK_RETURN) FinishParsing(true);
-        else if (key == VK_ESCAPE) FinishParsing(false);
+        if (key == VK_RETURN)
+            FinishParsing(true);
+        else if (key == VK_ESCAPE)
+            FinishParsing(false);
         return;
     }
     if (((key == VK_DOWN || key == VK_UP) && alt) || (key == VK_F4 && !alt)) {
@@ -467,9 +558,12 @@ void TDateTimePicker::KeyDown(Word& key, TShiftState shift) {
     }
     if (alt) return;
     if (m_droppedDown) {
-        if (key == VK_RETURN) CalendarChosen(m_calendar ? m_calendar->Date() : Date());
-        else if (key == VK_ESCAPE) SetDroppedDown(false);
-        else if (m_calendar) m_calendar->MoveByKey(key);
+        if (key == VK_RETURN)
+            CalendarChosen(m_calendar ? m_calendar->Date() : Date());
+        else if (key == VK_ESCAPE)
+            SetDroppedDown(false);
+        else if (m_calendar)
+            m_calendar->MoveByKey(key);
         return;
     }
     if (key == VK_SPACE && m_showCheckbox) {
@@ -501,9 +595,14 @@ void TDateTimePicker::KeyDown(Word& key, TShiftState shift) {
         m_typed.clear();
         Invalidate();
         break;
-    case VK_UP: StepPart(1); break;
-    case VK_DOWN: StepPart(-1); break;
-    default: break;
+    case VK_UP:
+        StepPart(1);
+        break;
+    case VK_DOWN:
+        StepPart(-1);
+        break;
+    default:
+        break;
     }
 }
 
@@ -611,8 +710,10 @@ void TDateTimePicker::Paint(TCanvas& canvas) {
         vclstd::DropDownButton(canvas, button, m_droppedDown, m_enabled);
     } else {
         const int mid = button.Top + button.Height() / 2;
-        vclstd::DropDownButton(canvas, Rect(button.Left, button.Top, button.Right, mid), false, m_enabled, false);
-        vclstd::DropDownButton(canvas, Rect(button.Left, mid, button.Right, button.Bottom), false, m_enabled, true);
+        vclstd::DropDownButton(canvas, Rect(button.Left, button.Top, button.Right, mid), false, m_enabled,
+                               false);
+        vclstd::DropDownButton(canvas, Rect(button.Left, mid, button.Right, button.Bottom), false, m_enabled,
+                               true);
     }
     const TRect text = Rect(m_showCheckbox ? 20 : 3, r.Top, button.Left - 1, r.Bottom);
     canvas.PushState(text, {0, 0});
@@ -631,9 +732,10 @@ void TDateTimePicker::Paint(TCanvas& canvas) {
     } else {
         const auto segs = Segments();
         const auto editable = EditableSegments();
-        const int focusedSeg = Focused() && active && !m_droppedDown && m_part >= 0 && m_part < static_cast<int>(editable.size())
-                                   ? editable[static_cast<size_t>(m_part)]
-                                   : -1;
+        const int focusedSeg =
+            Focused() && active && !m_droppedDown && m_part >= 0 && m_part < static_cast<int>(editable.size())
+                ? editable[static_cast<size_t>(m_part)]
+                : -1;
         int x = text.Left;
         for (size_t i = 0; i < segs.size(); ++i) {
             std::string piece = SegmentText(segs[i]);

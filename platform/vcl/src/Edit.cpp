@@ -1,34 +1,43 @@
 #include <algorithm>
 
 #include "Internal.h"
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
 
-template <class C>
-void PublishEditKind() {
+template <class C> void PublishEditKind() {
     using vclint::Publish;
-    Publish<C>("ReadOnly", [](C& c) { return c.ReadOnly(); }, [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
+    Publish<C>(
+        "ReadOnly", [](C& c) { return c.ReadOnly(); },
+        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
     vclstd::PublishColorAndText<C>();
-    Publish<C>("MaxLength", [](C& c) { return c.MaxLength(); }, [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
-    Publish<C>("AutoSelect", [](C& c) { return c.AutoSelect(); }, [](C& c, const Variant& v) { c.SetAutoSelect(v.ToBool()); });
+    Publish<C>(
+        "MaxLength", [](C& c) { return c.MaxLength(); },
+        [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    Publish<C>(
+        "AutoSelect", [](C& c) { return c.AutoSelect(); },
+        [](C& c, const Variant& v) { c.SetAutoSelect(v.ToBool()); });
 }
 
 void PublishEditProps() {
     PublishEditKind<TEdit>();
     PublishEditKind<TMemo>();
-    vclint::Publish<TMemo>("WantReturns", [](TMemo& c) { return c.WantReturns(); },
-                           [](TMemo& c, const Variant& v) { c.SetWantReturns(v.ToBool()); });
-    vclint::Publish<TMemo>("WordWrap", [](TMemo& c) { return c.WordWrap(); },
-                           [](TMemo& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
+    vclint::Publish<TMemo>(
+        "WantReturns", [](TMemo& c) { return c.WantReturns(); },
+        [](TMemo& c, const Variant& v) { c.SetWantReturns(v.ToBool()); });
+    vclint::Publish<TMemo>(
+        "WordWrap", [](TMemo& c) { return c.WordWrap(); },
+        [](TMemo& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
 }
 const bool g_published = (PublishEditProps(), true);
 
-bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Word characters for Ctrl+arrows and double clicks: anything but blanks and ASCII punctuation.
 bool IsWordByte(unsigned char b) {
@@ -63,7 +72,9 @@ TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
     m_height = 21;
 }
 
-void TCustomEdit::SetText(const std::string& text) { SetTextCaret(text, 0, false); }
+void TCustomEdit::SetText(const std::string& text) {
+    SetTextCaret(text, 0, false);
+}
 
 void TCustomEdit::SetTextCaret(const std::string& text, size_t caret, bool byUser) {
     const bool changed = text != m_text;
@@ -106,7 +117,9 @@ void TCustomEdit::SetReadOnly(bool on) {
     Invalidate();
 }
 
-void TCustomEdit::SetMaxLength(int chars) { m_maxLength = std::max(0, chars); }
+void TCustomEdit::SetMaxLength(int chars) {
+    m_maxLength = std::max(0, chars);
+}
 
 void TCustomEdit::SetCharCase(TEditCharCase c) {
     if (c == m_charCase) return;
@@ -139,15 +152,19 @@ void TCustomEdit::SetAlignment(TAlignment a) {
 
 std::string TCustomEdit::ApplyCharCase(const std::string& s) const {
     switch (m_charCase) {
-    case ecUpperCase: return UpperCase(s);
-    case ecLowerCase: return LowerCase(s);
-    default: return s;
+    case ecUpperCase:
+        return UpperCase(s);
+    case ecLowerCase:
+        return LowerCase(s);
+    default:
+        return s;
     }
 }
 
 size_t TCustomEdit::CharToByte(int chars) const {
     size_t b = 0;
-    for (int i = 0; i < chars && b < m_text.size(); ++i) b = Utf8NextCharPos(m_text, b);
+    for (int i = 0; i < chars && b < m_text.size(); ++i)
+        b = Utf8NextCharPos(m_text, b);
     return b;
 }
 
@@ -165,9 +182,15 @@ void TCustomEdit::SetSelBytes(size_t anchor, size_t caret) {
     Invalidate();
 }
 
-int TCustomEdit::SelStart() const { return ByteToChar(SelStartByte()); }
-int TCustomEdit::SelLength() const { return ByteToChar(SelEndByte()) - ByteToChar(SelStartByte()); }
-int TCustomEdit::CaretPos() const { return ByteToChar(m_caret); }
+int TCustomEdit::SelStart() const {
+    return ByteToChar(SelStartByte());
+}
+int TCustomEdit::SelLength() const {
+    return ByteToChar(SelEndByte()) - ByteToChar(SelStartByte());
+}
+int TCustomEdit::CaretPos() const {
+    return ByteToChar(m_caret);
+}
 
 void TCustomEdit::SetSelStart(int pos) {
     const size_t b = CharToByte(std::max(0, pos));
@@ -193,16 +216,32 @@ void TCustomEdit::SetSel(int start, int end) {
     SetSelBytes(CharToByte(start), e);
 }
 
-std::string TCustomEdit::SelText() const { return m_text.substr(SelStartByte(), SelEndByte() - SelStartByte()); }
+std::string TCustomEdit::SelText() const {
+    return m_text.substr(SelStartByte(), SelEndByte() - SelStartByte());
+}
 
-void TCustomEdit::SetSelText(const std::string& text) { ReplaceBytes(SelStartByte(), SelEndByte(), text, false); }
+void TCustomEdit::SetSelText(const std::string& text) {
+    ReplaceBytes(SelStartByte(), SelEndByte(), text, false);
+}
 
-void TCustomEdit::SelectAll() { SetSelBytes(0, m_text.size()); }
-void TCustomEdit::ClearSelection() { Perform(WM_CLEAR); }
-void TCustomEdit::Clear() { SetText(""); }
-void TCustomEdit::CopyToClipboard() { Perform(WM_COPY); }
-void TCustomEdit::CutToClipboard() { Perform(WM_CUT); }
-void TCustomEdit::PasteFromClipboard() { Perform(WM_PASTE); }
+void TCustomEdit::SelectAll() {
+    SetSelBytes(0, m_text.size());
+}
+void TCustomEdit::ClearSelection() {
+    Perform(WM_CLEAR);
+}
+void TCustomEdit::Clear() {
+    SetText("");
+}
+void TCustomEdit::CopyToClipboard() {
+    Perform(WM_COPY);
+}
+void TCustomEdit::CutToClipboard() {
+    Perform(WM_CUT);
+}
+void TCustomEdit::PasteFromClipboard() {
+    Perform(WM_PASTE);
+}
 
 void TCustomEdit::Undo() {
     if (!m_canUndo) return;
@@ -269,7 +308,8 @@ bool TCustomEdit::EditMessage(TMessage& message) {
         if (!m_readOnly && Clipboard()->HasText()) PasteText(Clipboard()->AsText());
         return true;
     case WM_CLEAR:
-        if (!m_readOnly && SelEndByte() > SelStartByte()) ReplaceBytes(SelStartByte(), SelEndByte(), "", true);
+        if (!m_readOnly && SelEndByte() > SelStartByte())
+            ReplaceBytes(SelStartByte(), SelEndByte(), "", true);
         return true;
     case WM_UNDO:
         if (!m_readOnly) Undo();
@@ -291,7 +331,9 @@ bool TCustomEdit::EditMessage(TMessage& message) {
         return true;
     }
     case EM_REPLACESEL:
-        if (message.LParam) ReplaceBytes(SelStartByte(), SelEndByte(), *reinterpret_cast<const std::string*>(message.LParam), true);
+        if (message.LParam)
+            ReplaceBytes(SelStartByte(), SelEndByte(), *reinterpret_cast<const std::string*>(message.LParam),
+                         true);
         return true;
     case EM_LIMITTEXT:
         SetMaxLength(static_cast<int>(message.WParam));
@@ -314,8 +356,10 @@ bool TCustomEdit::EditKeyDown(Word key, TShiftState shift) {
         size_t p = Utf8PrevCharPos(m_text, m_caret);
         if (ctrl) {
             // To the start of the word before the caret.
-            while (p > 0 && !IsWordByte(static_cast<unsigned char>(m_text[p]))) p = Utf8PrevCharPos(m_text, p);
-            while (p > 0 && IsWordByte(static_cast<unsigned char>(m_text[Utf8PrevCharPos(m_text, p)]))) p = Utf8PrevCharPos(m_text, p);
+            while (p > 0 && !IsWordByte(static_cast<unsigned char>(m_text[p])))
+                p = Utf8PrevCharPos(m_text, p);
+            while (p > 0 && IsWordByte(static_cast<unsigned char>(m_text[Utf8PrevCharPos(m_text, p)])))
+                p = Utf8PrevCharPos(m_text, p);
         }
         moveTo(p);
         return true;
@@ -329,8 +373,10 @@ bool TCustomEdit::EditKeyDown(Word key, TShiftState shift) {
         if (ctrl) {
             // To the start of the next word.
             p = m_caret;
-            while (p < m_text.size() && IsWordByte(static_cast<unsigned char>(m_text[p]))) p = Utf8NextCharPos(m_text, p);
-            while (p < m_text.size() && !IsWordByte(static_cast<unsigned char>(m_text[p]))) p = Utf8NextCharPos(m_text, p);
+            while (p < m_text.size() && IsWordByte(static_cast<unsigned char>(m_text[p])))
+                p = Utf8NextCharPos(m_text, p);
+            while (p < m_text.size() && !IsWordByte(static_cast<unsigned char>(m_text[p])))
+                p = Utf8NextCharPos(m_text, p);
         }
         moveTo(p);
         return true;
@@ -342,12 +388,16 @@ bool TCustomEdit::EditKeyDown(Word key, TShiftState shift) {
         moveTo(m_text.size());
         return true;
     case VK_DELETE:
-        if (extend) Perform(WM_CUT);
-        else if (!m_readOnly) DeleteChar(true);
+        if (extend)
+            Perform(WM_CUT);
+        else if (!m_readOnly)
+            DeleteChar(true);
         return true;
     case VK_INSERT:
-        if (extend) Perform(WM_PASTE);
-        else if (ctrl) Perform(WM_COPY);
+        if (extend)
+            Perform(WM_PASTE);
+        else if (ctrl)
+            Perform(WM_COPY);
         return true;
     default:
         return false;
@@ -360,7 +410,8 @@ void TCustomEdit::EditChar(char ch) {
         // The rest of a character whose lead byte came earlier; a stray one is dropped.
         if (m_pendingChar.empty()) return;
         m_pendingChar += ch;
-        const size_t need = static_cast<size_t>(Utf8ContinuationCount(static_cast<unsigned char>(m_pendingChar[0]))) + 1;
+        const size_t need =
+            static_cast<size_t>(Utf8ContinuationCount(static_cast<unsigned char>(m_pendingChar[0]))) + 1;
         if (m_pendingChar.size() < need) return;
         std::string whole;
         whole.swap(m_pendingChar);
@@ -369,15 +420,26 @@ void TCustomEdit::EditChar(char ch) {
     }
     m_pendingChar.clear();
     switch (b) {
-    case 1: SelectAll(); return;          // Ctrl+A
-    case 3: Perform(WM_COPY); return;     // Ctrl+C
-    case 8:                               // Backspace
+    case 1:
+        SelectAll();
+        return; // Ctrl+A
+    case 3:
+        Perform(WM_COPY);
+        return; // Ctrl+C
+    case 8:     // Backspace
         if (!m_readOnly) DeleteChar(false);
         return;
-    case 22: Perform(WM_PASTE); return;   // Ctrl+V
-    case 24: Perform(WM_CUT); return;     // Ctrl+X
-    case 26: Perform(WM_UNDO); return;    // Ctrl+Z
-    default: break;
+    case 22:
+        Perform(WM_PASTE);
+        return; // Ctrl+V
+    case 24:
+        Perform(WM_CUT);
+        return; // Ctrl+X
+    case 26:
+        Perform(WM_UNDO);
+        return; // Ctrl+Z
+    default:
+        break;
     }
     if (b < 32 || b == 127 || m_readOnly) return;
     if (b < 0x80) {
@@ -425,7 +487,8 @@ void TCustomEdit::PasteText(const std::string& text) {
     const int room = RoomLeft();
     if (room >= 0) {
         size_t b = 0;
-        for (int i = 0; i < room && b < s.size(); ++i) b = Utf8NextCharPos(s, b);
+        for (int i = 0; i < room && b < s.size(); ++i)
+            b = Utf8NextCharPos(s, b);
         s.resize(b);
     }
     if (s.empty() && SelEndByte() == SelStartByte()) return;
@@ -456,8 +519,10 @@ void TCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         if (shift & ssDouble) {
             // A double click selects the word under the mouse.
             size_t from = b, to = b;
-            while (from > 0 && IsWordByte(static_cast<unsigned char>(m_text[Utf8PrevCharPos(m_text, from)]))) from = Utf8PrevCharPos(m_text, from);
-            while (to < m_text.size() && IsWordByte(static_cast<unsigned char>(m_text[to]))) to = Utf8NextCharPos(m_text, to);
+            while (from > 0 && IsWordByte(static_cast<unsigned char>(m_text[Utf8PrevCharPos(m_text, from)])))
+                from = Utf8PrevCharPos(m_text, from);
+            while (to < m_text.size() && IsWordByte(static_cast<unsigned char>(m_text[to])))
+                to = Utf8NextCharPos(m_text, to);
             SetSelBytes(from, to);
         } else {
             SetSelBytes((shift & ssShift) ? m_anchor : b, b);
@@ -500,7 +565,9 @@ TCanvas& TCustomEdit::Measure() const {
     return c;
 }
 
-int TCustomEdit::LineHeight() const { return Measure().TextHeight("Wg"); }
+int TCustomEdit::LineHeight() const {
+    return Measure().TextHeight("Wg");
+}
 
 TRect TCustomEdit::TextRect() const {
     TRect r = ClientRect();
@@ -527,8 +594,10 @@ size_t TCustomEdit::ByteAtPoint(int x, int y) {
     const int textW = TextX(shown, 0, shown.size());
     int origin = r.Left - m_scrollX;
     if (textW < r.Width()) {
-        if (m_alignment == taRightJustify) origin = r.Right - textW;
-        else if (m_alignment == taCenter) origin = r.Left + (r.Width() - textW) / 2;
+        if (m_alignment == taRightJustify)
+            origin = r.Right - textW;
+        else if (m_alignment == taCenter)
+            origin = r.Left + (r.Width() - textW) / 2;
     }
     const int rel = x - origin;
     // The boundary nearest to the point: past a character's middle counts as after it.
@@ -567,7 +636,8 @@ void TCustomEdit::PaintBorderAndBackground(TCanvas& canvas) {
     canvas.FillRect(r);
 }
 
-void TCustomEdit::PaintTextRun(TCanvas& canvas, const std::string& shown, size_t from, size_t to, int x, int y) {
+void TCustomEdit::PaintTextRun(TCanvas& canvas, const std::string& shown, size_t from, size_t to, int x,
+                               int y) {
     const bool showSel = (HasFocus() || !m_hideSelection) && m_enabled;
     size_t ss = ShownOffset(m_text, m_passwordChar, SelStartByte());
     size_t se = ShownOffset(m_text, m_passwordChar, SelEndByte());
@@ -605,8 +675,10 @@ void TCustomEdit::Paint(TCanvas& canvas) {
     const int textW = TextX(shown, 0, shown.size());
     int x = r.Left - m_scrollX;
     if (textW < r.Width()) {
-        if (m_alignment == taRightJustify) x = r.Right - textW;
-        else if (m_alignment == taCenter) x = r.Left + (r.Width() - textW) / 2;
+        if (m_alignment == taRightJustify)
+            x = r.Right - textW;
+        else if (m_alignment == taCenter)
+            x = r.Left + (r.Width() - textW) / 2;
     }
     const int y = r.Top + std::max(0, (r.Height() - lineH) / 2);
     canvas.PushState(r, {0, 0});

@@ -8,13 +8,27 @@
 namespace {
 void PublishExtProps() {
     using vclint::Publish;
-    Publish<TCustomPanel>("Caption", [](TCustomPanel& c) { return c.Caption(); }, [](TCustomPanel& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomPanel>("Color", [](TCustomPanel& c) { return static_cast<int>(c.Color()); }, [](TCustomPanel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TImage>("Stretch", [](TImage& c) { return c.Stretch(); }, [](TImage& c, const Variant& v) { c.SetStretch(v.ToBool()); });
-    Publish<TImage>("Transparent", [](TImage& c) { return c.Transparent(); }, [](TImage& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
-    Publish<TImage>("Center", [](TImage& c) { return c.Center(); }, [](TImage& c, const Variant& v) { c.SetCenter(v.ToBool()); });
-    Publish<TCustomRadioGroup>("ItemIndex", [](TCustomRadioGroup& c) { return c.ItemIndex(); }, [](TCustomRadioGroup& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TCustomRadioGroup>("Columns", [](TCustomRadioGroup& c) { return c.Columns(); }, [](TCustomRadioGroup& c, const Variant& v) { c.SetColumns(v.ToInt()); });
+    Publish<TCustomPanel>(
+        "Caption", [](TCustomPanel& c) { return c.Caption(); },
+        [](TCustomPanel& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TCustomPanel>(
+        "Color", [](TCustomPanel& c) { return static_cast<int>(c.Color()); },
+        [](TCustomPanel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TImage>(
+        "Stretch", [](TImage& c) { return c.Stretch(); },
+        [](TImage& c, const Variant& v) { c.SetStretch(v.ToBool()); });
+    Publish<TImage>(
+        "Transparent", [](TImage& c) { return c.Transparent(); },
+        [](TImage& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
+    Publish<TImage>(
+        "Center", [](TImage& c) { return c.Center(); },
+        [](TImage& c, const Variant& v) { c.SetCenter(v.ToBool()); });
+    Publish<TCustomRadioGroup>(
+        "ItemIndex", [](TCustomRadioGroup& c) { return c.ItemIndex(); },
+        [](TCustomRadioGroup& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
+    Publish<TCustomRadioGroup>(
+        "Columns", [](TCustomRadioGroup& c) { return c.Columns(); },
+        [](TCustomRadioGroup& c, const Variant& v) { c.SetColumns(v.ToInt()); });
 }
 const bool g_published = (PublishExtProps(), true);
 
@@ -94,9 +108,12 @@ void TCustomPanel::Paint(TCanvas& canvas) {
         r = r.Inflated(-1, -1);
     }
     auto bevel = [&](TPanelBevel b) {
-        if (b == bvLowered) Frame3D(canvas, r, clBtnShadow, clBtnHighlight, m_bevelWidth);
-        else if (b == bvRaised) Frame3D(canvas, r, clBtnHighlight, clBtnShadow, m_bevelWidth);
-        else if (b == bvSpace) r = r.Inflated(-m_bevelWidth, -m_bevelWidth);
+        if (b == bvLowered)
+            Frame3D(canvas, r, clBtnShadow, clBtnHighlight, m_bevelWidth);
+        else if (b == bvRaised)
+            Frame3D(canvas, r, clBtnHighlight, clBtnShadow, m_bevelWidth);
+        else if (b == bvSpace)
+            r = r.Inflated(-m_bevelWidth, -m_bevelWidth);
     };
     bevel(m_bevelOuter);
     r = r.Inflated(-m_borderWidth, -m_borderWidth);
@@ -104,8 +121,10 @@ void TCustomPanel::Paint(TCanvas& canvas) {
     const std::string text = GetText();
     if (text.empty()) return;
     uint32_t flags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS;
-    if (m_alignment == taCenter) flags |= DT_CENTER;
-    else if (m_alignment == taRightJustify) flags |= DT_RIGHT;
+    if (m_alignment == taCenter)
+        flags |= DT_CENTER;
+    else if (m_alignment == taRightJustify)
+        flags |= DT_RIGHT;
     canvas.Font = m_font;
     if (!m_enabled) canvas.Font.Color = clGrayText;
     canvas.Brush.Style = TBrushStyle::bsClear;
@@ -321,6 +340,8 @@ void TCustomRadioGroup::KeyDown(Word& key, TShiftState shift) {
     TCustomGroupBox::KeyDown(key, shift);
     const int n = static_cast<int>(m_items.size());
     if (n == 0) return;
-    if (key == VK_DOWN || key == VK_RIGHT) SetItemIndex(std::min(n - 1, m_itemIndex + 1));
-    else if (key == VK_UP || key == VK_LEFT) SetItemIndex(std::max(0, m_itemIndex - 1));
+    if (key == VK_DOWN || key == VK_RIGHT)
+        SetItemIndex(std::min(n - 1, m_itemIndex + 1));
+    else if (key == VK_UP || key == VK_LEFT)
+        SetItemIndex(std::max(0, m_itemIndex - 1));
 }

@@ -17,12 +17,24 @@ IWindowBackend* g_backend = nullptr;
 
 void PublishFormProps() {
     using vclint::Publish;
-    Publish<TCustomForm>("Caption", [](TCustomForm& f) { return f.Caption(); }, [](TCustomForm& f, const Variant& v) { f.SetCaption(v.ToString()); });
-    Publish<TCustomForm>("Color", [](TCustomForm& f) { return static_cast<int>(f.Color()); }, [](TCustomForm& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TCustomForm>("KeyPreview", [](TCustomForm& f) { return f.KeyPreview(); }, [](TCustomForm& f, const Variant& v) { f.SetKeyPreview(v.ToBool()); });
-    Publish<TCustomForm>("ClientWidth", [](TCustomForm& f) { return f.ClientWidth(); }, [](TCustomForm& f, const Variant& v) { f.SetClientWidth(v.ToInt()); });
-    Publish<TCustomForm>("ClientHeight", [](TCustomForm& f) { return f.ClientHeight(); }, [](TCustomForm& f, const Variant& v) { f.SetClientHeight(v.ToInt()); });
-    Publish<TFrame>("Color", [](TFrame& f) { return static_cast<int>(f.Color()); }, [](TFrame& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomForm>(
+        "Caption", [](TCustomForm& f) { return f.Caption(); },
+        [](TCustomForm& f, const Variant& v) { f.SetCaption(v.ToString()); });
+    Publish<TCustomForm>(
+        "Color", [](TCustomForm& f) { return static_cast<int>(f.Color()); },
+        [](TCustomForm& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TCustomForm>(
+        "KeyPreview", [](TCustomForm& f) { return f.KeyPreview(); },
+        [](TCustomForm& f, const Variant& v) { f.SetKeyPreview(v.ToBool()); });
+    Publish<TCustomForm>(
+        "ClientWidth", [](TCustomForm& f) { return f.ClientWidth(); },
+        [](TCustomForm& f, const Variant& v) { f.SetClientWidth(v.ToInt()); });
+    Publish<TCustomForm>(
+        "ClientHeight", [](TCustomForm& f) { return f.ClientHeight(); },
+        [](TCustomForm& f, const Variant& v) { f.SetClientHeight(v.ToInt()); });
+    Publish<TFrame>(
+        "Color", [](TFrame& f) { return static_cast<int>(f.Color()); },
+        [](TFrame& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
 }
 const bool g_published = (PublishFormProps(), true);
 
@@ -38,29 +50,49 @@ char KeyToChar(Word key, TShiftState shift) {
     if (key >= '0' && key <= '9') return sh ? ")!@#$%^&*("[key - '0'] : static_cast<char>(key);
     if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return static_cast<char>('0' + key - VK_NUMPAD0);
     switch (key) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return '\r';
-    case VK_ESCAPE: return 27;
-    case VK_BACK: return 8;
-    case VK_TAB: return '\t';
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DECIMAL: return '.';
-    case VK_DIVIDE: return '/';
-    case VK_OEM_1: return sh ? ':' : ';';
-    case VK_OEM_PLUS: return sh ? '+' : '=';
-    case VK_OEM_COMMA: return sh ? '<' : ',';
-    case VK_OEM_MINUS: return sh ? '_' : '-';
-    case VK_OEM_PERIOD: return sh ? '>' : '.';
-    case VK_OEM_2: return sh ? '?' : '/';
-    case VK_OEM_3: return sh ? '~' : '`';
-    default: return 0;
+    case VK_SPACE:
+        return ' ';
+    case VK_RETURN:
+        return '\r';
+    case VK_ESCAPE:
+        return 27;
+    case VK_BACK:
+        return 8;
+    case VK_TAB:
+        return '\t';
+    case VK_MULTIPLY:
+        return '*';
+    case VK_ADD:
+        return '+';
+    case VK_SUBTRACT:
+        return '-';
+    case VK_DECIMAL:
+        return '.';
+    case VK_DIVIDE:
+        return '/';
+    case VK_OEM_1:
+        return sh ? ':' : ';';
+    case VK_OEM_PLUS:
+        return sh ? '+' : '=';
+    case VK_OEM_COMMA:
+        return sh ? '<' : ',';
+    case VK_OEM_MINUS:
+        return sh ? '_' : '-';
+    case VK_OEM_PERIOD:
+        return sh ? '>' : '.';
+    case VK_OEM_2:
+        return sh ? '?' : '/';
+    case VK_OEM_3:
+        return sh ? '~' : '`';
+    default:
+        return 0;
     }
 }
 } // namespace
 
-void SetWindowBackend(IWindowBackend* backend) { g_backend = backend; }
+void SetWindowBackend(IWindowBackend* backend) {
+    g_backend = backend;
+}
 
 TCanvas& MeasureCanvas() {
     if (g_backend)
@@ -68,9 +100,13 @@ TCanvas& MeasureCanvas() {
     // The process-wide measuring canvas: pango's once the renderer is active.
     return MeasuringCanvas();
 }
-IWindowBackend* WindowBackend() { return g_backend; }
+IWindowBackend* WindowBackend() {
+    return g_backend;
+}
 
-TPoint GetCursorPos() { return Application ? Application->CursorPos() : TPoint{}; }
+TPoint GetCursorPos() {
+    return Application ? Application->CursorPos() : TPoint{};
+}
 
 // ---- TCustomForm ----
 
@@ -114,7 +150,8 @@ TCustomForm::~TCustomForm() {
     if (Screen) Screen->RemoveForm(this);
     DestroyComponents();
     DestroyChildren();
-    for (TCustomActionList* l : m_actionLists) l->m_form = nullptr;
+    for (TCustomActionList* l : m_actionLists)
+        l->m_form = nullptr;
     m_actionLists.clear();
     m_activeControl = nullptr;
 }
@@ -153,11 +190,17 @@ void TCustomForm::Free() {
     delete this;
 }
 
-bool TCustomForm::Active() const { return Screen && Screen->ActiveForm() == this; }
+bool TCustomForm::Active() const {
+    return Screen && Screen->ActiveForm() == this;
+}
 
-bool TCustomForm::CanFocus() const { return m_visible && m_enabled; }
+bool TCustomForm::CanFocus() const {
+    return m_visible && m_enabled;
+}
 
-TPoint TCustomForm::ClientOrigin() const { return {m_left, m_top}; }
+TPoint TCustomForm::ClientOrigin() const {
+    return {m_left, m_top};
+}
 
 void TCustomForm::SetBounds(int left, int top, int width, int height) {
     TWinControl::SetBounds(left, top, width, height);
@@ -171,8 +214,10 @@ void TCustomForm::TextChanged() {
 
 void TCustomForm::SetActiveControl(TWinControl* control) {
     if (control && !ContainsControl(control)) throw EInvalidOperation("Invalid control: not on this form");
-    if (control && m_visible && control->CanFocus()) FocusControl(control);
-    else m_activeControl = control;
+    if (control && m_visible && control->CanFocus())
+        FocusControl(control);
+    else
+        m_activeControl = control;
 }
 
 void TCustomForm::SetMenu(TMainMenu* menu) {
@@ -209,18 +254,21 @@ void TCustomForm::FocusControl(TWinControl* control) {
         chain.push_back(c);
     }
     TAliveToken alive = control->AliveToken();
-    for (auto it = chain.rbegin(); it != chain.rend() && !alive.expired(); ++it) (*it)->Perform(CM_ENTER);
+    for (auto it = chain.rbegin(); it != chain.rend() && !alive.expired(); ++it)
+        (*it)->Perform(CM_ENTER);
     if (!alive.expired()) control->Perform(WM_SETFOCUS, old ? old->Handle() : 0);
 }
 
 void TCustomForm::ControlRemoving(TControl* control) {
     if (m_activeControl && control && control != this) {
         auto* w = dynamic_cast<TWinControl*>(control);
-        if (m_activeControl == control || (w && w->ContainsControl(m_activeControl))) m_activeControl = nullptr;
+        if (m_activeControl == control || (w && w->ContainsControl(m_activeControl)))
+            m_activeControl = nullptr;
     }
     if (Application && Application->m_captureControl) {
-        if (auto* w = dynamic_cast<TWinControl*>(control); Application->m_captureControl == control ||
-                                                            (w && w->ContainsControl(Application->m_captureControl)))
+        if (auto* w = dynamic_cast<TWinControl*>(control);
+            Application->m_captureControl == control ||
+            (w && w->ContainsControl(Application->m_captureControl)))
             Application->SetCaptureControl(nullptr);
     }
 }
@@ -262,7 +310,9 @@ void TCustomForm::Show() {
     if (m_visible) SetZOrder(true);
 }
 
-void TCustomForm::Hide() { SetVisible(false); }
+void TCustomForm::Hide() {
+    SetVisible(false);
+}
 
 void TCustomForm::VisibleChanged() {
     if (m_visible) {
@@ -307,10 +357,17 @@ void TCustomForm::Close() {
         return;
     }
     switch (action) {
-    case caHide: Hide(); break;
-    case caMinimize: m_windowState = wsMinimized; break;
-    case caFree: Release(); break;
-    default: break;
+    case caHide:
+        Hide();
+        break;
+    case caMinimize:
+        m_windowState = wsMinimized;
+        break;
+    case caFree:
+        Release();
+        break;
+    default:
+        break;
     }
 }
 
@@ -320,8 +377,10 @@ void TCustomForm::CloseModal() {
         action = caHide;
         DoClose(action);
     }
-    if (action == caNone) m_modalResult = mrNone;
-    else if (action == caFree) Release();
+    if (action == caNone)
+        m_modalResult = mrNone;
+    else if (action == caFree)
+        Release();
 }
 
 void TCustomForm::Release() {
@@ -359,7 +418,8 @@ TModalResult TCustomForm::ShowModal() {
                     if (Application) Application->HandleException(form);
                 }
             }
-            if (previous && !previousAlive.expired() && previous->Visible() && Screen) Screen->SetActiveForm(previous);
+            if (previous && !previousAlive.expired() && previous->Visible() && Screen)
+                Screen->SetActiveForm(previous);
         }
     } restore{this, alive, previous, previousAlive};
     Show();
@@ -398,7 +458,8 @@ void TCustomForm::UpdateActions() {
         // Lists of hidden frames rest.
         auto* ownerControl = dynamic_cast<TControl*>(list->Owner());
         if (ownerControl && ownerControl != this && !ownerControl->Showing()) continue;
-        for (int i = 0; i < list->ActionCount(); ++i) done.insert(list->Actions(i));
+        for (int i = 0; i < list->ActionCount(); ++i)
+            done.insert(list->Actions(i));
         list->UpdateActions();
     }
     // Actions linked to visible controls but kept in no list of the form.
@@ -410,9 +471,11 @@ void TCustomForm::UpdateActions() {
         if (!c->Visible()) continue;
         if (TBasicAction* a = c->Action(); a && done.insert(a).second) extra.push_back(a);
         if (auto* w = dynamic_cast<TWinControl*>(c))
-            for (int i = 0; i < w->ControlCount(); ++i) stack.push_back(w->Controls(i));
+            for (int i = 0; i < w->ControlCount(); ++i)
+                stack.push_back(w->Controls(i));
     }
-    for (TBasicAction* a : extra) a->Update();
+    for (TBasicAction* a : extra)
+        a->Update();
 }
 
 void TCustomForm::WndProc(TMessage& message) {
@@ -420,7 +483,8 @@ void TCustomForm::WndProc(TMessage& message) {
     case WM_NEXTDLGCTL:
         if (message.LParam == 0) {
             SelectNext(m_activeControl, message.WParam == 0, true);
-        } else if (TWinControl* c = FindControl(static_cast<HWND>(message.WParam)); c && ContainsControl(c) && c->CanFocus()) {
+        } else if (TWinControl* c = FindControl(static_cast<HWND>(message.WParam));
+                   c && ContainsControl(c) && c->CanFocus()) {
             c->SetFocus();
         }
         return;
@@ -510,17 +574,26 @@ void TScreen::SetCursor(TCursor cursor) {
     if (g_backend) g_backend->SetCursor(cursor);
 }
 
-int TScreen::Width() const { return g_backend ? g_backend->ScreenSize().cx : 1280; }
-int TScreen::Height() const { return g_backend ? g_backend->ScreenSize().cy : 1024; }
+int TScreen::Width() const {
+    return g_backend ? g_backend->ScreenSize().cx : 1280;
+}
+int TScreen::Height() const {
+    return g_backend ? g_backend->ScreenSize().cy : 1024;
+}
 
 TCustomForm* TScreen::Forms(int index) const {
-    if (index < 0 || index >= FormCount()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= FormCount())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_forms[static_cast<size_t>(index)];
 }
 
-TWinControl* TScreen::ActiveControl() const { return m_activeForm ? m_activeForm->ActiveControl() : nullptr; }
+TWinControl* TScreen::ActiveControl() const {
+    return m_activeForm ? m_activeForm->ActiveControl() : nullptr;
+}
 
-void TScreen::AddForm(TCustomForm* form) { m_forms.push_back(form); }
+void TScreen::AddForm(TCustomForm* form) {
+    m_forms.push_back(form);
+}
 
 void TScreen::RemoveForm(TCustomForm* form) {
     m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
@@ -571,15 +644,16 @@ TApplication::~TApplication() {
     if (Application == this) Application = nullptr;
 }
 
-void TApplication::SetMainForm(TCustomForm* form) { m_mainForm = form; }
+void TApplication::SetMainForm(TCustomForm* form) {
+    m_mainForm = form;
+}
 
 void TApplication::SetCaptureControl(TControl* control) {
     m_captureControl = control;
     m_captureAlive = control ? control->AliveToken() : TAliveToken{};
 }
 
-template <class Fn>
-void TApplication::Guard(TObject* sender, Fn&& fn) {
+template <class Fn> void TApplication::Guard(TObject* sender, Fn&& fn) {
     try {
         fn();
     } catch (...) {
@@ -614,11 +688,15 @@ void TApplication::ShowException(const std::exception& e) {
     // The framework's rule: a message not ending in punctuation gets a full stop.
     if (!msg.empty() && static_cast<unsigned char>(msg.back()) > '.') msg += '.';
     m_shownMessages.push_back(msg);
-    if (m_messageHook) m_messageHook(msg, m_title);
-    else std::fprintf(stderr, "%s\n", msg.c_str());
+    if (m_messageHook)
+        m_messageHook(msg, m_title);
+    else
+        std::fprintf(stderr, "%s\n", msg.c_str());
 }
 
-void TApplication::QueueModalHandler(TModalHandler handler) { m_modalHandlers.push_back(std::move(handler)); }
+void TApplication::QueueModalHandler(TModalHandler handler) {
+    m_modalHandlers.push_back(std::move(handler));
+}
 
 void TApplication::RunModalLoop(TCustomForm* form) {
     TAliveToken alive = form->AliveToken();
@@ -664,7 +742,8 @@ void TApplication::DispatchQueued(HWND wnd, TMessage& message) {
             if (!control) return;
             // Translation: the key's character comes right after the key.
             if (message.Msg == WM_KEYDOWN) {
-                if (char ch = KeyToChar(static_cast<Word>(message.WParam), KeyDataToShiftState(message.LParam))) {
+                if (char ch =
+                        KeyToChar(static_cast<Word>(message.WParam), KeyDataToShiftState(message.LParam))) {
                     TMessage c;
                     c.Msg = WM_CHAR;
                     c.WParam = static_cast<unsigned char>(ch);
@@ -719,9 +798,11 @@ void TApplication::DoIdle() {
     });
     if (!Screen) return;
     std::vector<TCustomForm*> forms;
-    for (int i = 0; i < Screen->FormCount(); ++i) forms.push_back(Screen->Forms(i));
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        forms.push_back(Screen->Forms(i));
     std::vector<TAliveToken> tokens;
-    for (TCustomForm* f : forms) tokens.push_back(f->AliveToken());
+    for (TCustomForm* f : forms)
+        tokens.push_back(f->AliveToken());
     for (size_t i = 0; i < forms.size(); ++i) {
         if (tokens[i].expired() || !forms[i]->Visible()) continue;
         Guard(forms[i], [&] { forms[i]->UpdateActions(); });
@@ -742,11 +823,13 @@ void TApplication::Run() {
 
 void TApplication::WndProc(TMessage& message) {
     if (message.Msg == CM_RELEASE) {
-        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(static_cast<HWND>(message.WParam)))) form->Free();
+        if (auto* form = dynamic_cast<TCustomForm*>(FindControl(static_cast<HWND>(message.WParam))))
+            form->Free();
     }
 }
 
-TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& windowed, TPoint& local) const {
+TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& windowed,
+                                    TPoint& local) const {
     // The deepest visible control under the point; windowed controls receive the message and
     // hand it on to graphic children themselves.
     TWinControl* w = form;
@@ -766,7 +849,8 @@ TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& 
     return hit;
 }
 
-void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift, TPoint pt) {
+void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift,
+                              TPoint pt) {
     if (!form || !form->Visible() || form->IsDestroying()) return;
     // While a form runs modally, other forms take no input.
     if (TCustomForm* modal = ModalForm(); modal && modal != form) return;
@@ -786,11 +870,13 @@ void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButt
         if (formAlive.expired() || !form->Visible()) return;
     }
     TControl* capture = CaptureControl();
-    if (capture && (action == TMouseAction::Up || action == TMouseAction::Move) && GetParentForm(capture) == form) {
+    if (capture && (action == TMouseAction::Up || action == TMouseAction::Move) &&
+        GetParentForm(capture) == form) {
         target = capture;
         windowed = dynamic_cast<TWinControl*>(capture);
         if (!windowed) windowed = capture->Parent();
-        const TPoint origin = (windowed == capture ? capture : static_cast<TControl*>(windowed))->ClientToParent({0, 0}, form);
+        const TPoint origin =
+            (windowed == capture ? capture : static_cast<TControl*>(windowed))->ClientToParent({0, 0}, form);
         local = {pt.x - origin.x, pt.y - origin.y};
     } else {
         target = MouseTarget(form, pt, windowed, local);
@@ -832,7 +918,8 @@ void TApplication::SetMouseControl(TControl* control) {
     m_mouseControl = control;
     m_mouseAlive = alive;
     if (before) Guard(before, [&] { before->Perform(CM_MOUSELEAVE); });
-    if (control && !alive.expired() && MouseControl() == control) Guard(control, [&] { control->Perform(CM_MOUSEENTER); });
+    if (control && !alive.expired() && MouseControl() == control)
+        Guard(control, [&] { control->Perform(CM_MOUSEENTER); });
 }
 
 void TApplication::MouseLeftWindow(TCustomForm* form) {
@@ -842,7 +929,10 @@ void TApplication::MouseLeftWindow(TCustomForm* form) {
 
 void TApplication::KeyInput(bool down, Word key, TShiftState shift) {
     // The held modifier keys follow the events.
-    const TShiftState mod = key == VK_SHIFT ? ssShift : key == VK_CONTROL ? ssCtrl : key == VK_MENU ? ssAlt : 0;
+    const TShiftState mod = key == VK_SHIFT     ? ssShift
+                            : key == VK_CONTROL ? ssCtrl
+                            : key == VK_MENU    ? ssAlt
+                                                : 0;
     m_shiftState = down ? static_cast<TShiftState>(shift | mod) : static_cast<TShiftState>(shift & ~mod);
     TCustomForm* form = ModalForm();
     if (!form && Screen) form = Screen->ActiveForm();
@@ -860,5 +950,6 @@ void TApplication::TextInput(const std::string& utf8) {
     if (!form || !form->Visible()) return;
     TWinControl* target = form->ActiveControl();
     if (!target) target = form;
-    for (unsigned char byte : utf8) PostMessage(target, WM_CHAR, byte, static_cast<LPARAM>(m_shiftState));
+    for (unsigned char byte : utf8)
+        PostMessage(target, WM_CHAR, byte, static_cast<LPARAM>(m_shiftState));
 }

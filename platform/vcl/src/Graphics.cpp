@@ -50,7 +50,8 @@ TColor ColorToRGB(TColor color) {
 }
 
 TRect TRect::Intersect(const TRect& o) const {
-    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right), std::min(Bottom, o.Bottom)};
+    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
+            std::min(Bottom, o.Bottom)};
     if (r.Right < r.Left) r.Right = r.Left;
     if (r.Bottom < r.Top) r.Bottom = r.Top;
     return r;
@@ -58,7 +59,9 @@ TRect TRect::Intersect(const TRect& o) const {
 
 // ---- bitmaps ----
 
-TBitmap::TBitmap(int width, int height, uint32_t fill) { SetSize(width, height, fill); }
+TBitmap::TBitmap(int width, int height, uint32_t fill) {
+    SetSize(width, height, fill);
+}
 
 void TBitmap::SetSize(int width, int height, uint32_t fill) {
     m_width = std::max(0, width);
@@ -79,7 +82,8 @@ void TBitmap::SetPixel(int x, int y, uint32_t argb) {
 uint32_t TBitmap::TransparentRGB() const {
     if (TransparentColor != clDefault) {
         const TColor c = ColorToRGB(TransparentColor);
-        return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+        return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+               GetBValue(c);
     }
     return Pixel(0, m_height - 1) & 0x00FFFFFF;
 }
@@ -87,7 +91,8 @@ uint32_t TBitmap::TransparentRGB() const {
 namespace {
 uint32_t ReadLE(const std::vector<uint8_t>& b, size_t at, int bytes) {
     uint32_t v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | b[at + static_cast<size_t>(i)];
     return v;
 }
 } // namespace
@@ -104,13 +109,15 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
     const uint32_t bpp = ReadLE(bytes, 28, 2);
     const uint32_t compression = ReadLE(bytes, 30, 4);
     // BI_RGB, or BI_BITFIELDS for 32 bits with the standard masks.
-    if (planes != 1 || (bpp != 24 && bpp != 32) || (compression != 0 && !(compression == 3 && bpp == 32))) return false;
+    if (planes != 1 || (bpp != 24 && bpp != 32) || (compression != 0 && !(compression == 3 && bpp == 32)))
+        return false;
     if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) return false;
     const bool topDown = rawHeight < 0;
     const int32_t height = topDown ? -rawHeight : rawHeight;
     if (width > 32768 || height > 32768) return false;
     const size_t stride = ((static_cast<size_t>(width) * bpp + 31) / 32) * 4;
-    if (dataOffset > bytes.size() || stride * static_cast<size_t>(height) > bytes.size() - dataOffset) return false;
+    if (dataOffset > bytes.size() || stride * static_cast<size_t>(height) > bytes.size() - dataOffset)
+        return false;
 
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t row = 0; row < height; ++row) {
@@ -121,7 +128,8 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
             const uint32_t b = bytes[p], g = bytes[p + 1], r = bytes[p + 2];
             // 32-bit BMPs written by most tools leave the fourth byte 0: treat them as opaque.
             const uint32_t a = 0xFF;
-            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = (a << 24) | (r << 16) | (g << 8) | b;
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                (a << 24) | (r << 16) | (g << 8) | b;
         }
     }
     m_width = width;
@@ -157,7 +165,9 @@ size_t CharLen(unsigned char c) {
     return 1;
 }
 
-size_t SafeCharLen(const std::string& s, size_t i) { return std::min(CharLen(static_cast<unsigned char>(s[i])), s.size() - i); }
+size_t SafeCharLen(const std::string& s, size_t i) {
+    return std::min(CharLen(static_cast<unsigned char>(s[i])), s.size() - i);
+}
 
 // A piece of a paragraph with the "&" rule applied: visible text and the underlined offset.
 struct Marked {
@@ -189,15 +199,19 @@ Marked ApplyPrefix(const std::string& in, bool prefix) {
     return m;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 TTextLine MakeLine(TCanvas& canvas, const Marked& para, size_t from, size_t to) {
     // Trailing blanks at a break do not count.
     size_t end = to;
-    while (end > from && IsBlank(para.text[end - 1])) --end;
+    while (end > from && IsBlank(para.text[end - 1]))
+        --end;
     TTextLine line;
     line.text = para.text.substr(from, end - from);
-    if (para.underline >= 0 && static_cast<size_t>(para.underline) >= from && static_cast<size_t>(para.underline) < end)
+    if (para.underline >= 0 && static_cast<size_t>(para.underline) >= from &&
+        static_cast<size_t>(para.underline) < end)
         line.underline = para.underline - static_cast<int>(from);
     line.width = canvas.TextWidth(line.text);
     return line;
@@ -216,10 +230,13 @@ void BreakParagraph(TCanvas& canvas, const Marked& para, int maxWidth, std::vect
         bool any = false;
         while (pos < t.size()) {
             size_t wordEnd = pos;
-            while (wordEnd < t.size() && IsBlank(t[wordEnd])) ++wordEnd;
-            while (wordEnd < t.size() && !IsBlank(t[wordEnd])) wordEnd += SafeCharLen(t, wordEnd);
+            while (wordEnd < t.size() && IsBlank(t[wordEnd]))
+                ++wordEnd;
+            while (wordEnd < t.size() && !IsBlank(t[wordEnd]))
+                wordEnd += SafeCharLen(t, wordEnd);
             size_t visibleEnd = wordEnd;
-            while (visibleEnd > lineStart && IsBlank(t[visibleEnd - 1])) --visibleEnd;
+            while (visibleEnd > lineStart && IsBlank(t[visibleEnd - 1]))
+                --visibleEnd;
             if (canvas.TextWidth(t.substr(lineStart, visibleEnd - lineStart)) <= maxWidth) {
                 lastFit = wordEnd;
                 any = true;
@@ -231,7 +248,8 @@ void BreakParagraph(TCanvas& canvas, const Marked& para, int maxWidth, std::vect
         if (!any) {
             // The first word alone is too wide: break it between characters, at least one per line.
             size_t s = lineStart;
-            while (s < t.size() && IsBlank(t[s])) ++s;
+            while (s < t.size() && IsBlank(t[s]))
+                ++s;
             size_t e = s + SafeCharLen(t, s);
             while (e < t.size() && !IsBlank(t[e])) {
                 const size_t n = SafeCharLen(t, e);
@@ -242,7 +260,8 @@ void BreakParagraph(TCanvas& canvas, const Marked& para, int maxWidth, std::vect
         }
         out.push_back(MakeLine(canvas, para, lineStart, lastFit));
         lineStart = lastFit;
-        while (lineStart < t.size() && IsBlank(t[lineStart])) ++lineStart;
+        while (lineStart < t.size() && IsBlank(t[lineStart]))
+            ++lineStart;
     }
 }
 
@@ -257,8 +276,10 @@ std::vector<TTextLine> LayoutText(TCanvas& canvas, const std::string& text, int 
     if (flags & DT_EXPANDTABS) {
         std::string expanded;
         for (char c : src) {
-            if (c == '\t') expanded.append(8 - expanded.size() % 8, ' ');
-            else expanded += c;
+            if (c == '\t')
+                expanded.append(8 - expanded.size() % 8, ' ');
+            else
+                expanded += c;
         }
         src = std::move(expanded);
     }
@@ -306,7 +327,8 @@ std::vector<TTextLine> LayoutText(TCanvas& canvas, const std::string& text, int 
             // Drop whole characters from the end until the text and "..." fit.
             while (!t.empty()) {
                 size_t cut = t.size() - 1;
-                while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80) --cut;
+                while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
+                    --cut;
                 t.erase(cut);
                 if (canvas.TextWidth(t + "...") <= maxWidth) break;
             }
@@ -324,22 +346,27 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags) {
     const int total = lineHeight * static_cast<int>(lines.size());
     if (flags & DT_CALCRECT) {
         int widest = 0;
-        for (const TTextLine& l : lines) widest = std::max(widest, l.width);
+        for (const TTextLine& l : lines)
+            widest = std::max(widest, l.width);
         r.Right = r.Left + widest;
         r.Bottom = r.Top + total;
         return total;
     }
     int y = r.Top;
     if (flags & DT_SINGLELINE) {
-        if (flags & DT_VCENTER) y = r.Top + (r.Height() - lineHeight) / 2;
-        else if (flags & DT_BOTTOM) y = r.Bottom - lineHeight;
+        if (flags & DT_VCENTER)
+            y = r.Top + (r.Height() - lineHeight) / 2;
+        else if (flags & DT_BOTTOM)
+            y = r.Bottom - lineHeight;
     }
     const bool clip = (flags & DT_NOCLIP) == 0;
     if (clip) PushState(r, {0, 0});
     for (const TTextLine& l : lines) {
         int x = r.Left;
-        if (flags & DT_CENTER) x = r.Left + (r.Width() - l.width) / 2;
-        else if (flags & DT_RIGHT) x = r.Right - l.width;
+        if (flags & DT_CENTER)
+            x = r.Left + (r.Width() - l.width) / 2;
+        else if (flags & DT_RIGHT)
+            x = r.Right - l.width;
         if (!l.text.empty()) DrawTextLine(x, y, l.text, l.underline);
         y += lineHeight;
     }
@@ -360,4 +387,6 @@ TCanvas& MeasuringCanvas() {
     return fallback;
 }
 
-void SetMeasuringCanvas(TCanvas* canvas) { g_measuringCanvas = canvas; }
+void SetMeasuringCanvas(TCanvas* canvas) {
+    g_measuringCanvas = canvas;
+}

@@ -47,7 +47,8 @@ int TCustomImageList::AddMasked(const TBitmap& image, TColor maskColor) {
         key = image.Pixel(0, image.Height() - 1) & 0x00FFFFFF;
     } else {
         const TColor c = ColorToRGB(maskColor);
-        key = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+        key = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
+              GetBValue(c);
     }
     for (uint32_t& p : copy.Pixels())
         if ((p & 0x00FFFFFF) == key) p = 0;
@@ -55,7 +56,8 @@ int TCustomImageList::AddMasked(const TBitmap& image, TColor maskColor) {
 }
 
 void TCustomImageList::Delete(int index) {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     m_images.erase(m_images.begin() + index);
     Changed();
 }
@@ -66,11 +68,14 @@ void TCustomImageList::Clear() {
 }
 
 const TBitmap& TCustomImageList::Image(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_images[static_cast<size_t>(index)];
 }
 
-void TCustomImageList::GetBitmap(int index, TBitmap& out) const { out = Image(index); }
+void TCustomImageList::GetBitmap(int index, TBitmap& out) const {
+    out = Image(index);
+}
 
 void TCustomImageList::Draw(TCanvas& canvas, int x, int y, int index, bool enabled) const {
     if (index < 0 || index >= Count()) return;
@@ -99,7 +104,8 @@ struct Painter {
     TBitmap& bmp;
     void Fill(int l, int t, int r, int b, uint32_t c) {
         for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) bmp.SetPixel(x, y, c);
+            for (int x = l; x < r; ++x)
+                bmp.SetPixel(x, y, c);
     }
     void Frame(int l, int t, int r, int b, uint32_t c) {
         for (int x = l; x < r; ++x) {
@@ -120,7 +126,8 @@ struct Painter {
             const int x = static_cast<int>(std::lround(x0 + (x1 - x0) * t));
             const int y = static_cast<int>(std::lround(y0 + (y1 - y0) * t));
             for (int dy = -half; dy <= half; ++dy)
-                for (int dx = -half; dx <= half; ++dx) bmp.SetPixel(x + dx, y + dy, c);
+                for (int dx = -half; dx <= half; ++dx)
+                    bmp.SetPixel(x + dx, y + dy, c);
         }
     }
 };
@@ -138,7 +145,8 @@ TBitmap StockGlyph(TStockGlyph kind, int width, int height) {
     auto page = [&](uint32_t paper) {
         p.Fill(w / 5, h / 8, w * 4 / 5, h * 7 / 8, paper);
         p.Frame(w / 5, h / 8, w * 4 / 5, h * 7 / 8, kGrey);
-        for (int i = 1; i <= 3; ++i) p.Fill(w * 3 / 10, h / 8 + i * h / 6, w * 7 / 10, h / 8 + i * h / 6 + std::max(1, h / 24), kGrey);
+        for (int i = 1; i <= 3; ++i)
+            p.Fill(w * 3 / 10, h / 8 + i * h / 6, w * 7 / 10, h / 8 + i * h / 6 + std::max(1, h / 24), kGrey);
     };
     switch (kind) {
     case TStockGlyph::Folder:
@@ -161,7 +169,8 @@ TBitmap StockGlyph(TStockGlyph kind, int width, int height) {
     case TStockGlyph::Find:
         p.Line(w * 0.2, h * 0.2, w * 0.2, h * 0.6, sw, kBlue);
         for (double a = 0; a < 6.3; a += 0.05)
-            bmp.SetPixel(static_cast<int>(w * 0.42 + std::cos(a) * w * 0.22), static_cast<int>(h * 0.42 + std::sin(a) * h * 0.22), kBlue);
+            bmp.SetPixel(static_cast<int>(w * 0.42 + std::cos(a) * w * 0.22),
+                         static_cast<int>(h * 0.42 + std::sin(a) * h * 0.22), kBlue);
         p.Line(w * 0.58, h * 0.58, w * 0.85, h * 0.85, sw * 1.5, kBlack);
         break;
     case TStockGlyph::Edit:
@@ -175,8 +184,8 @@ TBitmap StockGlyph(TStockGlyph kind, int width, int height) {
         break;
     case TStockGlyph::Refresh:
         for (double a = 0.6; a < 5.6; a += 0.03)
-            p.Line(w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3, w * 0.5 + std::cos(a) * w * 0.3,
-                   h * 0.5 + std::sin(a) * h * 0.3, sw, kGreen);
+            p.Line(w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3,
+                   w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3, sw, kGreen);
         p.Line(w * 0.75, h * 0.2, w * 0.8, h * 0.4, sw, kGreen);
         p.Line(w * 0.6, h * 0.4, w * 0.8, h * 0.4, sw, kGreen);
         break;
@@ -207,8 +216,8 @@ TBitmap StockGlyph(TStockGlyph kind, int width, int height) {
         break;
     case TStockGlyph::Undo:
         for (double a = -1.6; a < 1.6; a += 0.03)
-            p.Line(w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3, w * 0.5 + std::cos(a) * w * 0.3,
-                   h * 0.5 + std::sin(a) * h * 0.3, sw, kBlue);
+            p.Line(w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3,
+                   w * 0.5 + std::cos(a) * w * 0.3, h * 0.5 + std::sin(a) * h * 0.3, sw, kBlue);
         p.Line(w * 0.5, h * 0.2, w * 0.3, h * 0.2, sw, kBlue);
         p.Line(w * 0.3, h * 0.2, w * 0.42, h * 0.08, sw, kBlue);
         p.Line(w * 0.3, h * 0.2, w * 0.42, h * 0.32, sw, kBlue);

@@ -21,8 +21,7 @@ void ReleaseHandle(HWND wnd);
 void PostFront(HWND wnd, const TMessage& msg);
 
 // Registers a Variant-valued published property of class C from two callables.
-template <class C, class G, class S>
-void Publish(const char* name, G get, S set) {
+template <class C, class G, class S> void Publish(const char* name, G get, S set) {
     TPropInfo p;
     p.name = name;
     p.get = [get](TObject* o) { return Variant(get(*static_cast<C*>(o))); };

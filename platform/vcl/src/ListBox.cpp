@@ -1,19 +1,23 @@
 #include <algorithm>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
 
 void PublishListBoxProps() {
     using vclint::Publish;
-    Publish<TListBox>("Color", [](TListBox& c) { return static_cast<int>(c.Color()); },
-                      [](TListBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TListBox>("ItemIndex", [](TListBox& c) { return c.ItemIndex(); },
-                      [](TListBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TListBox>("Sorted", [](TListBox& c) { return c.Sorted(); }, [](TListBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
+    Publish<TListBox>(
+        "Color", [](TListBox& c) { return static_cast<int>(c.Color()); },
+        [](TListBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TListBox>(
+        "ItemIndex", [](TListBox& c) { return c.ItemIndex(); },
+        [](TListBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
+    Publish<TListBox>(
+        "Sorted", [](TListBox& c) { return c.Sorted(); },
+        [](TListBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
 }
 const bool g_published = (PublishListBoxProps(), true);
 
@@ -52,7 +56,9 @@ void TListControlItems::PutObject(int index, TObject* object) {
     m_items[static_cast<size_t>(index)].object = object;
 }
 
-void TListControlItems::Insert(int index, const std::string& s) { InsertObject(index, s, nullptr); }
+void TListControlItems::Insert(int index, const std::string& s) {
+    InsertObject(index, s, nullptr);
+}
 
 void TListControlItems::InsertObject(int index, const std::string& s, TObject* object) {
     CheckIndex(index, Count() + 1);
@@ -61,14 +67,18 @@ void TListControlItems::InsertObject(int index, const std::string& s, TObject* o
     Changed();
 }
 
-int TListControlItems::Add(const std::string& s) { return AddObject(s, nullptr); }
+int TListControlItems::Add(const std::string& s) {
+    return AddObject(s, nullptr);
+}
 
 int TListControlItems::AddObject(const std::string& s, TObject* object) {
     int index = Count();
     if (m_sorted) {
         // After the items that sort before or equal to it, as a sorted list box inserts.
-        auto it = std::upper_bound(m_items.begin(), m_items.end(), s,
-                                   [](const std::string& v, const Item& item) { return CompareText(v, item.text) < 0; });
+        auto it =
+            std::upper_bound(m_items.begin(), m_items.end(), s, [](const std::string& v, const Item& item) {
+                return CompareText(v, item.text) < 0;
+            });
         index = static_cast<int>(it - m_items.begin());
     }
     InsertObject(index, s, object);
@@ -100,7 +110,8 @@ void TListControlItems::SetSorted(bool on) {
     if (on == m_sorted) return;
     m_sorted = on;
     if (on) {
-        std::stable_sort(m_items.begin(), m_items.end(), [](const Item& a, const Item& b) { return CompareText(a.text, b.text) < 0; });
+        std::stable_sort(m_items.begin(), m_items.end(),
+                         [](const Item& a, const Item& b) { return CompareText(a.text, b.text) < 0; });
         Changed();
     }
 }
@@ -126,7 +137,8 @@ TCustomListBox::TCustomListBox(TComponent* AOwner)
     m_height = 97;
 }
 
-TCustomListBox::TCustomListBox(TComponent* AOwner, TListControlItems* shared) : TWinControl(AOwner), m_items(shared) {
+TCustomListBox::TCustomListBox(TComponent* AOwner, TListControlItems* shared)
+    : TWinControl(AOwner), m_items(shared) {
     m_controlStyle &= ~csClickEvents;
     m_color = clWindow;
 }
@@ -168,7 +180,8 @@ TRect TCustomListBox::InnerRect() const {
 
 int TCustomListBox::RowHeight(int index) const {
     int h = ItemHeight();
-    if (m_style == lbOwnerDrawVariable && OnMeasureItem) OnMeasureItem(const_cast<TCustomListBox*>(this), index, h);
+    if (m_style == lbOwnerDrawVariable && OnMeasureItem)
+        OnMeasureItem(const_cast<TCustomListBox*>(this), index, h);
     return std::max(1, h);
 }
 
@@ -188,11 +201,14 @@ int TCustomListBox::VisibleItemCount() const {
 int TCustomListBox::MaxTopIndex() const {
     const int space = InnerRect().Height();
     int used = 0, top = Count();
-    while (top > 0 && used + RowHeight(top - 1) <= space) used += RowHeight(--top);
+    while (top > 0 && used + RowHeight(top - 1) <= space)
+        used += RowHeight(--top);
     return std::min(top, std::max(0, Count() - 1));
 }
 
-bool TCustomListBox::HasScrollBar() const { return m_topIndex > 0 || MaxTopIndex() > 0; }
+bool TCustomListBox::HasScrollBar() const {
+    return m_topIndex > 0 || MaxTopIndex() > 0;
+}
 
 TRect TCustomListBox::ScrollBarRect() const {
     const TRect r = InnerRect();
@@ -203,8 +219,10 @@ TRect TCustomListBox::ItemRect(int index) const {
     const TRect r = InnerRect();
     const int right = HasScrollBar() ? r.Right - kScrollBarWidth : r.Right;
     int top = r.Top;
-    for (int i = m_topIndex; i < index; ++i) top += RowHeight(i);
-    for (int i = index; i < m_topIndex; ++i) top -= RowHeight(i);
+    for (int i = m_topIndex; i < index; ++i)
+        top += RowHeight(i);
+    for (int i = index; i < m_topIndex; ++i)
+        top -= RowHeight(i);
     return Rect(r.Left, top, right, top + RowHeight(index));
 }
 
@@ -234,7 +252,8 @@ void TCustomListBox::MakeVisible(int index) {
         return;
     }
     const int bottom = InnerRect().Bottom;
-    while (m_topIndex < index && ItemRect(index).Bottom > bottom) ++m_topIndex;
+    while (m_topIndex < index && ItemRect(index).Bottom > bottom)
+        ++m_topIndex;
     Invalidate();
 }
 
@@ -246,7 +265,9 @@ void TCustomListBox::SetItemIndexInternal(int index) {
     Invalidate();
 }
 
-void TCustomListBox::SetItemIndex(int index) { SetItemIndexInternal(index); }
+void TCustomListBox::SetItemIndex(int index) {
+    SetItemIndexInternal(index);
+}
 
 void TCustomListBox::SetSorted(bool on) {
     // The chosen item stays chosen when sorting moves it.
@@ -263,15 +284,19 @@ void TCustomListBox::SetSorted(bool on) {
     MakeVisible(m_itemIndex);
 }
 
-void TCustomListBox::ItemChosen(int) { Click(); }
+void TCustomListBox::ItemChosen(int) {
+    Click();
+}
 
 void TCustomListBox::ItemInserted(int index) {
     if (m_itemIndex >= 0 && index <= m_itemIndex) ++m_itemIndex;
 }
 
 void TCustomListBox::ItemDeleted(int index) {
-    if (index == m_itemIndex) m_itemIndex = -1;
-    else if (index < m_itemIndex) --m_itemIndex;
+    if (index == m_itemIndex)
+        m_itemIndex = -1;
+    else if (index < m_itemIndex)
+        --m_itemIndex;
 }
 
 void TCustomListBox::ItemsCleared() {
@@ -288,9 +313,13 @@ bool TCustomListBox::ScrollBarClick(TPoint p) {
     if (!HasScrollBar() || !ScrollBarRect().Contains(p)) return false;
     const TRect sb = ScrollBarRect();
     const int page = VisibleItemCount();
-    if (p.y < sb.Top + kScrollBarWidth) SetTopIndex(m_topIndex - 1);
-    else if (p.y >= sb.Bottom - kScrollBarWidth) SetTopIndex(m_topIndex + 1);
-    else SetTopIndex(p.y < ThumbRect(sb, Count(), page, m_topIndex, MaxTopIndex()).Top ? m_topIndex - page : m_topIndex + page);
+    if (p.y < sb.Top + kScrollBarWidth)
+        SetTopIndex(m_topIndex - 1);
+    else if (p.y >= sb.Bottom - kScrollBarWidth)
+        SetTopIndex(m_topIndex + 1);
+    else
+        SetTopIndex(p.y < ThumbRect(sb, Count(), page, m_topIndex, MaxTopIndex()).Top ? m_topIndex - page
+                                                                                      : m_topIndex + page);
     return true;
 }
 
@@ -300,13 +329,26 @@ void TCustomListBox::KeyDown(Word& key, TShiftState shift) {
     int i = m_itemIndex;
     const int page = VisibleItemCount();
     switch (key) {
-    case VK_UP: i = i < 0 ? 0 : i - 1; break;
-    case VK_DOWN: i = i + 1; break;
-    case VK_PRIOR: i = i < 0 ? 0 : i - (page - 1); break;
-    case VK_NEXT: i = i < 0 ? page - 1 : i + (page - 1); break;
-    case VK_HOME: i = 0; break;
-    case VK_END: i = Count() - 1; break;
-    default: return;
+    case VK_UP:
+        i = i < 0 ? 0 : i - 1;
+        break;
+    case VK_DOWN:
+        i = i + 1;
+        break;
+    case VK_PRIOR:
+        i = i < 0 ? 0 : i - (page - 1);
+        break;
+    case VK_NEXT:
+        i = i < 0 ? page - 1 : i + (page - 1);
+        break;
+    case VK_HOME:
+        i = 0;
+        break;
+    case VK_END:
+        i = Count() - 1;
+        break;
+    default:
+        return;
     }
     i = std::clamp(i, 0, Count() - 1);
     if (i == m_itemIndex) return;
@@ -392,7 +434,8 @@ void TCustomListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOw
     if (selected) canvas.Font.Color = clHighlightText;
     if (!m_enabled) canvas.Font.Color = clGrayText;
     canvas.Brush.Style = TBrushStyle::bsClear;
-    canvas.TextOut(rect.Left + 2, rect.Top + std::max(0, (rect.Height() - canvas.TextHeight("Wg")) / 2), m_items->Get(index));
+    canvas.TextOut(rect.Left + 2, rect.Top + std::max(0, (rect.Height() - canvas.TextHeight("Wg")) / 2),
+                   m_items->Get(index));
     canvas.Brush.Style = TBrushStyle::bsSolid;
 }
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Mask.h"
 
@@ -11,14 +11,21 @@ namespace {
 void PublishMaskProps() {
     using vclint::Publish;
     vclstd::PublishColorAndText<TMaskEdit>();
-    Publish<TMaskEdit>("ReadOnly", [](TMaskEdit& c) { return c.ReadOnly(); }, [](TMaskEdit& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<TMaskEdit>("EditMask", [](TMaskEdit& c) { return c.EditMask(); },
-                       [](TMaskEdit& c, const Variant& v) { c.SetEditMask(v.ToString()); });
-    Publish<TMaskEdit>("MaxLength", [](TMaskEdit& c) { return c.MaxLength(); }, [](TMaskEdit& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    Publish<TMaskEdit>(
+        "ReadOnly", [](TMaskEdit& c) { return c.ReadOnly(); },
+        [](TMaskEdit& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
+    Publish<TMaskEdit>(
+        "EditMask", [](TMaskEdit& c) { return c.EditMask(); },
+        [](TMaskEdit& c, const Variant& v) { c.SetEditMask(v.ToString()); });
+    Publish<TMaskEdit>(
+        "MaxLength", [](TMaskEdit& c) { return c.MaxLength(); },
+        [](TMaskEdit& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
 }
 const bool g_published = (PublishMaskProps(), true);
 
-bool IsAsciiDigit(const std::string& ch) { return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9'; }
+bool IsAsciiDigit(const std::string& ch) {
+    return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9';
+}
 // Letters: ASCII letters and every character beyond ASCII (Chinese characters among them).
 bool IsLetter(const std::string& ch) {
     if (ch.size() > 1) return true;
@@ -37,7 +44,9 @@ std::vector<std::string> SplitChars(const std::string& s) {
 
 } // namespace
 
-TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) { (void)g_published; }
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
+    (void)g_published;
+}
 
 void TCustomMaskEdit::SetEditMask(const std::string& mask) {
     // The entered characters, to be kept in the new positions.
@@ -67,7 +76,8 @@ void TCustomMaskEdit::SetEditMask(const std::string& mask) {
     }
     if (end < chars.size()) {
         if (end + 1 < chars.size() && chars[end + 1] == "0") m_saveLiterals = false;
-        if (end + 3 < chars.size() && chars[end + 2] == ";" && chars[end + 3].size() == 1) m_blank = chars[end + 3][0];
+        if (end + 3 < chars.size() && chars[end + 2] == ";" && chars[end + 3].size() == 1)
+            m_blank = chars[end + 3][0];
     }
     char caseMode = 0;
     for (size_t i = 0; i < end; ++i) {
@@ -94,12 +104,18 @@ void TCustomMaskEdit::SetEditMask(const std::string& mask) {
             continue;
         }
         if (c == "!") continue;
-        if (c == "0" || c == "9") p.kind = Kind::Digit;
-        else if (c == "#") p.kind = Kind::DigitSign;
-        else if (c == "L" || c == "l") p.kind = Kind::Letter;
-        else if (c == "A" || c == "a") p.kind = Kind::AlphaNum;
-        else if (c == "C" || c == "c") p.kind = Kind::Any;
-        else p.literal = c;
+        if (c == "0" || c == "9")
+            p.kind = Kind::Digit;
+        else if (c == "#")
+            p.kind = Kind::DigitSign;
+        else if (c == "L" || c == "l")
+            p.kind = Kind::Letter;
+        else if (c == "A" || c == "a")
+            p.kind = Kind::AlphaNum;
+        else if (c == "C" || c == "c")
+            p.kind = Kind::Any;
+        else
+            p.literal = c;
         p.required = c == "0" || c == "L" || c == "A" || c == "C";
         m_positions.push_back(p);
     }
@@ -115,19 +131,26 @@ void TCustomMaskEdit::SetEditMask(const std::string& mask) {
         return;
     }
     std::string plain;
-    for (const auto& e : entered) plain += e;
+    for (const auto& e : entered)
+        plain += e;
     TCustomEdit::SetText(plain);
 }
 
 bool TCustomMaskEdit::Accepts(const Position& p, const std::string& ch) const {
     if (ch.empty() || static_cast<unsigned char>(ch[0]) < 32) return false;
     switch (p.kind) {
-    case Kind::Digit: return IsAsciiDigit(ch);
-    case Kind::DigitSign: return IsAsciiDigit(ch) || ch == "+" || ch == "-";
-    case Kind::Letter: return IsLetter(ch);
-    case Kind::AlphaNum: return IsLetter(ch) || IsAsciiDigit(ch);
-    case Kind::Any: return true;
-    default: return false;
+    case Kind::Digit:
+        return IsAsciiDigit(ch);
+    case Kind::DigitSign:
+        return IsAsciiDigit(ch) || ch == "+" || ch == "-";
+    case Kind::Letter:
+        return IsLetter(ch);
+    case Kind::AlphaNum:
+        return IsLetter(ch) || IsAsciiDigit(ch);
+    case Kind::Any:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -135,9 +158,12 @@ std::string TCustomMaskEdit::EditText() const {
     if (!IsMasked()) return m_text;
     std::string t;
     for (size_t i = 0; i < m_positions.size(); ++i) {
-        if (m_positions[i].kind == Kind::Literal) t += m_positions[i].literal;
-        else if (m_chars[i].empty()) t += m_blank;
-        else t += m_chars[i];
+        if (m_positions[i].kind == Kind::Literal)
+            t += m_positions[i].literal;
+        else if (m_chars[i].empty())
+            t += m_blank;
+        else
+            t += m_chars[i];
     }
     return t;
 }
@@ -188,7 +214,8 @@ void TCustomMaskEdit::ValidateEdit() const {
 void TCustomMaskEdit::Refresh(int caretPos, bool byUser) {
     const std::string shown = EditText();
     size_t byte = 0;
-    for (int i = 0; i < caretPos && byte < shown.size(); ++i) byte = Utf8NextCharPos(shown, byte);
+    for (int i = 0; i < caretPos && byte < shown.size(); ++i)
+        byte = Utf8NextCharPos(shown, byte);
     SetTextCaret(shown, byte, byUser);
 }
 
@@ -205,13 +232,15 @@ int TCustomMaskEdit::PrevEditable(int before) const {
 }
 
 void TCustomMaskEdit::BlankRange(int from, int to) {
-    for (int i = std::max(0, from); i < to && i < static_cast<int>(m_positions.size()); ++i) m_chars[static_cast<size_t>(i)].clear();
+    for (int i = std::max(0, from); i < to && i < static_cast<int>(m_positions.size()); ++i)
+        m_chars[static_cast<size_t>(i)].clear();
 }
 
 bool TCustomMaskEdit::PutChar(int& caret, const std::string& ch) {
     const int n = static_cast<int>(m_positions.size());
     // Typing the literal that stands at the caret steps over it.
-    if (caret < n && m_positions[static_cast<size_t>(caret)].kind == Kind::Literal && m_positions[static_cast<size_t>(caret)].literal == ch) {
+    if (caret < n && m_positions[static_cast<size_t>(caret)].kind == Kind::Literal &&
+        m_positions[static_cast<size_t>(caret)].literal == ch) {
         ++caret;
         return true;
     }
@@ -219,8 +248,10 @@ bool TCustomMaskEdit::PutChar(int& caret, const std::string& ch) {
     if (q < 0) return false;
     const Position& p = m_positions[static_cast<size_t>(q)];
     std::string c = ch;
-    if (p.caseMode == '>') c = UpperCase(c);
-    else if (p.caseMode == '<') c = LowerCase(c);
+    if (p.caseMode == '>')
+        c = UpperCase(c);
+    else if (p.caseMode == '<')
+        c = LowerCase(c);
     if (!Accepts(p, c)) return false;
     m_chars[static_cast<size_t>(q)] = c;
     const int next = NextEditable(q + 1);

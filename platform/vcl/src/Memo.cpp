@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "StdInternal.h"
 #include "vcl/StdCtrls.h"
 
 // ---- TMemoStrings ----
@@ -35,7 +35,9 @@ void TMemoStrings::Join(const std::vector<std::string>& lines) {
     m_memo->SetText(t);
 }
 
-int TMemoStrings::Count() const { return static_cast<int>(Split().size()); }
+int TMemoStrings::Count() const {
+    return static_cast<int>(Split().size());
+}
 
 std::string TMemoStrings::Get(int index) const {
     const auto lines = Split();
@@ -64,7 +66,9 @@ void TMemoStrings::Delete(int index) {
     Join(lines);
 }
 
-void TMemoStrings::Clear() { m_memo->SetText(""); }
+void TMemoStrings::Clear() {
+    m_memo->SetText("");
+}
 
 void TMemoStrings::SetUpdateState(bool updating) {
     if (!updating) m_memo->Invalidate();
@@ -72,7 +76,8 @@ void TMemoStrings::SetUpdateState(bool updating) {
 
 // ---- TCustomMemo ----
 
-TCustomMemo::TCustomMemo(TComponent* AOwner) : TCustomEdit(AOwner), m_lines(std::make_unique<TMemoStrings>(this)) {
+TCustomMemo::TCustomMemo(TComponent* AOwner)
+    : TCustomEdit(AOwner), m_lines(std::make_unique<TMemoStrings>(this)) {
     m_width = 185;
     m_height = 89;
     m_autoSelect = false;
@@ -131,7 +136,8 @@ const std::vector<TCustomMemo::TVisualLine>& TCustomMemo::VisualLines() {
                 if (fit < le) {
                     // Break after the last blank of the run when there is one.
                     const size_t blank = t.find_last_of(' ', fit - 1);
-                    if (blank != std::string::npos && blank >= start && blank + 1 > start && blank + 1 <= fit) brk = blank + 1;
+                    if (blank != std::string::npos && blank >= start && blank + 1 > start && blank + 1 <= fit)
+                        brk = blank + 1;
                 }
                 m_visual.push_back({start, brk});
                 start = brk;
@@ -165,7 +171,8 @@ TPoint TCustomMemo::CaretXY() const {
             ++line;
             lineStart = i + 1;
         }
-    return {static_cast<int>(Utf8Length(std::string_view(m_text).substr(lineStart, m_caret - lineStart))), line};
+    return {static_cast<int>(Utf8Length(std::string_view(m_text).substr(lineStart, m_caret - lineStart))),
+            line};
 }
 
 bool TCustomMemo::EditKeyDown(Word key, TShiftState shift) {
@@ -200,13 +207,26 @@ bool TCustomMemo::EditKeyDown(Word key, TShiftState shift) {
         moveTo(byteAtX(line, m_preferredX), true);
     };
     switch (key) {
-    case VK_UP: verticalTo(cur - 1); return true;
-    case VK_DOWN: verticalTo(cur + 1); return true;
-    case VK_PRIOR: verticalTo(cur - VisibleLineCount()); return true;
-    case VK_NEXT: verticalTo(cur + VisibleLineCount()); return true;
-    case VK_HOME: moveTo(ctrl ? 0 : lines[static_cast<size_t>(cur)].from, false); return true;
-    case VK_END: moveTo(ctrl ? m_text.size() : lines[static_cast<size_t>(cur)].to, false); return true;
-    default: break;
+    case VK_UP:
+        verticalTo(cur - 1);
+        return true;
+    case VK_DOWN:
+        verticalTo(cur + 1);
+        return true;
+    case VK_PRIOR:
+        verticalTo(cur - VisibleLineCount());
+        return true;
+    case VK_NEXT:
+        verticalTo(cur + VisibleLineCount());
+        return true;
+    case VK_HOME:
+        moveTo(ctrl ? 0 : lines[static_cast<size_t>(cur)].from, false);
+        return true;
+    case VK_END:
+        moveTo(ctrl ? m_text.size() : lines[static_cast<size_t>(cur)].to, false);
+        return true;
+    default:
+        break;
     }
     m_preferredX = -1;
     return TCustomEdit::EditKeyDown(key, shift);
@@ -286,8 +306,10 @@ void TCustomMemo::Paint(TCanvas& canvas) {
         int x = r.Left - m_scrollX;
         const int w = TextX(m_text, l.from, l.to);
         if (w < r.Width()) {
-            if (m_alignment == taRightJustify) x = r.Right - w;
-            else if (m_alignment == taCenter) x = r.Left + (r.Width() - w) / 2;
+            if (m_alignment == taRightJustify)
+                x = r.Right - w;
+            else if (m_alignment == taCenter)
+                x = r.Left + (r.Width() - w) / 2;
         }
         PaintTextRun(canvas, m_text, l.from, l.to, x, y);
         if (HasFocus() && i == caretLine) {

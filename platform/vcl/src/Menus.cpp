@@ -38,12 +38,24 @@ std::string StripHotkey(const std::string& text) {
 namespace {
 void PublishMenuProps() {
     using vclint::Publish;
-    Publish<TMenuItem>("Caption", [](TMenuItem& m) { return m.Caption(); }, [](TMenuItem& m, const Variant& v) { m.SetCaption(v.ToString()); });
-    Publish<TMenuItem>("Enabled", [](TMenuItem& m) { return m.Enabled(); }, [](TMenuItem& m, const Variant& v) { m.SetEnabled(v.ToBool()); });
-    Publish<TMenuItem>("Visible", [](TMenuItem& m) { return m.Visible(); }, [](TMenuItem& m, const Variant& v) { m.SetVisible(v.ToBool()); });
-    Publish<TMenuItem>("Checked", [](TMenuItem& m) { return m.Checked(); }, [](TMenuItem& m, const Variant& v) { m.SetChecked(v.ToBool()); });
-    Publish<TMenuItem>("Default", [](TMenuItem& m) { return m.Default(); }, [](TMenuItem& m, const Variant& v) { m.SetDefault(v.ToBool()); });
-    Publish<TMenuItem>("Hint", [](TMenuItem& m) { return m.Hint(); }, [](TMenuItem& m, const Variant& v) { m.SetHint(v.ToString()); });
+    Publish<TMenuItem>(
+        "Caption", [](TMenuItem& m) { return m.Caption(); },
+        [](TMenuItem& m, const Variant& v) { m.SetCaption(v.ToString()); });
+    Publish<TMenuItem>(
+        "Enabled", [](TMenuItem& m) { return m.Enabled(); },
+        [](TMenuItem& m, const Variant& v) { m.SetEnabled(v.ToBool()); });
+    Publish<TMenuItem>(
+        "Visible", [](TMenuItem& m) { return m.Visible(); },
+        [](TMenuItem& m, const Variant& v) { m.SetVisible(v.ToBool()); });
+    Publish<TMenuItem>(
+        "Checked", [](TMenuItem& m) { return m.Checked(); },
+        [](TMenuItem& m, const Variant& v) { m.SetChecked(v.ToBool()); });
+    Publish<TMenuItem>(
+        "Default", [](TMenuItem& m) { return m.Default(); },
+        [](TMenuItem& m, const Variant& v) { m.SetDefault(v.ToBool()); });
+    Publish<TMenuItem>(
+        "Hint", [](TMenuItem& m) { return m.Hint(); },
+        [](TMenuItem& m, const Variant& v) { m.SetHint(v.ToString()); });
 }
 const bool g_published = (PublishMenuProps(), true);
 TPopupMenu* g_openMenu = nullptr;
@@ -51,7 +63,9 @@ TPopupMenu* g_openMenu = nullptr;
 
 // ---- TMenuItem ----
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) { (void)g_published; }
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
+    (void)g_published;
+}
 
 TMenuItem::~TMenuItem() {
     Destroying();
@@ -78,7 +92,9 @@ void TMenuItem::SetDefault(bool v) {
     m_default = v;
 }
 
-TBasicAction* TMenuItem::Action() const { return m_actionLink ? m_actionLink->Action() : nullptr; }
+TBasicAction* TMenuItem::Action() const {
+    return m_actionLink ? m_actionLink->Action() : nullptr;
+}
 
 void TMenuItem::SetAction(TBasicAction* action) {
     if (!action) {
@@ -104,11 +120,14 @@ void TMenuItem::ActionChange(TBasicAction* sender) {
 }
 
 TMenuItem* TMenuItem::Items(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_items[static_cast<size_t>(index)];
 }
 
-void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+void TMenuItem::Add(TMenuItem* item) {
+    Insert(Count(), item);
+}
 
 void TMenuItem::Insert(int index, TMenuItem* item) {
     if (!item) return;
@@ -154,7 +173,9 @@ TMenuItem* TMenuItem::Find(const std::string& caption) const {
     return nullptr;
 }
 
-int TMenuItem::MenuIndex() const { return m_parent ? m_parent->IndexOf(this) : -1; }
+int TMenuItem::MenuIndex() const {
+    return m_parent ? m_parent->IndexOf(this) : -1;
+}
 
 void TMenuItem::SetMenuIndex(int index) {
     if (!m_parent) return;
@@ -165,22 +186,29 @@ void TMenuItem::SetMenuIndex(int index) {
 
 TMenu* TMenuItem::GetParentMenu() const {
     const TMenuItem* root = this;
-    while (root->m_parent) root = root->m_parent;
+    while (root->m_parent)
+        root = root->m_parent;
     return root->m_menu;
 }
 
 void TMenuItem::Click() {
     if (!m_enabled || IsDestroying()) return;
     if (m_autoCheck) m_checked = !m_checked;
-    if (OnClick) OnClick(this);
-    else if (m_actionLink && m_actionLink->Action()) m_actionLink->Execute();
+    if (OnClick)
+        OnClick(this);
+    else if (m_actionLink && m_actionLink->Action())
+        m_actionLink->Execute();
 }
 
-void TMenuItem::Notification(TComponent* component, TOperation operation) { TComponent::Notification(component, operation); }
+void TMenuItem::Notification(TComponent* component, TOperation operation) {
+    TComponent::Notification(component, operation);
+}
 
 // ---- TMenu ----
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), m_items(new TMenuItem(nullptr)) { m_items->m_menu = this; }
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), m_items(new TMenuItem(nullptr)) {
+    m_items->m_menu = this;
+}
 
 TMenu::~TMenu() {
     Destroying();
@@ -248,7 +276,8 @@ void TPopupMenu::Popup(int x, int y) {
         TMenuItem* it = stack.back();
         stack.pop_back();
         if (it->Action()) it->Action()->Update();
-        for (int i = 0; i < it->Count(); ++i) stack.push_back(it->Items(i));
+        for (int i = 0; i < it->Count(); ++i)
+            stack.push_back(it->Items(i));
     }
     m_open = true;
     g_openMenu = this;
@@ -267,7 +296,9 @@ void TPopupMenu::CloseMenu() {
     if (g_openMenu == this) g_openMenu = nullptr;
 }
 
-TPopupMenu* TPopupMenu::OpenMenu() { return g_openMenu; }
+TPopupMenu* TPopupMenu::OpenMenu() {
+    return g_openMenu;
+}
 
 void TPopupMenu::Notification(TComponent* component, TOperation operation) {
     TMenu::Notification(component, operation);

@@ -42,9 +42,13 @@ HWND AllocateHandle(TWinControl* control) {
     return h;
 }
 
-void ReleaseHandle(HWND wnd) { Table().controls.erase(wnd); }
+void ReleaseHandle(HWND wnd) {
+    Table().controls.erase(wnd);
+}
 
-void PostFront(HWND wnd, const TMessage& msg) { Queue().push_front(QueuedMessage{wnd, msg}); }
+void PostFront(HWND wnd, const TMessage& msg) {
+    Queue().push_front(QueuedMessage{wnd, msg});
+}
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -52,7 +56,9 @@ std::string LowerAscii(std::string s) {
     return s;
 }
 
-bool SameTextAscii(const std::string& a, const std::string& b) { return a.size() == b.size() && LowerAscii(a) == LowerAscii(b); }
+bool SameTextAscii(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
+}
 
 } // namespace vclint
 
@@ -63,7 +69,9 @@ TWinControl* FindControl(HWND wnd) {
 }
 
 namespace {
-bool IsLiveWindow(HWND wnd) { return FindControl(wnd) || (Application && wnd == Application->Handle()); }
+bool IsLiveWindow(HWND wnd) {
+    return FindControl(wnd) || (Application && wnd == Application->Handle());
+}
 } // namespace
 
 bool PostMessage(HWND wnd, uint32_t msg, WPARAM wParam, LPARAM lParam) {
@@ -111,4 +119,6 @@ bool PeekMessage(TMessage& msg, HWND wnd, uint32_t msgMin, uint32_t msgMax, uint
     return false;
 }
 
-size_t PendingMessageCount() { return vclint::Queue().size(); }
+size_t PendingMessageCount() {
+    return vclint::Queue().size();
+}

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
+#include "StdInternal.h"
 #include "vcl/ComCtrls.h"
 
 namespace {
@@ -10,8 +10,12 @@ namespace {
 void PublishCalendarProps() {
     using vclint::Publish;
     using C = TMonthCalendar;
-    Publish<C>("Color", [](C& c) { return static_cast<int>(c.Color()); }, [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<C>("Date", [](C& c) { return Variant::FromDate(c.Date()); }, [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
+    Publish<C>(
+        "Color", [](C& c) { return static_cast<int>(c.Color()); },
+        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<C>(
+        "Date", [](C& c) { return Variant::FromDate(c.Date()); },
+        [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
 }
 const bool g_published = (PublishCalendarProps(), true);
 
@@ -24,7 +28,9 @@ int DaysInMonth(int year, int month) {
 }
 
 // 0 for Sunday.
-int WeekDay(TDateTime d) { return static_cast<int>(((static_cast<long long>(std::floor(d)) + 6) % 7 + 7) % 7); }
+int WeekDay(TDateTime d) {
+    return static_cast<int>(((static_cast<long long>(std::floor(d)) + 6) % 7 + 7) % 7);
+}
 
 // The same day in another month, cut to that month's length.
 TDateTime AddMonths(TDateTime d, int months) {
@@ -87,7 +93,9 @@ TRect TMonthCalendar::NextButtonRect() const {
     return Bounds(t.Right - 20, t.Top + 4, 16, 16);
 }
 
-int TMonthCalendar::CellWidth() const { return std::max(1, (ClientWidth() - 4 - 6) / 7); }
+int TMonthCalendar::CellWidth() const {
+    return std::max(1, (ClientWidth() - 4 - 6) / 7);
+}
 
 int TMonthCalendar::CellHeight() const {
     const int top = TitleRect().Bottom + kWeekdayHeight;
@@ -104,7 +112,9 @@ TDateTime TMonthCalendar::FirstCellDate() const {
     return first - WeekDay(first);
 }
 
-TDateTime TMonthCalendar::CellDate(int row, int column) const { return FirstCellDate() + row * 7 + column; }
+TDateTime TMonthCalendar::CellDate(int row, int column) const {
+    return FirstCellDate() + row * 7 + column;
+}
 
 TDateTime TMonthCalendar::DateAtPos(TPoint p) const {
     for (int row = 0; row < 6; ++row)
@@ -120,8 +130,12 @@ bool TMonthCalendar::ChooseByUser(TDateTime date) {
     return changed;
 }
 
-void TMonthCalendar::DateChosen() { Click(); }
-void TMonthCalendar::DateMoved() { Click(); }
+void TMonthCalendar::DateChosen() {
+    Click();
+}
+void TMonthCalendar::DateMoved() {
+    Click();
+}
 
 void TMonthCalendar::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
     if (button == mbLeft) {
@@ -144,15 +158,32 @@ bool TMonthCalendar::MoveByKey(Word key) {
     DecodeDate(m_date, y, m, d);
     TDateTime to = m_date;
     switch (key) {
-    case VK_LEFT: to = m_date - 1; break;
-    case VK_RIGHT: to = m_date + 1; break;
-    case VK_UP: to = m_date - 7; break;
-    case VK_DOWN: to = m_date + 7; break;
-    case VK_PRIOR: to = AddMonths(m_date, -1); break;
-    case VK_NEXT: to = AddMonths(m_date, 1); break;
-    case VK_HOME: to = EncodeDate(y, m, 1); break;
-    case VK_END: to = EncodeDate(y, m, DaysInMonth(y, m)); break;
-    default: return false;
+    case VK_LEFT:
+        to = m_date - 1;
+        break;
+    case VK_RIGHT:
+        to = m_date + 1;
+        break;
+    case VK_UP:
+        to = m_date - 7;
+        break;
+    case VK_DOWN:
+        to = m_date + 7;
+        break;
+    case VK_PRIOR:
+        to = AddMonths(m_date, -1);
+        break;
+    case VK_NEXT:
+        to = AddMonths(m_date, 1);
+        break;
+    case VK_HOME:
+        to = EncodeDate(y, m, 1);
+        break;
+    case VK_END:
+        to = EncodeDate(y, m, DaysInMonth(y, m));
+        break;
+    default:
+        return false;
     }
     if (ChooseByUser(to)) DateMoved();
     return true;
@@ -181,7 +212,8 @@ void TMonthCalendar::Paint(TCanvas& canvas) {
     static const char* const names[] = {"日", "一", "二", "三", "四", "五", "六"};
     for (int col = 0; col < 7; ++col) {
         const TRect c = CellRect(0, col);
-        vclstd::CentredText(canvas, Rect(c.Left, title.Bottom, c.Right, title.Bottom + kWeekdayHeight), names[col]);
+        vclstd::CentredText(canvas, Rect(c.Left, title.Bottom, c.Right, title.Bottom + kWeekdayHeight),
+                            names[col]);
     }
     canvas.Pen.Color = clBtnShadow;
     canvas.MoveTo(CellRect(0, 0).Left, title.Bottom + kWeekdayHeight - 1);
@@ -200,7 +232,8 @@ void TMonthCalendar::Paint(TCanvas& canvas) {
                 canvas.Brush.Color = clHighlight;
                 canvas.FillRect(c);
                 canvas.Font.Color = clHighlightText;
-            } else if (m != m_viewMonth || (m_minDate != 0 && d < m_minDate) || (m_maxDate != 0 && d > m_maxDate)) {
+            } else if (m != m_viewMonth || (m_minDate != 0 && d < m_minDate) ||
+                       (m_maxDate != 0 && d > m_maxDate)) {
                 canvas.Font.Color = clGrayText;
             }
             vclstd::CentredText(canvas, c, IntToStr(day));

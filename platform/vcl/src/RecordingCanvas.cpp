@@ -1,6 +1,8 @@
 #include "vcl/RecordingCanvas.h"
 
-TRecordingCanvas::TRecordingCanvas(TSize size) { m_states.push_back(State{Rect(0, 0, size.cx, size.cy), {0, 0}}); }
+TRecordingCanvas::TRecordingCanvas(TSize size) {
+    m_states.push_back(State{Rect(0, 0, size.cx, size.cy), {0, 0}});
+}
 
 TCanvasRecord TRecordingCanvas::Make(TCanvasOp op, const TRect& local) const {
     const State& s = m_states.back();
@@ -15,9 +17,15 @@ TCanvasRecord TRecordingCanvas::Make(TCanvasOp op, const TRect& local) const {
     return r;
 }
 
-void TRecordingCanvas::FillRect(const TRect& r) { Records.push_back(Make(TCanvasOp::FillRect, r)); }
-void TRecordingCanvas::FrameRect(const TRect& r) { Records.push_back(Make(TCanvasOp::FrameRect, r)); }
-void TRecordingCanvas::Rectangle(const TRect& r) { Records.push_back(Make(TCanvasOp::Rectangle, r)); }
+void TRecordingCanvas::FillRect(const TRect& r) {
+    Records.push_back(Make(TCanvasOp::FillRect, r));
+}
+void TRecordingCanvas::FrameRect(const TRect& r) {
+    Records.push_back(Make(TCanvasOp::FrameRect, r));
+}
+void TRecordingCanvas::Rectangle(const TRect& r) {
+    Records.push_back(Make(TCanvasOp::Rectangle, r));
+}
 
 void TRecordingCanvas::LineTo(int x, int y) {
     TCanvasRecord rec = Make(TCanvasOp::Line, Rect(m_penPos.x, m_penPos.y, x, y));
@@ -82,7 +90,9 @@ void TRecordingCanvas::Draw(int x, int y, const TBitmap& bitmap) {
     Records.push_back(Make(TCanvasOp::Draw, Bounds(x, y, bitmap.Width(), bitmap.Height())));
 }
 
-void TRecordingCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) { Records.push_back(Make(TCanvasOp::StretchDraw, r)); }
+void TRecordingCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
+    Records.push_back(Make(TCanvasOp::StretchDraw, r));
+}
 
 void TRecordingCanvas::PushState(const TRect& clip, TPoint originOffset) {
     const State& top = m_states.back();

@@ -34,8 +34,10 @@ void RegisterResource(HINSTANCE module, const std::string& name, const uint8_t* 
 void UnregisterResources(HINSTANCE module) {
     auto& r = Registry();
     for (auto it = r.begin(); it != r.end();) {
-        if (it->first.first == module) it = r.erase(it);
-        else ++it;
+        if (it->first.first == module)
+            it = r.erase(it);
+        else
+            ++it;
     }
 }
 
@@ -51,7 +53,8 @@ const std::vector<uint8_t>* FindResource(HINSTANCE module, const std::string& na
     return nullptr;
 }
 
-TResourceRegistration::TResourceRegistration(const void* addressInModule, const char* name, const uint8_t* data, size_t size)
+TResourceRegistration::TResourceRegistration(const void* addressInModule, const char* name,
+                                             const uint8_t* data, size_t size)
     : m_module(ModuleHandleOf(addressInModule)), m_name(name) {
     RegisterResource(m_module, m_name, data, size);
 }

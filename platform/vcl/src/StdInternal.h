@@ -8,12 +8,13 @@
 namespace vclstd {
 
 // Publishes "Color" and "Text" of a control class.
-template <class C>
-void PublishColorAndText() {
+template <class C> void PublishColorAndText() {
     using vclint::Publish;
-    Publish<C>("Color", [](C& c) { return static_cast<int>(c.Color()); },
-               [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<C>("Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
+    Publish<C>(
+        "Color", [](C& c) { return static_cast<int>(c.Color()); },
+        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<C>(
+        "Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
 }
 
 // The two-pixel sunken edge of edit fields and lists; `r` shrinks to the inside.

@@ -8,9 +8,13 @@ TTestApplication::TTestApplication() : m_app(new TApplication(nullptr)) {
     m_app->SetMessageHook([](const std::string&, const std::string&) {});
 }
 
-TTestApplication::~TTestApplication() { delete m_app; }
+TTestApplication::~TTestApplication() {
+    delete m_app;
+}
 
-const std::vector<std::string>& TTestApplication::Messages() const { return m_app->ShownMessages(); }
+const std::vector<std::string>& TTestApplication::Messages() const {
+    return m_app->ShownMessages();
+}
 
 namespace {
 TApplication& App() {
@@ -63,13 +67,16 @@ void Click(const TControl* control, int x, int y, TMouseButton button, TShiftSta
     ProcessMessages();
 }
 
-void RightClick(const TControl* control, int x, int y, TShiftState shift) { Click(control, x, y, mbRight, shift); }
+void RightClick(const TControl* control, int x, int y, TShiftState shift) {
+    Click(control, x, y, mbRight, shift);
+}
 
 void DblClick(const TControl* control, int x, int y, TShiftState shift) {
     TCustomForm* form = FormOf(control);
     const TPoint p = FormPoint(control, x, y);
     TAliveToken alive = form->AliveToken();
-    const TMouseAction steps[] = {TMouseAction::Down, TMouseAction::Up, TMouseAction::DblClick, TMouseAction::Up};
+    const TMouseAction steps[] = {TMouseAction::Down, TMouseAction::Up, TMouseAction::DblClick,
+                                  TMouseAction::Up};
     for (TMouseAction a : steps) {
         if (alive.expired() || !form->Visible()) return;
         App().MouseInput(form, a, mbLeft, shift, p);
@@ -97,16 +104,22 @@ void Type(const std::string& utf8) {
     ProcessMessages();
 }
 
-void ProcessMessages() { App().ProcessMessages(); }
+void ProcessMessages() {
+    App().ProcessMessages();
+}
 
 void RunIdle() {
     App().ProcessMessages();
     App().DoIdle();
 }
 
-void QueueModalHandler(TModalHandler handler) { App().QueueModalHandler(std::move(handler)); }
+void QueueModalHandler(TModalHandler handler) {
+    App().QueueModalHandler(std::move(handler));
+}
 
-TPopupMenu* OpenPopupMenu() { return TPopupMenu::OpenMenu(); }
+TPopupMenu* OpenPopupMenu() {
+    return TPopupMenu::OpenMenu();
+}
 
 void ClickMenuItem(TMenuItem* item) {
     if (!item) throw std::logic_error("no menu item");
@@ -115,7 +128,8 @@ void ClickMenuItem(TMenuItem* item) {
     if (!popup || !popup->IsOpen()) throw std::logic_error("the item's menu is not open");
     for (TMenuItem* p = item; p && p->Parent(); p = p->Parent())
         if (!p->Visible() || !p->Enabled()) throw std::logic_error("the menu item cannot be clicked");
-    if (item->Count() > 0 || item->IsLine()) throw std::logic_error("the menu item opens a submenu or is a separator");
+    if (item->Count() > 0 || item->IsLine())
+        throw std::logic_error("the menu item opens a submenu or is a separator");
     popup->CloseMenu();
     try {
         item->Click();

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
+#include "StdInternal.h"
 #include "vcl/ActnList.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
@@ -10,14 +10,21 @@ namespace {
 
 void PublishToolBarProps() {
     using vclint::Publish;
-    Publish<TToolBar>("Color", [](TToolBar& c) { return static_cast<int>(c.Color()); },
-                      [](TToolBar& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TToolBar>("Flat", [](TToolBar& c) { return c.Flat(); }, [](TToolBar& c, const Variant& v) { c.SetFlat(v.ToBool()); });
-    Publish<TToolBar>("ShowCaptions", [](TToolBar& c) { return c.ShowCaptions(); },
-                      [](TToolBar& c, const Variant& v) { c.SetShowCaptions(v.ToBool()); });
-    Publish<TToolButton>("Caption", [](TToolButton& c) { return c.Caption(); }, [](TToolButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TToolButton>("ImageIndex", [](TToolButton& c) { return c.ImageIndex(); },
-                         [](TToolButton& c, const Variant& v) { c.SetImageIndex(v.ToInt()); });
+    Publish<TToolBar>(
+        "Color", [](TToolBar& c) { return static_cast<int>(c.Color()); },
+        [](TToolBar& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<TToolBar>(
+        "Flat", [](TToolBar& c) { return c.Flat(); },
+        [](TToolBar& c, const Variant& v) { c.SetFlat(v.ToBool()); });
+    Publish<TToolBar>(
+        "ShowCaptions", [](TToolBar& c) { return c.ShowCaptions(); },
+        [](TToolBar& c, const Variant& v) { c.SetShowCaptions(v.ToBool()); });
+    Publish<TToolButton>(
+        "Caption", [](TToolButton& c) { return c.Caption(); },
+        [](TToolButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    Publish<TToolButton>(
+        "ImageIndex", [](TToolButton& c) { return c.ImageIndex(); },
+        [](TToolButton& c, const Variant& v) { c.SetImageIndex(v.ToInt()); });
     TToolBar::StaticClass().AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
 }
 const bool g_published = (PublishToolBarProps(), true);
@@ -54,7 +61,9 @@ TToolButton::~TToolButton() {
     if (m_parent) SetParent(nullptr);
 }
 
-TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(m_parent); }
+TToolBar* TToolButton::ToolBar() const {
+    return dynamic_cast<TToolBar*>(m_parent);
+}
 
 int TToolButton::Index() const {
     TToolBar* tb = ToolBar();
@@ -119,8 +128,10 @@ void TToolButton::SetWrap(bool on) {
 void TToolButton::Click() {
     if (IsSeparator()) return;
     if (m_style == tbsCheck) {
-        if (!m_down) SetDown(true);
-        else if (!m_grouped || m_allowAllUp) SetDown(false);
+        if (!m_down)
+            SetDown(true);
+        else if (!m_grouped || m_allowAllUp)
+            SetDown(false);
     }
     TGraphicControl::Click();
 }
@@ -225,7 +236,8 @@ void TToolButton::Paint(TCanvas& canvas) {
         TRect t = imageBottom > 0 ? Rect(0, imageBottom + 1, r.Width(), imageBottom + 1 + textH) : r;
         t = t.Offset(shift, shift);
         canvas.Brush.Style = TBrushStyle::bsClear;
-        const uint32_t flags = DT_CENTER | DT_SINGLELINE | (imageBottom > 0 ? 0u : static_cast<uint32_t>(DT_VCENTER));
+        const uint32_t flags =
+            DT_CENTER | DT_SINGLELINE | (imageBottom > 0 ? 0u : static_cast<uint32_t>(DT_VCENTER));
         if (!m_enabled) {
             // The classic embossed look of a disabled caption.
             TRect light = t.Offset(1, 1);
@@ -258,11 +270,14 @@ std::vector<TToolButton*> TToolBar::ButtonList() const {
     return out;
 }
 
-int TToolBar::ButtonCount() const { return static_cast<int>(ButtonList().size()); }
+int TToolBar::ButtonCount() const {
+    return static_cast<int>(ButtonList().size());
+}
 
 TToolButton* TToolBar::Buttons(int index) const {
     const auto list = ButtonList();
-    if (index < 0 || index >= static_cast<int>(list.size())) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= static_cast<int>(list.size()))
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return list[static_cast<size_t>(index)];
 }
 
@@ -420,7 +435,8 @@ void TToolBar::Paint(TCanvas& canvas) {
         const TColor bottomRight = lowered ? clBtnHighlight : clBtnShadow;
         if (m_edgeBorders & ebTop) Line(canvas, 0, k, r.Right, k, topLeft);
         if (m_edgeBorders & ebLeft) Line(canvas, k, 0, k, r.Bottom, topLeft);
-        if (m_edgeBorders & ebBottom) Line(canvas, 0, r.Bottom - 1 - k, r.Right, r.Bottom - 1 - k, bottomRight);
+        if (m_edgeBorders & ebBottom)
+            Line(canvas, 0, r.Bottom - 1 - k, r.Right, r.Bottom - 1 - k, bottomRight);
         if (m_edgeBorders & ebRight) Line(canvas, r.Right - 1 - k, 0, r.Right - 1 - k, r.Bottom, bottomRight);
     }
 }

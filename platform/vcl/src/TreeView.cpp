@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <functional>
 
-#include "StdInternal.h"
 #include "rtl/SysUtils.h"
+#include "StdInternal.h"
 #include "vcl/ComCtrls.h"
 
 namespace {
@@ -10,12 +10,23 @@ namespace {
 void PublishTreeProps() {
     using vclint::Publish;
     using C = TTreeView;
-    Publish<C>("Color", [](C& c) { return static_cast<int>(c.Color()); }, [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<C>("ReadOnly", [](C& c) { return c.ReadOnly(); }, [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<C>("ShowRoot", [](C& c) { return c.ShowRoot(); }, [](C& c, const Variant& v) { c.SetShowRoot(v.ToBool()); });
-    Publish<C>("ShowLines", [](C& c) { return c.ShowLines(); }, [](C& c, const Variant& v) { c.SetShowLines(v.ToBool()); });
-    Publish<C>("Indent", [](C& c) { return c.Indent(); }, [](C& c, const Variant& v) { c.SetIndent(v.ToInt()); });
-    Publish<C>("HideSelection", [](C& c) { return c.HideSelection(); }, [](C& c, const Variant& v) { c.SetHideSelection(v.ToBool()); });
+    Publish<C>(
+        "Color", [](C& c) { return static_cast<int>(c.Color()); },
+        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    Publish<C>(
+        "ReadOnly", [](C& c) { return c.ReadOnly(); },
+        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
+    Publish<C>(
+        "ShowRoot", [](C& c) { return c.ShowRoot(); },
+        [](C& c, const Variant& v) { c.SetShowRoot(v.ToBool()); });
+    Publish<C>(
+        "ShowLines", [](C& c) { return c.ShowLines(); },
+        [](C& c, const Variant& v) { c.SetShowLines(v.ToBool()); });
+    Publish<C>(
+        "Indent", [](C& c) { return c.Indent(); }, [](C& c, const Variant& v) { c.SetIndent(v.ToInt()); });
+    Publish<C>(
+        "HideSelection", [](C& c) { return c.HideSelection(); },
+        [](C& c, const Variant& v) { c.SetHideSelection(v.ToBool()); });
     TClassMeta& meta = C::StaticClass();
     meta.AddObjectProp("Images", &C::Images, &C::SetImages);
 }
@@ -62,7 +73,9 @@ TTreeNode::~TTreeNode() {
     }
 }
 
-TCustomTreeView* TTreeNode::TreeView() const { return m_owner ? m_owner->Owner() : nullptr; }
+TCustomTreeView* TTreeNode::TreeView() const {
+    return m_owner ? m_owner->Owner() : nullptr;
+}
 
 void TTreeNode::SetText(const std::string& text) {
     m_text = text;
@@ -80,7 +93,8 @@ void TTreeNode::SetSelectedIndex(int i) {
 }
 
 TTreeNode* TTreeNode::Item(int index) const {
-    if (index < 0 || index >= Count()) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (index < 0 || index >= Count())
+        throw EListError("List index out of bounds (" + std::to_string(index) + ")");
     return m_children[static_cast<size_t>(index)];
 }
 
@@ -91,7 +105,8 @@ void TTreeNode::SetHasChildren(bool on) {
 
 int TTreeNode::Level() const {
     int n = 0;
-    for (const TTreeNode* p = m_parent; p; p = p->m_parent) ++n;
+    for (const TTreeNode* p = m_parent; p; p = p->m_parent)
+        ++n;
     return n;
 }
 
@@ -108,8 +123,10 @@ int TTreeNode::AbsoluteIndex() const {
 }
 
 void TTreeNode::SetExpanded(bool on) {
-    if (on) Expand(false);
-    else Collapse(false);
+    if (on)
+        Expand(false);
+    else
+        Collapse(false);
 }
 
 void TTreeNode::Expand(bool recurse) {
@@ -122,7 +139,8 @@ void TTreeNode::Expand(bool recurse) {
         }
     }
     if (recurse)
-        for (TTreeNode* c : std::vector<TTreeNode*>(m_children)) c->Expand(true);
+        for (TTreeNode* c : std::vector<TTreeNode*>(m_children))
+            c->Expand(true);
 }
 
 void TTreeNode::Collapse(bool recurse) {
@@ -133,13 +151,15 @@ void TTreeNode::Collapse(bool recurse) {
         bool inside = false;
         for (const TTreeNode* p = tv->Selected() ? tv->Selected()->m_parent : nullptr; p; p = p->m_parent)
             if (p == this) inside = true;
-        tv->m_topRow = std::clamp(tv->m_topRow, 0, std::max(0, static_cast<int>(tv->VisibleNodes().size()) - 1));
+        tv->m_topRow =
+            std::clamp(tv->m_topRow, 0, std::max(0, static_cast<int>(tv->VisibleNodes().size()) - 1));
         tv->Invalidate();
         if (inside) tv->SetSelected(this);
         tv->Collapse(this);
     }
     if (recurse)
-        for (TTreeNode* c : std::vector<TTreeNode*>(m_children)) c->Collapse(true);
+        for (TTreeNode* c : std::vector<TTreeNode*>(m_children))
+            c->Collapse(true);
 }
 
 bool TTreeNode::IsVisible() const {
@@ -150,8 +170,10 @@ bool TTreeNode::IsVisible() const {
 
 void TTreeNode::MakeVisible() {
     std::vector<TTreeNode*> chain;
-    for (TTreeNode* p = m_parent; p; p = p->m_parent) chain.push_back(p);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Expand(false);
+    for (TTreeNode* p = m_parent; p; p = p->m_parent)
+        chain.push_back(p);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->Expand(false);
     if (TCustomTreeView* tv = TreeView()) tv->ScrollIntoView(this);
 }
 
@@ -163,8 +185,10 @@ bool TTreeNode::Selected() const {
 void TTreeNode::SetSelected(bool on) {
     TCustomTreeView* tv = TreeView();
     if (!tv) return;
-    if (on) tv->SetSelected(this);
-    else if (tv->Selected() == this) tv->SetSelected(nullptr);
+    if (on)
+        tv->SetSelected(this);
+    else if (tv->Selected() == this)
+        tv->SetSelected(nullptr);
 }
 
 TTreeNode* TTreeNode::GetNextSibling() const {
@@ -189,7 +213,8 @@ TTreeNode* TTreeNode::GetNext() const {
 TTreeNode* TTreeNode::GetPrev() const {
     TTreeNode* s = GetPrevSibling();
     if (!s) return m_parent;
-    while (!s->m_children.empty()) s = s->m_children.back();
+    while (!s->m_children.empty())
+        s = s->m_children.back();
     return s;
 }
 
@@ -203,14 +228,18 @@ TTreeNode* TTreeNode::GetNextVisible() const {
 TTreeNode* TTreeNode::GetPrevVisible() const {
     TTreeNode* s = GetPrevSibling();
     if (!s) return m_parent;
-    while (s->m_expanded && !s->m_children.empty()) s = s->m_children.back();
+    while (s->m_expanded && !s->m_children.empty())
+        s = s->m_children.back();
     return s;
 }
 
-void TTreeNode::Delete() { m_owner->Delete(this); }
+void TTreeNode::Delete() {
+    m_owner->Delete(this);
+}
 
 void TTreeNode::DeleteChildren() {
-    while (!m_children.empty()) m_owner->Delete(m_children.back());
+    while (!m_children.empty())
+        m_owner->Delete(m_children.back());
 }
 
 TRect TTreeNode::DisplayRect(bool textOnly) const {
@@ -234,10 +263,13 @@ TRect TTreeNode::DisplayRect(bool textOnly) const {
 TTreeNodes::~TTreeNodes() {
     std::vector<TTreeNode*> roots;
     roots.swap(m_roots);
-    for (TTreeNode* n : roots) delete n;
+    for (TTreeNode* n : roots)
+        delete n;
 }
 
-std::vector<TTreeNode*>& TTreeNodes::SiblingsOf(TTreeNode* parent) { return parent ? parent->m_children : m_roots; }
+std::vector<TTreeNode*>& TTreeNodes::SiblingsOf(TTreeNode* parent) {
+    return parent ? parent->m_children : m_roots;
+}
 
 const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
     if (m_flatValid) return m_flat;
@@ -253,7 +285,9 @@ const std::vector<TTreeNode*>& TTreeNodes::Flat() const {
     return m_flat;
 }
 
-int TTreeNodes::Count() const { return static_cast<int>(Flat().size()); }
+int TTreeNodes::Count() const {
+    return static_cast<int>(Flat().size());
+}
 
 TTreeNode* TTreeNodes::Item(int index) const {
     const auto& flat = Flat();
@@ -284,7 +318,9 @@ TTreeNode* TTreeNodes::InsertNode(TTreeNode* parent, int index, const std::strin
     return node;
 }
 
-TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) { return AddObject(sibling, text, nullptr); }
+TTreeNode* TTreeNodes::Add(TTreeNode* sibling, const std::string& text) {
+    return AddObject(sibling, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddObject(TTreeNode* sibling, const std::string& text, void* data) {
     TTreeNode* parent = sibling ? sibling->m_parent : nullptr;
@@ -295,13 +331,17 @@ TTreeNode* TTreeNodes::AddFirst(TTreeNode* sibling, const std::string& text) {
     return InsertNode(sibling ? sibling->m_parent : nullptr, 0, text, nullptr);
 }
 
-TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) { return AddChildObject(parent, text, nullptr); }
+TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, const std::string& text) {
+    return AddChildObject(parent, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::AddChildObject(TTreeNode* parent, const std::string& text, void* data) {
     return InsertNode(parent, static_cast<int>(SiblingsOf(parent).size()), text, data);
 }
 
-TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) { return InsertNode(parent, 0, text, nullptr); }
+TTreeNode* TTreeNodes::AddChildFirst(TTreeNode* parent, const std::string& text) {
+    return InsertNode(parent, 0, text, nullptr);
+}
 
 TTreeNode* TTreeNodes::Insert(TTreeNode* sibling, const std::string& text) {
     if (!sibling) return Add(nullptr, text);
@@ -313,7 +353,8 @@ void TTreeNodes::Delete(TTreeNode* node) {
     m_owner->NodeRemoving(node);
     // OnDeletion for the node's descendants, then for the node, while they are all still whole.
     std::function<void(TTreeNode*)> tell = [&](TTreeNode* n) {
-        for (TTreeNode* c : std::vector<TTreeNode*>(n->m_children)) tell(c);
+        for (TTreeNode* c : std::vector<TTreeNode*>(n->m_children))
+            tell(c);
         m_owner->Delete(n);
     };
     tell(node);
@@ -327,7 +368,8 @@ void TTreeNodes::Delete(TTreeNode* node) {
 void TTreeNodes::Clear() {
     BeginUpdate();
     try {
-        while (!m_roots.empty()) Delete(m_roots.back());
+        while (!m_roots.empty())
+            Delete(m_roots.back());
     } catch (...) {
         EndUpdate();
         throw;
@@ -336,7 +378,9 @@ void TTreeNodes::Clear() {
     EndUpdate();
 }
 
-void TTreeNodes::BeginUpdate() { ++m_updateCount; }
+void TTreeNodes::BeginUpdate() {
+    ++m_updateCount;
+}
 
 void TTreeNodes::EndUpdate() {
     if (m_updateCount > 0 && --m_updateCount == 0) m_owner->Invalidate();
@@ -344,7 +388,8 @@ void TTreeNodes::EndUpdate() {
 
 // ---- TCustomTreeView ----
 
-TCustomTreeView::TCustomTreeView(TComponent* AOwner) : TWinControl(AOwner), m_items(std::make_unique<TTreeNodes>(this)) {
+TCustomTreeView::TCustomTreeView(TComponent* AOwner)
+    : TWinControl(AOwner), m_items(std::make_unique<TTreeNodes>(this)) {
     (void)g_published;
     SetTabStop(true);
     m_color = clWindow;
@@ -417,7 +462,8 @@ bool TCustomTreeView::EditNodeText(TTreeNode* node) {
     const TRect r = node->DisplayRect(true);
     const TRect inner = InnerRect();
     m_editor->SetFont(m_font);
-    m_editor->SetBounds(r.Left, r.Top - 1, std::max(60, std::min(r.Width() + 20, inner.Right - r.Left)), r.Height() + 2);
+    m_editor->SetBounds(r.Left, r.Top - 1, std::max(60, std::min(r.Width() + 20, inner.Right - r.Left)),
+                        r.Height() + 2);
     m_editor->SetText(node->Text());
     m_editNode = node;
     m_editor->Show();
@@ -497,11 +543,14 @@ int TCustomTreeView::ItemHeight() const {
     return h;
 }
 
-int TCustomTreeView::VisibleRowCount() const { return std::max(1, InnerRect().Height() / ItemHeight()); }
+int TCustomTreeView::VisibleRowCount() const {
+    return std::max(1, InnerRect().Height() / ItemHeight());
+}
 
 TTreeNode* TCustomTreeView::TopItem() const {
     const auto rows = VisibleNodes();
-    return m_topRow >= 0 && m_topRow < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(m_topRow)] : nullptr;
+    return m_topRow >= 0 && m_topRow < static_cast<int>(rows.size()) ? rows[static_cast<size_t>(m_topRow)]
+                                                                     : nullptr;
 }
 
 void TCustomTreeView::SetTopItem(TTreeNode* node) {
@@ -517,17 +566,21 @@ void TCustomTreeView::ScrollIntoView(const TTreeNode* node) {
     const int row = RowOf(node);
     if (row < 0) return;
     const int visible = VisibleRowCount();
-    if (row < m_topRow) m_topRow = row;
-    else if (row >= m_topRow + visible) m_topRow = row - visible + 1;
+    if (row < m_topRow)
+        m_topRow = row;
+    else if (row >= m_topRow + visible)
+        m_topRow = row - visible + 1;
     Invalidate();
 }
 
 void TCustomTreeView::FullExpand() {
-    for (TTreeNode* n : std::vector<TTreeNode*>(m_items->m_roots)) n->Expand(true);
+    for (TTreeNode* n : std::vector<TTreeNode*>(m_items->m_roots))
+        n->Expand(true);
 }
 
 void TCustomTreeView::FullCollapse() {
-    for (TTreeNode* n : std::vector<TTreeNode*>(m_items->m_roots)) n->Collapse(true);
+    for (TTreeNode* n : std::vector<TTreeNode*>(m_items->m_roots))
+        n->Collapse(true);
 }
 
 TTreeNode* TCustomTreeView::GetNodeAt(int x, int y) const {
@@ -599,8 +652,10 @@ void TCustomTreeView::Notification(TComponent* component, TOperation operation) 
 }
 
 void TCustomTreeView::ToggleByUser(TTreeNode* node) {
-    if (node->Expanded()) node->Collapse(false);
-    else node->Expand(false);
+    if (node->Expanded())
+        node->Collapse(false);
+    else
+        node->Expand(false);
 }
 
 void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
@@ -608,9 +663,13 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, i
         TAliveToken alive = m_alive;
         m_pressPoint = {x, y};
         if (TTreeNode* node = GetNodeAt(x, y)) {
-            if (ButtonRectOf(node).Inflated(1, 1).Contains({x, y})) ToggleByUser(node);
-            else if (!(shift & ssDouble) && node->DisplayRect(true).Contains({x, y}) ) SetSelected(node);
-            else if (!(shift & ssDouble) && m_images && x >= NodeX(node) && x < NodeX(node) + m_images->Width() + 2) SetSelected(node);
+            if (ButtonRectOf(node).Inflated(1, 1).Contains({x, y}))
+                ToggleByUser(node);
+            else if (!(shift & ssDouble) && node->DisplayRect(true).Contains({x, y}))
+                SetSelected(node);
+            else if (!(shift & ssDouble) && m_images && x >= NodeX(node) &&
+                     x < NodeX(node) + m_images->Width() + 2)
+                SetSelected(node);
         }
         if (alive.expired()) return;
     }
@@ -635,23 +694,43 @@ void TCustomTreeView::KeyDown(Word& key, TShiftState shift) {
     if (rows.empty()) return;
     TTreeNode* cur = m_selected;
     const int row = cur ? RowOf(cur) : -1;
-    auto pick = [&](int r) { SetSelected(rows[static_cast<size_t>(std::clamp(r, 0, static_cast<int>(rows.size()) - 1))]); };
+    auto pick = [&](int r) {
+        SetSelected(rows[static_cast<size_t>(std::clamp(r, 0, static_cast<int>(rows.size()) - 1))]);
+    };
     switch (key) {
-    case VK_UP: pick(row < 0 ? 0 : row - 1); break;
-    case VK_DOWN: pick(row < 0 ? 0 : row + 1); break;
-    case VK_HOME: pick(0); break;
-    case VK_END: pick(static_cast<int>(rows.size()) - 1); break;
-    case VK_PRIOR: pick(row - (VisibleRowCount() - 1)); break;
-    case VK_NEXT: pick(row + (VisibleRowCount() - 1)); break;
+    case VK_UP:
+        pick(row < 0 ? 0 : row - 1);
+        break;
+    case VK_DOWN:
+        pick(row < 0 ? 0 : row + 1);
+        break;
+    case VK_HOME:
+        pick(0);
+        break;
+    case VK_END:
+        pick(static_cast<int>(rows.size()) - 1);
+        break;
+    case VK_PRIOR:
+        pick(row - (VisibleRowCount() - 1));
+        break;
+    case VK_NEXT:
+        pick(row + (VisibleRowCount() - 1));
+        break;
     case VK_LEFT:
-        if (!cur) pick(0);
-        else if (cur->Expanded()) cur->Collapse(false);
-        else if (cur->Parent()) SetSelected(cur->Parent());
+        if (!cur)
+            pick(0);
+        else if (cur->Expanded())
+            cur->Collapse(false);
+        else if (cur->Parent())
+            SetSelected(cur->Parent());
         break;
     case VK_RIGHT:
-        if (!cur) pick(0);
-        else if (cur->HasChildren() && !cur->Expanded()) cur->Expand(false);
-        else if (cur->GetFirstChild()) SetSelected(cur->GetFirstChild());
+        if (!cur)
+            pick(0);
+        else if (cur->HasChildren() && !cur->Expanded())
+            cur->Expand(false);
+        else if (cur->GetFirstChild())
+            SetSelected(cur->GetFirstChild());
         break;
     case VK_ADD:
         if (cur) cur->Expand(false);
@@ -665,7 +744,8 @@ void TCustomTreeView::KeyDown(Word& key, TShiftState shift) {
     case VK_F2:
         if (cur) EditNodeText(cur);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -741,7 +821,8 @@ void TCustomTreeView::Paint(TCanvas& canvas) {
         int tx = x;
         const bool selected = node == m_selected;
         if (m_images) {
-            const int index = selected && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
+            const int index =
+                selected && node->SelectedIndex() >= 0 ? node->SelectedIndex() : node->ImageIndex();
             m_images->Draw(canvas, x, top + (h - m_images->Height()) / 2, index, m_enabled);
             tx += m_images->Width() + 2;
         }

@@ -106,7 +106,10 @@ public:
     void SetAllowGrayed(bool v) { m_allowGrayed = v; }
     // Caption to the right (taRightJustify, the default) or left of the box.
     TAlignment Alignment() const { return m_alignment; }
-    void SetAlignment(TAlignment a) { m_alignment = a; Invalidate(); }
+    void SetAlignment(TAlignment a) {
+        m_alignment = a;
+        Invalidate();
+    }
 
     // Toggles (unchecked, checked, and grayed when allowed).
     void Click() override;

@@ -5,7 +5,19 @@
 #include "vcl/BasicCtrls.h"
 #include "vcl/Graphics.h"
 
-enum TBitBtnKind : uint8_t { bkCustom, bkHelp, bkOK, bkCancel, bkAbort, bkRetry, bkIgnore, bkYes, bkNo, bkClose, bkAll };
+enum TBitBtnKind : uint8_t {
+    bkCustom,
+    bkHelp,
+    bkOK,
+    bkCancel,
+    bkAbort,
+    bkRetry,
+    bkIgnore,
+    bkYes,
+    bkNo,
+    bkClose,
+    bkAll
+};
 enum TButtonLayout : uint8_t { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 
 // Paints a glyph (of NumGlyphs side-by-side images: normal, disabled, ...) and a caption into r.
@@ -19,7 +31,10 @@ public:
     explicit TBitBtn(TComponent* AOwner);
     TBitmap& Glyph() { return m_glyph; }
     const TBitmap& Glyph() const { return m_glyph; }
-    void SetGlyph(const TBitmap& b) { m_glyph = b; Invalidate(); }
+    void SetGlyph(const TBitmap& b) {
+        m_glyph = b;
+        Invalidate();
+    }
     // How many images the glyph holds side by side (1 to 4: normal, disabled, pressed, down).
     int NumGlyphs() const { return m_numGlyphs; }
     void SetNumGlyphs(int n);
@@ -27,11 +42,20 @@ public:
     TBitBtnKind Kind() const { return m_kind; }
     void SetKind(TBitBtnKind k);
     TButtonLayout Layout() const { return m_layout; }
-    void SetLayout(TButtonLayout l) { m_layout = l; Invalidate(); }
+    void SetLayout(TButtonLayout l) {
+        m_layout = l;
+        Invalidate();
+    }
     int Margin() const { return m_margin; }
-    void SetMargin(int m) { m_margin = m; Invalidate(); }
+    void SetMargin(int m) {
+        m_margin = m;
+        Invalidate();
+    }
     int Spacing() const { return m_spacing; }
-    void SetSpacing(int s) { m_spacing = s; Invalidate(); }
+    void SetSpacing(int s) {
+        m_spacing = s;
+        Invalidate();
+    }
     void Paint(TCanvas& canvas) override;
     // A bkClose button closes its form after OnClick.
     void Click() override;
@@ -49,10 +73,16 @@ class TSpeedButton : public TGraphicControl {
 public:
     explicit TSpeedButton(TComponent* AOwner);
     bool Flat() const { return m_flat; }
-    void SetFlat(bool v) { m_flat = v; Invalidate(); }
+    void SetFlat(bool v) {
+        m_flat = v;
+        Invalidate();
+    }
     TBitmap& Glyph() { return m_glyph; }
     const TBitmap& Glyph() const { return m_glyph; }
-    void SetGlyph(const TBitmap& b) { m_glyph = b; Invalidate(); }
+    void SetGlyph(const TBitmap& b) {
+        m_glyph = b;
+        Invalidate();
+    }
     int NumGlyphs() const { return m_numGlyphs; }
     void SetNumGlyphs(int n);
     // Buttons of one non-zero GroupIndex under one parent act as radio buttons: one is Down.
@@ -64,7 +94,10 @@ public:
     bool AllowAllUp() const { return m_allowAllUp; }
     void SetAllowAllUp(bool v) { m_allowAllUp = v; }
     TButtonLayout Layout() const { return m_layout; }
-    void SetLayout(TButtonLayout l) { m_layout = l; Invalidate(); }
+    void SetLayout(TButtonLayout l) {
+        m_layout = l;
+        Invalidate();
+    }
 
     // Toggles Down in a group, then runs OnClick or the action.
     void Click() override;

@@ -77,8 +77,8 @@ enum TDateTimeKind : uint8_t { dtkDate, dtkTime };
 enum TDTDateMode : uint8_t { dmComboBox, dmUpDown };
 enum TDTDateFormat : uint8_t { dfShort, dfLong };
 
-using TDTParseInputEvent =
-    TDelegate<void(TObject* Sender, const std::string& UserString, TDateTime& DateAndTime, bool& AllowChange)>;
+using TDTParseInputEvent = TDelegate<void(TObject* Sender, const std::string& UserString,
+                                          TDateTime& DateAndTime, bool& AllowChange)>;
 
 // The calendar that a picker drops down: a child of the form while open.
 class TPickerCalendar : public TMonthCalendar {
@@ -188,7 +188,7 @@ protected:
     enum class TPart : uint8_t { Literal, Year, Month, Day, WeekDay, Hour, Minute, Second, AmPm };
     struct TSegment {
         TPart part{TPart::Literal};
-        int width{0};         // letters in the picture (yy 2, yyyy 4...)
+        int width{0}; // letters in the picture (yy 2, yyyy 4...)
         bool hour12{false};
         std::string literal;
     };
@@ -234,8 +234,7 @@ class TTreeNode;
 
 // How a tree view makes its nodes: a factory for the node class.
 using TTreeNodeClass = TTreeNode* (*)(TTreeNodes* owner);
-template <class N>
-TTreeNode* NewTreeNode(TTreeNodes* owner) {
+template <class N> TTreeNode* NewTreeNode(TTreeNodes* owner) {
     return new N(owner);
 }
 

@@ -30,8 +30,8 @@ enum TWindowState : uint8_t { wsNormal, wsMinimized, wsMaximized };
 enum TCloseAction : uint8_t { caNone, caHide, caFree, caMinimize };
 
 using TModalResult = int;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5,
-                       mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
+                       mrNo = 7, mrAll = 8, mrNoToAll = 9, mrYesToAll = 10;
 
 using TCloseEvent = TDelegate<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TDelegate<void(TObject* Sender, bool& CanClose)>;
@@ -171,8 +171,7 @@ public:
 };
 
 // Creates a form with `args` and runs its OnCreate (AfterConstruction).
-template <class F, class... A>
-F* NewForm(A&&... args) {
+template <class F, class... A> F* NewForm(A&&... args) {
     F* form = new F(std::forward<A>(args)...);
     form->AfterConstruction();
     return form;
@@ -219,8 +218,7 @@ public:
 
     // Creates a form owned by the application and runs its OnCreate; the first one created
     // becomes the main form.
-    template <class F>
-    void CreateForm(F*& ref) {
+    template <class F> void CreateForm(F*& ref) {
         ref = new F(this);
         if (!m_mainForm) m_mainForm = ref;
         ref->AfterConstruction();
@@ -258,7 +256,8 @@ public:
 
     // ---- input, from the window backend or the test driver: the same path for both.
     // A mouse event at a point of the form's client area.
-    void MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift, TPoint pt);
+    void MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift,
+                    TPoint pt);
     // A key pressed (down) or released on the active form; the key message goes to its focused
     // control. Alt makes it a system key. A key down is handled in this order: shortcuts (the
     // form's action lists in list order, then popup menus, then the main menu); dialog keys the
@@ -291,8 +290,7 @@ private:
     // Dispatches one queued message with the key preprocessing; exceptions go to HandleException.
     void DispatchQueued(HWND wnd, TMessage& message);
     // Runs `fn`, routing any exception to HandleException.
-    template <class Fn>
-    void Guard(TObject* sender, Fn&& fn);
+    template <class Fn> void Guard(TObject* sender, Fn&& fn);
     TControl* MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& windowed, TPoint& local) const;
     void SetMouseControl(TControl* control);
     void RunModalLoop(TCustomForm* form);

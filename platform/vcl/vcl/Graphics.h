@@ -17,31 +17,39 @@ constexpr TColor clBlack = 0x000000, clMaroon = 0x000080, clGreen = 0x008000, cl
                  clNavy = 0x800000, clPurple = 0x800080, clTeal = 0x808000, clGray = 0x808080,
                  clSilver = 0xC0C0C0, clRed = 0x0000FF, clLime = 0x00FF00, clYellow = 0x00FFFF,
                  clBlue = 0xFF0000, clFuchsia = 0xFF00FF, clAqua = 0xFFFF00, clWhite = 0xFFFFFF,
-                 clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF,
-                 clMedGray = 0xA4A0A0, clNone = 0x1FFFFFFF, clDefault = 0x20000000;
+                 clMoneyGreen = 0xC0DCC0, clSkyBlue = 0xF0CAA6, clCream = 0xF0FBFF, clMedGray = 0xA4A0A0,
+                 clNone = 0x1FFFFFFF, clDefault = 0x20000000;
 constexpr TColor clSystemColor = static_cast<TColor>(0x80000000u);
 constexpr TColor clScrollBar = clSystemColor | 0, clBackground = clSystemColor | 1,
                  clActiveCaption = clSystemColor | 2, clInactiveCaption = clSystemColor | 3,
                  clMenuText = clSystemColor | 7, clActiveBorder = clSystemColor | 10,
                  clInactiveBorder = clSystemColor | 11, clAppWorkSpace = clSystemColor | 12,
                  clInactiveCaptionText = clSystemColor | 19, clHotLight = clSystemColor | 26,
-                 clGradientActiveCaption = clSystemColor | 27,
-                 clGradientInactiveCaption = clSystemColor | 28, clMenuHighlight = clSystemColor | 29,
-                 clMenuBar = clSystemColor | 30, clWindow = clSystemColor | 5,
-                 clWindowFrame = clSystemColor | 6, clMenu = clSystemColor | 4,
+                 clGradientActiveCaption = clSystemColor | 27, clGradientInactiveCaption = clSystemColor | 28,
+                 clMenuHighlight = clSystemColor | 29, clMenuBar = clSystemColor | 30,
+                 clWindow = clSystemColor | 5, clWindowFrame = clSystemColor | 6, clMenu = clSystemColor | 4,
                  clWindowText = clSystemColor | 8, clCaptionText = clSystemColor | 9,
                  clHighlight = clSystemColor | 13, clHighlightText = clSystemColor | 14,
                  clBtnFace = clSystemColor | 15, clBtnShadow = clSystemColor | 16,
                  clGrayText = clSystemColor | 17, clBtnText = clSystemColor | 18,
                  clBtnHighlight = clSystemColor | 20, cl3DDkShadow = clSystemColor | 21,
-                 cl3DLight = clSystemColor | 22, clInfoText = clSystemColor | 23, clInfoBk = clSystemColor | 24;
+                 cl3DLight = clSystemColor | 22, clInfoText = clSystemColor | 23,
+                 clInfoBk = clSystemColor | 24;
 
 // A system colour code resolved to its RGB value (the classic desktop palette); RGB values pass.
 TColor ColorToRGB(TColor color);
-inline uint8_t GetRValue(TColor c) { return static_cast<uint8_t>(c & 0xFF); }
-inline uint8_t GetGValue(TColor c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
-inline uint8_t GetBValue(TColor c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
-inline TColor RGB(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (b << 16); }
+inline uint8_t GetRValue(TColor c) {
+    return static_cast<uint8_t>(c & 0xFF);
+}
+inline uint8_t GetGValue(TColor c) {
+    return static_cast<uint8_t>((c >> 8) & 0xFF);
+}
+inline uint8_t GetBValue(TColor c) {
+    return static_cast<uint8_t>((c >> 16) & 0xFF);
+}
+inline TColor RGB(uint8_t r, uint8_t g, uint8_t b) {
+    return r | (g << 8) | (b << 16);
+}
 
 struct TPoint {
     int x{0}, y{0};
@@ -62,8 +70,12 @@ struct TRect {
     TRect Intersect(const TRect& o) const;
     friend bool operator==(const TRect&, const TRect&) = default;
 };
-inline TRect Rect(int l, int t, int r, int b) { return {l, t, r, b}; }
-inline TRect Bounds(int l, int t, int w, int h) { return {l, t, l + w, t + h}; }
+inline TRect Rect(int l, int t, int r, int b) {
+    return {l, t, r, b};
+}
+inline TRect Bounds(int l, int t, int w, int h) {
+    return {l, t, l + w, t + h};
+}
 
 enum TFontStyle : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = uint8_t;
@@ -136,11 +148,20 @@ class EInvalidGraphic : public Exception {
 class TPicture {
 public:
     // The bitmap (created empty on first use).
-    TBitmap& Bitmap() { m_has = true; return m_bitmap; }
+    TBitmap& Bitmap() {
+        m_has = true;
+        return m_bitmap;
+    }
     // The bitmap when the picture holds one that is not empty, else null.
     const TBitmap* Graphic() const { return m_has && !m_bitmap.Empty() ? &m_bitmap : nullptr; }
-    void Assign(const TBitmap& bitmap) { m_bitmap = bitmap; m_has = true; }
-    void Clear() { m_bitmap = TBitmap(); m_has = false; }
+    void Assign(const TBitmap& bitmap) {
+        m_bitmap = bitmap;
+        m_has = true;
+    }
+    void Clear() {
+        m_bitmap = TBitmap();
+        m_has = false;
+    }
     int Width() const { return m_bitmap.Width(); }
     int Height() const { return m_bitmap.Height(); }
 

@@ -48,8 +48,23 @@ public:
 
 // Simple built-in pictures for tool bars, trees and buttons, drawn in code at any size.
 enum class TStockGlyph : uint8_t {
-    Folder, Document, DocumentSelected, New, Open, Edit, Delete, Refresh, Find, Excel, Print,
-    Close, Ok, Cancel, Verify, Undo, Tools,
+    Folder,
+    Document,
+    DocumentSelected,
+    New,
+    Open,
+    Edit,
+    Delete,
+    Refresh,
+    Find,
+    Excel,
+    Print,
+    Close,
+    Ok,
+    Cancel,
+    Verify,
+    Undo,
+    Tools,
 };
 // The picture on a transparent background (alpha 0).
 TBitmap StockGlyph(TStockGlyph kind, int width, int height);

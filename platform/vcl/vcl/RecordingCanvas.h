@@ -23,17 +23,17 @@ enum class TCanvasOp : uint8_t {
 
 struct TCanvasRecord {
     TCanvasOp op{};
-    TRect rect;          // device coordinates
-    TRect clip;          // the clip in force, device coordinates
+    TRect rect; // device coordinates
+    TRect clip; // the clip in force, device coordinates
     TColor brushColor{0};
     TBrushStyle brushStyle{TBrushStyle::bsSolid};
     TColor penColor{0};
     TFont font;
     std::string text;
-    int underline{-1};   // TextLine: byte offset of the underlined character
-    uint32_t flags{0};   // DrawText flags
+    int underline{-1};                                // TextLine: byte offset of the underlined character
+    uint32_t flags{0};                                // DrawText flags
     bool checked{false}, enabled{false}, flat{false}; // CheckBox
-    TPoint from, to;     // Line, device coordinates
+    TPoint from, to;                                  // Line, device coordinates
 };
 
 class TRecordingCanvas : public TCanvas {

@@ -273,7 +273,14 @@ public:
 
 // What an owner-drawn item is: selected, focused, the edit field of a combo box.
 using TOwnerDrawState = uint16_t;
-enum : TOwnerDrawState { odSelected = 1, odGrayed = 2, odDisabled = 4, odChecked = 8, odFocused = 16, odComboBoxEdit = 0x1000 };
+enum : TOwnerDrawState {
+    odSelected = 1,
+    odGrayed = 2,
+    odDisabled = 4,
+    odChecked = 8,
+    odFocused = 16,
+    odComboBoxEdit = 0x1000
+};
 using TDrawItemEvent = TDelegate<void(TWinControl* Control, int Index, TRect Rect, TOwnerDrawState State)>;
 using TMeasureItemEvent = TDelegate<void(TWinControl* Control, int Index, int& Height)>;
 

@@ -32,7 +32,8 @@ TPoint FormPoint(const TControl* control, int x = -1, int y = -1);
 
 // Press and release of a mouse button at a point of the control (the centre by default). The
 // control under that point on its form receives it, as with a real mouse.
-void Click(const TControl* control, int x = -1, int y = -1, TMouseButton button = mbLeft, TShiftState shift = 0);
+void Click(const TControl* control, int x = -1, int y = -1, TMouseButton button = mbLeft,
+           TShiftState shift = 0);
 // Press, release, double click and release.
 void DblClick(const TControl* control, int x = -1, int y = -1, TShiftState shift = 0);
 void MouseDown(const TControl* control, int x, int y, TMouseButton button = mbLeft, TShiftState shift = 0);

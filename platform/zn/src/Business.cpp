@@ -4,7 +4,8 @@
 
 #include "zn/HostServices.h"
 
-int BussinessMethod(const std::string& method, const std::string& paramXml, Variant& result, std::string& errorText) {
+int BussinessMethod(const std::string& method, const std::string& paramXml, Variant& result,
+                    std::string& errorText) {
     result = Variant();
     errorText.clear();
     IHostServices* host = HostServices();

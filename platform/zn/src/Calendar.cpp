@@ -4,8 +4,7 @@ namespace {
 // A picture of one empty literal: the picker shows no text.
 const char* const kNoTextFormat = "'";
 
-template <class C>
-void PublishDateValue() {
+template <class C> void PublishDateValue() {
     TPropInfo p;
     p.name = "DateValue";
     p.get = [](TObject* o) { return static_cast<C*>(o)->DateValue(); };

@@ -11,12 +11,16 @@ const char* const kAllBooksCaption = "全部账套";
 constexpr int kEditButtonWidth = 22;
 
 const bool kPublished = [] {
-    TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode, &TznComboBook::SetSelectedCode);
+    TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
+                                        &TznComboBook::SetSelectedCode);
     TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
     TznComboBook::StaticClass().AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
-    TznComboBook::StaticClass().AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect, &TznComboBook::SetShowAllSelect);
-    TznComboBook::StaticClass().AddProp("MultiSelect", &TznComboBook::MultiSelect, &TznComboBook::SetMultiSelect);
-    TznComboBook::StaticClass().AddProp("ShowEditButton", &TznComboBook::ShowEditButton, &TznComboBook::SetShowEditButton);
+    TznComboBook::StaticClass().AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect,
+                                        &TznComboBook::SetShowAllSelect);
+    TznComboBook::StaticClass().AddProp("MultiSelect", &TznComboBook::MultiSelect,
+                                        &TznComboBook::SetMultiSelect);
+    TznComboBook::StaticClass().AddProp("ShowEditButton", &TznComboBook::ShowEditButton,
+                                        &TznComboBook::SetShowEditButton);
     return true;
 }();
 
@@ -42,7 +46,9 @@ std::vector<std::string> SplitCodes(const std::string& codes) {
 
 // ---- TznCustomComboBox ----
 
-TznCustomComboBox::TznCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) { SetStyle(csDropDownList); }
+TznCustomComboBox::TznCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
+    SetStyle(csDropDownList);
+}
 
 void TznCustomComboBox::AddItemCode(const std::string& item, const std::string& code) {
     m_codes.resize(static_cast<size_t>(Items().Count()));
@@ -68,7 +74,9 @@ int TznCustomComboBox::IndexOfCode(const std::string& code) const {
     return -1;
 }
 
-std::string TznCustomComboBox::CurrentCode() const { return ItemCode(ItemIndex()); }
+std::string TznCustomComboBox::CurrentCode() const {
+    return ItemCode(ItemIndex());
+}
 
 void TznCustomComboBox::SetCurrentCode(const std::string& code) {
     const int i = code.empty() ? -1 : IndexOfCode(code);
@@ -79,7 +87,9 @@ void TznCustomComboBox::SetCurrentCode(const std::string& code) {
 
 // ---- TznComboBook ----
 
-TznComboBook::TznComboBook(TComponent* AOwner) : TznCustomComboBox(AOwner) { ReloadBooks(); }
+TznComboBook::TznComboBook(TComponent* AOwner) : TznCustomComboBox(AOwner) {
+    ReloadBooks();
+}
 
 TznComboBook::~TznComboBook() = default;
 
@@ -128,7 +138,9 @@ void TznComboBook::SetShowEditButton(bool on) {
     }
 }
 
-void TznComboBook::EditButtonClick(TObject*) { ReloadBooks(); }
+void TznComboBook::EditButtonClick(TObject*) {
+    ReloadBooks();
+}
 
 void TznComboBook::PlaceEditButton() {
     if (!m_editButton) return;
@@ -161,7 +173,8 @@ void TznComboBook::ReloadBooks() {
     m_books.clear();
     m_rights.clear();
     if (IHostServices* host = HostServices()) m_books = host->AccountSets();
-    for (const TAccountSet& b : m_books) m_rights.emplace(b.Number, b.Rights); // the first entry wins
+    for (const TAccountSet& b : m_books)
+        m_rights.emplace(b.Number, b.Rights); // the first entry wins
     Rebuild(keep);
 }
 
@@ -185,7 +198,8 @@ void TznComboBook::Rebuild(const std::vector<std::string>& keepCodes) {
 
 std::vector<int> TznComboBook::ListedBooks() const {
     std::vector<int> numbers;
-    for (int i = m_showAllSelect ? 1 : 0; i < CodeCount(); ++i) numbers.push_back(StrToInt(ItemCode(i)));
+    for (int i = m_showAllSelect ? 1 : 0; i < CodeCount(); ++i)
+        numbers.push_back(StrToInt(ItemCode(i)));
     return numbers;
 }
 
@@ -201,16 +215,21 @@ std::vector<std::string> TznComboBook::ChosenCodes() const {
     const int index = ItemIndex();
     if (index < 0) return codes;
     if (IsAllItem(index)) {
-        for (int i = first; i < CodeCount(); ++i) codes.push_back(ItemCode(i));
+        for (int i = first; i < CodeCount(); ++i)
+            codes.push_back(ItemCode(i));
         return codes;
     }
     codes.push_back(ItemCode(index));
     return codes;
 }
 
-std::string TznComboBook::SelectedCode() const { return Join(ChosenCodes()); }
+std::string TznComboBook::SelectedCode() const {
+    return Join(ChosenCodes());
+}
 
-void TznComboBook::SetSelectedCode(const std::string& codes) { ApplyCodes(SplitCodes(codes), true); }
+void TznComboBook::SetSelectedCode(const std::string& codes) {
+    ApplyCodes(SplitCodes(codes), true);
+}
 
 void TznComboBook::ApplyCodes(const std::vector<std::string>& codes, bool notify) {
     const std::string before = SelectedCode();
@@ -259,7 +278,8 @@ int TznComboBook::SelectedGrant() const {
     const std::vector<std::string> codes = ChosenCodes();
     if (codes.empty()) return 0;
     int grant = 7;
-    for (const std::string& c : codes) grant &= GetBookGrant(StrToIntDef(c, 0));
+    for (const std::string& c : codes)
+        grant &= GetBookGrant(StrToIntDef(c, 0));
     return grant;
 }
 
@@ -286,7 +306,8 @@ void TznComboBook::Change() {
                 m_checked[static_cast<size_t>(index)] = !m_checked[static_cast<size_t>(index)];
                 if (m_showAllSelect) {
                     bool all = Items().Count() > 1;
-                    for (size_t i = 1; i < m_checked.size(); ++i) all = all && m_checked[i];
+                    for (size_t i = 1; i < m_checked.size(); ++i)
+                        all = all && m_checked[i];
                     m_checked[0] = all;
                 }
             }
@@ -302,7 +323,8 @@ bool TznComboBook::DropsMultiKey(const TMessage& message) const {
     case WM_CHAR:
     case WM_PASTE:
     case WM_CUT:
-    case WM_CLEAR: return true;
+    case WM_CLEAR:
+        return true;
     case WM_KEYDOWN:
         switch (message.WParam) {
         case VK_UP:
@@ -312,10 +334,13 @@ bool TznComboBook::DropsMultiKey(const TMessage& message) const {
         case VK_HOME:
         case VK_END:
         case VK_BACK:
-        case VK_DELETE: return !DroppedDown() || message.WParam == VK_BACK || message.WParam == VK_DELETE;
-        default: return false;
+        case VK_DELETE:
+            return !DroppedDown() || message.WParam == VK_BACK || message.WParam == VK_DELETE;
+        default:
+            return false;
         }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -330,7 +355,8 @@ void TznComboBook::EditWndProc(TMessage& message) {
 }
 
 void TznComboBook::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOwnerDrawState state) {
-    if (!m_multiSelect || (state & odComboBoxEdit) || index < 0 || static_cast<size_t>(index) >= m_checked.size()) {
+    if (!m_multiSelect || (state & odComboBoxEdit) || index < 0 ||
+        static_cast<size_t>(index) >= m_checked.size()) {
         TznCustomComboBox::DrawItem(canvas, index, rect, state);
         return;
     }

@@ -14,7 +14,8 @@ TznComboBoxValue::TznComboBoxValue(TComponent* AOwner) : TCustomComboBox(AOwner)
 
 void TznComboBoxValue::AddItemValue(const std::string& item, const std::string& value) {
     // Values first: a list that was filled unevenly before still pairs this item with its value.
-    while (m_values.Count() < Items().Count()) m_values.Add("");
+    while (m_values.Count() < Items().Count())
+        m_values.Add("");
     m_values.Add(value);
     Items().Add(item);
 }

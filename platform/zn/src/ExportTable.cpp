@@ -16,16 +16,21 @@ size_t Utf8Length(const std::string& text, size_t i) {
     size_t n;
     uint32_t cp;
     if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, cp = c & 0x07;
+    else
+        return 0;
     if (i + n > text.size()) return 0;
     for (size_t k = 1; k < n; ++k) {
         if ((b(i + k) & 0xC0) != 0x80) return 0;
         cp = (cp << 6) | (b(i + k) & 0x3F);
     }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
         return 0;
     return n;
 }
@@ -57,15 +62,19 @@ double ExcelColumnWidth(int pixels) {
 
 uint8_t AlignOf(TExportAlignment a) {
     switch (a) {
-    case TExportAlignment::Right: return LXW_ALIGN_RIGHT;
-    case TExportAlignment::Center: return LXW_ALIGN_CENTER;
-    default: return LXW_ALIGN_LEFT;
+    case TExportAlignment::Right:
+        return LXW_ALIGN_RIGHT;
+    case TExportAlignment::Center:
+        return LXW_ALIGN_CENTER;
+    default:
+        return LXW_ALIGN_LEFT;
     }
 }
 
 } // namespace
 
-bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error, const TXlsxOptions& options) {
+bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error,
+                   const TXlsxOptions& options) {
     namespace fs = std::filesystem;
     error.clear();
     // Written under a temporary name beside the target and moved over it once complete, so that a
@@ -103,7 +112,8 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
             format_set_border(f, LXW_BORDER_THIN);
         }
         format_set_num_format(dateFmt[c], col.DateTime ? "yyyy-mm-dd hh:mm:ss" : "yyyy-mm-dd");
-        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), ExcelColumnWidth(col.Width), nullptr);
+        worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                             ExcelColumnWidth(col.Width), nullptr);
     }
 
     lxw_error err = LXW_NO_ERROR;
@@ -114,7 +124,8 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
     if (options.TitleRow) {
         const std::string title = CleanUtf8(table.Title, kMaxCellBytes);
         if (ncol > 1)
-            keep(worksheet_merge_range(ws, 0, 0, 0, static_cast<lxw_col_t>(ncol - 1), title.c_str(), titleFmt));
+            keep(worksheet_merge_range(ws, 0, 0, 0, static_cast<lxw_col_t>(ncol - 1), title.c_str(),
+                                       titleFmt));
         else
             keep(worksheet_write_string(ws, 0, 0, title.c_str(), titleFmt));
         keep(worksheet_set_row(ws, 0, 24, nullptr));
@@ -132,16 +143,22 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
             const TExportCell blank;
             const TExportCell& cell = c < cells.size() ? cells[c] : blank;
             switch (cell.Kind) {
-            case TExportCellKind::Blank: keep(worksheet_write_blank(ws, row, col, textFmt[c])); break;
-            case TExportCellKind::Text:
-                keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(), textFmt[c]));
+            case TExportCellKind::Blank:
+                keep(worksheet_write_blank(ws, row, col, textFmt[c]));
                 break;
-            case TExportCellKind::Number: keep(worksheet_write_number(ws, row, col, cell.Number, numFmt[c])); break;
+            case TExportCellKind::Text:
+                keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(),
+                                            textFmt[c]));
+                break;
+            case TExportCellKind::Number:
+                keep(worksheet_write_number(ws, row, col, cell.Number, numFmt[c]));
+                break;
             case TExportCellKind::Date:
                 if (cell.Number >= kFirstExactExcelDate)
                     keep(worksheet_write_number(ws, row, col, cell.Number, dateFmt[c]));
                 else
-                    keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(), textFmt[c]));
+                    keep(worksheet_write_string(ws, row, col, CleanUtf8(cell.Text, kMaxCellBytes).c_str(),
+                                                textFmt[c]));
                 break;
             }
         }
@@ -179,8 +196,8 @@ std::string SafeFileName(const std::string& name, const std::string& fallback) {
             continue;
         }
         const char c = name[i];
-        const bool bad = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' ||
-                         c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+        const bool bad = static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\' ||
+                         c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
         out += bad ? '_' : c;
         ++i;
     }
@@ -189,7 +206,8 @@ std::string SafeFileName(const std::string& name, const std::string& fallback) {
     std::string collapsed;
     for (size_t i = 0; i < out.size();) {
         if (out[i] == '.' && i + 1 < out.size() && out[i + 1] == '.') {
-            while (i < out.size() && out[i] == '.') ++i;
+            while (i < out.size() && out[i] == '.')
+                ++i;
             collapsed += '_';
         } else {
             collapsed += out[i++];
@@ -197,8 +215,10 @@ std::string SafeFileName(const std::string& name, const std::string& fallback) {
     }
     collapsed = CleanUtf8(collapsed, 200);
     size_t b = 0, e = collapsed.size();
-    while (b < e && (collapsed[b] == ' ' || collapsed[b] == '.')) ++b;
-    while (e > b && (collapsed[e - 1] == ' ' || collapsed[e - 1] == '.')) --e;
+    while (b < e && (collapsed[b] == ' ' || collapsed[b] == '.'))
+        ++b;
+    while (e > b && (collapsed[e - 1] == ' ' || collapsed[e - 1] == '.'))
+        --e;
     return b == e ? fallback : collapsed.substr(b, e - b);
 }
 

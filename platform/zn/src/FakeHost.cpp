@@ -74,7 +74,8 @@ std::vector<TAccountSet> TFakeHostServices::AccountSets() {
     return Books;
 }
 
-std::optional<std::string> TFakeHostServices::ChooseExportFolder(const std::string& caption, const std::string& fileName) {
+std::optional<std::string> TFakeHostServices::ChooseExportFolder(const std::string& caption,
+                                                                 const std::string& fileName) {
     ExportQuestions.push_back({caption, fileName});
     return ExportFolder;
 }

@@ -16,4 +16,6 @@ IHostServices* RegisterHostServices(IHostServices* services) {
     return previous;
 }
 
-IHostServices* HostServices() { return g_hostServices; }
+IHostServices* HostServices() {
+    return g_hostServices;
+}

@@ -7,7 +7,8 @@ std::string IniFilename() {
     return host ? host->IniFilename() : std::string();
 }
 
-void ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key, int& value) {
+void ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                  int& value) {
     if (fileName.empty()) return;
     value = TznIniFile(fileName).ReadInteger(section, key, value);
 }

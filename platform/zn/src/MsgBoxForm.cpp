@@ -8,7 +8,9 @@ constexpr int kMargin = 16, kIconSize = 32, kTextWidth = 320, kButtonWidth = 75,
               kButtonGap = 8;
 } // namespace
 
-TznMsgBoxIcon::TznMsgBoxIcon(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, kIconSize, kIconSize); }
+TznMsgBoxIcon::TznMsgBoxIcon(TComponent* AOwner) : TGraphicControl(AOwner) {
+    SetBounds(0, 0, kIconSize, kIconSize);
+}
 
 void TznMsgBoxIcon::SetKind(TMsgBoxIcon kind) {
     if (kind == m_kind) return;
@@ -20,11 +22,20 @@ void TznMsgBoxIcon::Paint(TCanvas& canvas) {
     TColor color;
     const char* sign;
     switch (m_kind) {
-    case TMsgBoxIcon::Stop: color = RGB(0xD0, 0x20, 0x20), sign = "×"; break;
-    case TMsgBoxIcon::Question: color = RGB(0x20, 0x60, 0xC0), sign = "?"; break;
-    case TMsgBoxIcon::Warning: color = RGB(0xE8, 0xB0, 0x00), sign = "!"; break;
-    case TMsgBoxIcon::Information: color = RGB(0x20, 0x60, 0xC0), sign = "i"; break;
-    default: return;
+    case TMsgBoxIcon::Stop:
+        color = RGB(0xD0, 0x20, 0x20), sign = "×";
+        break;
+    case TMsgBoxIcon::Question:
+        color = RGB(0x20, 0x60, 0xC0), sign = "?";
+        break;
+    case TMsgBoxIcon::Warning:
+        color = RGB(0xE8, 0xB0, 0x00), sign = "!";
+        break;
+    case TMsgBoxIcon::Information:
+        color = RGB(0x20, 0x60, 0xC0), sign = "i";
+        break;
+    default:
+        return;
     }
     const TRect r = Rect(0, 0, Width(), Height());
     canvas.Brush.Color = color;
@@ -40,7 +51,8 @@ void TznMsgBoxIcon::Paint(TCanvas& canvas) {
     canvas.DrawText(sign, textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
-TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const std::string& caption, int flags)
+TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const std::string& caption,
+                             int flags)
     : TForm(AOwner), m_style(DecodeMsgBoxFlags(flags)) {
     SetName("znMsgBoxForm");
     SetCaption(caption);

@@ -19,7 +19,8 @@ const bool kPublished = [] {
                                             &TRepExportAction::SetReportTitle);
     TRepExportAction::StaticClass().AddObjectProp("ExportSource", &TRepExportAction::ExportSource,
                                                   &TRepExportAction::SetExportSource);
-    TRepExportExcel::StaticClass().AddProp("ExportName", &TRepExportExcel::ExportName, &TRepExportExcel::SetExportName);
+    TRepExportExcel::StaticClass().AddProp("ExportName", &TRepExportExcel::ExportName,
+                                           &TRepExportExcel::SetExportName);
     return true;
 }();
 
@@ -44,17 +45,23 @@ TDBGridEh* FindGrid(TComponent* component, int depth) {
 
 TExportAlignment ExportAlignment(TAlignment a) {
     switch (a) {
-    case taRightJustify: return TExportAlignment::Right;
-    case taCenter: return TExportAlignment::Center;
-    default: return TExportAlignment::Left;
+    case taRightJustify:
+        return TExportAlignment::Right;
+    case taCenter:
+        return TExportAlignment::Center;
+    default:
+        return TExportAlignment::Left;
     }
 }
 
 TPrintAlignment PrintAlignment(TExportAlignment a) {
     switch (a) {
-    case TExportAlignment::Right: return TPrintAlignment::Right;
-    case TExportAlignment::Center: return TPrintAlignment::Center;
-    default: return TPrintAlignment::Left;
+    case TExportAlignment::Right:
+        return TPrintAlignment::Right;
+    case TExportAlignment::Center:
+        return TPrintAlignment::Center;
+    default:
+        return TPrintAlignment::Left;
     }
 }
 
@@ -72,13 +79,17 @@ int PrintTextWidth(const std::string& text) {
     int width = 6;
     for (size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) width += 5;
-        else if ((c & 0xC0) == 0xC0) width += 9; // a lead byte; continuation bytes add nothing
+        if (c < 0x80)
+            width += 5;
+        else if ((c & 0xC0) == 0xC0)
+            width += 9; // a lead byte; continuation bytes add nothing
     }
     return width;
 }
 
-bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime; }
+bool IsDateType(TFieldType t) {
+    return t == ftDate || t == ftTime || t == ftDateTime;
+}
 
 } // namespace
 
@@ -136,7 +147,9 @@ TExportTable GridExportTable(TDBGridEh& grid, const std::string& title) {
 
 TRepExportAction::TRepExportAction(TComponent* AOwner) : TCustomAction(AOwner) {}
 
-TRepExportAction::~TRepExportAction() { SetExportSource(nullptr); }
+TRepExportAction::~TRepExportAction() {
+    SetExportSource(nullptr);
+}
 
 void TRepExportAction::SetExportSource(TComponent* source) {
     if (source == m_source) return;
@@ -159,7 +172,9 @@ void TRepExportAction::Bind(TControl* button, const std::string& name, const std
     if (button) button->SetAction(this);
 }
 
-TDBGridEh* TRepExportAction::SourceGrid() const { return FindGrid(m_source, 0); }
+TDBGridEh* TRepExportAction::SourceGrid() const {
+    return FindGrid(m_source, 0);
+}
 
 bool TRepExportAction::Execute() {
     if (OnExecute) return TCustomAction::Execute();
@@ -211,12 +226,14 @@ void TRepPrintAction::Run() {
     }
     for (const std::vector<TExportCell>& cells : data.Rows) {
         TPrintRow row;
-        for (const TExportCell& cell : cells) row.Cells.push_back(cell.Text);
+        for (const TExportCell& cell : cells)
+            row.Cells.push_back(cell.Text);
         table.Rows.push_back(std::move(row));
     }
     TPrintOptions options;
     // Wide tables go on landscape pages before they are scaled down.
-    if (width > kPaperA4Portrait.cx - options.MarginLeft - options.MarginRight) options.PageSize = kPaperA4Landscape;
+    if (width > kPaperA4Portrait.cx - options.MarginLeft - options.MarginRight)
+        options.PageSize = kPaperA4Landscape;
 
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -237,7 +254,8 @@ TRepExportExcel::TRepExportExcel(TComponent* AOwner) : TRepExportAction(AOwner) 
 void TRepExportExcel::Run() {
     TDBGridEh* grid = SourceGrid();
     if (!grid) return;
-    const std::string fileName = SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据") + ".xlsx";
+    const std::string fileName =
+        SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据") + ".xlsx";
     IHostServices* host = HostServices();
     if (!host) {
         znMsgBox("主程序没有提供导出目录的选择，无法导出。", "导出", 48);

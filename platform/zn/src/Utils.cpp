@@ -22,13 +22,17 @@ int64_t Trunc(double value) {
     return static_cast<int64_t>(value);
 }
 
-std::string znDateToStr(TDateTime date) { return DateToStr(date); }
+std::string znDateToStr(TDateTime date) {
+    return DateToStr(date);
+}
 
 namespace {
 std::string TrimBlanks(const std::string& text) {
     size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
+    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
+        --e;
     return text.substr(b, e - b);
 }
 } // namespace
@@ -62,7 +66,8 @@ bool isNumeric(const std::string& text) {
     size_t i = 0;
     const auto digits = [&] {
         const size_t from = i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i;
         return i - from;
     };
     if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;

@@ -17,7 +17,8 @@ int TVariantList::Add(const Variant& value) {
     const size_t hash = value.Hash(false);
     m_items.push_back(value);
     m_hashes.push_back(hash);
-    if (!m_indexStale && FindSlot(value, hash) < 0) InsertPosition(position); // an earlier duplicate keeps its slot
+    if (!m_indexStale && FindSlot(value, hash) < 0)
+        InsertPosition(position); // an earlier duplicate keeps its slot
     return position;
 }
 
@@ -73,7 +74,8 @@ void TVariantList::InsertPosition(int position) const {
     }
     const size_t mask = m_slots.size() - 1;
     size_t s = m_hashes[static_cast<size_t>(position)] & mask;
-    while (m_slots[s] >= 0) s = (s + 1) & mask;
+    while (m_slots[s] >= 0)
+        s = (s + 1) & mask;
     m_slots[s] = position;
     ++m_used;
 }
@@ -98,7 +100,8 @@ void TVariantList::EraseSlot(size_t slot) const {
 void TVariantList::RebuildIndex(size_t minCapacity) const {
     size_t capacity = kMinSlots;
     const size_t need = std::max(minCapacity, m_items.size() * 2);
-    while (capacity < need) capacity *= 2;
+    while (capacity < need)
+        capacity *= 2;
     m_slots.assign(capacity, -1);
     m_used = 0;
     m_indexStale = false;
@@ -106,7 +109,8 @@ void TVariantList::RebuildIndex(size_t minCapacity) const {
     for (size_t i = 0; i < m_items.size(); ++i) {
         if (FindSlot(m_items[i], m_hashes[i]) >= 0) continue; // a later duplicate
         size_t s = m_hashes[i] & mask;
-        while (m_slots[s] >= 0) s = (s + 1) & mask;
+        while (m_slots[s] >= 0)
+            s = (s + 1) & mask;
         m_slots[s] = static_cast<int>(i);
         ++m_used;
     }

@@ -73,14 +73,20 @@ void CloseToolkitWaitForm() {
     form->Release();
 }
 
-TznWaitForm* ToolkitWaitForm() { return LiveWaitForm(); }
+TznWaitForm* ToolkitWaitForm() {
+    return LiveWaitForm();
+}
 
 void ShowWaitForm(const std::string& text) {
-    if (IHostServices* host = HostServices()) host->ShowWait(text);
-    else ShowToolkitWaitForm(text);
+    if (IHostServices* host = HostServices())
+        host->ShowWait(text);
+    else
+        ShowToolkitWaitForm(text);
 }
 
 void CloseWaitForm() {
-    if (IHostServices* host = HostServices()) host->CloseWait();
-    else CloseToolkitWaitForm();
+    if (IHostServices* host = HostServices())
+        host->CloseWait();
+    else
+        CloseToolkitWaitForm();
 }

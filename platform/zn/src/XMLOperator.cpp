@@ -18,7 +18,8 @@ bool IsNameChar(unsigned char c) {
 // Names come from code, but a broken name would produce a document the server cannot read.
 void CheckName(const std::string& name) {
     bool ok = !name.empty() && IsNameStart(static_cast<unsigned char>(name[0]));
-    for (size_t i = 1; ok && i < name.size(); ++i) ok = IsNameChar(static_cast<unsigned char>(name[i]));
+    for (size_t i = 1; ok && i < name.size(); ++i)
+        ok = IsNameChar(static_cast<unsigned char>(name[i]));
     if (!ok) throw EXMLError("'" + name + "' is not a valid XML name");
 }
 
@@ -45,7 +46,8 @@ pugi::xml_node NthChild(pugi::xml_node parent, const std::string& name, int inde
 
 int CountChildren(pugi::xml_node parent, const std::string& name) {
     int n = 0;
-    for (pugi::xml_node child = parent.child(name.c_str()); child; child = child.next_sibling(name.c_str())) ++n;
+    for (pugi::xml_node child = parent.child(name.c_str()); child; child = child.next_sibling(name.c_str()))
+        ++n;
     return n;
 }
 
@@ -87,8 +89,8 @@ TXMLDocument::~TXMLDocument() = default;
 
 bool TXMLDocument::LoadXML(const std::string& text) {
     m_doc->reset();
-    const pugi::xml_parse_result r =
-        m_doc->load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
+    const pugi::xml_parse_result r = m_doc->load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) {
         m_parseError = std::string(r.description()) + " at offset " + std::to_string(r.offset);
         m_doc->reset();
@@ -111,9 +113,13 @@ std::string TXMLDocument::xml() const {
     return out.str();
 }
 
-bool TXMLDocument::HasRoot() const { return static_cast<bool>(m_doc->document_element()); }
+bool TXMLDocument::HasRoot() const {
+    return static_cast<bool>(m_doc->document_element());
+}
 
-std::string TXMLDocument::RootName() const { return m_doc->document_element().name(); }
+std::string TXMLDocument::RootName() const {
+    return m_doc->document_element().name();
+}
 
 std::optional<std::string> TXMLDocument::RootAttribute(const std::string& name) const {
     const pugi::xml_attribute a = m_doc->document_element().attribute(name.c_str());
@@ -131,13 +137,16 @@ void TXMLOperator::SetElement(const std::string& path, const std::vector<std::st
                               const std::vector<Variant>& values, const std::string& text, int index) {
     if (names.size() != values.size()) throw EXMLError("SetElement: names and values differ in number");
     if (index < 0) throw EXMLError("SetElement: negative element index");
-    for (const std::string& n : names) CheckName(n);
+    for (const std::string& n : names)
+        CheckName(n);
     const std::vector<std::string> parts = SplitPath(path);
-    for (const std::string& p : parts) CheckName(p);
+    for (const std::string& p : parts)
+        CheckName(p);
     // Convert every value first so that a value that has no text changes nothing.
     std::vector<std::string> texts;
     texts.reserve(values.size());
-    for (const Variant& v : values) texts.push_back(XmlValueText(v));
+    for (const Variant& v : values)
+        texts.push_back(XmlValueText(v));
 
     pugi::xml_node node = XMLDoc.Native().document_element();
     if (parts.empty()) {

@@ -14,8 +14,10 @@ void TpsADOData::SetIndexFields(const std::string& fields) {
         name.clear();
     };
     for (char c : fields) {
-        if (c == ',' || c == ';' || c == '|') flush();
-        else name += c;
+        if (c == ',' || c == ';' || c == '|')
+            flush();
+        else
+            name += c;
     }
     flush();
     m_indexFields = joined;
@@ -33,4 +35,6 @@ Variant TpsADOData::GetFieldValue(const ::Recordset& recordset, std::string_view
     return recordset.Value(fieldName);
 }
 
-Variant TpsADOData::GetFieldValue(const ::Recordset& recordset, int fieldIndex) { return recordset.Value(fieldIndex); }
+Variant TpsADOData::GetFieldValue(const ::Recordset& recordset, int fieldIndex) {
+    return recordset.Value(fieldIndex);
+}

@@ -107,8 +107,8 @@ private:
     bool m_multiSelect{false};
     bool m_showEditButton{false};
     bool m_inChange{false};
-    std::vector<TAccountSet> m_books;  // the host's list as last read
-    std::map<int, int> m_rights;       // number -> rights, of every set the user may see
-    std::vector<bool> m_checked;       // per item, multiple choice
+    std::vector<TAccountSet> m_books; // the host's list as last read
+    std::map<int, int> m_rights;      // number -> rights, of every set the user may see
+    std::vector<bool> m_checked;      // per item, multiple choice
     TButton* m_editButton{nullptr};
 };

@@ -10,12 +10,16 @@ enum class TExportCellKind { Blank, Text, Number, Date };
 
 struct TExportCell {
     TExportCellKind Kind{TExportCellKind::Blank};
-    std::string Text;   // Text cells; the display text of the others
-    double Number{0};   // Number cells; Date cells hold the TDateTime
+    std::string Text; // Text cells; the display text of the others
+    double Number{0}; // Number cells; Date cells hold the TDateTime
     static TExportCell Blank() { return {}; }
     static TExportCell OfText(std::string text) { return {TExportCellKind::Text, std::move(text), 0}; }
-    static TExportCell OfNumber(double v, std::string display = {}) { return {TExportCellKind::Number, std::move(display), v}; }
-    static TExportCell OfDate(TDateTime v, std::string display = {}) { return {TExportCellKind::Date, std::move(display), v}; }
+    static TExportCell OfNumber(double v, std::string display = {}) {
+        return {TExportCellKind::Number, std::move(display), v};
+    }
+    static TExportCell OfDate(TDateTime v, std::string display = {}) {
+        return {TExportCellKind::Date, std::move(display), v};
+    }
 };
 
 enum class TExportAlignment { Left, Right, Center };
@@ -34,7 +38,7 @@ struct TExportTable {
 };
 
 struct TXlsxOptions {
-    bool TitleRow{true};    // the title merged across the columns in the first row
+    bool TitleRow{true}; // the title merged across the columns in the first row
     bool ColumnTitles{true};
 };
 

@@ -2,8 +2,8 @@
 // A host for tests: records every call made through the host services and answers from a script.
 // Constructing one registers it (unless asked not to); destroying it restores the previous services.
 #include <deque>
-#include <initializer_list>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -41,7 +41,9 @@ public:
     // ---- script ----
     // Queues a reply for `method`; replies are used in order and the last one repeats.
     void ScriptReply(const std::string& method, TBusinessReply reply);
-    void ScriptSuccess(const std::string& method, const std::string& resultXml) { ScriptReply(method, {0, resultXml, {}}); }
+    void ScriptSuccess(const std::string& method, const std::string& resultXml) {
+        ScriptReply(method, {0, resultXml, {}});
+    }
     void ScriptFailure(const std::string& method, const std::string& errorText, int status = -1) {
         ScriptReply(method, {status, {}, errorText});
     }
@@ -53,12 +55,12 @@ public:
     void AnswerBoxes(std::initializer_list<int> answers) { m_boxAnswers.insert(m_boxAnswers.end(), answers); }
 
     int UserID{1};
-    int FormRights{7};                          // for windows not in FormRightsByWindow
+    int FormRights{7}; // for windows not in FormRightsByWindow
     std::map<THostWindow, int> FormRightsByWindow;
     std::vector<TAccountSet> Books;
     std::string IniFile;
     std::string CodePage{kDefaultAnsiCodePage};
-    std::optional<std::string> ExportFolder;    // nullopt: the user declines the chooser
+    std::optional<std::string> ExportFolder; // nullopt: the user declines the chooser
     std::string PrintDir;
 
     // ---- record ----
@@ -83,7 +85,8 @@ public:
     std::vector<TAccountSet> AccountSets() override;
     std::string IniFilename() override { return IniFile; }
     std::string AnsiCodePage() override { return CodePage; }
-    std::optional<std::string> ChooseExportFolder(const std::string& caption, const std::string& fileName) override;
+    std::optional<std::string> ChooseExportFolder(const std::string& caption,
+                                                  const std::string& fileName) override;
     std::string PrintFolder() override { return PrintDir; }
     void ShowWait(const std::string& text) override;
     void CloseWait() override;

@@ -9,17 +9,17 @@
 
 // Outcome of one business call as the transport reports it.
 struct TBusinessReply {
-    int Status{0};          // negative: the call failed
-    std::string ResultXml;  // the result XML (UTF-8) when Status >= 0
-    std::string ErrorText;  // the server's message when Status < 0 (may be empty)
+    int Status{0};         // negative: the call failed
+    std::string ResultXml; // the result XML (UTF-8) when Status >= 0
+    std::string ErrorText; // the server's message when Status < 0 (may be empty)
 };
 
 // One account set the current user may see.
 struct TAccountSet {
-    int Number{0};          // its code is this number in decimal
+    int Number{0}; // its code is this number in decimal
     std::string Name;
-    std::string Type;       // e.g. "货币基金"
-    int Rights{0};          // bits 1 edit, 2 delete, 4 review
+    std::string Type; // e.g. "货币基金"
+    int Rights{0};    // bits 1 edit, 2 delete, 4 review
 };
 
 // Window handles as the toolkit hands them out; 0 is no window.
@@ -50,7 +50,8 @@ public:
     virtual std::string AnsiCodePage() = 0;
 
     // Asks the user for the folder an export named `fileName` goes to; nullopt when declined.
-    virtual std::optional<std::string> ChooseExportFolder(const std::string& caption, const std::string& fileName) = 0;
+    virtual std::optional<std::string> ChooseExportFolder(const std::string& caption,
+                                                          const std::string& fileName) = 0;
     // The folder printed documents are written to.
     virtual std::string PrintFolder() = 0;
 

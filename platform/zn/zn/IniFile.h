@@ -16,4 +16,5 @@ public:
 
 // Reads an integer key into `value`, which the caller presets: a missing file, section or key, or a
 // value that is not an integer, leaves it unchanged.
-void ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key, int& value);
+void ReadIniValue(const std::string& fileName, const std::string& section, const std::string& key,
+                  int& value);

@@ -19,8 +19,8 @@ enum class TMsgBoxIcon { None, Stop, Question, Warning, Information };
 struct TMsgBoxStyle {
     std::vector<int> Buttons; // result codes, left to right
     TMsgBoxIcon Icon{TMsgBoxIcon::None};
-    int DefaultIndex{0};      // the focused button (Enter)
-    int EscapeResult{0};      // what Escape or closing answers; 0 when the box cannot be escaped
+    int DefaultIndex{0}; // the focused button (Enter)
+    int EscapeResult{0}; // what Escape or closing answers; 0 when the box cannot be escaped
 
     int DefaultResult() const { return Buttons[static_cast<size_t>(DefaultIndex)]; }
 };

@@ -43,11 +43,12 @@ std::vector<std::string> StrToArray(const std::string& text, const std::string& 
 // optional fraction (or a fraction alone), optional exponent. A digit is numeric; "", "-" and "." are not.
 bool isNumeric(const std::string& text);
 
-template <class T>
-T IIF(bool condition, T a, T b) {
+template <class T> T IIF(bool condition, T a, T b) {
     return condition ? std::move(a) : std::move(b);
 }
-inline Variant IIF(bool condition, const Variant& a, const Variant& b) { return condition ? a : b; }
+inline Variant IIF(bool condition, const Variant& a, const Variant& b) {
+    return condition ? a : b;
+}
 
 // One element of a mixed-type argument list, as the original's untyped open arrays hold them.
 using TVarRec = std::variant<std::monostate, bool, int, int64_t, double, Currency, std::string, Variant>;
@@ -57,13 +58,11 @@ Variant GetVarValue(const TVarRec& element);
 // Sorts `list` in place by `compare` (negative: a before b, 0: equal, positive: after), keeping
 // equal items in their order. A compare function that is not a consistent order yields some
 // permutation of the list, never a crash.
-template <class T, class Compare>
-void doListSort(std::vector<T>& list, Compare compare);
+template <class T, class Compare> void doListSort(std::vector<T>& list, Compare compare);
 
 // ---- template definitions ----
 
-template <class T, class Compare>
-void doListSort(std::vector<T>& list, Compare compare) {
+template <class T, class Compare> void doListSort(std::vector<T>& list, Compare compare) {
     // Bottom-up merge sort over indices: every access is bounded by the ranges themselves, so an
     // inconsistent compare function cannot lead it out of the list.
     const size_t n = list.size();
@@ -75,9 +74,12 @@ void doListSort(std::vector<T>& list, Compare compare) {
         for (size_t lo = 0; lo < n; lo += 2 * width) {
             const size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
             size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi) (*to)[k++] = compare((*from)[j], (*from)[i]) < 0 ? (*from)[j++] : (*from)[i++];
-            while (i < mid) (*to)[k++] = (*from)[i++];
-            while (j < hi) (*to)[k++] = (*from)[j++];
+            while (i < mid && j < hi)
+                (*to)[k++] = compare((*from)[j], (*from)[i]) < 0 ? (*from)[j++] : (*from)[i++];
+            while (i < mid)
+                (*to)[k++] = (*from)[i++];
+            while (j < hi)
+                (*to)[k++] = (*from)[j++];
         }
         std::swap(from, to);
     }

@@ -32,7 +32,7 @@ private:
     // table is then rebuilt on the next lookup: a run of deletions (pruning a selection) costs one
     // rebuild, not one per deletion.
     int FindSlot(const Variant& value, size_t hash) const; // slot holding an equal value, or -1
-    void InsertPosition(int position) const;                // when no equal value is in the table
+    void InsertPosition(int position) const;               // when no equal value is in the table
     void EraseSlot(size_t slot) const;
     void RebuildIndex(size_t minCapacity = 0) const;
 

@@ -57,8 +57,8 @@ public:
     // first); an element one past the last is created. Each value replaces an earlier one. Dates are
     // written as "yyyy-mm-dd" with " hh:nn:ss[.zzz]" when they carry a time; Null and Empty as "".
     // Throws EXMLError for invalid names, mismatched lists or an index beyond the next element.
-    void SetElement(const std::string& path, const std::vector<std::string>& names, const std::vector<Variant>& values,
-                    const std::string& text, int index);
+    void SetElement(const std::string& path, const std::vector<std::string>& names,
+                    const std::vector<Variant>& values, const std::string& text, int index);
     // The attribute's text as a string variant; Null when the element or the attribute is missing.
     Variant GetElementAttr(const std::string& path, const std::string& name, int index) const;
 

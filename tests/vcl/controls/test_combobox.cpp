@@ -18,7 +18,9 @@ const std::string kYi = "\xE4\xB8\x80";    // 一
 
 // Rows are 17 pixels high on the recording metrics (15 for the text and a pixel above and below);
 // the list's border is 2 pixels.
-int RowCentre(int row, int rowHeight = 17) { return 2 + row * rowHeight + rowHeight / 2; }
+int RowCentre(int row, int rowHeight = 17) {
+    return 2 + row * rowHeight + rowHeight / 2;
+}
 
 struct ComboTest : ::testing::Test {
     TTestApplication app;
@@ -33,7 +35,8 @@ struct ComboTest : ::testing::Test {
         c->SetParent(form);
         c->SetBounds(10, 10, 145, style == csSimple ? 120 : 21);
         c->SetStyle(style);
-        for (const auto& s : items) c->Items().Add(s);
+        for (const auto& s : items)
+            c->Items().Add(s);
         c->OnChange = Note("change");
         c->OnClick = Note("click");
         c->OnDropDown = Note("dropdown");
@@ -53,7 +56,8 @@ TEST_F(ComboTest, EveryDropDownStyleChoosesByClickWithTheNotificationsInOrder) {
         SCOPED_TRACE(static_cast<int>(style));
         TComboBox* c = Make(style);
         std::vector<int> drawn;
-        c->OnDrawItem = TDrawItemEvent::FromCallable([&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); });
+        c->OnDrawItem = TDrawItemEvent::FromCallable(
+            [&](TWinControl*, int index, TRect, TOwnerDrawState) { drawn.push_back(index); });
         const int rowH = style == csOwnerDrawVariable ? 20 : 17;
         c->OnMeasureItem = TMeasureItemEvent(+[](TWinControl*, int, int& h) { h = 20; });
         log.clear();
@@ -249,7 +253,8 @@ TEST_F(ComboTest, TheChoiceFollowsItsItemThroughListChanges) {
 
 TEST_F(ComboTest, DropDownCountAndDroppedWidthSizeTheOpenList) {
     TComboBox* c = Make(csDropDownList, {});
-    for (int i = 0; i < 20; ++i) c->Items().Add("item " + std::to_string(i));
+    for (int i = 0; i < 20; ++i)
+        c->Items().Add("item " + std::to_string(i));
     EXPECT_EQ(c->DropDownCount(), 8);
     c->SetDroppedDown(true);
     EXPECT_EQ(c->ListWindow()->Height(), 8 * 17 + 4);
@@ -342,6 +347,7 @@ struct TNotifyingCombo : public TComboBox {
         seen.push_back("SetStyle");
         TComboBox::SetStyle(style);
     }
+
 protected:
     void Change() override { seen.push_back("Change " + Text()); }
     void DropDown() override {
@@ -359,8 +365,8 @@ TEST_F(ComboTest, ADescendantsNotificationsRunInTheFrameworksOrder) {
     c->SetFocus();
     PressKey(VK_UP);
     Type("x"); // replaces the chosen text, which a key choice selects
-    EXPECT_EQ(c->seen, (std::vector<std::string>{"DropDown", "CloseUp", "Click 2", "Change gamma", "Click 1", "Change beta",
-                                                 "Change x"}));
+    EXPECT_EQ(c->seen, (std::vector<std::string>{"DropDown", "CloseUp", "Click 2", "Change gamma", "Click 1",
+                                                 "Change beta", "Change x"}));
     EXPECT_EQ(log, Log{"dropdown"}); // only the inherited DropDown raised its event
 }
 
@@ -446,7 +452,8 @@ TEST_F(ComboTest, ListBoxChoosesByClickAndKeys) {
     auto* lb = new TListBox(form);
     lb->SetParent(form);
     lb->SetBounds(10, 100, 120, 4 + 3 * 17);
-    for (const char* s : {"one", "two", "three", "four", "five"}) lb->Items().Add(s);
+    for (const char* s : {"one", "two", "three", "four", "five"})
+        lb->Items().Add(s);
     lb->OnClick = Note("click");
     form->Show();
     Click(lb, 20, RowCentre(1));

@@ -77,19 +77,22 @@ TEST_F(CurrencyEditTest, DigitsTypedInsideTheNumberRegroupIt) {
         const char* text;
         int caretAfter;
     } cases[] = {
-        {1, "9", "19,234.00", 2},      // into the integer part
-        {3, "\b", "1,234.00", 1},      // Backspace after a separator takes the digit before it
-        {1, "\x7f", "134.00", 1},      // Delete steps over the separator and takes the digit after
+        {1, "9", "19,234.00", 2},       // into the integer part
+        {3, "\b", "1,234.00", 1},       // Backspace after a separator takes the digit before it
+        {1, "\x7f", "134.00", 1},       // Delete steps over the separator and takes the digit after
         {0, "\x7f\x7f\x7f", "0.00", 1}, // the emptied integer part shows 0, the caret after it
-        {1, "5", "5.00", 1},           // a digit after the lone zero replaces it
+        {1, "5", "5.00", 1},            // a digit after the lone zero replaces it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         edit->SetSelStart(c.caret);
         for (const char* k = c.keys; *k; ++k) {
-            if (*k == '\b') PressKey(VK_BACK);
-            else if (*k == '\x7f') PressKey(VK_DELETE);
-            else Type(std::string(1, *k));
+            if (*k == '\b')
+                PressKey(VK_BACK);
+            else if (*k == '\x7f')
+                PressKey(VK_DELETE);
+            else
+                Type(std::string(1, *k));
         }
         EXPECT_EQ(edit->Text(), c.text);
         EXPECT_EQ(edit->SelStart(), c.caretAfter);

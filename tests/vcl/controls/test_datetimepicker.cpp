@@ -23,7 +23,8 @@ struct PickerTest : ::testing::Test {
         dtp->SetParent(form);
         dtp->SetBounds(10, 10, 186, 21);
         dtp->SetDateTime(EncodeDate(2024, 5, 6) + EncodeTime(13, 45, 30, 0));
-        dtp->OnChange = TNotifyEvent::FromCallable([this](TObject*) { log.push_back("change " + DateTimeToStr(dtp->DateTime())); });
+        dtp->OnChange = TNotifyEvent::FromCallable(
+            [this](TObject*) { log.push_back("change " + DateTimeToStr(dtp->DateTime())); });
         dtp->OnDropDown = TNotifyEvent::FromCallable([this](TObject*) { log.push_back("dropdown"); });
         dtp->OnCloseUp = TNotifyEvent::FromCallable([this](TObject*) { log.push_back("closeup"); });
         form->Show();
@@ -64,7 +65,8 @@ TEST_F(PickerTest, ALoneApostropheFormatShowsNoText) {
     EXPECT_TRUE(canvas.Texts().empty());
     ASSERT_EQ(canvas.Of(TCanvasOp::CheckBox).size(), 1u);
     EXPECT_FALSE(canvas.Of(TCanvasOp::CheckBox)[0].checked);
-    dtp->OnChange = TNotifyEvent::FromCallable([this](TObject*) { dtp->SetFormat(dtp->Checked() ? "" : "'"); });
+    dtp->OnChange =
+        TNotifyEvent::FromCallable([this](TObject*) { dtp->SetFormat(dtp->Checked() ? "" : "'"); });
     Click(dtp, 10, 10);
     EXPECT_EQ(dtp->DisplayText(), "2024-05-06");
     EXPECT_EQ(dtp->Date(), EncodeDate(2024, 5, 6));
@@ -79,13 +81,14 @@ TEST_F(PickerTest, TheKeysStepAndTypeTheParts) {
     EXPECT_EQ(dtp->DisplayText(), "2025-05-06");
     PressKey(VK_RIGHT);
     PressKey(VK_DOWN, 0); // the month, wrapping within the year
-    for (int i = 0; i < 4; ++i) PressKey(VK_DOWN);
+    for (int i = 0; i < 4; ++i)
+        PressKey(VK_DOWN);
     EXPECT_EQ(dtp->DisplayText(), "2025-12-06");
     PressKey(VK_HOME);
     Type("2023");
     EXPECT_EQ(dtp->DisplayText(), "2023-12-06");
     EXPECT_EQ(dtp->FocusedPart(), 1); // on to the month
-    Type("1");                         // could still become 10..12: waits
+    Type("1");                        // could still become 10..12: waits
     EXPECT_EQ(dtp->DisplayText(), "2023-01-06");
     Type("1");
     EXPECT_EQ(dtp->DisplayText(), "2023-11-06");
@@ -174,7 +177,8 @@ TEST_F(PickerTest, TypedInputIsParsedOnlyWhenAllowed) {
     dtp->SetParseInput(true);
     PressKey(VK_F2);
     ASSERT_TRUE(dtp->Parsing());
-    for (int i = 0; i < 10; ++i) PressKey(VK_BACK);
+    for (int i = 0; i < 10; ++i)
+        PressKey(VK_BACK);
     Type("2023-12-25");
     PressKey(VK_RETURN);
     EXPECT_FALSE(dtp->Parsing());
@@ -209,7 +213,7 @@ TEST(MonthCalendarTest, ChoosesByClickAndKeys) {
     Click(cal, next.Left + 4, next.Top + 4);
     EXPECT_EQ(cal->ViewMonth(), 3);
     EXPECT_EQ(cal->Date(), EncodeDate(2024, 2, 10)); // looking is not choosing
-    const TRect cell = cal->CellRect(0, 5); // March 2024 begins on a Friday
+    const TRect cell = cal->CellRect(0, 5);          // March 2024 begins on a Friday
     Click(cal, cell.Left + 3, cell.Top + 3);
     EXPECT_EQ(cal->Date(), EncodeDate(2024, 3, 1));
     PressKey(VK_LEFT);

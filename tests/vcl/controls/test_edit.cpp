@@ -256,10 +256,11 @@ TEST(PublishedPropertiesTest, InputControlsPublishReadOnlyAndColorByName) {
         TControl* control;
         bool readOnly;
     } cases[] = {
-        {new TEdit(form), true},          {new TMemo(form), true},         {new TMaskEdit(form), true},
-        {new TCurrencyEdit(form), true},  {new TTreeView(form), true},     {new TComboBox(form), false},
-        {new TListBox(form), false},      {new TDateTimePicker(form), false}, {new TMonthCalendar(form), false},
-        {new TToolBar(form), false},
+        {new TEdit(form), true},           {new TMemo(form), true},
+        {new TMaskEdit(form), true},       {new TCurrencyEdit(form), true},
+        {new TTreeView(form), true},       {new TComboBox(form), false},
+        {new TListBox(form), false},       {new TDateTimePicker(form), false},
+        {new TMonthCalendar(form), false}, {new TToolBar(form), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control->ClassName());

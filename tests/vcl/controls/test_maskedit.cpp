@@ -39,7 +39,7 @@ TEST_F(MaskEditTest, TypingFillsThePositionsAndStepsOverLiterals) {
     EXPECT_EQ(edit->EditText(), "1_/25/2024");
     EXPECT_EQ(edit->SelStart(), 1);
     EXPECT_TRUE(edit->IsValid()); // "9" positions are optional
-    Type("3"); // the caret moves on past the literal
+    Type("3");                    // the caret moves on past the literal
     EXPECT_EQ(edit->EditText(), "13/25/2024");
     EXPECT_EQ(edit->SelStart(), 3);
     edit->SetSelStart(5);
@@ -58,8 +58,10 @@ TEST_F(MaskEditTest, LiteralsCaseAndBlanksFollowTheMask) {
     EXPECT_EQ(edit->EditText(), "XY-zz");
     edit->SetEditMask("CCC;1;_");
     edit->SetText("");
-    Type("\xE8\xB4\xA6" "a"); // any character, a Chinese one too
-    EXPECT_EQ(edit->EditText(), "\xE8\xB4\xA6" "a_");
+    Type("\xE8\xB4\xA6"
+         "a"); // any character, a Chinese one too
+    EXPECT_EQ(edit->EditText(), "\xE8\xB4\xA6"
+                                "a_");
 }
 
 TEST_F(MaskEditTest, RequiredPositionsMustBeFilled) {

@@ -22,7 +22,8 @@ struct ToolBarTest : ::testing::Test {
         images = new TImageList(form);
         images->SetWidth(36);
         images->SetHeight(34);
-        for (int i = 0; i < 3; ++i) images->Add(TBitmap(36, 34, 0xFF00FF00u));
+        for (int i = 0; i < 3; ++i)
+            images->Add(TBitmap(36, 34, 0xFF00FF00u));
         bar = new TToolBar(form);
         bar->SetParent(form);
         bar->SetAutoSize(true);
@@ -166,7 +167,8 @@ TEST_F(ToolBarTest, AFlatButtonUnderTheMouseShowsARaisedEdge) {
         TRecordingCanvas canvas;
         c->PaintTo(canvas);
         std::vector<TColor> colours;
-        for (const auto& r : canvas.Of(TCanvasOp::Line)) colours.push_back(r.penColor);
+        for (const auto& r : canvas.Of(TCanvasOp::Line))
+            colours.push_back(r.penColor);
         return colours;
     };
     MouseMove(view, 10, 10);

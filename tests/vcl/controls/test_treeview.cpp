@@ -34,7 +34,8 @@ struct TreeTest : ::testing::Test {
         tree = new TTreeView(form);
         tree->SetParent(form);
         tree->SetBounds(10, 10, 200, 200);
-        tree->OnCreateNodeClass = TTVCreateNodeClassEvent(+[](TCustomTreeView*, TTreeNodeClass& nodeClass) { nodeClass = &NewTreeNode<TLeafNode>; });
+        tree->OnCreateNodeClass = TTVCreateNodeClassEvent(
+            +[](TCustomTreeView*, TTreeNodeClass& nodeClass) { nodeClass = &NewTreeNode<TLeafNode>; });
         auto& items = tree->Items();
         items.BeginUpdate();
         folder = static_cast<TLeafNode*>(items.AddChild(nullptr, "folder"));
@@ -51,12 +52,15 @@ struct TreeTest : ::testing::Test {
             log.push_back("changing " + (n ? n->Text() : std::string("none")));
             allow = n && static_cast<TLeafNode*>(n)->ListFactory;
         });
-        tree->OnChange = TTVChangedEvent::FromCallable([this](TObject*, TTreeNode* n) { log.push_back("change " + (n ? n->Text() : std::string("none"))); });
+        tree->OnChange = TTVChangedEvent::FromCallable([this](TObject*, TTreeNode* n) {
+            log.push_back("change " + (n ? n->Text() : std::string("none")));
+        });
         tree->OnCollapsing = TTVCollapsingEvent::FromCallable([this](TObject*, TTreeNode* n, bool& allow) {
             log.push_back("collapsing " + n->Text());
             allow = false;
         });
-        tree->OnExpanding = TTVExpandingEvent::FromCallable([this](TObject*, TTreeNode* n, bool&) { log.push_back("expanding " + n->Text()); });
+        tree->OnExpanding = TTVExpandingEvent::FromCallable(
+            [this](TObject*, TTreeNode* n, bool&) { log.push_back("expanding " + n->Text()); });
         form->Show();
     }
     // The middle of a node's text.
@@ -132,13 +136,14 @@ TEST_F(TreeTest, RefusedCollapseKeepsTheNodeOpenByButtonKeysAndDoubleClick) {
     tree->SetSelected(leaf1);
     log.clear();
     const TPoint row = TextPoint(folder);
-    Click(tree, 13, row.y);           // the minus button
-    PressKey(VK_LEFT);                // from a leaf: to its parent, refused as a selection
-    DblClick(tree, row.x, row.y);     // on the folder's text
+    Click(tree, 13, row.y);       // the minus button
+    PressKey(VK_LEFT);            // from a leaf: to its parent, refused as a selection
+    DblClick(tree, row.x, row.y); // on the folder's text
     folder->Collapse(false);
     EXPECT_TRUE(folder->Expanded());
     EXPECT_EQ(tree->Selected(), leaf1);
-    EXPECT_EQ(log, (Log{"collapsing folder", "changing folder", "changing folder", "collapsing folder", "collapsing folder"}));
+    EXPECT_EQ(log, (Log{"collapsing folder", "changing folder", "changing folder", "collapsing folder",
+                        "collapsing folder"}));
     // Allowed, a collapse that hides the selection moves it to the collapsed node.
     tree->OnCollapsing.Clear();
     tree->OnChanging.Clear();
@@ -153,7 +158,8 @@ TEST_F(TreeTest, UpdatesClearAndDeletionLetGoOfTheSelection) {
     tree->FullExpand();
     tree->SetSelected(leaf2);
     std::vector<std::string> deleted;
-    tree->OnDeletion = TTVExpandedEvent::FromCallable([&](TObject*, TTreeNode* n) { deleted.push_back(n->Text()); });
+    tree->OnDeletion =
+        TTVExpandedEvent::FromCallable([&](TObject*, TTreeNode* n) { deleted.push_back(n->Text()); });
     log.clear();
     folder->Delete();
     EXPECT_EQ(deleted, (std::vector<std::string>{"leaf one", "leaf two", "folder"}));
@@ -163,7 +169,8 @@ TEST_F(TreeTest, UpdatesClearAndDeletionLetGoOfTheSelection) {
     auto& items = tree->Items();
     items.BeginUpdate();
     items.Clear();
-    for (int i = 0; i < 30; ++i) items.AddChild(nullptr, "n" + std::to_string(i));
+    for (int i = 0; i < 30; ++i)
+        items.AddChild(nullptr, "n" + std::to_string(i));
     items.EndUpdate();
     EXPECT_EQ(items.Count(), 30);
     EXPECT_EQ(tree->VisibleRowCount(), 12); // 196 pixels of 16-pixel rows
@@ -214,7 +221,8 @@ TEST_F(TreeTest, PaintsLinesButtonsImagesAndTheHighlightedSelection) {
     auto* images = new TImageList(form);
     images->SetWidth(16);
     images->SetHeight(16);
-    for (int i = 0; i < 4; ++i) images->Add(TBitmap(16, 16, 0xFF000000u | static_cast<uint32_t>(i)));
+    for (int i = 0; i < 4; ++i)
+        images->Add(TBitmap(16, 16, 0xFF000000u | static_cast<uint32_t>(i)));
     tree->SetImages(images);
     folder->SetImageIndex(0);
     leaf1->SetImageIndex(1);
