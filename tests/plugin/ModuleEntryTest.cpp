@@ -92,3 +92,22 @@ TEST(PluginModuleEntry, ListExportKeepsTheCallbackAndSharesOneOwner) {
     EXPECT_EQ(xml, "<param FundID=\"16\"/>");
     delete parent; // frees both frames
 }
+
+TEST(PluginModuleEntry, TheHostReachesTheInterfaceBySlotNumber) {
+    TFakeHostServices host;
+    TApplication app;
+    IModuleWindow* module = dynamic_cast<TFrmMOVRTANIK_PLUS*>(SHOW_MOVRTANIK_PLUS(nullptr, 0, nullptr));
+    ASSERT_TRUE(module);
+    // The host knows no class, only the slot order: query, add reference, release, state, reload.
+    void* const* slots = *reinterpret_cast<void* const* const*>(module);
+    using TQuery = int32_t (*)(IModuleWindow*, const TGUID&, void**);
+    using TCount = int32_t (*)(IModuleWindow*);
+    using TReload = void (*)(IModuleWindow*);
+    void* object = nullptr;
+    EXPECT_EQ(reinterpret_cast<TQuery>(slots[0])(module, IID_IModuleWindow, &object), S_OK);
+    EXPECT_EQ(object, static_cast<void*>(module));
+    EXPECT_EQ(reinterpret_cast<TCount>(slots[1])(module), -1);
+    EXPECT_EQ(reinterpret_cast<TCount>(slots[2])(module), -1);
+    EXPECT_EQ(reinterpret_cast<TCount>(slots[3])(module), 0);
+    reinterpret_cast<TReload>(slots[4])(module);
+}

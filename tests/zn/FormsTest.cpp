@@ -82,3 +82,16 @@ TEST(ZnMsgBoxForm, AnOkBoxAnswersOkHoweverItCloses) {
     EXPECT_EQ(ShowToolkitMessageBox("开始日期不能大于结束日期", "提示", 48), 1);
     EXPECT_EQ(ShowToolkitMessageBox("no handler: closed at once", "提示", 16), 1);
 }
+
+TEST(ZnMsgBoxForm, ABoxShownWhileAnotherIsOpenIsShownToo) {
+    TTestApplication app;
+    int inner = 0;
+    QueueModalHandler([&](TCustomForm&) {
+        // A handler that runs inside the first box's loop shows a box of its own.
+        QueueModalHandler([](TCustomForm&) { PressKey(VK_RETURN); });
+        inner = ShowToolkitMessageBox("获取数据失败", "获取记录", 48);
+        PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(ShowToolkitMessageBox("请确认", "确认", 1), 1);
+    EXPECT_EQ(inner, 1);
+}

@@ -54,7 +54,7 @@ void TznMsgBoxIcon::Paint(TCanvas& canvas) {
 TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const std::string& caption,
                              int flags)
     : TForm(AOwner), m_style(DecodeMsgBoxFlags(flags)) {
-    SetName("znMsgBoxForm");
+    // No name: a box shown from inside another box's loop lives beside it under the application.
     SetCaption(caption);
     SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
