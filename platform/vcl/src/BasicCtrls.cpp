@@ -208,16 +208,7 @@ void TCustomLabel::Paint(TCanvas& canvas) {
         r.Top = m_layout == tlCenter ? (client.Height() - h) / 2 : client.Height() - h;
         r.Bottom = r.Top + h;
     }
-    canvas.Font = m_font;
-    canvas.Brush.Style = TBrushStyle::bsClear;
-    if (!m_enabled) {
-        TRect shadow = r.Offset(1, 1);
-        canvas.Font.Color = clBtnHighlight;
-        canvas.DrawText(text, shadow, flags);
-        canvas.Font.Color = clBtnShadow;
-    }
-    canvas.DrawText(text, r, flags);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
+    DrawCaption(canvas, text, r, flags, m_enabled, m_font);
 }
 
 // ---- TButtonControl ----

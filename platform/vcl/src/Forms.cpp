@@ -520,45 +520,42 @@ void TFrame::SetParent(TWinControl* parent) {
     }
 }
 
-void TFrame::RegisterActionLists(TCustomForm* form) {
-    std::vector<TComponent*> stack{this};
+namespace {
+// Calls `visit` for every action list of the frame and of the frames nested in it.
+template <class F> void ForEachActionList(TFrame* frame, F visit) {
+    std::vector<TComponent*> stack{frame};
     while (!stack.empty()) {
         TComponent* owner = stack.back();
         stack.pop_back();
         for (int i = 0; i < owner->ComponentCount(); ++i) {
             TComponent* c = owner->Components(i);
-            if (auto* list = dynamic_cast<TCustomActionList*>(c)) {
-                if (list->m_form) {
-                    auto& l = list->m_form->m_actionLists;
-                    l.erase(std::remove(l.begin(), l.end(), list), l.end());
-                }
-                form->m_actionLists.push_back(list);
-                list->m_form = form;
-            } else if (dynamic_cast<TFrame*>(c)) {
+            if (auto* list = dynamic_cast<TCustomActionList*>(c))
+                visit(list);
+            else if (dynamic_cast<TFrame*>(c))
                 stack.push_back(c); // nested frames bring theirs
-            }
         }
     }
 }
+} // namespace
+
+void TFrame::RegisterActionLists(TCustomForm* form) {
+    ForEachActionList(this, [form](TCustomActionList* list) {
+        if (list->m_form) {
+            auto& l = list->m_form->m_actionLists;
+            l.erase(std::remove(l.begin(), l.end(), list), l.end());
+        }
+        form->m_actionLists.push_back(list);
+        list->m_form = form;
+    });
+}
 
 void TFrame::UnregisterActionLists() {
-    std::vector<TComponent*> stack{this};
-    while (!stack.empty()) {
-        TComponent* owner = stack.back();
-        stack.pop_back();
-        for (int i = 0; i < owner->ComponentCount(); ++i) {
-            TComponent* c = owner->Components(i);
-            if (auto* list = dynamic_cast<TCustomActionList*>(c)) {
-                if (list->m_form) {
-                    auto& l = list->m_form->m_actionLists;
-                    l.erase(std::remove(l.begin(), l.end(), list), l.end());
-                    list->m_form = nullptr;
-                }
-            } else if (dynamic_cast<TFrame*>(c)) {
-                stack.push_back(c);
-            }
-        }
-    }
+    ForEachActionList(this, [](TCustomActionList* list) {
+        if (!list->m_form) return;
+        auto& l = list->m_form->m_actionLists;
+        l.erase(std::remove(l.begin(), l.end(), list), l.end());
+        list->m_form = nullptr;
+    });
 }
 
 // ---- TScreen ----
