@@ -42,9 +42,11 @@ std::vector<TAccountSet> TZnHostServices::AccountSets() {
 }
 
 std::optional<std::string> TZnHostServices::ChooseExportFolder(const std::string&, const std::string&) {
-    std::string folder = EnsureFolder(m_paths.exportFolder);
-    if (folder.empty()) return std::nullopt;
-    return folder;
+    // There is no folder dialog, so nobody declines: a folder that cannot be made is still the
+    // choice, and the failed write tells the user why instead of the export vanishing silently.
+    if (m_paths.exportFolder.empty()) return std::nullopt;
+    EnsureFolder(m_paths.exportFolder);
+    return m_paths.exportFolder;
 }
 
 std::string TZnHostServices::PrintFolder() {

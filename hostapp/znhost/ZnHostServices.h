@@ -25,8 +25,9 @@ public:
     std::vector<TAccountSet> AccountSets() override;
     std::string IniFilename() override { return m_paths.settingsFile; }
     std::string AnsiCodePage() override { return m_codePage; }
-    // The host has no folder dialog: exports go to the configured export folder, made when missing;
-    // nullopt when it cannot be made.
+    // The host has no folder dialog: exports go to the configured export folder, made when missing.
+    // One that cannot be made is still answered, so that the write fails and says so; nullopt only
+    // when no folder is configured.
     std::optional<std::string> ChooseExportFolder(const std::string& caption,
                                                   const std::string& fileName) override;
     std::string PrintFolder() override;

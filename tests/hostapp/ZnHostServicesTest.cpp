@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "data/RowsetXml.h"
 #include "ModuleLibrary.h"
@@ -98,6 +99,17 @@ TEST_F(HostServices, ExportAndPrintFoldersAreMadeBesideTheHost) {
     EXPECT_TRUE(fs::is_directory(*folder));
     EXPECT_TRUE(fs::is_directory(services->PrintFolder()));
     EXPECT_EQ(services->IniFilename(), dir.string() + "/znhost.ini");
+}
+
+TEST_F(HostServices, AnExportFolderThatCannotBeMadeIsStillChosenSoTheWriteFailureIsShown) {
+    // A file stands where the folder should go. Answering "declined" would drop the export without
+    // a word; the chosen folder lets the writer fail and tell the user.
+    fs::create_directories(dir);
+    std::ofstream(dir / "blocked") << "x";
+    THostPaths paths{dir.string() + "/", dir.string() + "/znhost.ini", (dir / "blocked" / "export").string(),
+                     (dir / "print").string()};
+    TZnHostServices blocked(server, 2, paths, "GB18030");
+    EXPECT_EQ(blocked.ChooseExportFolder("导出", "a.xlsx"), paths.exportFolder);
 }
 
 TEST(HostModuleLibrary, LoadsThePluginOrSaysWhyNot) {
