@@ -82,8 +82,13 @@ bool TBaseListFrame::ComputeKeyFromRecordset() const {
     for (int i = 0; i < FKeyFieldList->Count(); ++i) {
         const std::string name = FKeyFieldList->Get(i);
         const TFieldDef* def = ado->FieldDefs().Find(name);
-        // A name the data set lacks fails when the node ID is read.
-        if (!def) continue;
+        // A key field the data set lacks fails the refresh with the data set's own error, also when
+        // no node ID is read yet (the first refresh, an empty list). Hidden columns have a
+        // definition but no field.
+        if (!def) {
+            (void)ado->FieldByName(name);
+            continue;
+        }
         if (def->DataType() == ftBCD ? wideBcd(name) : def->IsHidden()) return true;
     }
     return false;

@@ -158,6 +158,15 @@ TEST_F(ListFrameTest, ErrorsPassOnAfterTheCursorAndRepaintingAreRestored) {
     EXPECT_FALSE(ado->ControlsDisabled());
 }
 
+TEST_F(ListFrameTest, AMissingKeyFieldFailsEvenTheFirstRefresh) {
+    // No node ID is read yet, but deciding where keys are read from names every key field.
+    SetUpPeriodColumns();
+    frame->SetLookField("L_ZTBH;NO_SUCH");
+    Screen->SetCursor(crHandPoint);
+    EXPECT_THROW(frame->RefreshData(), EDatabaseError);
+    EXPECT_EQ(Screen->Cursor(), crHandPoint);
+}
+
 TEST_F(ListFrameTest, FreeingTheDataSetOrTheFrameLeavesNoDanglingLinks) {
     SetUpPeriodColumns();
     frame->RefreshData();
