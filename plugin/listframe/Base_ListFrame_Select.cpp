@@ -62,8 +62,10 @@ void TBaseListFrame::SetMultiSelect(bool value) {
         DBGridEh1->OnTitleClick = TDBGridClickEvent(this, &TBaseListFrame::GridTitleClick);
         DBGridEh1->OnMouseDown = TMouseEvent(this, &TBaseListFrame::GridMouseDown);
         RaiseFrozen();
+        // The current record starts the selection unless the owner refuses it, as on every path
+        // that adds a record.
         const Variant current = GetCurrentNodeID();
-        if (!current.IsNull()) m_selections->Add(current);
+        if (!current.IsNull() && CanSelect(current)) m_selections->Add(current);
     } else {
         m_selections.reset();
         if (DBGridEh1->OnTitleClick == TDBGridClickEvent(this, &TBaseListFrame::GridTitleClick))

@@ -179,6 +179,11 @@ TEST_F(MultiSelectTest, TheOwnerMayRefuseOnEveryPath) {
         TCanSelectEvent::FromCallable([&](const Variant& id, bool& can) { can = id[0].ToInt() != 3; }));
     frame->RefreshData();
     EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
+    // Switching on does not start the selection with a refused current record.
+    frame->SetMultiSelect(false);
+    ado->SetRecNo(3);
+    frame->SetMultiSelect(true);
+    EXPECT_TRUE(Selected().empty());
 }
 
 TEST_F(MultiSelectTest, SelectAllGoesInTheServersOrderAndOtherTitlesDoNothing) {
