@@ -311,8 +311,9 @@ class TScriptedBackend : public IWindowBackend {
 public:
     std::vector<std::function<void()>> script;
     size_t next = 0;
-    int shown = 0, hidden = 0, invalidated = 0, pumps = 0;
+    int shown = 0, hidden = 0, invalidated = 0, changed = 0, pumps = 0;
     void ShowForm(TCustomForm*) override { ++shown; }
+    void FormChanged(TCustomForm*) override { ++changed; }
     void HideForm(TCustomForm*) override { ++hidden; }
     void DestroyForm(TCustomForm*) override {}
     void InvalidateForm(TCustomForm*, const TRect&) override { ++invalidated; }
@@ -346,6 +347,36 @@ TEST_F(FormsTest, TheBackendDrivesTheModalLoopThroughTheSameInputPath) {
     EXPECT_LT(backend.pumps, 100);
     EXPECT_GT(idles, 0);
     delete dlg;
+}
+
+TEST_F(FormsTest, SetWindowPosRedrawsTheFrameInPlaceOrMovesSizesAndReordersAsItsFlagsAllow) {
+    TScriptedBackend backend;
+    SetWindowBackend(&backend);
+    auto* form = new TForm(Application);
+    form->SetBounds(10, 20, 300, 200);
+    auto* a = new TPanel(form);
+    a->SetParent(form);
+    a->SetBounds(0, 0, 50, 40);
+    auto* b = new TPanel(form);
+    b->SetParent(form);
+    form->Show();
+    const int changed = backend.changed, invalidated = backend.invalidated;
+    EXPECT_TRUE(SetWindowPos(form->Handle(), 0, 0, 0, 0, 0,
+                             SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_FRAMECHANGED));
+    EXPECT_EQ(form->BoundsRect(), Bounds(10, 20, 300, 200));
+    EXPECT_EQ(backend.changed, changed + 1);
+    EXPECT_GT(backend.invalidated, invalidated);
+    EXPECT_EQ(form->Controls(0), a);
+    EXPECT_TRUE(SetWindowPos(a->Handle(), HWND_TOP, 5, 6, 0, 0, SWP_NOSIZE));
+    EXPECT_EQ(a->BoundsRect(), Bounds(5, 6, 50, 40));
+    EXPECT_EQ(form->Controls(1), a);
+    EXPECT_TRUE(SetWindowPos(a->Handle(), HWND_BOTTOM, 0, 0, 70, 80, SWP_NOMOVE));
+    EXPECT_EQ(a->BoundsRect(), Bounds(5, 6, 70, 80));
+    EXPECT_EQ(form->Controls(0), a);
+    SetWindowBackend(nullptr);
+    const HWND gone = b->Handle();
+    delete b;
+    EXPECT_FALSE(SetWindowPos(gone, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE));
 }
 
 } // namespace

@@ -122,3 +122,28 @@ bool PeekMessage(TMessage& msg, HWND wnd, uint32_t msgMin, uint32_t msgMax, uint
 size_t PendingMessageCount() {
     return vclint::Queue().size();
 }
+
+bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags) {
+    TWinControl* c = FindControl(wnd);
+    if (!c) return false;
+    TAliveToken alive = c->AliveToken();
+    if ((flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) {
+        const bool move = (flags & SWP_NOMOVE) == 0, size = (flags & SWP_NOSIZE) == 0;
+        c->SetBounds(move ? x : c->Left(), move ? y : c->Top(), size ? cx : c->Width(),
+                     size ? cy : c->Height());
+        if (alive.expired()) return true;
+    }
+    if ((flags & SWP_NOZORDER) == 0 && (insertAfter == HWND_TOP || insertAfter == HWND_BOTTOM)) {
+        if (insertAfter == HWND_TOP)
+            c->BringToFront();
+        else
+            c->SendToBack();
+        if (alive.expired()) return true;
+    }
+    if (flags & SWP_FRAMECHANGED) {
+        auto* form = dynamic_cast<TCustomForm*>(c);
+        if (IWindowBackend* b = WindowBackend(); b && form && form->Visible()) b->FormChanged(form);
+        c->Invalidate();
+    }
+    return true;
+}

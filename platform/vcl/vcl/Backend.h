@@ -20,7 +20,7 @@ public:
     virtual void InvalidateForm(TCustomForm* form, const TRect& rect) = 0;
     // Paint what is invalid now (Repaint).
     virtual void UpdateForm(TCustomForm* form) {}
-    // Caption, place or size of the form changed.
+    // Caption, place, size or frame of the form changed.
     virtual void FormChanged(TCustomForm* form) {}
     // Moves real events into the application (Application->MouseInput / KeyInput / TextInput).
     // With `wait`, blocks until an event arrives or WakeUp is called. False when the user or the

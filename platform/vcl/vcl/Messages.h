@@ -251,3 +251,17 @@ size_t PendingMessageCount();
 
 // The windowed control that owns a handle, or null.
 TWinControl* FindControl(HWND wnd);
+
+// SetWindowPos flags and places in the z-order, with the Windows values.
+enum : uint32_t {
+    SWP_NOSIZE = 0x0001,
+    SWP_NOMOVE = 0x0002,
+    SWP_NOZORDER = 0x0004,
+    SWP_FRAMECHANGED = 0x0020
+};
+constexpr HWND HWND_TOP = 0;
+constexpr HWND HWND_BOTTOM = 1;
+// Moves and sizes the window (unless SWP_NOMOVE, SWP_NOSIZE) and puts it on top of or below its
+// siblings (HWND_TOP, HWND_BOTTOM; unless SWP_NOZORDER). SWP_FRAMECHANGED has it redraw with its
+// frame recomputed: a form's window backend is told. False when the handle names no window.
+bool SetWindowPos(HWND wnd, HWND insertAfter, int x, int y, int cx, int cy, uint32_t flags);

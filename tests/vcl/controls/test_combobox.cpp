@@ -122,6 +122,24 @@ TEST_F(ComboTest, KeysChooseAndOpenAndCloseTheList) {
     EXPECT_EQ(log.size(), 4u);
 }
 
+TEST_F(ComboTest, EveryStyleChoosesByArrowKeysWithTheNotificationsInOrder) {
+    const TComboBoxStyle styles[] = {csDropDown, csSimple, csDropDownList, csOwnerDrawFixed,
+                                     csOwnerDrawVariable};
+    for (TComboBoxStyle style : styles) {
+        SCOPED_TRACE(static_cast<int>(style));
+        TComboBox* c = Make(style);
+        c->SetFocus();
+        log.clear();
+        PressKey(VK_DOWN);
+        PressKey(VK_DOWN);
+        PressKey(VK_UP);
+        EXPECT_EQ(log, (Log{"click", "change", "click", "change", "click", "change"}));
+        EXPECT_EQ(c->ItemIndex(), 0);
+        EXPECT_EQ(c->Text(), "alpha");
+        delete c;
+    }
+}
+
 TEST_F(ComboTest, EnterAndEscapeGoToTheListOnlyWhileItIsOpen) {
     TComboBox* c = Make(csDropDownList);
     int okClicks = 0;
