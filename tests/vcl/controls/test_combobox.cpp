@@ -140,6 +140,30 @@ TEST_F(ComboTest, EveryStyleChoosesByArrowKeysWithTheNotificationsInOrder) {
     }
 }
 
+TEST_F(ComboTest, KeyEventsComeBeforeTheStandardHandlingAndMaySwallowTheKey) {
+    TComboBox* c = Make(csDropDown);
+    c->SetAutoComplete(false);
+    c->OnKeyDown = TKeyEvent::FromCallable([this](TObject*, Word& key, TShiftState) {
+        log.push_back("down " + std::to_string(key));
+        if (key == VK_UP) key = 0;
+    });
+    c->OnKeyPress = TKeyPressEvent::FromCallable([this](TObject*, char& key) {
+        log.push_back(std::string("press ") + key);
+        if (key == 'q') key = 0;
+    });
+    c->OnKeyUp = TKeyEvent::FromCallable(
+        [this](TObject*, Word& key, TShiftState) { log.push_back("up " + std::to_string(key)); });
+    c->SetFocus();
+    PressKey(VK_DOWN);
+    PressKey(VK_UP); // swallowed: the choice stays
+    EXPECT_EQ(c->ItemIndex(), 0);
+    Type("qa");
+    EXPECT_EQ(c->Text(), "a");
+    const std::string down = "down " + std::to_string(VK_DOWN), up = std::to_string(VK_UP);
+    EXPECT_EQ(log, (Log{down, "click", "change", "up " + std::to_string(VK_DOWN), "down " + up, "up " + up,
+                        "press q", "press a", "change"}));
+}
+
 TEST_F(ComboTest, EnterAndEscapeGoToTheListOnlyWhileItIsOpen) {
     TComboBox* c = Make(csDropDownList);
     int okClicks = 0;
