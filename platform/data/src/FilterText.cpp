@@ -45,6 +45,8 @@ bool ParseFilterDate(std::string_view text, double& value) {
         while (i < s.size() && s[i] >= '0' && s[i] <= '9')
             parts[p] = parts[p] * 10 + (s[i++] - '0');
         if (i == start || i - start > 4) return false;
+        // A two-digit year falls in 1930..2029, as the automation date conversion reads "#8/24/95#".
+        if (p == 2 && i - start <= 2) parts[2] += parts[2] < 30 ? 2000 : 1900;
         if (p < 2) {
             if (i >= s.size() || s[i] != '/') return false;
             ++i;
