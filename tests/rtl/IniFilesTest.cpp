@@ -109,6 +109,15 @@ TEST_F(IniFileTest, WriteReadRoundTripKeepsOtherLines) {
     EXPECT_EQ(FilesInDir(), 1u); // no temporary file left behind
 }
 
+TEST_F(IniFileTest, BlanksAroundNamesAreIgnoredOnWritingToo) {
+    TIniFile ini(m_file);
+    ini.WriteString(" SysInfo ", " AccountDateStep ", "1");
+    ini.WriteString(" SysInfo ", " AccountDateStep ", "2"); // the same key: replaced, not added
+    EXPECT_EQ(ini.ReadInteger("SysInfo", "AccountDateStep", 0), 2);
+    EXPECT_EQ(ini.ReadInteger(" SysInfo", "AccountDateStep ", 0), 2);
+    EXPECT_EQ(ReadBytes(), "[SysInfo]\nAccountDateStep=2\n");
+}
+
 TEST_F(IniFileTest, ChineseTextIsStoredInTheHostCodePage) {
     TIniFile ini(m_file);
     ini.WriteString("LastSelect", "FieldValue1", "短期理财");

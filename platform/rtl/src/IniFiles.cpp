@@ -182,11 +182,13 @@ bool IsKeyLine(const std::string& line, std::string& key, std::string& value) {
     return true;
 }
 
-// The lines [header, end) of the first copy of a section; false when missing.
+// The lines [header, end) of the first copy of a section; false when missing. Names are compared
+// without the blanks around them, on both sides, as the file's own names are read.
 bool FindSection(const IniDoc& doc, const std::string& section, size_t& header, size_t& end) {
+    const std::string wanted = Trim(section);
     std::string name;
     for (size_t i = 0; i < doc.text.size(); ++i) {
-        if (!IsSectionLine(doc.text[i], name) || !SameText(name, section)) continue;
+        if (!IsSectionLine(doc.text[i], name) || !SameText(name, wanted)) continue;
         header = i;
         end = i + 1;
         while (end < doc.text.size() && !IsSectionLine(doc.text[end], name))
@@ -199,9 +201,10 @@ bool FindSection(const IniDoc& doc, const std::string& section, size_t& header, 
 // Index of the first line of `ident` in the section's lines; false when missing.
 bool FindKey(const IniDoc& doc, size_t header, size_t end, const std::string& ident, size_t& at,
              std::string* value) {
+    const std::string wanted = Trim(ident);
     std::string key, v;
     for (size_t i = header + 1; i < end; ++i) {
-        if (IsKeyLine(doc.text[i], key, v) && SameText(key, ident)) {
+        if (IsKeyLine(doc.text[i], key, v) && SameText(key, wanted)) {
             at = i;
             if (value) *value = v;
             return true;
@@ -267,12 +270,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
             size_t insertAt = end;
             while (insertAt > header + 1 && Trim(doc.text[insertAt - 1]).empty())
                 --insertAt;
-            doc.InsertLine(insertAt, ident + "=" + stored);
+            doc.InsertLine(insertAt, Trim(ident) + "=" + stored);
         }
     } else {
         if (!doc.text.empty() && !Trim(doc.text.back()).empty()) doc.InsertLine(doc.text.size(), "");
-        doc.InsertLine(doc.text.size(), "[" + section + "]");
-        doc.InsertLine(doc.text.size(), ident + "=" + stored);
+        doc.InsertLine(doc.text.size(), "[" + Trim(section) + "]");
+        doc.InsertLine(doc.text.size(), Trim(ident) + "=" + stored);
     }
     Save(m_fileName, doc);
 }
