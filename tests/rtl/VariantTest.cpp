@@ -46,6 +46,7 @@ TEST(VariantEquality, AcrossKindsAndShapes) {
         {"text other date vs date", Variant("2011-12-11"), Variant::FromDate(day), false, false},
         {"text vs text case", Variant("abc"), Variant("ABC"), false, true},
         {"text vs text multibyte", Variant("账套a"), Variant("账套A"), false, true},
+        {"text date-times case", Variant("2011-12-10t10:00"), Variant("2011-12-10T10:00"), false, true},
         {"bool vs bool", Variant(true), Variant(true), true, true},
         {"true vs -1", Variant(true), Variant(-1), true, true},
         {"true vs 1", Variant(true), Variant(1), false, false},

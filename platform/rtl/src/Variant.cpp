@@ -700,21 +700,24 @@ size_t Variant::Hash(bool ignoreCase) const {
     case varOleStr:
     case varString: {
         // A text that reads as a number, date or Boolean may equal one, so it hashes as that value.
-        // Only texts whose first non-blank character could begin one are parsed.
+        // Only texts whose first non-blank character could begin one are parsed. Ignoring case,
+        // the text is read in capitals, so that texts equal but for case ("...t10:00" and
+        // "...T10:00") read alike.
+        const std::string s = ignoreCase ? UpperCase(m_str) : m_str;
         size_t first = 0;
-        while (first < m_str.size() && static_cast<unsigned char>(m_str[first]) <= 32)
+        while (first < s.size() && static_cast<unsigned char>(s[first]) <= 32)
             ++first;
-        const char c = first < m_str.size() ? m_str[first] : '\0';
+        const char c = first < s.size() ? s[first] : '\0';
         if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') {
-            const std::string t = Trim(m_str);
+            const std::string t = Trim(s);
             double d = 0;
             if (TryStrToFloat(t, d)) return HashDouble(d);
             if (auto date = TryStrToDateTime(t)) return HashDouble(*date);
         } else if (c == 't' || c == 'T' || c == 'f' || c == 'F') {
             bool b = false;
-            if (ReadsAsBool(m_str, b)) return HashDouble(b ? -1.0 : 0.0);
+            if (ReadsAsBool(s, b)) return HashDouble(b ? -1.0 : 0.0);
         }
-        return std::hash<std::string>{}(ignoreCase ? UpperCase(m_str) : m_str);
+        return std::hash<std::string>{}(s);
     }
     default:
         if (IsNumeric() || m_type == varDate || m_type == varBoolean) return HashDouble(NumericValue());
