@@ -122,6 +122,24 @@ TEST(CairoCanvas, SongTextIsSquareForChineseAndHalfWidthForLatin) {
     }
 }
 
+TEST(CairoCanvas, SmallSongDigitsKeepTheirStrokes) {
+    // Hinting the Song face to the pixel grid at 12-13 px broke digits apart: the sides of an "8"
+    // vanished for three rows and it read as a "3". Every row of a drawn "8" holds a stroke.
+    for (int height : {-12, -13}) {
+        SCOPED_TRACE(height);
+        TestSurface s(20, 24);
+        TCairoCanvas& c = s.Canvas();
+        c.Font.Name = "宋体";
+        c.Font.Height = height;
+        c.TextOut(2, 2, "8");
+        const TBitmap b = s.Bitmap();
+        const TRect glyph = InkBounds(b, Rect(0, 0, 20, 24), IsMark);
+        ASSERT_GE(glyph.Height(), -height / 2);
+        for (int y = glyph.Top; y < glyph.Bottom; ++y)
+            EXPECT_GT(MarkCount(b, Rect(0, y, 20, y + 1)), 0) << "row " << y - glyph.Top;
+    }
+}
+
 TEST(CairoCanvas, TextInkStaysInsideItsExtent) {
     TestSurface s(200, 40);
     TCairoCanvas& c = s.Canvas();
@@ -243,11 +261,15 @@ TEST(CairoCanvas, BaselinesLineUpAcrossFonts) {
     c.Font.Style = 0;
     c.TextOutBaseline(140, 40, "EHI");
     const TBitmap b = s.Bitmap();
-    const TRect small = InkBounds(b, Rect(0, 0, 55, 60)), big = InkBounds(b, Rect(55, 0, 135, 60)),
-                sans = InkBounds(b, Rect(135, 0, 200, 60));
+    // Unhinted glyphs end in a faint row; their bottoms are where any mark ends.
+    const TRect small = InkBounds(b, Rect(0, 0, 55, 60), IsMark),
+                big = InkBounds(b, Rect(55, 0, 135, 60), IsMark),
+                sans = InkBounds(b, Rect(135, 0, 200, 60), IsMark);
     EXPECT_GT(big.Height(), small.Height());
     EXPECT_LE(std::abs(small.Bottom - big.Bottom), 1);
-    EXPECT_LE(std::abs(sans.Bottom - big.Bottom), 1);
+    // The Song face draws its Latin letters about 1/20 em above the line (1-2 px at 24 px); text
+    // placed by its top instead would miss by the difference of the ascents, 7 px here.
+    EXPECT_LE(std::abs(sans.Bottom - big.Bottom), 2);
 }
 
 TEST(CairoCanvas, CheckBoxIsAClassicSunkenSquare) {

@@ -128,8 +128,8 @@ TEST(ComCtrlsSnapshot, ToolBarTreeAndPickersLookTheirPart) {
 
     // Date pickers: white fields with the date inside and a grey drop-down button.
     const TRect picker = FormRect(form->dtpEnd);
-    EXPECT_GT(InkCount(b, Rect(picker.Left + 2, picker.Top + 2, picker.Left + picker.Width() / 2,
-                               picker.Bottom - 2)),
+    EXPECT_GT(MarkCount(b, Rect(picker.Left + 2, picker.Top + 2, picker.Left + picker.Width() / 2,
+                                picker.Bottom - 2)),
               30);
     EXPECT_EQ(b.Pixel(picker.Left + picker.Width() / 2 + 8, picker.Top + 4), Argb(clWindow));
     EXPECT_EQ(b.Pixel(picker.Right - 6, picker.Top + 4), Argb(clBtnFace));
@@ -148,7 +148,7 @@ TEST(ComCtrlsSnapshot, ToolBarTreeAndPickersLookTheirPart) {
             if (form->calendar->CellDate(row, col) == EncodeDate(2024, 1, 17)) {
                 highlighted = CountPixels(b, c, [](uint32_t p) { return p == Argb(clHighlight); });
             } else if (form->calendar->CellDate(row, col) == EncodeDate(2024, 1, 18)) {
-                EXPECT_GT(InkCount(b, c), 8);
+                EXPECT_GT(MarkCount(b, c), 8);
             }
         }
     EXPECT_GT(highlighted, 20);

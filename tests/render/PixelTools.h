@@ -41,13 +41,25 @@ inline int InkCount(const TBitmap& b, const TRect& r) {
     return CountPixels(b, r, IsInk);
 }
 
-// The smallest rectangle holding every ink pixel of r; empty when there is none.
-inline TRect InkBounds(const TBitmap& b, const TRect& r) {
+// Any visible mark on a white ground, the faint edges of unhinted glyphs included; grey lines and
+// shadows count too, so only for areas that hold nothing but text.
+inline bool IsMark(uint32_t argb) {
+    return Luma(argb) < 200;
+}
+
+inline int MarkCount(const TBitmap& b, const TRect& r) {
+    return CountPixels(b, r, IsMark);
+}
+
+// The smallest rectangle holding every pixel of r for which pred holds (ink unless told); empty when
+// there is none.
+template <class Pred = bool (*)(uint32_t)>
+inline TRect InkBounds(const TBitmap& b, const TRect& r, Pred pred = IsInk) {
     TRect out{0, 0, 0, 0};
     bool any = false;
     for (int y = std::max(0, r.Top); y < std::min(b.Height(), r.Bottom); ++y)
         for (int x = std::max(0, r.Left); x < std::min(b.Width(), r.Right); ++x)
-            if (IsInk(b.Pixel(x, y))) {
+            if (pred(b.Pixel(x, y))) {
                 if (!any) out = {x, y, x + 1, y + 1};
                 out = {std::min(out.Left, x), std::min(out.Top, y), std::max(out.Right, x + 1),
                        std::max(out.Bottom, y + 1)};

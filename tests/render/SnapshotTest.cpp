@@ -69,7 +69,7 @@ TEST_F(SnapshotTest, SampleFormLooksLikeAClassicDialog) {
     const TRect amountInk = InkBounds(b, amount.Inflated(-2, -2));
     ASSERT_FALSE(amountInk.IsEmpty());
     EXPECT_GT(amountInk.Left, amount.Left + amount.Width() / 3);
-    EXPECT_GT(InkCount(b, FormRect(form->edDate).Inflated(-2, -2)), 30);
+    EXPECT_GT(MarkCount(b, FormRect(form->edDate).Inflated(-2, -2)), 30);
     // The list box is white with one highlighted row.
     const TRect list = FormRect(form->lbItems);
     EXPECT_GT(CountPixels(b, list, [](uint32_t p) { return p == Argb(clHighlight); }), 100);

@@ -12,7 +12,7 @@ typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 typedef struct _PangoFontDescription PangoFontDescription;
 
-// Screen targets hint glyphs to the pixel grid (crisp 1-pixel strokes at small sizes); print
+// Screen targets round advances and line heights to whole pixels (outlines unhinted); print
 // targets keep exact outlines and lay out at 72 dpi, one unit being one point.
 enum class TCairoTarget { Screen, Print };
 

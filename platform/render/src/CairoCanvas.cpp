@@ -75,7 +75,10 @@ TCairoCanvas::TCairoCanvas(cairo_t* cr, TSize size, TCairoTarget target)
     cairo_font_options_t* options = cairo_font_options_create();
     if (target == TCairoTarget::Screen) {
         cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+        // Outlines stay unhinted: the Song face's own hints wreck glyphs at 12-13 px (its "8"
+        // loses its waist and reads as "3", "复" loses strokes), and the light auto-hinter lifts
+        // its Latin letters off the baseline. Advances are still whole pixels.
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
         pango_cairo_context_set_resolution(m_context, 96.0);
     } else {
