@@ -156,4 +156,16 @@ TEST(PdfDocument, PagesTakeTheirOwnSizes) {
     EXPECT_NE(info.find("595 x 842"), std::string::npos) << info;
     EXPECT_NE(info.find("842 x 595"), std::string::npos) << info;
     EXPECT_NE(PageText(path, 2).find("第二页"), std::string::npos);
+    // One unit is one point: three 20-unit characters span 60 points of the page (pango's 96 dpi
+    // would make them 80).
+    const std::string words = Shell("pdftotext -bbox -f 1 -l 1 " + Quote(path) + " - 2>/dev/null");
+    const size_t at = words.find("<word xMin=");
+    ASSERT_NE(at, std::string::npos) << words;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    ASSERT_EQ(std::sscanf(words.c_str() + at, "<word xMin=\"%lf\" yMin=\"%lf\" xMax=\"%lf\" yMax=\"%lf\"",
+                          &xMin, &yMin, &xMax, &yMax),
+              4);
+    EXPECT_NEAR(xMin, 50, 0.5);
+    EXPECT_NEAR(xMax - xMin, 60, 0.5);
+    EXPECT_NEAR(yMax - yMin, 20, 1.5);
 }
