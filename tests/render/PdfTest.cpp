@@ -8,6 +8,7 @@
 
 #include "PixelTools.h"
 #include "render/PrintTable.h"
+#include "render/Snapshot.h"
 
 namespace {
 
@@ -88,6 +89,41 @@ TEST(PrintTable, A150RowGridFillsThreeA4Pages) {
     EXPECT_EQ(last.find("YZQ1001"), std::string::npos);
     EXPECT_NE(last.find("第 3 页 / 共 3 页"), std::string::npos);
     EXPECT_NE(last.find("15000.00"), std::string::npos);
+}
+
+TEST(PrintTable, CellsInDifferentFontsShareTheRowsBaseline) {
+    TPrintTable table;
+    table.Columns = {Col("", 80), Col("", 120)};
+    table.Columns[1].Font = TFont{"宋体", -18, 0, clBlack, GB2312_CHARSET};
+    TPrintRow row;
+    row.Cells = {"EHI", "EHI"};
+    table.Rows.push_back(row);
+    TPrintOptions options;
+    options.PageNumberFormat.clear();
+    options.PageSize = {300, 140};
+    const std::string pdf = (rt::OutputDir() / "baseline.pdf").string();
+    ASSERT_TRUE(PrintTableToPdf(table, pdf, options).Ok);
+    // Four pixels to the point.
+    const std::string png = (rt::OutputDir() / "baseline").string();
+    Shell("pdftoppm -png -r 288 -singlefile " + Quote(pdf) + " " + Quote(png) + " 2>/dev/null");
+    const TBitmap page = LoadBitmapFromPng(png + ".png");
+    ASSERT_FALSE(page.Empty());
+    // The lowest row of text ink inside a column, passing over the grid lines that cross it.
+    auto textBottom = [&](int left, int width) {
+        const int l = 4 * left + 12, r = 4 * (left + width) - 12;
+        int bottom = -1;
+        for (int y = 0; y < page.Height(); ++y) {
+            const int ink = rt::InkCount(page, Rect(l, y, r, y + 1));
+            if (ink > 0 && ink < r - l) bottom = y;
+        }
+        return bottom;
+    };
+    const int small = textBottom(36, 80), large = textBottom(36 + 80, 120);
+    ASSERT_GT(small, 0);
+    ASSERT_GT(large, 0);
+    // Within a point (the Song face's Latin letters sit 1/20 em above the line); tops aligned
+    // instead would differ by some 8 points.
+    EXPECT_LE(std::abs(small - large), 4);
 }
 
 TEST(PrintTable, RowsSplitAtThePageCapacity) {
