@@ -113,3 +113,36 @@ TEST_F(SnapshotTest, AnUnwritablePathIsReported) {
     EXPECT_FALSE(SnapshotToPng(*form, "/nonexistent-dir/form.png", &error));
     EXPECT_FALSE(error.empty());
 }
+
+TEST_F(SnapshotTest, RadioButtonsAreRoundWithADotWhenChosen) {
+    TSampleForm* form = NewForm<TSampleForm>(app.App());
+    form->Show();
+    const TBitmap b = SnapshotToBitmap(*form);
+    // Each 12 x 12 button stands at the left of its place, centred vertically: radio buttons
+    // (rbMonth chosen) and the radio group's items (the first chosen).
+    auto circle = [](const TRect& place) {
+        return Bounds(place.Left, place.Top + (place.Height() - 12) / 2, 12, 12);
+    };
+    const TRect group = FormRect(form->rgMode);
+    const TRect first = form->rgMode->ItemRect(0).Offset(group.Left, group.Top),
+                second = form->rgMode->ItemRect(1).Offset(group.Left, group.Top);
+    const struct {
+        TRect c;
+        bool chosen;
+    } cases[] = {{circle(FormRect(form->rbMonth)), true},
+                 {circle(FormRect(form->rbWeek)), false},
+                 {circle(first), true},
+                 {circle(second), false}};
+    for (const auto& [c, chosen] : cases) {
+        SCOPED_TRACE(testing::Message() << "button at " << c.Left << "," << c.Top);
+        // Round: the corners keep the face, the middle of each edge is outlined.
+        EXPECT_EQ(b.Pixel(c.Left, c.Top), Argb(clBtnFace));
+        EXPECT_EQ(b.Pixel(c.Right - 1, c.Bottom - 1), Argb(clBtnFace));
+        EXPECT_LT(Luma(b.Pixel(c.Left, c.Top + 6)), 200);
+        // A dark dot in the middle of the chosen one; white there in the other.
+        if (chosen)
+            EXPECT_LT(Luma(b.Pixel(c.Left + 6, c.Top + 6)), 60);
+        else
+            EXPECT_EQ(b.Pixel(c.Left + 6, c.Top + 6), Argb(clWindow));
+    }
+}

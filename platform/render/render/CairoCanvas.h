@@ -28,6 +28,7 @@ public:
     void FillRect(const TRect& r) override;
     void FrameRect(const TRect& r) override;
     void Rectangle(const TRect& r) override;
+    void Ellipse(const TRect& r) override;
     void LineTo(int x, int y) override;
     TSize TextExtent(const std::string& text) override;
     void TextOut(int x, int y, const std::string& text) override;

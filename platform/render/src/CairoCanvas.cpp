@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "render/FontMap.h"
 
@@ -158,6 +159,27 @@ void TCairoCanvas::Rectangle(const TRect& r) {
     cairo_rectangle(m_cr, r.Left + o.x + half, r.Top + o.y + half, r.Width() - pw, r.Height() - pw);
     cairo_stroke(m_cr);
     cairo_set_dash(m_cr, nullptr, 0, 0);
+}
+
+void TCairoCanvas::Ellipse(const TRect& r) {
+    if (r.IsEmpty()) return;
+    const TPoint o = Origin();
+    const int pw = Pen.Style == TPenStyle::psClear ? 0 : std::max(1, Pen.Width);
+    // The outline lies inside r, as with Rectangle: the path runs pw / 2 inside its edges.
+    const double half = pw / 2.0;
+    const double rx = r.Width() / 2.0 - half, ry = r.Height() / 2.0 - half;
+    if (rx <= 0 || ry <= 0) return;
+    cairo_save(m_cr);
+    cairo_translate(m_cr, r.Left + o.x + r.Width() / 2.0, r.Top + o.y + r.Height() / 2.0);
+    cairo_scale(m_cr, rx, ry);
+    cairo_arc(m_cr, 0, 0, 1, 0, 2 * std::numbers::pi);
+    cairo_restore(m_cr);
+    if (Brush.Style != TBrushStyle::bsClear && SetColor(Brush.Color)) cairo_fill_preserve(m_cr);
+    if (pw > 0 && SetColor(Pen.Color)) {
+        cairo_set_line_width(m_cr, pw);
+        cairo_stroke(m_cr);
+    }
+    cairo_new_path(m_cr);
 }
 
 void TCairoCanvas::LineTo(int x, int y) {

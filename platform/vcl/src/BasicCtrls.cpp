@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Internal.h"
+#include "StdInternal.h"
 #include "vcl/ActnList.h"
 #include "vcl/Backend.h"
 
@@ -408,15 +409,7 @@ void TRadioButton::Paint(TCanvas& canvas) {
     const TRect client = ClientRect();
     canvas.Brush.Color = m_color;
     canvas.FillRect(client);
-    const int top = (client.Height() - 12) / 2;
-    const TRect circle = Bounds(0, top, 12, 12);
-    canvas.Brush.Color = m_enabled ? clWindow : clBtnFace;
-    canvas.Pen.Color = clBtnShadow;
-    canvas.Rectangle(circle);
-    if (m_checked) {
-        canvas.Brush.Color = m_enabled ? clWindowText : clGrayText;
-        canvas.FillRect(circle.Inflated(-3, -3));
-    }
+    vclstd::RadioButtonMark(canvas, 0, (client.Height() - 12) / 2, m_checked, m_enabled);
     DrawCaption(canvas, GetText(), Rect(17, 0, client.Right, client.Bottom),
                 DT_LEFT | DT_VCENTER | DT_SINGLELINE, m_enabled, m_font);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Internal.h"
+#include "StdInternal.h"
 #include "vcl/Backend.h"
 
 namespace {
@@ -310,14 +311,7 @@ void TCustomRadioGroup::Paint(TCanvas& canvas) {
     canvas.Font = m_font;
     for (int i = 0; i < static_cast<int>(m_items.size()); ++i) {
         const TRect r = ItemRect(i);
-        const TRect circle = Bounds(r.Left, r.Top + (r.Height() - 12) / 2, 12, 12);
-        canvas.Brush.Color = m_enabled ? clWindow : clBtnFace;
-        canvas.Pen.Color = clBtnShadow;
-        canvas.Rectangle(circle);
-        if (i == m_itemIndex) {
-            canvas.Brush.Color = m_enabled ? clWindowText : clGrayText;
-            canvas.FillRect(circle.Inflated(-3, -3));
-        }
+        vclstd::RadioButtonMark(canvas, r.Left, r.Top + (r.Height() - 12) / 2, i == m_itemIndex, m_enabled);
         TRect text = Rect(r.Left + 17, r.Top, r.Right, r.Bottom);
         canvas.Font.Color = m_enabled ? m_font.Color : clGrayText;
         canvas.Brush.Style = TBrushStyle::bsClear;

@@ -27,6 +27,10 @@ void TRecordingCanvas::Rectangle(const TRect& r) {
     Records.push_back(Make(TCanvasOp::Rectangle, r));
 }
 
+void TRecordingCanvas::Ellipse(const TRect& r) {
+    Records.push_back(Make(TCanvasOp::Ellipse, r));
+}
+
 void TRecordingCanvas::LineTo(int x, int y) {
     TCanvasRecord rec = Make(TCanvasOp::Line, Rect(m_penPos.x, m_penPos.y, x, y));
     const TPoint o = m_states.back().origin;

@@ -43,6 +43,18 @@ void ArrowSide(TCanvas& canvas, const TRect& r, bool left, TColor color) {
     }
 }
 
+void RadioButtonMark(TCanvas& canvas, int x, int y, bool checked, bool enabled) {
+    const TRect circle = Bounds(x, y, 12, 12);
+    canvas.Brush.Color = enabled ? clWindow : clBtnFace;
+    canvas.Pen.Color = clBtnShadow;
+    canvas.Ellipse(circle);
+    if (!checked) return;
+    const TColor dot = enabled ? clWindowText : clGrayText;
+    canvas.Brush.Color = dot;
+    canvas.Pen.Color = dot;
+    canvas.Ellipse(circle.Inflated(-3, -3));
+}
+
 void CentredText(TCanvas& canvas, const TRect& r, const std::string& text) {
     TRect box = r;
     const TBrushStyle old = canvas.Brush.Style;

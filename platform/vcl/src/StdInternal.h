@@ -25,6 +25,8 @@ void DropDownButton(TCanvas& canvas, const TRect& r, bool pressed, bool enabled,
 void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color);
 // A filled triangle pointing left (or right), centred in r.
 void ArrowSide(TCanvas& canvas, const TRect& r, bool left, TColor color);
+// The round 12 x 12 button of a radio button or radio group item at (x, y), with a dot when chosen.
+void RadioButtonMark(TCanvas& canvas, int x, int y, bool checked, bool enabled);
 // Text centred in r on one line, in the canvas's font, background left as it is.
 void CentredText(TCanvas& canvas, const TRect& r, const std::string& text);
 

@@ -202,6 +202,8 @@ public:
     virtual void FrameRect(const TRect& r) = 0;
     // Outline with the pen, filled with the brush.
     virtual void Rectangle(const TRect& r) = 0;
+    // The ellipse inscribed in r, outlined with the pen and filled with the brush.
+    virtual void Ellipse(const TRect& r) = 0;
     void MoveTo(int x, int y) { m_penPos = {x, y}; }
     // A line with the pen from the pen position to (x, y), excluding the end point.
     virtual void LineTo(int x, int y) = 0;

@@ -10,6 +10,7 @@ enum class TCanvasOp : uint8_t {
     FillRect,
     FrameRect,
     Rectangle,
+    Ellipse,
     Line,
     TextOut,
     DrawText, // the call itself: rect = the given rectangle, flags
@@ -44,6 +45,7 @@ public:
     void FillRect(const TRect& r) override;
     void FrameRect(const TRect& r) override;
     void Rectangle(const TRect& r) override;
+    void Ellipse(const TRect& r) override;
     void LineTo(int x, int y) override;
     // An ASCII character is ceil(h / 2) wide and any other character h wide, h being the font's
     // pixel height; a line is h + 3 high.
