@@ -7,45 +7,13 @@
 
 #include <xlsxwriter.h>
 
-namespace {
+#include "rtl/Utf8.h"
 
-// Length of the UTF-8 sequence starting at text[i], or 0 when it is not a valid one.
-size_t Utf8Length(const std::string& text, size_t i) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = b(i);
-    size_t n;
-    uint32_t cp;
-    if (c < 0x80) return 1;
-    if (c >= 0xC2 && c <= 0xDF)
-        n = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF)
-        n = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4)
-        n = 4, cp = c & 0x07;
-    else
-        return 0;
-    if (i + n > text.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-        (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-        return 0;
-    return n;
-}
+namespace {
 
 // Valid UTF-8 of at most `maxBytes`, invalid bytes replaced by U+FFFD, cut at a character boundary.
 std::string CleanUtf8(const std::string& text, size_t maxBytes) {
-    std::string out;
-    for (size_t i = 0; i < text.size();) {
-        const size_t n = Utf8Length(text, i);
-        const std::string piece = n ? text.substr(i, n) : std::string("\xEF\xBF\xBD");
-        if (out.size() + piece.size() > maxBytes) break;
-        out += piece;
-        i += n ? n : 1;
-    }
-    return out;
+    return Utf8TruncateBytes(Utf8Sanitize(text), maxBytes);
 }
 
 // Excel's day numbers agree with TDateTime from 1 March 1900 on; before that Excel counts a
@@ -184,8 +152,8 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
 std::string SafeFileName(const std::string& name, const std::string& fallback) {
     std::string out;
     for (size_t i = 0; i < name.size();) {
-        const size_t n = Utf8Length(name, i);
-        if (n == 0) {
+        const size_t n = Utf8CharLen(name, i);
+        if (n == 1 && static_cast<unsigned char>(name[i]) >= 0x80) { // not UTF-8
             out += '_';
             ++i;
             continue;
