@@ -24,11 +24,14 @@ TznpCommonCalendar::TznpCommonCalendar(TComponent* AOwner) : TDateTimePicker(AOw
     TDateTimePicker::SetDateTime(::Date());
 }
 
+void TznpCommonCalendar::ShowTextAgain() {
+    if (!m_empty) return;
+    m_empty = false;
+    SetFormat(m_savedFormat);
+}
+
 void TznpCommonCalendar::HoldAgain() {
-    if (m_empty) {
-        m_empty = false;
-        SetFormat(m_savedFormat);
-    }
+    ShowTextAgain();
     if (ShowCheckbox() && !Checked()) SetChecked(true);
 }
 
@@ -58,10 +61,7 @@ void TznpCommonCalendar::SetDateValue(const Variant& value) {
 
 void TznpCommonCalendar::Change() {
     // A cleared check box is the user's "no date"; any other change means a date is held again.
-    if (m_empty) {
-        m_empty = false;
-        SetFormat(m_savedFormat);
-    }
+    ShowTextAgain();
     TDateTimePicker::Change();
 }
 

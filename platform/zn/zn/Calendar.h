@@ -31,6 +31,8 @@ protected:
     void Change() override;
 
 private:
+    // Ends the emptied text that a Null DateValue without a check box shows.
+    void ShowTextAgain();
     void HoldAgain();
     bool m_empty{false};
     std::string m_savedFormat; // the picture while the text is emptied
