@@ -1,6 +1,7 @@
 #include "Calendar.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace znserver {
 
@@ -42,6 +43,15 @@ bool ValidTime(std::string_view text) {
 }
 
 } // namespace
+
+sys_seconds LocalNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    Day day{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
+            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+    return sys_seconds{day} + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+}
 
 std::string DayToText(Day day) {
     year_month_day ymd{day};

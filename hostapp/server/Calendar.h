@@ -22,6 +22,9 @@ std::string DateTimeToRowsetText(std::chrono::sys_seconds value);
 // Anything else, or a day that does not exist, gives nothing.
 std::optional<Day> ParseDay(std::string_view text);
 
+// The wall clock, read as local time, to the second.
+std::chrono::sys_seconds LocalNow();
+
 // The same day `months` months later; a day past the end of the target month becomes its last day.
 Day AddMonths(Day day, int months);
 bool IsWeekend(Day day);

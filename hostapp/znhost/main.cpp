@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -109,15 +108,6 @@ std::string BesideHost(const std::string& folder, const std::string& name) {
     return folder + name;
 }
 
-znserver::Day LocalToday() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    using namespace std::chrono;
-    return sys_days{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
-                    day{static_cast<unsigned>(local.tm_mday)}};
-}
-
 void WriteGridColors(TSharedBlock& block) {
     auto* bytes = static_cast<uint8_t*>(block.Data());
     for (const auto& c : kGridColors)
@@ -155,7 +145,9 @@ int Run(const TOptions& options) {
     std::unique_ptr<znserver::TBusinessServer> server;
     try {
         server = std::make_unique<znserver::TBusinessServer>(database);
-        if (server->IsEmpty()) znserver::SeedDemoData(*server, LocalToday(), false);
+        if (server->IsEmpty())
+            znserver::SeedDemoData(*server, std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
+                                   false);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
         return 1;
