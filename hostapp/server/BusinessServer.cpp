@@ -1,7 +1,6 @@
 #include "BusinessServer.h"
 
 #include <algorithm>
-#include <ctime>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
@@ -58,6 +57,18 @@ std::optional<int> ParseNumber(std::string_view text) {
     }
     if (value <= 0) return std::nullopt;
     return value;
+}
+
+// The pieces between commas, empty ones included ("1,,2" has three).
+std::vector<std::string> SplitCommas(std::string_view text) {
+    std::vector<std::string> pieces;
+    for (size_t pos = 0;;) {
+        size_t comma = text.find(',', pos);
+        pieces.emplace_back(
+            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
+        if (comma == std::string_view::npos) return pieces;
+        pos = comma + 1;
+    }
 }
 
 const std::vector<RecordsetField>& PeriodColumns() {
@@ -297,13 +308,7 @@ sys_seconds TBusinessServer::DatabaseDate() {
     if (q.Step()) {
         if (std::optional<sys_seconds> fixed = TextToSeconds(q.Text(0))) return *fixed;
     }
-    // The server's wall clock, read as local time.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    Day day{year{local.tm_year + 1900} / month{static_cast<unsigned>(local.tm_mon + 1)} /
-            std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-    return sys_seconds{day} + hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+    return LocalNow();
 }
 
 void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
@@ -401,18 +406,12 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     std::string fundText = params.Text("FundID");
     if (fundText.empty()) return Refuse("未指定账套");
     std::set<int> numbers;
-    size_t pos = 0;
-    while (pos <= fundText.size()) {
-        size_t comma = fundText.find(',', pos);
-        std::string piece =
-            fundText.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    for (const std::string& piece : SplitCommas(fundText)) {
         std::optional<int> number = ParseNumber(piece);
         if (!number) return Refuse("账套编号无效：" + Trim(piece));
         if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
         if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
         numbers.insert(*number);
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
     }
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", false);
     if (!begin.error.empty()) return Refuse(begin.error);
@@ -534,17 +533,12 @@ TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) 
     if (text.empty()) return Refuse("未指定账套");
     RecordsetPtr table = Recordset::Create({IntegerColumn("l_ztbh"), TextColumn("vc_code", 20),
                                             TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t comma = text.find(',', pos);
-        std::string piece = text.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+    for (const std::string& piece : SplitCommas(text)) {
         std::optional<int> number = ParseNumber(piece);
         if (!number) return Refuse("账套编号无效：" + Trim(piece));
         // Names of sets the user may not see stay out of the answer, as unknown ones do.
         if (std::optional<TAccountSet> s = FindAccountSet(*number); s && CanSee(userId, *number))
             table->AppendRow({Variant(s->number), Variant(s->code), Variant(s->name), Variant(s->type)});
-        if (comma == std::string::npos) break;
-        pos = comma + 1;
     }
     return Rows(table);
 }
