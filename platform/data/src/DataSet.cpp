@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data/DB.h"
+#include "rtl/SysUtils.h"
 #include "ValueText.h"
 
 using namespace data_internal;
@@ -368,8 +369,8 @@ std::optional<int> TDataSet::InternalLocate(const std::vector<std::string>& fiel
             if (VarIsClear(key) || VarIsClear(v))
                 all = VarIsClear(key) && VarIsClear(v);
             else if (partial && v.IsStr() && key.IsStr())
-                all = ci ? StartsWithFolded(v.ToString(), key.ToString())
-                         : v.ToString().starts_with(key.ToString());
+                all =
+                    ci ? StartsText(key.ToString(), v.ToString()) : v.ToString().starts_with(key.ToString());
             else
                 all = v.Equals(key, ci);
         }

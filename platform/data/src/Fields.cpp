@@ -95,7 +95,7 @@ const TFieldDef& TFieldDefs::Items(int index) const {
 
 int TFieldDefs::IndexOf(const std::string& name) const {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (EqualsFolded(m_items[i].Name(), name)) return static_cast<int>(i);
+        if (SameText(m_items[i].Name(), name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -373,7 +373,7 @@ TField* TFields::Fields(int index) const {
 
 TField* TFields::FindField(const std::string& name) const {
     for (const auto& f : m_items)
-        if (EqualsFolded(f->FieldName(), name)) return f.get();
+        if (SameText(f->FieldName(), name)) return f.get();
     return nullptr;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtl/SysUtils.h"
+
 namespace data_internal {
 
 namespace {
@@ -248,7 +250,7 @@ struct FilterExpr {
 namespace {
 
 bool IsKeyword(const Token& t, std::string_view word) {
-    return t.kind == Tok::Word && EqualsFolded(t.text, word);
+    return t.kind == Tok::Word && SameText(t.text, word);
 }
 
 const char* OpText(CmpOp op) {
@@ -382,7 +384,7 @@ private:
             if (column.kind != Kind::String)
                 m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
             if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
-            c.s = FoldedCopy(value.text);
+            c.s = LowerCase(value.text);
             return c;
         }
         auto mismatch = [&](const std::string& shown) {
@@ -437,7 +439,7 @@ private:
             }
             break;
         case Kind::String:
-            c.s = FoldedCopy(value.kind == Tok::Date ? FormatIsoDate(value.date) : value.text);
+            c.s = LowerCase(value.kind == Tok::Date ? FormatIsoDate(value.date) : value.text);
             break;
         case Kind::Bytes:
             m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
@@ -564,9 +566,9 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
         if (key.column < 0) lex.Fail("field '" + name + "' not found", field.pos);
         Token t = lex.Next();
         if (t.kind == Tok::Word) {
-            if (EqualsFolded(t.text, "asc"))
+            if (SameText(t.text, "asc"))
                 key.descending = false;
-            else if (EqualsFolded(t.text, "desc"))
+            else if (SameText(t.text, "desc"))
                 key.descending = true;
             else
                 lex.Fail("ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);

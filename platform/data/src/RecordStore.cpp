@@ -224,13 +224,13 @@ void RecordStore::Init(std::vector<RecordsetField> f) {
                            std::to_string(field.type));
         c.type = field.type;
         // Two columns of one name (a join may give them) stay apart; lookups by name find the first.
-        byName.emplace(FoldedCopy(field.name), static_cast<int>(i));
+        byName.emplace(LowerCase(field.name), static_cast<int>(i));
         columns.push_back(std::move(c));
     }
 }
 
 int RecordStore::FieldIndex(std::string_view name) const {
-    std::string key = FoldedCopy(name);
+    std::string key = LowerCase(name);
     auto it = byName.find(key);
     return it == byName.end() ? -1 : it->second;
 }
@@ -620,7 +620,7 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
             break;
         case Kind::String:
             k.s = SearchText(value);
-            if (caseInsensitive) k.s = FoldedCopy(k.s);
+            if (caseInsensitive) k.s = LowerCase(k.s);
             break;
         case Kind::Bytes:
             if (value.IsArray()) {
@@ -657,8 +657,8 @@ bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool ca
         return CompareDecimal(c.decs[row], key.dec) == 0;
     case Kind::String: {
         std::string_view s = c.Str(row);
-        if (partial) return caseInsensitive ? StartsWithFolded(s, key.s) : s.starts_with(key.s);
-        return caseInsensitive ? EqualsFolded(s, key.s) : s == key.s;
+        if (partial) return caseInsensitive ? StartsText(key.s, s) : s.starts_with(key.s);
+        return caseInsensitive ? SameText(s, key.s) : s == key.s;
     }
     case Kind::Bytes:
         return c.Str(row) == key.s;

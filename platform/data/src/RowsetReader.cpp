@@ -8,6 +8,7 @@
 #include "data/RowsetXml.h"
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
+#include "rtl/SysUtils.h"
 
 using namespace data_internal;
 
@@ -31,7 +32,7 @@ ERowsetError::ERowsetError(const std::string& what, std::ptrdiff_t offset, int l
 namespace {
 
 bool SameUri(std::string_view a, std::string_view b) {
-    return EqualsFolded(a, b);
+    return SameText(a, b);
 }
 
 std::string_view PrefixOf(std::string_view qname) {
@@ -244,10 +245,10 @@ private:
             return AttrNs(type, ns, local);
         };
         std::string dtType = facet(kRowsetDataTypeNs, "type") ? facet(kRowsetDataTypeNs, "type") : "";
-        std::string dbType = facet(kRowsetNs, "dbtype") ? FoldedCopy(facet(kRowsetNs, "dbtype")) : "";
+        std::string dbType = facet(kRowsetNs, "dbtype") ? LowerCase(facet(kRowsetNs, "dbtype")) : "";
         bool fixed = FlagValue(facet(kRowsetNs, "fixedlength"));
         bool isLong = FlagValue(facet(kRowsetNs, "long"));
-        f.type = TypeCode(FoldedCopy(TrimBlanks(dtType)), dbType, fixed, isLong);
+        f.type = TypeCode(LowerCase(TrimBlanks(dtType)), dbType, fixed, isLong);
         if (f.type == adEmpty)
             Fail("Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.offset_debug(),
                  0, f.name);

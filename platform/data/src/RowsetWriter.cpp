@@ -4,6 +4,7 @@
 #include "data/RowsetXml.h"
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
+#include "rtl/SysUtils.h"
 
 using namespace data_internal;
 
@@ -62,7 +63,7 @@ bool IsXmlName(std::string_view name) {
     if (!start(static_cast<unsigned char>(name[0]))) return false;
     for (char c : name.substr(1))
         if (!rest(static_cast<unsigned char>(c))) return false;
-    return !StartsWithFolded(name, "xml");
+    return !StartsText("xml", name);
 }
 
 const char* DbTypeOf(int type) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rtl/SysUtils.h"
+
 namespace data_internal {
 
 namespace {
@@ -213,11 +215,11 @@ bool ParseCurrency(std::string_view text, int64_t& raw) {
 }
 
 bool ParseBool(std::string_view text, bool& value) {
-    if (text == "1" || text == "-1" || EqualsFolded(text, "true")) {
+    if (text == "1" || text == "-1" || SameText(text, "true")) {
         value = true;
         return true;
     }
-    if (text == "0" || EqualsFolded(text, "false")) {
+    if (text == "0" || SameText(text, "false")) {
         value = false;
         return true;
     }
@@ -395,13 +397,6 @@ int CompareDecimal(const Decimal& a, const Decimal& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-bool EqualsFolded(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-    return true;
-}
-
 int CompareFolded(std::string_view a, std::string_view b) {
     size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
@@ -410,17 +405,6 @@ int CompareFolded(std::string_view a, std::string_view b) {
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && EqualsFolded(text.substr(0, prefix.size()), prefix);
-}
-
-std::string FoldedCopy(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        c = FoldAscii(c);
-    return out;
 }
 
 } // namespace data_internal

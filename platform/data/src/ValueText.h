@@ -84,9 +84,7 @@ Decimal NormaliseDecimal(Decimal value);
 inline char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-bool EqualsFolded(std::string_view a, std::string_view b);
+// Letters fold to lower case; CompareText folds to upper, which orders "_" and "[" differently.
 int CompareFolded(std::string_view a, std::string_view b);
-bool StartsWithFolded(std::string_view text, std::string_view prefix);
-std::string FoldedCopy(std::string_view text);
 
 } // namespace data_internal
