@@ -13,42 +13,39 @@ namespace {
 const char* const kStateKeys = "0,1,2,3,4,5";
 const char* const kStateLabels = "未复核,复核,新增,修改,删除,作废";
 
+// A node ID from the values `read` gives for key field names: the one value of a single key field
+// (named by `lookField`), or an array of the values of `keys` in their order.
+template <class Read> Variant KeyValues(const std::string& lookField, const TStringList& keys, Read read) {
+    const int n = keys.Count();
+    if (n == 1) return read(lookField);
+    Variant id = Variant::Array(0, n - 1);
+    for (int i = 0; i < n; ++i)
+        id.At(i) = read(keys.Get(i));
+    return id;
+}
+
 } // namespace
 
 // ---- node IDs ----
 
 Variant TBaseListFrame::ReadNodeID(TDataSet* DataSet) const {
     if (!DataSet) return Variant::Null();
-    const int n = FKeyFieldList->Count();
-    if (n == 1) return DataSet->FieldByName(FLookField)->Value();
-    Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i)
-        id.At(i) = DataSet->FieldByName(FKeyFieldList->Get(i))->Value();
-    return id;
+    return KeyValues(FLookField, *FKeyFieldList,
+                     [&](const std::string& name) { return DataSet->FieldByName(name)->Value(); });
 }
 
 Variant TBaseListFrame::ReadNodeID(const Recordset& RS) const {
-    const int n = FKeyFieldList->Count();
-    if (n == 1) return TpsADOData::GetFieldValue(RS, FLookField);
-    Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i)
-        id.At(i) = TpsADOData::GetFieldValue(RS, FKeyFieldList->Get(i));
-    return id;
+    return KeyValues(FLookField, *FKeyFieldList,
+                     [&](const std::string& name) { return TpsADOData::GetFieldValue(RS, name); });
 }
 
 Variant TBaseListFrame::NodeIDAt(const Recordset& rs, int position) const {
     // The same values TpsADOData::GetFieldValue reads at that position, without moving a cursor.
-    auto column = [&](const std::string& name) {
+    return KeyValues(FLookField, *FKeyFieldList, [&](const std::string& name) {
         const int index = rs.FieldIndex(name);
         if (index < 0) throw ERecordsetError("Field '" + name + "' not found in the recordset");
-        return index;
-    };
-    const int n = FKeyFieldList->Count();
-    if (n == 1) return rs.ValueAt(position, column(FLookField));
-    Variant id = Variant::Array(0, n - 1);
-    for (int i = 0; i < n; ++i)
-        id.At(i) = rs.ValueAt(position, column(FKeyFieldList->Get(i)));
-    return id;
+        return rs.ValueAt(position, index);
+    });
 }
 
 Variant TBaseListFrame::GetCurrentNodeID() {
