@@ -252,8 +252,7 @@ void TBaseListFrame::SetLookField(const std::string& value) {
     if (!text.empty() && text.front() == ';') text.erase(0, 1);
     if (!text.empty() && text.back() == ';') text.pop_back();
     FLookField = text;
-    FKeyFieldList->Clear();
-    FKeyFieldList->AddStrings(SplitDelimitedText(text, ';'));
+    FKeyFieldList->SetDelimitedText(text);
 }
 
 // ---- refresh ----
