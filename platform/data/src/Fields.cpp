@@ -286,7 +286,7 @@ Variant TBCDField::GetAsVariant() const {
 
 std::string TBCDField::GetAsString() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? std::string() : FormatCurrency(ToCurrencyRounded(*this, v).raw);
+    return VarIsClear(v) ? std::string() : ToCurrencyRounded(*this, v).ToString();
 }
 
 double TBCDField::GetAsFloat() const {
@@ -308,7 +308,7 @@ Variant TFMTBCDField::GetAsVariant() const {
 
 std::string TFMTBCDField::GetAsString() const {
     Variant v = GetAsVariant();
-    return VarIsClear(v) ? std::string() : FormatDecimal(NormaliseDecimal(v.ToDecimal()));
+    return VarIsClear(v) ? std::string() : NormaliseDecimal(v.ToDecimal()).ToString();
 }
 
 // ---- Booleans, dates, binary ----

@@ -114,10 +114,10 @@ void AppendCell(std::string& out, const Column& c, uint32_t row) {
         }
         break;
     case Kind::Currency:
-        out += FormatCurrency(c.ints[row]);
+        out += Currency{c.ints[row]}.ToString();
         break;
     case Kind::Decimal:
-        out += FormatDecimal(c.decs[row]);
+        out += c.decs[row].ToString();
         break;
     case Kind::Bool:
         out += c.ints[row] ? "True" : "False";

@@ -307,28 +307,6 @@ std::string FormatDouble(double value) {
     return std::string(buf, ptr);
 }
 
-std::string FormatDecimal(const Decimal& value) {
-    int128 m = value.mantissa;
-    bool negative = m < 0;
-    if (negative) m = -m;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-        m /= 10;
-    } while (m != 0);
-    if (value.scale > 0) {
-        if (digits.size() <= value.scale) digits.insert(0, value.scale - digits.size() + 1, '0');
-        digits.insert(digits.size() - value.scale, 1, '.');
-    }
-    if (negative && digits.find_first_not_of("0.") != std::string::npos) digits.insert(0, 1, '-');
-    return digits;
-}
-
-std::string FormatCurrency(int64_t raw) {
-    Decimal d{raw, 4};
-    return FormatDecimal(NormaliseDecimal(d));
-}
-
 std::string FormatIsoDate(double value) {
     int64_t days;
     int ms;

@@ -65,10 +65,6 @@ inline double JoinDateTime(int64_t days, int msecOfDay) {
 
 // Shortest text that reads back as the same double.
 std::string FormatDouble(double value);
-// Plain decimal text, trailing zeros of the fraction kept as the scale says.
-std::string FormatDecimal(const Decimal& value);
-// Decimal text of a currency without trailing fraction zeros ("12.5").
-std::string FormatCurrency(int64_t raw);
 // "yyyy-mm-ddThh:nn:ss" with ".zzz" when there are milliseconds.
 std::string FormatIsoDateTime(double value);
 std::string FormatIsoDate(double value);
