@@ -114,10 +114,6 @@ TCallResult Rows(const RecordsetPtr& rs) {
     return TCallResult{rs->StoredRowCount(), WriteRowsetXml(*rs), {}};
 }
 
-std::string SecondsToText(sys_seconds value) {
-    return DateTimeToRowsetText(value);
-}
-
 std::optional<sys_seconds> TextToSeconds(const std::string& text) {
     std::optional<Day> day = ParseDay(text);
     if (!day) return std::nullopt;
@@ -318,7 +314,7 @@ void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
     }
     TSqlStatement q = m_db->Prepare("INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', ?1) "
                                     "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
-    q.Bind(1, SecondsToText(*value)).Run();
+    q.Bind(1, DateTimeToRowsetText(*value)).Run();
 }
 
 // ---- administration ----
@@ -359,7 +355,7 @@ void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency,
         q.BindNull(7);
     else
         q.Bind(7, reviewedBy);
-    q.Bind(8, SecondsToText(DatabaseDate()));
+    q.Bind(8, DateTimeToRowsetText(DatabaseDate()));
     q.Run();
 }
 
@@ -495,7 +491,7 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         exists.Reset();
         if (found) return Refuse("账套" + set.code + "已有开始日期为" + DayToText(p.start) + "的运作期");
     }
-    std::string enteredAt = SecondsToText(DatabaseDate());
+    std::string enteredAt = DateTimeToRowsetText(DatabaseDate());
     TSqlStatement insert = m_db->Prepare(
         "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
         "VALUES (?1, ?2, ?3, ?4, 1, 2, ?5, NULL, ?6)");

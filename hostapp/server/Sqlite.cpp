@@ -39,10 +39,6 @@ TSqlStatement TSqlDatabase::Prepare(const char* sql) {
     return TSqlStatement(m_db, sql);
 }
 
-int64_t TSqlDatabase::LastInsertRowId() const {
-    return sqlite3_last_insert_rowid(m_db);
-}
-
 int TSqlDatabase::Changes() const {
     return sqlite3_changes(m_db);
 }

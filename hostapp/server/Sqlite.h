@@ -29,9 +29,7 @@ public:
     // Runs constant SQL without parameters (schema, transactions).
     void Exec(const char* sql);
     TSqlStatement Prepare(const char* sql);
-    int64_t LastInsertRowId() const;
     int Changes() const;
-    sqlite3* Handle() const { return m_db; }
 
 private:
     sqlite3* m_db{nullptr};
