@@ -30,9 +30,7 @@ void PublishBasicProps() {
     Publish<TCustomLabel>(
         "Caption", [](TCustomLabel& c) { return c.Caption(); },
         [](TCustomLabel& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomLabel>(
-        "Color", [](TCustomLabel& c) { return static_cast<int>(c.Color()); },
-        [](TCustomLabel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TCustomLabel>();
     Publish<TCustomLabel>(
         "Transparent", [](TCustomLabel& c) { return c.Transparent(); },
         [](TCustomLabel& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
@@ -60,24 +58,18 @@ void PublishBasicProps() {
     Publish<TCustomCheckBox>(
         "Checked", [](TCustomCheckBox& c) { return c.Checked(); },
         [](TCustomCheckBox& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<TCustomCheckBox>(
-        "Color", [](TCustomCheckBox& c) { return static_cast<int>(c.Color()); },
-        [](TCustomCheckBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TCustomCheckBox>();
     Publish<TRadioButton>(
         "Caption", [](TRadioButton& c) { return c.Caption(); },
         [](TRadioButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
     Publish<TRadioButton>(
         "Checked", [](TRadioButton& c) { return c.Checked(); },
         [](TRadioButton& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<TRadioButton>(
-        "Color", [](TRadioButton& c) { return static_cast<int>(c.Color()); },
-        [](TRadioButton& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TRadioButton>();
     Publish<TCustomGroupBox>(
         "Caption", [](TCustomGroupBox& c) { return c.Caption(); },
         [](TCustomGroupBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomGroupBox>(
-        "Color", [](TCustomGroupBox& c) { return static_cast<int>(c.Color()); },
-        [](TCustomGroupBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TCustomGroupBox>();
 }
 const bool g_published = (PublishBasicProps(), true);
 

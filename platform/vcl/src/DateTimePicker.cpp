@@ -12,9 +12,7 @@ namespace {
 void PublishPickerProps() {
     using vclint::Publish;
     using C = TDateTimePicker;
-    Publish<C>(
-        "Color", [](C& c) { return static_cast<int>(c.Color()); },
-        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<C>();
     Publish<C>(
         "Date", [](C& c) { return Variant::FromDate(c.Date()); },
         [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });

@@ -12,9 +12,7 @@ void PublishExtProps() {
     Publish<TCustomPanel>(
         "Caption", [](TCustomPanel& c) { return c.Caption(); },
         [](TCustomPanel& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomPanel>(
-        "Color", [](TCustomPanel& c) { return static_cast<int>(c.Color()); },
-        [](TCustomPanel& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TCustomPanel>();
     Publish<TImage>(
         "Stretch", [](TImage& c) { return c.Stretch(); },
         [](TImage& c, const Variant& v) { c.SetStretch(v.ToBool()); });

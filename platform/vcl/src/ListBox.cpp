@@ -9,9 +9,7 @@ namespace {
 
 void PublishListBoxProps() {
     using vclint::Publish;
-    Publish<TListBox>(
-        "Color", [](TListBox& c) { return static_cast<int>(c.Color()); },
-        [](TListBox& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TListBox>();
     Publish<TListBox>(
         "ItemIndex", [](TListBox& c) { return c.ItemIndex(); },
         [](TListBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });

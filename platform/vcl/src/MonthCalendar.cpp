@@ -10,9 +10,7 @@ namespace {
 void PublishCalendarProps() {
     using vclint::Publish;
     using C = TMonthCalendar;
-    Publish<C>(
-        "Color", [](C& c) { return static_cast<int>(c.Color()); },
-        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<C>();
     Publish<C>(
         "Date", [](C& c) { return Variant::FromDate(c.Date()); },
         [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });

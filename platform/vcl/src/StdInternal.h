@@ -7,13 +7,17 @@
 
 namespace vclstd {
 
-// Publishes "Color" and "Text" of a control class.
-template <class C> void PublishColorAndText() {
-    using vclint::Publish;
-    Publish<C>(
+// Publishes "Color" of a control class.
+template <class C> void PublishColor() {
+    vclint::Publish<C>(
         "Color", [](C& c) { return static_cast<int>(c.Color()); },
         [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<C>(
+}
+
+// Publishes "Color" and "Text" of a control class.
+template <class C> void PublishColorAndText() {
+    PublishColor<C>();
+    vclint::Publish<C>(
         "Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
 }
 

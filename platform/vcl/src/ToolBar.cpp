@@ -10,9 +10,7 @@ namespace {
 
 void PublishToolBarProps() {
     using vclint::Publish;
-    Publish<TToolBar>(
-        "Color", [](TToolBar& c) { return static_cast<int>(c.Color()); },
-        [](TToolBar& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<TToolBar>();
     Publish<TToolBar>(
         "Flat", [](TToolBar& c) { return c.Flat(); },
         [](TToolBar& c, const Variant& v) { c.SetFlat(v.ToBool()); });

@@ -10,9 +10,7 @@ namespace {
 void PublishTreeProps() {
     using vclint::Publish;
     using C = TTreeView;
-    Publish<C>(
-        "Color", [](C& c) { return static_cast<int>(c.Color()); },
-        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    vclstd::PublishColor<C>();
     Publish<C>(
         "ReadOnly", [](C& c) { return c.ReadOnly(); },
         [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
