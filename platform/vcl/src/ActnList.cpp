@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Internal.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
@@ -65,14 +66,13 @@ TShortCut TextToShortCut(const std::string& text) {
     std::string rest = text;
     TShortCut mods = 0;
     for (;;) {
-        const std::string lower = vclint::LowerAscii(rest);
-        if (lower.rfind("shift+", 0) == 0) {
+        if (StartsText("shift+", rest)) {
             mods |= scShift;
             rest.erase(0, 6);
-        } else if (lower.rfind("ctrl+", 0) == 0) {
+        } else if (StartsText("ctrl+", rest)) {
             mods |= scCtrl;
             rest.erase(0, 5);
-        } else if (lower.rfind("alt+", 0) == 0) {
+        } else if (StartsText("alt+", rest)) {
             mods |= scAlt;
             rest.erase(0, 4);
         } else {
@@ -82,12 +82,12 @@ TShortCut TextToShortCut(const std::string& text) {
     if (rest.empty()) return 0;
     for (int k = 1; k <= 0xFF; ++k) {
         const std::string name = KeyToText(static_cast<Word>(k));
-        if (!name.empty() && vclint::SameTextAscii(name, rest)) return static_cast<TShortCut>(k | mods);
+        if (!name.empty() && SameText(name, rest)) return static_cast<TShortCut>(k | mods);
     }
     // Alternative names the framework accepts.
-    if (vclint::SameTextAscii(rest, "Insert")) return static_cast<TShortCut>(VK_INSERT | mods);
-    if (vclint::SameTextAscii(rest, "Delete")) return static_cast<TShortCut>(VK_DELETE | mods);
-    if (vclint::SameTextAscii(rest, "Escape")) return static_cast<TShortCut>(VK_ESCAPE | mods);
+    if (SameText(rest, "Insert")) return static_cast<TShortCut>(VK_INSERT | mods);
+    if (SameText(rest, "Delete")) return static_cast<TShortCut>(VK_DELETE | mods);
+    if (SameText(rest, "Escape")) return static_cast<TShortCut>(VK_ESCAPE | mods);
     return 0;
 }
 

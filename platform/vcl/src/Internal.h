@@ -1,7 +1,6 @@
 #pragma once
 // Shared internals of the toolkit: the message queue, the handle table and property publishing.
 #include <deque>
-#include <string>
 
 #include "rtl/Classes.h"
 #include "vcl/Messages.h"
@@ -28,9 +27,5 @@ template <class C, class G, class S> void Publish(const char* name, G get, S set
     p.set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
     C::StaticClass().AddProperty(std::move(p));
 }
-
-// ASCII-only letter case folding, and comparison ignoring it.
-std::string LowerAscii(std::string s);
-bool SameTextAscii(const std::string& a, const std::string& b);
 
 } // namespace vclint

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Internal.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Backend.h"
 #include "vcl/Controls.h"
 #include "vcl/ImgList.h"
@@ -167,9 +168,9 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
 }
 
 TMenuItem* TMenuItem::Find(const std::string& caption) const {
-    const std::string wanted = vclint::LowerAscii(StripHotkey(caption));
+    const std::string wanted = StripHotkey(caption);
     for (TMenuItem* item : m_items)
-        if (vclint::LowerAscii(StripHotkey(item->m_caption)) == wanted) return item;
+        if (SameText(StripHotkey(item->m_caption), wanted)) return item;
     return nullptr;
 }
 

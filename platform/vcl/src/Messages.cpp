@@ -50,16 +50,6 @@ void PostFront(HWND wnd, const TMessage& msg) {
     Queue().push_front(QueuedMessage{wnd, msg});
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
-
 } // namespace vclint
 
 TWinControl* FindControl(HWND wnd) {

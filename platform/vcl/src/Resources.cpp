@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "Internal.h"
+#include "rtl/SysUtils.h"
 
 namespace {
 // Key: module and upper-case name, as resource names are matched without letter case.
@@ -14,10 +14,7 @@ std::map<std::pair<HINSTANCE, std::string>, std::vector<uint8_t>>& Registry() {
     return registry;
 }
 std::string Key(const std::string& name) {
-    std::string s = name;
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
+    return UpperCase(name);
 }
 } // namespace
 
