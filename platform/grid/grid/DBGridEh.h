@@ -252,8 +252,6 @@ private:
     int TitleLevels() const;
     std::vector<std::string> TitleParts(const TColumnEh* column) const;
     bool HighlightOn() const;
-    void PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position, int maxPosition,
-                        int page);
 
     TDBGridColumnsEh m_columns{this};
     TColumnDefValuesEh m_columnDefValues{this};

@@ -383,7 +383,7 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     L.footerTop = L.dataBottom;
     L.footerBottom = L.dataBottom + footerHeight;
     L.rowsFit = std::max(1, (L.dataBottom - L.dataTop) / L.rowPitch);
-    L.top = std::clamp(m_topRecord, 0, std::max(0, L.recordCount - L.rowsFit));
+    L.top = std::clamp(m_topRecord, 0, L.MaxTop());
     const int rowsOnScreen = (L.dataBottom - L.dataTop + L.rowPitch - 1) / L.rowPitch;
     L.rowsShown = std::clamp(L.recordCount - L.top, 0, rowsOnScreen);
 
@@ -712,33 +712,6 @@ void TDBGridEh::DoExit() {
 
 // ---- mouse ----
 
-namespace {
-// The parts of a scroll bar along its length.
-struct BarParts {
-    int start{0}, end{0};           // the whole bar
-    int trackStart{0}, trackEnd{0}; // between the arrow buttons
-    int thumbStart{0}, thumbLen{0};
-};
-
-BarParts ComputeBar(int start, int end, int position, int maxPosition, int page) {
-    BarParts b;
-    b.start = start;
-    b.end = end;
-    const int arrow = std::min(TDBGridEh::ScrollBarSize, (end - start) / 2);
-    b.trackStart = start + arrow;
-    b.trackEnd = end - arrow;
-    const int track = std::max(0, b.trackEnd - b.trackStart);
-    const long long total = static_cast<long long>(maxPosition) + page;
-    b.thumbLen = total > 0 ? static_cast<int>(track * static_cast<long long>(page) / total) : track;
-    b.thumbLen = std::clamp(b.thumbLen, std::min(8, track), track);
-    b.thumbStart =
-        b.trackStart + (maxPosition > 0 ? static_cast<int>(static_cast<long long>(track - b.thumbLen) *
-                                                           position / maxPosition)
-                                        : 0);
-    return b;
-}
-} // namespace
-
 int TDBGridEh::TitleSeparatorAt(const Layout& L, int x, int y) const {
     if (!(m_options & dgColumnResize) || !L.titles || y < L.titleTop || y >= L.dataTop) return -1;
     int best = -1, bestDistance = 3;
@@ -756,8 +729,7 @@ int TDBGridEh::TitleSeparatorAt(const Layout& L, int x, int y) const {
 bool TDBGridEh::ScrollBarMouseDown(const Layout& L, int x, int y) {
     const TPoint p{x, y};
     if (L.vbar && L.vbarRect.Contains(p)) {
-        const int maxTop = std::max(0, L.recordCount - L.rowsFit);
-        const BarParts b = ComputeBar(L.vbarRect.Top, L.vbarRect.Bottom, L.top, maxTop, L.rowsFit);
+        const ScrollBarParts b = L.VBarParts();
         if (y < b.trackStart)
             ScrollBy(-1);
         else if (y >= b.trackEnd)
@@ -775,8 +747,7 @@ bool TDBGridEh::ScrollBarMouseDown(const Layout& L, int x, int y) {
         return true;
     }
     if (L.hbar && L.hbarRect.Contains(p)) {
-        const BarParts b =
-            ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
+        const ScrollBarParts b = L.HBarParts();
         if (x < b.trackStart)
             SetLeftCol(m_leftCol - 1);
         else if (x >= b.trackEnd)
@@ -851,17 +822,15 @@ void TDBGridEh::MouseMove(TShiftState shift, int x, int y) {
             break;
         }
         case Drag::VThumb: {
-            const int maxTop = std::max(0, L.recordCount - L.rowsFit);
-            const BarParts b = ComputeBar(L.vbarRect.Top, L.vbarRect.Bottom, L.top, maxTop, L.rowsFit);
+            const ScrollBarParts b = L.VBarParts();
             const int room = (b.trackEnd - b.trackStart) - b.thumbLen;
             if (room > 0)
-                SetTopRecord(m_drag->startTop +
-                             static_cast<int>(static_cast<long long>(y - m_drag->startY) * maxTop / room));
+                SetTopRecord(m_drag->startTop + static_cast<int>(static_cast<long long>(y - m_drag->startY) *
+                                                                 L.MaxTop() / room));
             break;
         }
         case Drag::HThumb: {
-            const BarParts b =
-                ComputeBar(L.hbarRect.Left, L.hbarRect.Right, L.leftCol, L.maxLeftCol, L.scrollPageCols);
+            const ScrollBarParts b = L.HBarParts();
             const int room = (b.trackEnd - b.trackStart) - b.thumbLen;
             if (room > 0) SetLeftCol(m_drag->startTop + (x - m_drag->startX) * L.maxLeftCol / room);
             break;

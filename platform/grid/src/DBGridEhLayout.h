@@ -1,9 +1,32 @@
 #pragma once
 // Where everything of the grid stands on screen for its present state: computed afresh for each
 // paint and each mouse event, from the columns, the options, the size and the scroll position.
+#include <algorithm>
 #include <vector>
 
 #include "grid/DBGridEh.h"
+
+// The parts of a scroll bar along its length, for painting it and for hitting it with the mouse.
+struct ScrollBarParts {
+    int trackStart{0}, trackEnd{0}; // between the arrow buttons
+    int thumbStart{0}, thumbLen{0};
+};
+
+inline ScrollBarParts ComputeScrollBar(int start, int end, int position, int maxPosition, int page) {
+    ScrollBarParts b;
+    const int arrow = std::min(TDBGridEh::ScrollBarSize, (end - start) / 2);
+    b.trackStart = start + arrow;
+    b.trackEnd = end - arrow;
+    const int track = std::max(0, b.trackEnd - b.trackStart);
+    const long long total = static_cast<long long>(maxPosition) + page;
+    b.thumbLen = total > 0 ? static_cast<int>(track * static_cast<long long>(page) / total) : track;
+    b.thumbLen = std::clamp(b.thumbLen, std::min(8, track), track);
+    b.thumbStart =
+        b.trackStart + (maxPosition > 0 ? static_cast<int>(static_cast<long long>(track - b.thumbLen) *
+                                                           position / maxPosition)
+                                        : 0);
+    return b;
+}
 
 struct TDBGridEh::ColumnSlot {
     TColumnEh* column{nullptr};
@@ -41,6 +64,15 @@ struct TDBGridEh::Layout {
     std::vector<ColumnSlot> slots; // frozen columns, then the scrolling ones on screen
     bool vbar{false}, hbar{false};
     TRect vbarRect, hbarRect;
+
+    // The largest top position: the last record in the last whole row.
+    int MaxTop() const { return std::max(0, recordCount - rowsFit); }
+    ScrollBarParts VBarParts() const {
+        return ComputeScrollBar(vbarRect.Top, vbarRect.Bottom, top, MaxTop(), rowsFit);
+    }
+    ScrollBarParts HBarParts() const {
+        return ComputeScrollBar(hbarRect.Left, hbarRect.Right, leftCol, maxLeftCol, scrollPageCols);
+    }
 
     const ColumnSlot* SlotOf(const TColumnEh* column) const {
         for (const ColumnSlot& s : slots)

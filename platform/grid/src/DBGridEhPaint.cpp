@@ -77,6 +77,31 @@ uint32_t AlignFlags(TAlignment a) {
     }
 }
 
+// A scroll bar: arrow buttons at both ends, the track, the thumb.
+void PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, const ScrollBarParts& parts) {
+    // The track lighter than the buttons, as the classic dithered track looks.
+    Fill(canvas, bar, Blend(clBtnFace, clWindow, 1, 2));
+    TRect first = bar, second = bar;
+    if (vertical) {
+        first.Bottom = parts.trackStart;
+        second.Top = parts.trackEnd;
+    } else {
+        first.Right = parts.trackStart;
+        second.Left = parts.trackEnd;
+    }
+    for (const TRect& button : {first, second}) {
+        Fill(canvas, button, clBtnFace);
+        Edges(canvas, button, false);
+    }
+    Triangle(canvas, first, vertical ? Dir::Up : Dir::Left, 7, clBtnText);
+    Triangle(canvas, second, vertical ? Dir::Down : Dir::Right, 7, clBtnText);
+    const int start = parts.thumbStart, thumb = parts.thumbLen;
+    const TRect thumbRect = vertical ? TRect{bar.Left, start, bar.Right, start + thumb}
+                                     : TRect{start, bar.Top, start + thumb, bar.Bottom};
+    Fill(canvas, thumbRect, clBtnFace);
+    Edges(canvas, thumbRect, false);
+}
+
 // Restores the paint canvas and painted row of the grid however painting ends.
 class PaintScope {
 public:
@@ -406,45 +431,9 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
     }
 }
 
-void TDBGridEh::PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, int position,
-                               int maxPosition, int page) {
-    // The track lighter than the buttons, as the classic dithered track looks.
-    Fill(canvas, bar, Blend(clBtnFace, clWindow, 1, 2));
-    const int length = vertical ? bar.Height() : bar.Width();
-    const int arrow = std::min(ScrollBarSize, length / 2);
-    TRect first = bar, second = bar;
-    if (vertical) {
-        first.Bottom = bar.Top + arrow;
-        second.Top = bar.Bottom - arrow;
-    } else {
-        first.Right = bar.Left + arrow;
-        second.Left = bar.Right - arrow;
-    }
-    for (const TRect& button : {first, second}) {
-        Fill(canvas, button, clBtnFace);
-        Edges(canvas, button, false);
-    }
-    Triangle(canvas, first, vertical ? Dir::Up : Dir::Left, 7, clBtnText);
-    Triangle(canvas, second, vertical ? Dir::Down : Dir::Right, 7, clBtnText);
-    const int trackStart = (vertical ? bar.Top : bar.Left) + arrow;
-    const int track = std::max(0, length - 2 * arrow);
-    const long long total = static_cast<long long>(maxPosition) + page;
-    int thumb = total > 0 ? static_cast<int>(track * static_cast<long long>(page) / total) : track;
-    thumb = std::clamp(thumb, std::min(8, track), track);
-    const int start =
-        trackStart + (maxPosition > 0
-                          ? static_cast<int>(static_cast<long long>(track - thumb) * position / maxPosition)
-                          : 0);
-    const TRect thumbRect = vertical ? TRect{bar.Left, start, bar.Right, start + thumb}
-                                     : TRect{start, bar.Top, start + thumb, bar.Bottom};
-    Fill(canvas, thumbRect, clBtnFace);
-    Edges(canvas, thumbRect, false);
-}
-
 void TDBGridEh::PaintScrollBars(TCanvas& canvas, const Layout& L) {
-    if (L.vbar)
-        PaintScrollBar(canvas, L.vbarRect, true, L.top, std::max(0, L.recordCount - L.rowsFit), L.rowsFit);
-    if (L.hbar) PaintScrollBar(canvas, L.hbarRect, false, L.leftCol, L.maxLeftCol, L.scrollPageCols);
+    if (L.vbar) PaintScrollBar(canvas, L.vbarRect, true, L.VBarParts());
+    if (L.hbar) PaintScrollBar(canvas, L.hbarRect, false, L.HBarParts());
     if (L.vbar && L.hbar)
         Fill(canvas, {L.vbarRect.Left, L.hbarRect.Top, L.vbarRect.Right, L.hbarRect.Bottom}, clBtnFace);
 }
