@@ -14,9 +14,15 @@ class Surface {
 public:
     virtual ~Surface() = default;
     virtual void Fill(const TRect& r, TColor color) = 0;
-    void Pixel(int x, int y, TColor color) { Fill({x, y, x + 1, y + 1}, color); }
     void HLine(int x0, int x1, int y, TColor color) { Fill({x0, y, x1, y + 1}, color); }
     void VLine(int x, int y0, int y1, TColor color) { Fill({x, y0, x + 1, y1}, color); }
+    // A one-pixel outline along the inside of r.
+    void Frame(const TRect& r, TColor color) {
+        HLine(r.Left, r.Right, r.Top, color);
+        HLine(r.Left, r.Right, r.Bottom - 1, color);
+        VLine(r.Left, r.Top, r.Bottom, color);
+        VLine(r.Right - 1, r.Top, r.Bottom, color);
+    }
 };
 
 class CanvasSurface final : public Surface {
@@ -70,19 +76,8 @@ void PaintFace(Surface& s, const TRect& r, bool pressed, bool flat, bool active)
     s.Fill(r, clBtnFace);
     if (r.Width() < 2 || r.Height() < 2) return;
     const int l = r.Left, t = r.Top, rr = r.Right - 1, b = r.Bottom - 1;
-    if (flat) {
-        const TColor frame = pressed || active ? clBtnShadow : cl3DLight;
-        s.HLine(l, rr + 1, t, frame);
-        s.HLine(l, rr + 1, b, frame);
-        s.VLine(l, t, b + 1, frame);
-        s.VLine(rr, t, b + 1, frame);
-        return;
-    }
-    if (pressed) {
-        s.HLine(l, rr + 1, t, clBtnShadow);
-        s.HLine(l, rr + 1, b, clBtnShadow);
-        s.VLine(l, t, b + 1, clBtnShadow);
-        s.VLine(rr, t, b + 1, clBtnShadow);
+    if (flat || pressed) {
+        s.Frame(r, pressed || active ? clBtnShadow : cl3DLight);
         return;
     }
     s.HLine(l, rr, t, clBtnHighlight);
@@ -126,11 +121,7 @@ TRect PaintCheckFrame(Surface& s, const TRect& r, bool flat, bool active, bool e
     if (r.Width() < 2 || r.Height() < 2) return r;
     const int l = r.Left, t = r.Top, rr = r.Right - 1, b = r.Bottom - 1;
     if (flat) {
-        const TColor frame = active ? clBtnShadow : cl3DLight;
-        s.HLine(l, rr + 1, t, frame);
-        s.HLine(l, rr + 1, b, frame);
-        s.VLine(l, t, b + 1, frame);
-        s.VLine(rr, t, b + 1, frame);
+        s.Frame(r, active ? clBtnShadow : cl3DLight);
         return r.Inflated(-1, -1);
     }
     s.HLine(l, rr, t, clBtnShadow);
@@ -175,11 +166,8 @@ void PaintCheckBox(Surface& s, const TRect& r, bool flat, bool active, bool enab
 
 void PaintPlusMinus(Surface& s, const TRect& r, bool plus, bool enabled) {
     s.Fill(r, clWindow);
-    const TColor frame = clBtnShadow, sign = enabled ? clWindowText : clGrayText;
-    s.HLine(r.Left, r.Right, r.Top, frame);
-    s.HLine(r.Left, r.Right, r.Bottom - 1, frame);
-    s.VLine(r.Left, r.Top, r.Bottom, frame);
-    s.VLine(r.Right - 1, r.Top, r.Bottom, frame);
+    const TColor sign = enabled ? clWindowText : clGrayText;
+    s.Frame(r, clBtnShadow);
     const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
     s.HLine(r.Left + 2, r.Right - 2, cy, sign);
     if (plus) s.VLine(cx, r.Top + 2, r.Bottom - 2, sign);
