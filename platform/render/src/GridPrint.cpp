@@ -31,25 +31,6 @@ std::string TitleText(const TColumnEh* column) {
     return bar == std::string::npos ? caption : caption.substr(bar + 1);
 }
 
-// Keeps the data set's record override as it was, also when an error passes.
-class OverrideGuard {
-public:
-    explicit OverrideGuard(TDataSet* ds) : m_ds(ds), m_saved(ds ? ds->ActiveRecordOverride() : -1) {}
-    ~OverrideGuard() {
-        if (!m_ds) return;
-        if (m_saved >= 0)
-            m_ds->SetActiveRecordOverride(m_saved);
-        else
-            m_ds->ClearActiveRecordOverride();
-    }
-    OverrideGuard(const OverrideGuard&) = delete;
-    OverrideGuard& operator=(const OverrideGuard&) = delete;
-
-private:
-    TDataSet* m_ds;
-    int m_saved;
-};
-
 } // namespace
 
 TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TGridPrintOptions& options) {
@@ -75,11 +56,11 @@ TPrintTable GridToPrintTable(TDBGridEh& grid, const std::string& title, const TG
 
     TDataSet* ds = grid.ActiveDataSet();
     if (!ds) return table;
-    OverrideGuard guard(ds);
     const int count = ds->RecordCount();
     table.Rows.reserve(static_cast<size_t>(std::max(0, count)));
     for (int position = 0; position < count; ++position) {
-        ds->SetActiveRecordOverride(position);
+        // Field reads see this record; the cursor stays.
+        TActiveRecordScope activeRecord(ds, position);
         TPrintRow row;
         bool anyColor = false;
         for (TColumnEh* column : columns) {
