@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "rtl/SysUtils.h"
+
 namespace {
 
 // Song (serif) typefaces with simplified Chinese glyphs, best first.
@@ -20,13 +22,6 @@ const std::vector<std::string> kLatinSans = {"DejaVu Sans", "Liberation Sans", "
 const std::vector<std::string> kLatinSerif = {"DejaVu Serif", "Liberation Serif", "Noto Serif"};
 const std::vector<std::string> kLatinMono = {"DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono"};
 
-std::string Lower(const std::string& s) {
-    std::string r = s;
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return r;
-}
-
 // The lower-case family names fontconfig knows, read once.
 const std::vector<std::string>& InstalledFamilies() {
     static std::vector<std::string> families = [] {
@@ -39,7 +34,7 @@ const std::vector<std::string>& InstalledFamilies() {
                 FcChar8* family = nullptr;
                 for (int n = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, n, &family) == FcResultMatch;
                      ++n)
-                    out.push_back(Lower(reinterpret_cast<const char*>(family)));
+                    out.push_back(LowerCase(reinterpret_cast<const char*>(family)));
             }
             FcFontSetDestroy(set);
         }
@@ -124,14 +119,14 @@ Kind Classify(const std::string& name) {
         {"fixedsys", Kind::Mono},
         {"monospace", Kind::Mono},
     };
-    auto it = aliases.find(Lower(name));
+    auto it = aliases.find(LowerCase(name));
     return it == aliases.end() ? Kind::Other : it->second;
 }
 
 } // namespace
 
 bool IsFontFamilyInstalled(const std::string& family) {
-    const std::string key = Lower(family);
+    const std::string key = LowerCase(family);
     for (const std::string& f : InstalledFamilies())
         if (f == key) return true;
     return false;
