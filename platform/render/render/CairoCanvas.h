@@ -63,6 +63,8 @@ private:
     // Sets the cairo source; false for clNone, which paints nothing.
     bool SetColor(TColor color);
     void FillDevice(double x, double y, double w, double h, TColor color);
+    // Strokes the current path with the pen's style (solid, dashed, dotted), `width` wide.
+    void StrokePen(int width);
     void PaintText(int x, int y, const std::string& text, int underline, bool fillBackground);
 
     cairo_t* m_cr;

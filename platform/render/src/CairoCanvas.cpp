@@ -121,6 +121,21 @@ void TCairoCanvas::FillDevice(double x, double y, double w, double h, TColor col
     cairo_fill(m_cr);
 }
 
+void TCairoCanvas::StrokePen(int width) {
+    cairo_set_line_width(m_cr, width);
+    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+    if (Pen.Style == TPenStyle::psDash) {
+        const double dash[] = {6.0, 2.0};
+        cairo_set_dash(m_cr, dash, 2, 0);
+    } else if (Pen.Style == TPenStyle::psDot) {
+        const double dash[] = {1.0, 1.0};
+        cairo_set_dash(m_cr, dash, 2, 0);
+    }
+    cairo_stroke(m_cr);
+    cairo_set_dash(m_cr, nullptr, 0, 0);
+}
+
 void TCairoCanvas::FillRect(const TRect& r) {
     if (Brush.Style == TBrushStyle::bsClear || r.IsEmpty()) return;
     const TPoint o = Origin();
@@ -145,20 +160,9 @@ void TCairoCanvas::Rectangle(const TRect& r) {
         FillDevice(r.Left + o.x + pw, r.Top + o.y + pw, r.Width() - 2 * pw, r.Height() - 2 * pw, Brush.Color);
     if (pw == 0 || !SetColor(Pen.Color)) return;
     // The outline lies inside r: pw pixels along each edge.
-    cairo_set_line_width(m_cr, pw);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
-    if (Pen.Style == TPenStyle::psDash) {
-        const double dash[] = {6.0, 2.0};
-        cairo_set_dash(m_cr, dash, 2, 0);
-    } else if (Pen.Style == TPenStyle::psDot) {
-        const double dash[] = {1.0, 1.0};
-        cairo_set_dash(m_cr, dash, 2, 0);
-    }
     const double half = pw / 2.0;
     cairo_rectangle(m_cr, r.Left + o.x + half, r.Top + o.y + half, r.Width() - pw, r.Height() - pw);
-    cairo_stroke(m_cr);
-    cairo_set_dash(m_cr, nullptr, 0, 0);
+    StrokePen(pw);
 }
 
 void TCairoCanvas::Ellipse(const TRect& r) {
@@ -211,19 +215,9 @@ void TCairoCanvas::LineTo(int x, int y) {
         x1 += c;
         y1 += c;
     }
-    cairo_set_line_width(m_cr, pw);
-    cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
-    if (Pen.Style == TPenStyle::psDash) {
-        const double dash[] = {6.0, 2.0};
-        cairo_set_dash(m_cr, dash, 2, 0);
-    } else if (Pen.Style == TPenStyle::psDot) {
-        const double dash[] = {1.0, 1.0};
-        cairo_set_dash(m_cr, dash, 2, 0);
-    }
     cairo_move_to(m_cr, x0, y0);
     cairo_line_to(m_cr, x1, y1);
-    cairo_stroke(m_cr);
-    cairo_set_dash(m_cr, nullptr, 0, 0);
+    StrokePen(pw);
 }
 
 PangoLayout* TCairoCanvas::Layout(const std::string& text, int underline) {
