@@ -258,24 +258,15 @@ bool TCustomAction::HasShortCut(TShortCut shortCut) const {
 
 TCustomActionList::TCustomActionList(TComponent* AOwner) : TComponent(AOwner) {
     // Join the form's action-list list: owned by the form itself, or by a frame placed on one.
-    if (auto* form = dynamic_cast<TCustomForm*>(AOwner)) {
-        form->m_actionLists.push_back(this);
-        m_form = form;
-    } else if (auto* frame = dynamic_cast<TFrame*>(AOwner)) {
-        if (TCustomForm* f = GetParentForm(frame)) {
-            f->m_actionLists.push_back(this);
-            m_form = f;
-        }
-    }
+    if (auto* form = dynamic_cast<TCustomForm*>(AOwner))
+        SetForm(form);
+    else if (auto* frame = dynamic_cast<TFrame*>(AOwner))
+        SetForm(GetParentForm(frame));
 }
 
 TCustomActionList::~TCustomActionList() {
     Destroying();
-    if (m_form) {
-        auto& l = m_form->m_actionLists;
-        l.erase(std::remove(l.begin(), l.end(), this), l.end());
-        m_form = nullptr;
-    }
+    SetForm(nullptr);
     for (TContainedAction* a : m_actions)
         a->m_actionList = nullptr;
     m_actions.clear();
@@ -298,6 +289,15 @@ void TCustomActionList::RemoveAction(TContainedAction* action) {
     if (!action || action->m_actionList != this) return;
     m_actions.erase(std::remove(m_actions.begin(), m_actions.end(), action), m_actions.end());
     action->m_actionList = nullptr;
+}
+
+void TCustomActionList::SetForm(TCustomForm* form) {
+    if (m_form) {
+        auto& l = m_form->m_actionLists;
+        l.erase(std::remove(l.begin(), l.end(), this), l.end());
+    }
+    m_form = form;
+    if (form) form->m_actionLists.push_back(this);
 }
 
 int TCustomActionList::IndexOf(const TContainedAction* action) const {

@@ -539,23 +539,11 @@ template <class F> void ForEachActionList(TFrame* frame, F visit) {
 } // namespace
 
 void TFrame::RegisterActionLists(TCustomForm* form) {
-    ForEachActionList(this, [form](TCustomActionList* list) {
-        if (list->m_form) {
-            auto& l = list->m_form->m_actionLists;
-            l.erase(std::remove(l.begin(), l.end(), list), l.end());
-        }
-        form->m_actionLists.push_back(list);
-        list->m_form = form;
-    });
+    ForEachActionList(this, [form](TCustomActionList* list) { list->SetForm(form); });
 }
 
 void TFrame::UnregisterActionLists() {
-    ForEachActionList(this, [](TCustomActionList* list) {
-        if (!list->m_form) return;
-        auto& l = list->m_form->m_actionLists;
-        l.erase(std::remove(l.begin(), l.end(), list), l.end());
-        list->m_form = nullptr;
-    });
+    ForEachActionList(this, [](TCustomActionList* list) { list->SetForm(nullptr); });
 }
 
 // ---- TScreen ----

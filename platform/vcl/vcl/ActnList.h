@@ -178,6 +178,8 @@ protected:
 private:
     friend class TCustomForm;
     friend class TFrame;
+    // Moves the list from its form's action-list list (if any) to the end of `form`'s.
+    void SetForm(TCustomForm* form);
     std::vector<TContainedAction*> m_actions;
     TCustomImageList* m_images{nullptr};
     TActionListState m_state{TActionListState::asNormal};

@@ -126,7 +126,6 @@ public:
 protected:
     friend class TApplication;
     void TextChanged() override;
-    friend class TFrame;
     friend class TCustomActionList;
     virtual void DoCreate();
     virtual void DoShow();
