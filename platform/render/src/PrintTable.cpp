@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "ScratchCanvas.h"
+
 namespace {
 
 constexpr int kCellPadding = 3;
@@ -22,24 +24,6 @@ FontMetrics Measure(TCairoCanvas& canvas, const TFont& font) {
     m.descent = std::max(0, canvas.TextExtent("").cy - m.ascent);
     return m;
 }
-
-// A print-target canvas for measuring: the same metrics as on the PDF pages.
-class MeasureCanvas {
-public:
-    MeasureCanvas()
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)), m_cr(cairo_create(m_surface)),
-          m_canvas(m_cr, {1, 1}, TCairoTarget::Print) {}
-    ~MeasureCanvas() {
-        cairo_destroy(m_cr);
-        cairo_surface_destroy(m_surface);
-    }
-    TCairoCanvas& Canvas() { return m_canvas; }
-
-private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr;
-    TCairoCanvas m_canvas;
-};
 
 std::string FormatPageNumber(const std::string& format, int page, int pages) {
     // Only "%d" is substituted (page, then count); any other "%" stays as it is, so a format from
@@ -127,7 +111,8 @@ void CellText(TCairoCanvas& canvas, const TRect& cell, int baseline, const std::
 } // namespace
 
 TPrintLayout LayoutPrintTable(const TPrintTable& table, const TPrintOptions& options) {
-    MeasureCanvas measure;
+    // Measured on a print-target canvas: the same metrics as on the PDF pages.
+    TScratchCanvas measure(TCairoTarget::Print);
     return Layout(Geometry(measure.Canvas(), table, options), table, options);
 }
 
@@ -136,7 +121,7 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
     PageGeometry g;
     TPrintLayout layout;
     {
-        MeasureCanvas measure;
+        TScratchCanvas measure(TCairoTarget::Print);
         g = Geometry(measure.Canvas(), table, options);
         layout = Layout(g, table, options);
     }

@@ -1,31 +1,21 @@
 #include "render/Renderer.h"
 
-#include <cairo.h>
-
 #include <memory>
 
-#include "render/CairoCanvas.h"
+#include "ScratchCanvas.h"
 
 namespace {
 
 // A screen canvas on a 1 x 1 surface: its metrics are those of every screen canvas.
 class MeasuringHolder {
 public:
-    MeasuringHolder()
-        : m_surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1)), m_cr(cairo_create(m_surface)),
-          m_canvas(std::make_unique<TCairoCanvas>(m_cr, TSize{1, 1}, TCairoTarget::Screen)) {}
     ~MeasuringHolder() {
-        if (&MeasuringCanvas() == m_canvas.get()) SetMeasuringCanvas(nullptr);
-        m_canvas.reset();
-        cairo_destroy(m_cr);
-        cairo_surface_destroy(m_surface);
+        if (&MeasuringCanvas() == Canvas()) SetMeasuringCanvas(nullptr);
     }
-    TCairoCanvas* Canvas() { return m_canvas.get(); }
+    TCairoCanvas* Canvas() { return &m_scratch.Canvas(); }
 
 private:
-    cairo_surface_t* m_surface;
-    cairo_t* m_cr;
-    std::unique_ptr<TCairoCanvas> m_canvas;
+    TScratchCanvas m_scratch;
 };
 
 std::unique_ptr<MeasuringHolder>& Holder() {

@@ -10,6 +10,7 @@
 #include "render/SdlKeys.h"
 #include "SdlHint.h"
 #include "SdlPopupMenu.h"
+#include "SdlPresent.h"
 
 struct TSdlBackend::Window {
     TCustomForm* form{nullptr};
@@ -268,19 +269,8 @@ void TSdlBackend::Paint(Window& w) {
         canvas.PopState();
     }
     cairo_destroy(cr);
-    cairo_surface_flush(w.back);
-
-    SDL_Surface* target = SDL_GetWindowSurface(w.window);
-    if (!target) return;
-    SDL_Surface* source =
-        SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(w.back), width, height, 32,
-                                           cairo_image_surface_get_stride(w.back), SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
     // The whole picture goes up: a window surface may have been replaced since the last frame.
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(w.window);
-    ++w.paints;
+    if (PresentToWindow(w.back, w.window)) ++w.paints;
 }
 
 void TSdlBackend::PaintPending() {

@@ -6,6 +6,8 @@
 #include <atomic>
 
 #include "render/CairoCanvas.h"
+#include "ScratchCanvas.h"
+#include "SdlPresent.h"
 #include "vcl/Forms.h"
 
 namespace {
@@ -85,16 +87,12 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
     TFont font;
     font.Color = clInfoText;
     // Measure and paint on the same kind of canvas.
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
     TRect r = Rect(0, 0, 400, 1000);
     {
-        TCairoCanvas canvas(cr, {1, 1});
-        canvas.Font = font;
-        canvas.DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        TScratchCanvas scratch;
+        scratch.Canvas().Font = font;
+        scratch.Canvas().DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
     const int w = r.Width() + 8, h = r.Height() + 4;
     m_window = SDL_CreateWindow("", at.x, at.y, w, h,
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP |
@@ -103,7 +101,7 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
     m_text = text;
     SDL_ShowWindow(m_window);
     cairo_surface_t* back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
-    cr = cairo_create(back);
+    cairo_t* cr = cairo_create(back);
     {
         TCairoCanvas canvas(cr, {w, h});
         canvas.Brush.Color = clInfoBk;
@@ -116,15 +114,6 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
         canvas.DrawText(text, area, DT_WORDBREAK | DT_NOPREFIX);
     }
     cairo_destroy(cr);
-    cairo_surface_flush(back);
-    if (SDL_Surface* target = SDL_GetWindowSurface(m_window)) {
-        if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(back), w, h,
-                                                                     32, cairo_image_surface_get_stride(back),
-                                                                     SDL_PIXELFORMAT_RGB888)) {
-            SDL_BlitSurface(source, nullptr, target, nullptr);
-            SDL_FreeSurface(source);
-            SDL_UpdateWindowSurface(m_window);
-        }
-    }
+    PresentToWindow(back, m_window);
     cairo_surface_destroy(back);
 }

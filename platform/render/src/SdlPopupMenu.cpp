@@ -6,6 +6,8 @@
 
 #include "render/CairoCanvas.h"
 #include "render/SdlKeys.h"
+#include "ScratchCanvas.h"
+#include "SdlPresent.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
 
@@ -89,11 +91,10 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
     Level level;
     level.parent = parent;
     // Measure with a canvas like the one that paints.
-    cairo_surface_t* scratch = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
-    cairo_t* cr = cairo_create(scratch);
     int width = 0, y = kBorder;
     {
-        TCairoCanvas canvas(cr, {1, 1});
+        TScratchCanvas scratch;
+        TCairoCanvas& canvas = scratch.Canvas();
         const TFont font = Application && Application->MainForm() ? Application->MainForm()->Font() : TFont();
         canvas.Font = font;
         const int lineHeight = canvas.TextHeight("Ag");
@@ -115,8 +116,6 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
             y += lineHeight + kItemPadding;
         }
     }
-    cairo_destroy(cr);
-    cairo_surface_destroy(scratch);
     if (level.slots.empty()) return;
     width = std::max(width, 100);
     for (Slot& s : level.slots)
@@ -229,16 +228,7 @@ void TSdlPopupMenu::Paint(Level& level) {
         }
     }
     cairo_destroy(cr);
-    cairo_surface_flush(level.back);
-    SDL_Surface* target = SDL_GetWindowSurface(level.window);
-    if (!target) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(level.back), w, h,
-                                                             32, cairo_image_surface_get_stride(level.back),
-                                                             SDL_PIXELFORMAT_RGB888);
-    if (!source) return;
-    SDL_BlitSurface(source, nullptr, target, nullptr);
-    SDL_FreeSurface(source);
-    SDL_UpdateWindowSurface(level.window);
+    PresentToWindow(level.back, level.window);
 }
 
 void TSdlPopupMenu::Sync() {

@@ -1,0 +1,21 @@
+#pragma once
+// Putting a picture painted by cairo on an SDL window.
+#include <cairo.h>
+#include <SDL.h>
+
+// Copies the whole picture (an RGB24 image surface of the window's size) to the window's surface
+// and shows it; false when the window has no surface to show it on.
+inline bool PresentToWindow(cairo_surface_t* picture, SDL_Window* window) {
+    cairo_surface_flush(picture);
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (!target) return false;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        cairo_image_surface_get_data(picture), cairo_image_surface_get_width(picture),
+        cairo_image_surface_get_height(picture), 32, cairo_image_surface_get_stride(picture),
+        SDL_PIXELFORMAT_RGB888);
+    if (!source) return false;
+    SDL_BlitSurface(source, nullptr, target, nullptr);
+    SDL_FreeSurface(source);
+    SDL_UpdateWindowSurface(window);
+    return true;
+}
