@@ -2,11 +2,9 @@
 // boxes and coloured rows, checked at the pixels that matter, and the grid printed to PDF pages.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
+#include "PdfTools.h"
 #include "PixelTools.h"
 #include "render/GridPrint.h"
 #include "render/Renderer.h"
@@ -40,18 +38,6 @@ RecordsetPtr PeriodRows(int count) {
 }
 
 constexpr TColor kReviewedColor = 0xC0F0FF; // a pale yellow for reviewed rows
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
-}
 
 // A 13 x 13 check box (sunken or flat) with its top-left corner in r, or {-1, -1}.
 TPoint FindCheckBox(const TBitmap& b, const TRect& r) {

@@ -2,45 +2,17 @@
 // numbers, checked through poppler's tools as a reader would see the file.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <fstream>
-
+#include "PdfTools.h"
 #include "PixelTools.h"
 #include "render/PrintTable.h"
 #include "render/Snapshot.h"
 
 namespace {
 
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0)
-        out.append(buf.data(), n);
-    pclose(pipe);
-    return out;
-}
-
-std::string Quote(const std::string& path) {
-    std::string q = "'";
-    for (char c : path)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-int PageCount(const std::string& pdf) {
-    const std::string info = Shell("pdfinfo " + Quote(pdf) + " 2>/dev/null");
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
-}
-
-std::string PageText(const std::string& pdf, int page) {
-    return Shell("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
-                 Quote(pdf) + " - 2>/dev/null");
-}
+using rt::PageCount;
+using rt::PageText;
+using rt::Quote;
+using rt::Shell;
 
 TPrintColumn Col(const std::string& caption, int width, TPrintAlignment a = TPrintAlignment::Left) {
     TPrintColumn c;
