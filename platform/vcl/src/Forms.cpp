@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <unordered_set>
+#include <utility>
 
 #include "Internal.h"
 #include "vcl/Backend.h"
@@ -260,17 +261,11 @@ void TCustomForm::FocusControl(TWinControl* control) {
 }
 
 void TCustomForm::ControlRemoving(TControl* control) {
-    if (m_activeControl && control && control != this) {
-        auto* w = dynamic_cast<TWinControl*>(control);
-        if (m_activeControl == control || (w && w->ContainsControl(m_activeControl)))
-            m_activeControl = nullptr;
-    }
-    if (Application && Application->m_captureControl) {
-        if (auto* w = dynamic_cast<TWinControl*>(control);
-            Application->m_captureControl == control ||
-            (w && w->ContainsControl(Application->m_captureControl)))
-            Application->SetCaptureControl(nullptr);
-    }
+    auto* w = dynamic_cast<TWinControl*>(control);
+    // The control going, or one of its descendants.
+    auto goes = [&](const TControl* c) { return c && (c == control || (w && w->ContainsControl(c))); };
+    if (control && control != this && goes(m_activeControl)) m_activeControl = nullptr;
+    if (Application && goes(Application->m_captureControl)) Application->SetCaptureControl(nullptr);
 }
 
 void TCustomForm::ApplyPosition() {
@@ -685,14 +680,11 @@ void TApplication::QueueModalHandler(TModalHandler handler) {
 
 void TApplication::RunModalLoop(TCustomForm* form) {
     TAliveToken alive = form->AliveToken();
-    bool handlerRan = false;
     if (!m_modalHandlers.empty()) {
         TModalHandler handler = std::move(m_modalHandlers.front());
         m_modalHandlers.pop_front();
-        handlerRan = true;
         handler(*form);
     }
-    (void)handlerRan;
     for (;;) {
         if (alive.expired()) return;
         ProcessMessages();
@@ -750,23 +742,23 @@ void TApplication::DispatchQueued(HWND wnd, TMessage& message) {
     });
 }
 
-void TApplication::ProcessMessages() {
+bool TApplication::DispatchNext() {
     auto& q = vclint::Queue();
-    while (!q.empty()) {
-        vclint::QueuedMessage m = q.front();
-        q.pop_front();
-        DispatchQueued(m.wnd, m.msg);
+    if (q.empty()) return false;
+    vclint::QueuedMessage m = q.front();
+    q.pop_front();
+    DispatchQueued(m.wnd, m.msg);
+    return true;
+}
+
+void TApplication::ProcessMessages() {
+    while (DispatchNext()) {
     }
 }
 
 void TApplication::HandleMessage(bool wait) {
+    if (DispatchNext()) return;
     auto& q = vclint::Queue();
-    if (!q.empty()) {
-        vclint::QueuedMessage m = q.front();
-        q.pop_front();
-        DispatchQueued(m.wnd, m.msg);
-        return;
-    }
     if (g_backend && !g_backend->PumpEvents(false)) {
         Terminate();
         return;
@@ -782,15 +774,12 @@ void TApplication::DoIdle() {
         if (OnIdle) OnIdle(this, done);
     });
     if (!Screen) return;
-    std::vector<TCustomForm*> forms;
+    std::vector<std::pair<TCustomForm*, TAliveToken>> forms;
     for (int i = 0; i < Screen->FormCount(); ++i)
-        forms.push_back(Screen->Forms(i));
-    std::vector<TAliveToken> tokens;
-    for (TCustomForm* f : forms)
-        tokens.push_back(f->AliveToken());
-    for (size_t i = 0; i < forms.size(); ++i) {
-        if (tokens[i].expired() || !forms[i]->Visible()) continue;
-        Guard(forms[i], [&] { forms[i]->UpdateActions(); });
+        forms.emplace_back(Screen->Forms(i), Screen->Forms(i)->AliveToken());
+    for (auto& [form, alive] : forms) {
+        if (alive.expired() || !form->Visible()) continue;
+        Guard(form, [&] { form->UpdateActions(); });
     }
 }
 
@@ -919,22 +908,24 @@ void TApplication::KeyInput(bool down, Word key, TShiftState shift) {
                             : key == VK_MENU    ? ssAlt
                                                 : 0;
     m_shiftState = down ? static_cast<TShiftState>(shift | mod) : static_cast<TShiftState>(shift & ~mod);
-    TCustomForm* form = ModalForm();
-    if (!form && Screen) form = Screen->ActiveForm();
-    if (!form || !form->Visible()) return;
-    TWinControl* target = form->ActiveControl();
-    if (!target) target = form;
+    TWinControl* target = KeyTarget();
+    if (!target) return;
     const bool sys = (shift & ssAlt) != 0;
     const uint32_t msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     PostMessage(target, msg, key, static_cast<LPARAM>(shift));
 }
 
-void TApplication::TextInput(const std::string& utf8) {
+TWinControl* TApplication::KeyTarget() const {
     TCustomForm* form = ModalForm();
     if (!form && Screen) form = Screen->ActiveForm();
-    if (!form || !form->Visible()) return;
+    if (!form || !form->Visible()) return nullptr;
     TWinControl* target = form->ActiveControl();
-    if (!target) target = form;
+    return target ? target : form;
+}
+
+void TApplication::TextInput(const std::string& utf8) {
+    TWinControl* target = KeyTarget();
+    if (!target) return;
     for (unsigned char byte : utf8)
         PostMessage(target, WM_CHAR, byte, static_cast<LPARAM>(m_shiftState));
 }

@@ -288,6 +288,11 @@ private:
     friend class TCustomForm;
     // Dispatches one queued message with the key preprocessing; exceptions go to HandleException.
     void DispatchQueued(HWND wnd, TMessage& message);
+    // Takes the first queued message and dispatches it; false when the queue is empty.
+    bool DispatchNext();
+    // Where key messages go: the focused control of the modal (else the active) visible form, or
+    // the form itself; null when there is no such form.
+    TWinControl* KeyTarget() const;
     // Runs `fn`, routing any exception to HandleException.
     template <class Fn> void Guard(TObject* sender, Fn&& fn);
     TControl* MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& windowed, TPoint& local) const;
