@@ -32,26 +32,29 @@ TCustomForm* GetParentForm(const TControl* control) {
     return form;
 }
 
+namespace {
+struct MouseFlagShift {
+    WPARAM flag;
+    TShiftState shift;
+};
+// Alt travels in bit 0x20 of our mouse flags (Windows reads it from the keyboard state).
+constexpr MouseFlagShift kMouseFlagShifts[] = {
+    {MK_SHIFT, ssShift},   {MK_CONTROL, ssCtrl},   {MK_LBUTTON, ssLeft},
+    {MK_RBUTTON, ssRight}, {MK_MBUTTON, ssMiddle}, {0x20, ssAlt},
+};
+} // namespace
+
 TShiftState MouseFlagsToShift(WPARAM flags) {
     TShiftState s = 0;
-    if (flags & MK_SHIFT) s |= ssShift;
-    if (flags & MK_CONTROL) s |= ssCtrl;
-    if (flags & MK_LBUTTON) s |= ssLeft;
-    if (flags & MK_RBUTTON) s |= ssRight;
-    if (flags & MK_MBUTTON) s |= ssMiddle;
-    // Alt travels in bit 0x20 of our mouse flags (Windows reads it from the keyboard state).
-    if (flags & 0x20) s |= ssAlt;
+    for (const auto& m : kMouseFlagShifts)
+        if (flags & m.flag) s |= m.shift;
     return s;
 }
 
 WPARAM ShiftToMouseFlags(TShiftState shift) {
     WPARAM f = 0;
-    if (shift & ssShift) f |= MK_SHIFT;
-    if (shift & ssCtrl) f |= MK_CONTROL;
-    if (shift & ssLeft) f |= MK_LBUTTON;
-    if (shift & ssRight) f |= MK_RBUTTON;
-    if (shift & ssMiddle) f |= MK_MBUTTON;
-    if (shift & ssAlt) f |= 0x20;
+    for (const auto& m : kMouseFlagShifts)
+        if (shift & m.shift) f |= m.flag;
     return f;
 }
 
@@ -144,11 +147,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
     m_top = top;
     m_width = width;
     m_height = height;
-    if (m_parent && !m_parent->m_aligning) {
-        // Set by hand: remember the distances the anchors keep.
-        m_anchorRight = m_parent->ClientWidth() - (m_left + m_width);
-        m_anchorBottom = m_parent->ClientHeight() - (m_top + m_height);
-    }
+    if (m_parent && !m_parent->m_aligning) KeepAnchorDistances(); // set by hand
     Invalidate();
     if (sized) Resize();
     if (m_parent && m_align != alNone && !m_parent->m_aligning) m_parent->Realign();
@@ -162,10 +161,12 @@ void TControl::SetAlign(TAlign align) {
 
 void TControl::SetAnchors(TAnchors anchors) {
     m_anchors = anchors;
-    if (m_parent) {
-        m_anchorRight = m_parent->ClientWidth() - (m_left + m_width);
-        m_anchorBottom = m_parent->ClientHeight() - (m_top + m_height);
-    }
+    if (m_parent) KeepAnchorDistances();
+}
+
+void TControl::KeepAnchorDistances() {
+    m_anchorRight = m_parent->ClientWidth() - (m_left + m_width);
+    m_anchorBottom = m_parent->ClientHeight() - (m_top + m_height);
 }
 
 TRect TControl::ClientRect() const {
@@ -616,8 +617,7 @@ void TWinControl::InsertControl(TControl* control) {
     control->m_parent = this;
     m_controls.push_back(control);
     if (auto* w = dynamic_cast<TWinControl*>(control)) m_tabList.push_back(w);
-    control->m_anchorRight = ClientWidth() - (control->m_left + control->m_width);
-    control->m_anchorBottom = ClientHeight() - (control->m_top + control->m_height);
+    control->KeepAnchorDistances();
     if (control->m_parentFont) control->ParentFontChanged(m_font);
     if (control->m_parentColor) control->ParentColorChanged(m_color);
     if (control->m_align != alNone) Realign();
@@ -910,11 +910,7 @@ void TWinControl::WndProc(TMessage& message) {
         const Word key = static_cast<Word>(message.WParam);
         const TShiftState shift = KeyDataToShiftState(message.LParam);
         TAliveToken alive = m_alive;
-        if (IsMenuKey(key, shift)) {
-            message.Result = 1;
-            return;
-        }
-        if (alive.expired()) {
+        if (IsMenuKey(key, shift) || alive.expired()) {
             message.Result = 1;
             return;
         }

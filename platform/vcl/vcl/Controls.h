@@ -219,6 +219,9 @@ protected:
     void ParentColorChanged(TColor color);
     // The mouse handling of the window procedure: press, release and double click of a button.
     void HandleMouseMessage(TMessage& message);
+    // Remembers the distances to the parent's right and bottom edges that the anchors keep
+    // (the control has a parent).
+    void KeepAnchorDistances();
 
     TWinControl* m_parent{nullptr};
     int m_left{0}, m_top{0}, m_width{0}, m_height{0};
