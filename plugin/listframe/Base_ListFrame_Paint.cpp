@@ -1,6 +1,5 @@
 // Painting of the grid's cells from the host's colours, the serial-number column, sorting by title
 // click, Ctrl+C and the frame's reaction to being brought to the front.
-#include <algorithm>
 #include <string>
 #include <tuple>
 #include <utility>
