@@ -129,7 +129,7 @@ int Run(const TOptions& options) {
     paths.folder = folder;
     paths.settingsFile = ChangeFileExt(exe, ".ini");
     TIniFile settings(paths.settingsFile);
-    const std::string codePage = settings.ReadString("SysInfo", "CodePage", "GB18030");
+    const std::string codePage = settings.ReadString("SysInfo", "CodePage", kDefaultAnsiCodePage);
     if (!SetHostCodePage(codePage)) {
         std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
                      paths.settingsFile.c_str());
