@@ -837,14 +837,6 @@ void TWinControl::PaintTo(TCanvas& canvas) {
     }
 }
 
-void TWinControl::Broadcast(TMessage& message) {
-    const std::vector<TControl*> children = m_controls;
-    for (TControl* c : children) {
-        c->WndProc(message);
-        if (message.Result != 0) return;
-    }
-}
-
 bool TWinControl::DialogKey(Word key, TShiftState shift) {
     TMessage m;
     m.Msg = CM_DIALOGKEY;

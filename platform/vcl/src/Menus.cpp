@@ -201,10 +201,6 @@ void TMenuItem::Click() {
         m_actionLink->Execute();
 }
 
-void TMenuItem::Notification(TComponent* component, TOperation operation) {
-    TComponent::Notification(component, operation);
-}
-
 // ---- TMenu ----
 
 TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), m_items(new TMenuItem(nullptr)) {
@@ -226,24 +222,21 @@ void TMenu::SetImages(TCustomImageList* images) {
 }
 
 namespace {
-TMenuItem* FindShortCut(TMenuItem* parent, TShortCut sc, bool usable) {
+// The visible, enabled item (at any depth) with the shortcut, or null.
+TMenuItem* FindShortCut(TMenuItem* parent, TShortCut sc) {
     for (int i = 0; i < parent->Count(); ++i) {
         TMenuItem* item = parent->Items(i);
-        if (usable && (!item->Visible() || !item->Enabled())) continue;
+        if (!item->Visible() || !item->Enabled()) continue;
         if (item->ShortCut() == sc && item->Count() == 0) return item;
-        if (TMenuItem* sub = FindShortCut(item, sc, usable)) return sub;
+        if (TMenuItem* sub = FindShortCut(item, sc)) return sub;
     }
     return nullptr;
 }
 } // namespace
 
-TMenuItem* TMenu::FindItemByShortCut(TShortCut shortCut) const {
-    return shortCut ? FindShortCut(m_items, shortCut, false) : nullptr;
-}
-
 bool TMenu::IsShortCut(TShortCut shortCut) {
     if (!shortCut) return false;
-    TMenuItem* item = FindShortCut(m_items, shortCut, true);
+    TMenuItem* item = FindShortCut(m_items, shortCut);
     if (!item) return false;
     // An item linked to an action follows its update first.
     if (TBasicAction* a = item->Action()) {

@@ -28,16 +28,6 @@ void RegisterResource(HINSTANCE module, const std::string& name, const uint8_t* 
     Registry()[{module, Key(name)}] = std::vector<uint8_t>(data, data + size);
 }
 
-void UnregisterResources(HINSTANCE module) {
-    auto& r = Registry();
-    for (auto it = r.begin(); it != r.end();) {
-        if (it->first.first == module)
-            it = r.erase(it);
-        else
-            ++it;
-    }
-}
-
 const std::vector<uint8_t>* FindResource(HINSTANCE module, const std::string& name) {
     auto& r = Registry();
     const std::string key = Key(name);

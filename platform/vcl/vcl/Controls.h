@@ -255,7 +255,6 @@ public:
     ~TWinControl() override;
 
     HWND Handle() const { return m_handle; }
-    bool HandleAllocated() const { return m_handle != 0; }
 
     // Children in z-order, bottom first.
     int ControlCount() const { return static_cast<int>(m_controls.size()); }
@@ -293,9 +292,6 @@ public:
     void Paint(TCanvas& canvas) override;
     // Paints this control and its visible children, each clipped to its bounds.
     void PaintTo(TCanvas& canvas) override;
-    // Sends the message to every child control in child order (stopping when Result becomes
-    // non-zero).
-    void Broadcast(TMessage& message);
 
     TNotifyEvent OnEnter;
     TNotifyEvent OnExit;

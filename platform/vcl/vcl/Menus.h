@@ -82,7 +82,6 @@ protected:
     friend class TMenuActionLink;
     friend class TMenu;
     void ActionChange(TBasicAction* sender);
-    void Notification(TComponent* component, TOperation operation) override;
 
 private:
     std::string m_caption, m_hint;
@@ -109,8 +108,6 @@ public:
     // Finds the visible, enabled item (at any depth) with this shortcut and clicks it; true when
     // one was found.
     bool IsShortCut(TShortCut shortCut);
-    // The item with the given shortcut at any depth, or null.
-    TMenuItem* FindItemByShortCut(TShortCut shortCut) const;
 
 protected:
     void Notification(TComponent* component, TOperation operation) override;

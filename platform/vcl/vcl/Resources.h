@@ -17,7 +17,6 @@ HINSTANCE ModuleHandleOf(const void* address);
 
 // Registers `name` (letter case ignored) for `module`; a second registration replaces the first.
 void RegisterResource(HINSTANCE module, const std::string& name, const uint8_t* data, size_t size);
-void UnregisterResources(HINSTANCE module);
 // The bytes of the resource, or null. Module 0 searches every module.
 const std::vector<uint8_t>* FindResource(HINSTANCE module, const std::string& name);
 
