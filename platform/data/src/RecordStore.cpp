@@ -136,70 +136,43 @@ const char* TypeNameOf(int adoType) {
 
 // ---- Column ----
 
-void Column::Reserve(size_t rows) {
-    nulls.reserve(rows);
-    switch (kind) {
+namespace {
+// Calls op on the value vector that the column's kind keeps.
+template <class Op> void ForValues(Column& c, Op&& op) {
+    switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
     case Kind::Bool:
-        ints.reserve(rows);
+        op(c.ints);
         break;
     case Kind::Double:
     case Kind::Date:
-        dbls.reserve(rows);
+        op(c.dbls);
         break;
     case Kind::Decimal:
-        decs.reserve(rows);
+        op(c.decs);
         break;
     case Kind::String:
     case Kind::Bytes:
-        strs.reserve(rows);
+        op(c.strs);
         break;
     }
+}
+} // namespace
+
+void Column::Reserve(size_t rows) {
+    nulls.reserve(rows);
+    ForValues(*this, [rows](auto& values) { values.reserve(rows); });
 }
 
 void Column::Resize(size_t rows) {
     nulls.resize(rows, 1);
-    switch (kind) {
-    case Kind::Int:
-    case Kind::Currency:
-    case Kind::Bool:
-        ints.resize(rows);
-        break;
-    case Kind::Double:
-    case Kind::Date:
-        dbls.resize(rows);
-        break;
-    case Kind::Decimal:
-        decs.resize(rows);
-        break;
-    case Kind::String:
-    case Kind::Bytes:
-        strs.resize(rows);
-        break;
-    }
+    ForValues(*this, [rows](auto& values) { values.resize(rows); });
 }
 
 void Column::AppendNull() {
     nulls.push_back(1);
-    switch (kind) {
-    case Kind::Int:
-    case Kind::Currency:
-    case Kind::Bool:
-        ints.push_back(0);
-        break;
-    case Kind::Double:
-    case Kind::Date:
-        dbls.push_back(0);
-        break;
-    case Kind::Decimal:
-        decs.push_back(Decimal{});
-        break;
-    case Kind::String:
-    case Kind::Bytes:
-        strs.push_back(StrRef{});
-        break;
-    }
+    ForValues(*this, [](auto& values) { values.emplace_back(); });
 }
 
 void Column::SetStr(uint32_t row, std::string_view text) {
@@ -383,24 +356,7 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
             // Take the half-made row back out: nothing else has seen it yet.
             for (Column& c : columns) {
                 c.nulls.pop_back();
-                switch (c.kind) {
-                case Kind::Int:
-                case Kind::Currency:
-                case Kind::Bool:
-                    c.ints.pop_back();
-                    break;
-                case Kind::Double:
-                case Kind::Date:
-                    c.dbls.pop_back();
-                    break;
-                case Kind::Decimal:
-                    c.decs.pop_back();
-                    break;
-                case Kind::String:
-                case Kind::Bytes:
-                    c.strs.pop_back();
-                    break;
-                }
+                ForValues(c, [](auto& values) { values.pop_back(); });
             }
             deleted.pop_back();
             --rows;
