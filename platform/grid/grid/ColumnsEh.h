@@ -1,7 +1,6 @@
 #pragma once
 // The grid's columns: TColumnEh with its title and footer, the collection TDBGridColumnsEh, the
 // defaults for new columns, and the cell-parameter object that a column fills for the current row.
-#include <memory>
 #include <string>
 #include <vector>
 

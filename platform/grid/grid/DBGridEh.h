@@ -4,7 +4,6 @@
 // columns, sort markers, cell events, scrolling by keyboard, wheel and scroll bars, and column
 // resizing. It is read-only: it never edits a value in place.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -227,7 +226,7 @@ private:
     void PaintIndicator(TCanvas& canvas, const Layout& layout);
     void PaintDataRows(TCanvas& canvas, const Layout& layout);
     void PaintDataCell(TCanvas& canvas, const Layout& layout, const ColumnSlot& slot, const TRect& cell,
-                       int screenRow, int position, bool currentRow);
+                       int screenRow, bool currentRow);
     void PaintFooters(TCanvas& canvas, const Layout& layout);
     void PaintScrollBars(TCanvas& canvas, const Layout& layout);
     void PaintFixedFrame(TCanvas& canvas, const TRect& r, bool pressed, bool threeD);
@@ -241,10 +240,13 @@ private:
     void ScrollBy(int rows);
     void ScrollCurrentIntoView();
     void ClampTop();
-    void SelectColumnAt(int visibleIndex, bool scrollIntoView = true);
+    // Selects the visible column and scrolls it into view.
+    void SelectColumnAt(int visibleIndex);
     void ScrollColumnIntoView(int visibleIndex);
     int SelectedVisibleIndex() const;
     void ApplyAutoFit();
+    // The cell under a client point on the given layout (see MouseCoord).
+    TGridCoord CoordAt(const Layout& layout, int x, int y) const;
     // Which title separator a point is on (the column index in Columns), or -1.
     int TitleSeparatorAt(const Layout& layout, int x, int y) const;
     bool ScrollBarMouseDown(const Layout& layout, int x, int y);

@@ -5,7 +5,6 @@
 
 #include "DBGridEhLayout.h"
 #include "GridData.h"
-#include "vcl/Forms.h"
 #include "vcl/ImgList.h"
 
 // The grid's connection to its data source: every notification becomes a relayout or a repaint.
@@ -416,7 +415,10 @@ int TDBGridEh::VisibleDataRowCount() const {
 }
 
 TGridCoord TDBGridEh::MouseCoord(int x, int y) const {
-    const Layout L = ComputeLayout();
+    return CoordAt(ComputeLayout(), x, y);
+}
+
+TGridCoord TDBGridEh::CoordAt(const Layout& L, int x, int y) const {
     const TPoint p{x, y};
     if (!L.inner.Contains(p)) return {};
     if ((L.vbar && L.vbarRect.Contains(p)) || (L.hbar && L.hbarRect.Contains(p))) return {};
@@ -549,11 +551,11 @@ void TDBGridEh::SetSelectedField(TField* field) {
         }
 }
 
-void TDBGridEh::SelectColumnAt(int visibleIndex, bool scrollIntoView) {
+void TDBGridEh::SelectColumnAt(int visibleIndex) {
     const std::vector<TColumnEh*> visible = VisibleColumns();
     if (visibleIndex < 0 || visibleIndex >= static_cast<int>(visible.size())) return;
     m_selectedColumn = visible[static_cast<size_t>(visibleIndex)];
-    if (scrollIntoView) ScrollColumnIntoView(visibleIndex);
+    ScrollColumnIntoView(visibleIndex);
     Invalidate();
 }
 
@@ -771,7 +773,7 @@ void TDBGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
     m_lastMouseDown = {x, y};
     const Layout L = ComputeLayout();
     if (button == mbLeft && ScrollBarMouseDown(L, x, y)) return;
-    const TGridCoord cell = MouseCoord(x, y);
+    const TGridCoord cell = CoordAt(L, x, y);
     const int indicatorOffset = L.indicator ? 1 : 0;
     if (L.titles && cell.Y == 0) {
         if (button == mbLeft) {
@@ -791,12 +793,7 @@ void TDBGridEh::MouseDown(TMouseButton button, TShiftState shift, int x, int y) 
         }
     } else if (cell.Y >= (L.titles ? 1 : 0) && cell.X >= 0) {
         // The clicked row's record becomes current before anyone hears of the press.
-        if (cell.X >= indicatorOffset) {
-            const std::vector<TColumnEh*> visible = VisibleColumns();
-            TColumnEh* column = m_columns[cell.X - indicatorOffset];
-            auto it = std::find(visible.begin(), visible.end(), column);
-            if (it != visible.end()) SelectColumnAt(static_cast<int>(it - visible.begin()));
-        }
+        if (cell.X >= indicatorOffset) SetSelectedIndex(cell.X - indicatorOffset);
         const int position = L.top + cell.Y - (L.titles ? 1 : 0);
         TAliveToken alive = AliveToken();
         MoveToPosition(position);
@@ -813,7 +810,7 @@ void TDBGridEh::MouseMove(TShiftState shift, int x, int y) {
             m_drag->column->SetWidth(std::max(1, m_drag->startWidth + x - m_drag->startX));
             break;
         case Drag::TitlePress: {
-            const TGridCoord cell = MouseCoord(x, y);
+            const TGridCoord cell = CoordAt(L, x, y);
             const bool inside = cell.Y == 0 && cell.X == m_drag->column->Index() + (L.indicator ? 1 : 0);
             if (inside != m_drag->inside) {
                 m_drag->inside = inside;

@@ -275,8 +275,7 @@ void TDBGridEh::PaintDataRows(TCanvas& canvas, const Layout& L) {
         TActiveRecordScope activeRecord(ds, position);
         m_paintPosition = position;
         for (const ColumnSlot& s : L.slots)
-            PaintDataCell(canvas, L, s, {s.left, top, s.right, top + L.rowHeight}, r, position,
-                          position == current);
+            PaintDataCell(canvas, L, s, {s.left, top, s.right, top + L.rowHeight}, r, position == current);
         m_paintPosition = -1;
         if (L.rowLine)
             Fill(canvas,
@@ -292,7 +291,7 @@ void TDBGridEh::PaintDataRows(TCanvas& canvas, const Layout& L) {
 }
 
 void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot& slot, const TRect& cell,
-                              int screenRow, int position, bool currentRow) {
+                              int screenRow, bool currentRow) {
     TColumnEh* column = slot.column;
     const bool rowSelect = (m_options & dgRowSelect) != 0;
     const bool selectedColumn = column == m_selectedColumn || (!m_selectedColumn && slot.visibleIndex == 0);
@@ -397,7 +396,6 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
         canvas.Pen = savedPen;
         canvas.Brush.Style = TBrushStyle::bsSolid;
     }
-    (void)position;
 }
 
 void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
