@@ -23,6 +23,13 @@ struct TSdlBackend::Window {
     uint64_t shownOrder{0}; // when the window was last shown; later windows sit above earlier ones
     bool visible{false};
 
+    Window() = default;
+    ~Window() {
+        if (back) cairo_surface_destroy(back);
+        if (window) SDL_DestroyWindow(window);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
     void Invalidate(const TRect& r) {
         if (r.IsEmpty()) return;
         if (!hasDirty) {
@@ -135,10 +142,6 @@ TSdlBackend::~TSdlBackend() {
     if (WindowBackend() == this) SetWindowBackend(nullptr);
     m_popup.reset();
     m_hint.reset();
-    for (auto& [form, w] : m_windows) {
-        if (w->back) cairo_surface_destroy(w->back);
-        if (w->window) SDL_DestroyWindow(w->window);
-    }
     m_windows.clear();
     for (auto& [cursor, sdlCursor] : m_cursors)
         SDL_FreeCursor(static_cast<SDL_Cursor*>(sdlCursor));
@@ -211,11 +214,7 @@ void TSdlBackend::HideForm(TCustomForm* form) {
 }
 
 void TSdlBackend::DestroyForm(TCustomForm* form) {
-    auto it = m_windows.find(form);
-    if (it == m_windows.end()) return;
-    if (it->second->back) cairo_surface_destroy(it->second->back);
-    if (it->second->window) SDL_DestroyWindow(it->second->window);
-    m_windows.erase(it);
+    m_windows.erase(form);
 }
 
 void TSdlBackend::InvalidateForm(TCustomForm* form, const TRect& rect) {
