@@ -130,6 +130,12 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
         tableWidth += w;
     const int left = options.MarginLeft;
     const int rows = static_cast<int>(table.Rows.size());
+    // One baseline for every row, whatever font each column uses.
+    int rowAscent = 0, rowDescent = 0;
+    for (size_t c = 0; c < table.Columns.size(); ++c) {
+        rowAscent = std::max(rowAscent, g.columns[c].ascent);
+        rowDescent = std::max(rowDescent, g.columns[c].descent);
+    }
 
     for (int page = 0; page < layout.PageCount; ++page) {
         TCairoCanvas& canvas = doc.BeginPage(options.PageSize);
@@ -174,13 +180,7 @@ TPrintResult PrintTable(TPdfDocument& doc, const TPrintTable& table, const TPrin
                 canvas.FillRect(Bounds(left, y, tableWidth, layout.RowHeight));
                 canvas.Brush.Style = TBrushStyle::bsClear;
             }
-            // One baseline for the whole row, whatever font each column uses.
-            int ascent = 0, descent = 0;
-            for (size_t c = 0; c < table.Columns.size(); ++c) {
-                ascent = std::max(ascent, g.columns[c].ascent);
-                descent = std::max(descent, g.columns[c].descent);
-            }
-            const int baseline = y + std::max(0, (layout.RowHeight - ascent - descent) / 2) + ascent;
+            const int baseline = y + std::max(0, (layout.RowHeight - rowAscent - rowDescent) / 2) + rowAscent;
             int x = left;
             for (size_t c = 0; c < table.Columns.size(); ++c) {
                 const int w = layout.ColumnWidths[c];
