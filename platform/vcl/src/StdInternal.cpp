@@ -2,7 +2,6 @@
 
 namespace vclstd {
 
-namespace {
 void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color) {
     canvas.Pen.Color = color;
     canvas.Pen.Width = 1;
@@ -11,6 +10,7 @@ void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color) {
     canvas.LineTo(x2, y2);
 }
 
+namespace {
 // One ring of a 3-D edge: `tl` on the top and left, `br` on the bottom and right.
 void Ring(TCanvas& canvas, TRect& r, TColor tl, TColor br) {
     if (r.Width() < 2 || r.Height() < 2) return;

@@ -21,6 +21,8 @@ template <class C> void PublishColorAndText() {
         "Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
 }
 
+// A one-pixel solid line in `color`.
+void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color);
 // The two-pixel sunken edge of edit fields and lists; `r` shrinks to the inside.
 void SunkenEdge(TCanvas& canvas, TRect& r);
 // A raised (or, pressed, flat sunken) button face with a small arrow in its middle.

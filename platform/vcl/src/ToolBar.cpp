@@ -27,13 +27,7 @@ void PublishToolBarProps() {
 }
 const bool g_published = (PublishToolBarProps(), true);
 
-void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color) {
-    canvas.Pen.Color = color;
-    canvas.Pen.Style = TPenStyle::psSolid;
-    canvas.Pen.Width = 1;
-    canvas.MoveTo(x1, y1);
-    canvas.LineTo(x2, y2);
-}
+using vclstd::Line;
 
 // A one-pixel 3-D frame: `tl` on the top and left, `br` on the bottom and right.
 void Frame(TCanvas& canvas, const TRect& r, TColor tl, TColor br) {
