@@ -850,9 +850,7 @@ void TCustomComboBox::Paint(TCanvas& canvas) {
         canvas.FillRect(r);
         return;
     }
-    vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Color = m_enabled ? m_color : clBtnFace;
-    canvas.FillRect(r);
+    r = vclstd::SunkenField(canvas, r, true, m_enabled ? m_color : clBtnFace);
     const TRect button = ButtonRect();
     vclstd::DropDownButton(canvas, button, m_droppedDown && m_buttonDown, m_enabled);
     if (HasEdit()) return; // the edit window paints the field

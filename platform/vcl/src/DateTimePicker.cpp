@@ -697,11 +697,7 @@ void TDateTimePicker::EnabledChanged() {
 // ---- painting ----
 
 void TDateTimePicker::Paint(TCanvas& canvas) {
-    TRect r = ClientRect();
-    vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Brush.Color = m_enabled ? m_color : clBtnFace;
-    canvas.FillRect(r);
+    const TRect r = vclstd::SunkenField(canvas, ClientRect(), true, m_enabled ? m_color : clBtnFace);
     if (m_showCheckbox) canvas.DrawCheckBox(CheckBoxRect(), m_checked, m_enabled, false);
     const TRect button = ButtonRect();
     if (m_dateMode == dmComboBox) {

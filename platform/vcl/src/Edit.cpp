@@ -629,11 +629,7 @@ void TCustomEdit::ScrollCaretIntoView() {
 }
 
 void TCustomEdit::PaintBorderAndBackground(TCanvas& canvas) {
-    TRect r = ClientRect();
-    if (m_borderStyle == bsSingle) vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Brush.Color = m_enabled ? m_color : clBtnFace;
-    canvas.FillRect(r);
+    vclstd::SunkenField(canvas, ClientRect(), m_borderStyle == bsSingle, m_enabled ? m_color : clBtnFace);
 }
 
 void TCustomEdit::PaintTextRun(TCanvas& canvas, const std::string& shown, size_t from, size_t to, int x,

@@ -438,11 +438,7 @@ void TCustomListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOw
 }
 
 void TCustomListBox::Paint(TCanvas& canvas) {
-    TRect r = ClientRect();
-    if (m_borderStyle == bsSingle) vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Brush.Color = m_color;
-    canvas.FillRect(r);
+    const TRect r = vclstd::SunkenField(canvas, ClientRect(), m_borderStyle == bsSingle, m_color);
     canvas.PushState(r, {0, 0});
     for (int i = m_topIndex; i < Count() && ItemRect(i).Top < r.Bottom; ++i) {
         TOwnerDrawState state = 0;

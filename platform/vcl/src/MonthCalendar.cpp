@@ -193,11 +193,7 @@ void TMonthCalendar::KeyDown(Word& key, TShiftState shift) {
 }
 
 void TMonthCalendar::Paint(TCanvas& canvas) {
-    TRect r = ClientRect();
-    vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Brush.Color = m_color;
-    canvas.FillRect(r);
+    vclstd::SunkenField(canvas, ClientRect(), true, m_color);
     const TRect title = TitleRect();
     canvas.Brush.Color = clBtnFace;
     canvas.FillRect(title);

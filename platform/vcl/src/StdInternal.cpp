@@ -27,6 +27,14 @@ void SunkenEdge(TCanvas& canvas, TRect& r) {
     Ring(canvas, r, cl3DDkShadow, cl3DLight);
 }
 
+TRect SunkenField(TCanvas& canvas, TRect r, bool edge, TColor fill) {
+    if (edge) SunkenEdge(canvas, r);
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Brush.Color = fill;
+    canvas.FillRect(r);
+    return r;
+}
+
 void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color) {
     const int cx = r.Left + r.Width() / 2, cy = r.Top + r.Height() / 2;
     for (int i = 0; i < 4; ++i) {

@@ -25,6 +25,9 @@ template <class C> void PublishColorAndText() {
 void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color);
 // The two-pixel sunken edge of edit fields and lists; `r` shrinks to the inside.
 void SunkenEdge(TCanvas& canvas, TRect& r);
+// The ground of an edit field or list: the sunken edge when `edge`, then the inside filled solid
+// with `fill`. Answers the inside.
+TRect SunkenField(TCanvas& canvas, TRect r, bool edge, TColor fill);
 // A raised (or, pressed, flat sunken) button face with a small arrow in its middle.
 void DropDownButton(TCanvas& canvas, const TRect& r, bool pressed, bool enabled, bool down = true);
 // A filled triangle pointing down (or up), centred in r.

@@ -760,11 +760,7 @@ void TCustomTreeView::WndProc(TMessage& message) {
 }
 
 void TCustomTreeView::Paint(TCanvas& canvas) {
-    TRect r = ClientRect();
-    if (m_borderStyle == bsSingle) vclstd::SunkenEdge(canvas, r);
-    canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Brush.Color = m_color;
-    canvas.FillRect(r);
+    vclstd::SunkenField(canvas, ClientRect(), m_borderStyle == bsSingle, m_color);
     const TRect inner = InnerRect();
     const auto rows = VisibleNodes();
     const int h = ItemHeight();
