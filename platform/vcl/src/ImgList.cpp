@@ -42,14 +42,8 @@ int TCustomImageList::Add(const TBitmap& image, const TBitmap* mask) {
 
 int TCustomImageList::AddMasked(const TBitmap& image, TColor maskColor) {
     TBitmap copy = image;
-    uint32_t key;
-    if (maskColor == clDefault) {
-        key = image.Pixel(0, image.Height() - 1) & 0x00FFFFFF;
-    } else {
-        const TColor c = ColorToRGB(maskColor);
-        key = (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-              GetBValue(c);
-    }
+    copy.TransparentColor = maskColor; // clDefault: the bottom-left pixel's colour
+    const uint32_t key = copy.TransparentRGB();
     for (uint32_t& p : copy.Pixels())
         if ((p & 0x00FFFFFF) == key) p = 0;
     return Add(copy);
