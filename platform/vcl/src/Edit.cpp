@@ -588,27 +588,31 @@ size_t ShownOffset(const std::string& text, char passwordChar, size_t byte) {
 }
 } // namespace
 
-size_t TCustomEdit::ByteAtPoint(int x, int y) {
-    const std::string shown = DisplayText();
-    const TRect r = TextRect();
-    const int textW = TextX(shown, 0, shown.size());
-    int origin = r.Left - m_scrollX;
-    if (textW < r.Width()) {
-        if (m_alignment == taRightJustify)
-            origin = r.Right - textW;
-        else if (m_alignment == taCenter)
-            origin = r.Left + (r.Width() - textW) / 2;
-    }
-    const int rel = x - origin;
-    // The boundary nearest to the point: past a character's middle counts as after it.
-    size_t best = 0;
-    for (size_t p = 0; p < shown.size();) {
+size_t TCustomEdit::NearestBoundary(const std::string& shown, size_t from, size_t to, int x) {
+    size_t best = from;
+    for (size_t p = from; p < to;) {
         const size_t next = Utf8NextCharPos(shown, p);
-        const int left = TextX(shown, 0, p), right = TextX(shown, 0, next);
-        if (rel < (left + right) / 2 + ((left + right) % 2)) break;
+        const int left = TextX(shown, from, p), right = TextX(shown, from, next);
+        if (x < (left + right + 1) / 2) break;
         best = next;
         p = next;
     }
+    return best;
+}
+
+int TCustomEdit::TextLeft(const std::string& shown) {
+    const TRect r = TextRect();
+    const int textW = TextX(shown, 0, shown.size());
+    if (textW < r.Width()) {
+        if (m_alignment == taRightJustify) return r.Right - textW;
+        if (m_alignment == taCenter) return r.Left + (r.Width() - textW) / 2;
+    }
+    return r.Left - m_scrollX;
+}
+
+size_t TCustomEdit::ByteAtPoint(int x, int y) {
+    const std::string shown = DisplayText();
+    const size_t best = NearestBoundary(shown, 0, shown.size(), x - TextLeft(shown));
     if (m_passwordChar == 0) return best;
     return CharToByte(static_cast<int>(best));
 }
@@ -668,14 +672,7 @@ void TCustomEdit::Paint(TCanvas& canvas) {
     const TRect r = TextRect();
     const std::string shown = DisplayText();
     const int lineH = LineHeight();
-    const int textW = TextX(shown, 0, shown.size());
-    int x = r.Left - m_scrollX;
-    if (textW < r.Width()) {
-        if (m_alignment == taRightJustify)
-            x = r.Right - textW;
-        else if (m_alignment == taCenter)
-            x = r.Left + (r.Width() - textW) / 2;
-    }
+    const int x = TextLeft(shown);
     const int y = r.Top + std::max(0, (r.Height() - lineH) / 2);
     canvas.PushState(r, {0, 0});
     PaintTextRun(canvas, shown, 0, shown.size(), x, y);

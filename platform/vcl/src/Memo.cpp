@@ -191,15 +191,7 @@ bool TCustomMemo::EditKeyDown(Word key, TShiftState shift) {
     };
     auto byteAtX = [&](int line, int x) {
         const TVisualLine& l = lines[static_cast<size_t>(line)];
-        size_t best = l.from;
-        for (size_t p = l.from; p < l.to;) {
-            const size_t next = Utf8NextCharPos(m_text, p);
-            const int a = TextX(m_text, l.from, p), b = TextX(m_text, l.from, next);
-            if (x < (a + b + 1) / 2) break;
-            best = next;
-            p = next;
-        }
-        return best;
+        return NearestBoundary(m_text, l.from, l.to, x);
     };
     auto verticalTo = [&](int line) {
         if (m_preferredX < 0) m_preferredX = xOf(cur);
@@ -252,16 +244,7 @@ size_t TCustomMemo::ByteAtPoint(int x, int y) {
     if (y < r.Top) line = m_topLine - 1;
     line = std::clamp(line, 0, static_cast<int>(lines.size()) - 1);
     const TVisualLine& l = lines[static_cast<size_t>(line)];
-    const int rel = x - (r.Left - m_scrollX);
-    size_t best = l.from;
-    for (size_t p = l.from; p < l.to;) {
-        const size_t next = Utf8NextCharPos(m_text, p);
-        const int a = TextX(m_text, l.from, p), b = TextX(m_text, l.from, next);
-        if (rel < (a + b + 1) / 2) break;
-        best = next;
-        p = next;
-    }
-    return best;
+    return NearestBoundary(m_text, l.from, l.to, x - (r.Left - m_scrollX));
 }
 
 void TCustomMemo::ScrollCaretIntoView() {

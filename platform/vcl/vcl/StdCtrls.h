@@ -157,9 +157,14 @@ protected:
     // Scrolls so that the caret is visible.
     virtual void ScrollCaretIntoView();
     void PaintBorderAndBackground(TCanvas& canvas);
+    // Where the one-line shown text starts: scrolled, or aligned when it fits.
+    int TextLeft(const std::string& shown);
     // One line of text [from, to) at (x, y), with the selected part highlighted.
     void PaintTextRun(TCanvas& canvas, const std::string& shown, size_t from, size_t to, int x, int y);
     int TextX(const std::string& shown, size_t from, size_t pos);
+    // The character boundary of shown[from, to) nearest to x pixels right of `from`: past a
+    // character's middle counts as after it.
+    size_t NearestBoundary(const std::string& shown, size_t from, size_t to, int x);
 
     size_t m_anchor{0}, m_caret{0};
     int m_scrollX{0};
