@@ -43,19 +43,6 @@ bool IsContinuation(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
-// Sets a flag for a scope, cleared also when an error passes.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagGuard() { m_flag = m_old; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 } // namespace
 
 // ---- TComboBoxEdit ----
@@ -354,7 +341,7 @@ void TCustomComboBox::SetText(const std::string& text) {
 
 void TCustomComboBox::SetEditTextSilently(const std::string& text) {
     if (!m_edit) return;
-    TFlagGuard guard(m_silentEdit);
+    vclstd::TFlagGuard guard(m_silentEdit);
     m_edit->SetTextCaret(text, text.size(), false);
     m_edit->SetSelBytes(0, m_edit->Text().size());
 }
@@ -692,7 +679,7 @@ void TCustomComboBox::KeyPress(char& key) {
     key = 0;
     const std::string before = m_edit->Text();
     {
-        TFlagGuard guard(m_silentEdit);
+        vclstd::TFlagGuard guard(m_silentEdit);
         m_edit->TypeText(ch);
     }
     const std::string typed = m_edit->Text();
@@ -703,7 +690,7 @@ void TCustomComboBox::KeyPress(char& key) {
         // Complete with the item's text and select what was added.
         const std::string item = m_items->Get(found);
         {
-            TFlagGuard guard(m_silentEdit);
+            vclstd::TFlagGuard guard(m_silentEdit);
             m_edit->SetTextCaret(item, item.size(), true);
             m_edit->SetSelBytes(std::min(typed.size(), item.size()), item.size());
         }

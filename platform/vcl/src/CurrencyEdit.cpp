@@ -54,18 +54,6 @@ double ParseNumber(std::string_view text) {
 // Most significant digits a double carries exactly.
 constexpr size_t kMaxDigits = 15;
 
-class TFlag {
-public:
-    explicit TFlag(bool& f) : m_f(f), m_old(f) { m_f = true; }
-    ~TFlag() { m_f = m_old; }
-    TFlag(const TFlag&) = delete;
-    TFlag& operator=(const TFlag&) = delete;
-
-private:
-    bool& m_f;
-    bool m_old;
-};
-
 } // namespace
 
 TCustomNumEdit::TCustomNumEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
@@ -108,7 +96,7 @@ void TCustomNumEdit::SetValue(double value) {
     value = Clamp(value);
     m_negativeZero = false;
     m_value = value;
-    TFlag guard(m_settingValue);
+    vclstd::TFlagGuard guard(m_settingValue);
     const std::string t = FormatValue(value, Editing());
     SetTextCaret(t, t.size(), false);
 }
@@ -119,25 +107,25 @@ void TCustomNumEdit::SetText(const std::string& text) {
 
 void TCustomNumEdit::SetDisplayFormat(const std::string& format) {
     m_displayFormat = format;
-    TFlag guard(m_reformatting);
+    vclstd::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetDecimalPlaces(int places) {
     m_decimalPlaces = std::clamp(places, 0, static_cast<int>(kMaxDigits));
-    TFlag guard(m_reformatting);
+    vclstd::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetFormatOnEditing(bool on) {
     m_formatOnEditing = on;
-    TFlag guard(m_reformatting);
+    vclstd::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetZeroEmpty(bool on) {
     m_zeroEmpty = on;
-    TFlag guard(m_reformatting);
+    vclstd::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
@@ -150,8 +138,8 @@ void TCustomNumEdit::Change() {
 void TCustomNumEdit::DoEnter() {
     if (!m_formatOnEditing) {
         // The plain number while typing.
-        TFlag guard(m_reformatting);
-        TFlag setting(m_settingValue);
+        vclstd::TFlagGuard guard(m_reformatting);
+        vclstd::TFlagGuard setting(m_settingValue);
         const std::string t = FormatValue(m_value, true);
         SetTextCaret(t, t.size(), false);
     }
@@ -166,7 +154,7 @@ void TCustomNumEdit::DoExit() {
     if (v != m_value) {
         SetValue(v);
     } else {
-        TFlag guard(m_reformatting);
+        vclstd::TFlagGuard guard(m_reformatting);
         SetValue(v);
     }
     TCustomEdit::DoExit();
