@@ -344,11 +344,7 @@ TColumnEh* TDBGridColumnsEh::Add() {
 TColumnEh* TDBGridColumnsEh::Insert(int index) {
     if (index < 0 || index > Count())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    if (m_state == csDefault) {
-        for (TColumnEh* c : m_items)
-            c->m_defaultColumn = false;
-        m_state = csCustomized;
-    }
+    if (m_state == csDefault) SetState(csCustomized);
     auto* column = new TColumnEh(this);
     Attach(column, index);
     return column;
@@ -386,8 +382,7 @@ void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
 void TDBGridColumnsEh::RebuildColumns() {
     if (m_state != csDefault) return;
     BeginUpdate();
-    while (!m_items.empty())
-        delete m_items.back();
+    Clear();
     if (m_grid) {
         for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
             auto* column = new TColumnEh(this);
