@@ -500,15 +500,16 @@ void TDBGridEh::ClampTop() {
 }
 
 void TDBGridEh::ScrollCurrentIntoView() {
+    // Only the top row of the layout follows m_topRecord, so one layout serves before and after.
+    const Layout L = ComputeLayout();
     const int pos = CurrentPosition();
     if (pos >= 0) {
-        const int rows = ComputeLayout().rowsFit;
         if (pos < m_topRecord)
             m_topRecord = pos;
-        else if (pos >= m_topRecord + rows)
-            m_topRecord = pos - rows + 1;
+        else if (pos >= m_topRecord + L.rowsFit)
+            m_topRecord = pos - L.rowsFit + 1;
     }
-    ClampTop();
+    m_topRecord = std::clamp(m_topRecord, 0, L.MaxTop());
 }
 
 void TDBGridEh::SetLeftCol(int col) {
