@@ -39,10 +39,6 @@ const bool g_published = (PublishComboProps(), true);
 
 constexpr int kButtonWidth = 17;
 
-bool IsContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
 } // namespace
 
 // ---- TComboBoxEdit ----
@@ -578,9 +574,8 @@ void TCustomComboBox::HandleKeyMessage(TMessage& message) {
     if (message.Msg == WM_CHAR && !HasEdit()) {
         // Without an edit field a character picks the next item that starts with it.
         const auto b = static_cast<unsigned char>(message.WParam);
-        if (b >= 32 && b != 127 && !IsContinuation(b) && m_items->Count() > 0) {
-            const std::string ch = b >= 0x80 ? CollectTypedCharacter(Handle(), static_cast<char>(b))
-                                             : std::string(1, static_cast<char>(b));
+        if (b >= 32 && b != 127 && !vclstd::IsContinuationByte(b) && m_items->Count() > 0) {
+            const std::string ch = CollectTypedCharacter(Handle(), static_cast<char>(b));
             const int i = FindPrefix(ch, m_itemIndex);
             if (i >= 0 && i != m_itemIndex) ChooseByUser(i);
         }
@@ -642,7 +637,7 @@ bool TCustomComboBox::ComboKeyDown(Word key, TShiftState shift) {
 void TCustomComboBox::KeyPress(char& key) {
     TWinControl::KeyPress(key);
     const auto b = static_cast<unsigned char>(key);
-    if (key == 0 || b < 32 || b == 127 || IsContinuation(b)) return;
+    if (key == 0 || b < 32 || b == 127 || vclstd::IsContinuationByte(b)) return;
     TAliveToken alive = m_alive;
     if (m_autoDropDown && !m_droppedDown && m_style != csSimple) {
         SetDroppedDown(true);
@@ -651,7 +646,7 @@ void TCustomComboBox::KeyPress(char& key) {
     if (!m_autoComplete) return;
     if (!HasEdit()) {
         // Characters typed within a second of each other search as one prefix.
-        const std::string ch = b >= 0x80 ? CollectTypedCharacter(Handle(), key) : std::string(1, key);
+        const std::string ch = CollectTypedCharacter(Handle(), key);
         const auto now = std::chrono::steady_clock::now();
         if (now - m_searchTime > std::chrono::seconds(1)) m_search.clear();
         m_searchTime = now;
@@ -667,16 +662,12 @@ void TCustomComboBox::KeyPress(char& key) {
         return;
     }
     if (!m_edit || m_edit->ReadOnly()) return;
-    std::string ch = std::string(1, key);
-    if (b >= 0x80) {
-        ch = CollectTypedCharacter(Handle(), key);
-        if (ch.size() < static_cast<size_t>(Utf8ContinuationCount(b)) + 1) {
-            m_edit->m_pendingChar = ch; // the edit completes it as the rest arrives
-            key = 0;
-            return;
-        }
-    }
+    const std::string ch = CollectTypedCharacter(Handle(), key);
     key = 0;
+    if (ch.size() < static_cast<size_t>(Utf8ContinuationCount(b)) + 1) {
+        m_edit->m_pendingChar = ch; // the edit completes it as the rest arrives
+        return;
+    }
     const std::string before = m_edit->Text();
     {
         vclstd::TFlagGuard guard(m_silentEdit);

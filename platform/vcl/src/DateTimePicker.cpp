@@ -611,8 +611,8 @@ void TDateTimePicker::KeyPress(char& key) {
     if (m_parsing) {
         if (b == 8) {
             if (!m_parseText.empty()) m_parseText.erase(Utf8PrevCharPos(m_parseText, m_parseText.size()));
-        } else if (b >= 32 && b != 127 && (b & 0xC0) != 0x80) {
-            m_parseText += b >= 0x80 ? CollectTypedCharacter(Handle(), key) : std::string(1, key);
+        } else if (b >= 32 && b != 127 && !vclstd::IsContinuationByte(b)) {
+            m_parseText += CollectTypedCharacter(Handle(), key);
         }
         key = 0;
         Invalidate();

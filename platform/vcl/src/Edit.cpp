@@ -35,10 +35,6 @@ void PublishEditProps() {
 }
 const bool g_published = (PublishEditProps(), true);
 
-bool IsContinuation(unsigned char b) {
-    return (b & 0xC0) == 0x80;
-}
-
 // Word characters for Ctrl+arrows and double clicks: anything but blanks and ASCII punctuation.
 bool IsWordByte(unsigned char b) {
     if (b >= 0x80) return true;
@@ -53,7 +49,7 @@ std::string CollectTypedCharacter(HWND wnd, char lead) {
     while (need > 0) {
         TMessage m;
         if (!PeekMessage(m, wnd, WM_CHAR, WM_CHAR, PM_NOREMOVE)) break;
-        if (!IsContinuation(static_cast<unsigned char>(m.WParam))) break;
+        if (!vclstd::IsContinuationByte(static_cast<unsigned char>(m.WParam))) break;
         PeekMessage(m, wnd, WM_CHAR, WM_CHAR, PM_REMOVE);
         ch += static_cast<char>(static_cast<unsigned char>(m.WParam));
         --need;
@@ -406,7 +402,7 @@ bool TCustomEdit::EditKeyDown(Word key, TShiftState shift) {
 
 void TCustomEdit::EditChar(char ch) {
     const auto b = static_cast<unsigned char>(ch);
-    if (IsContinuation(b)) {
+    if (vclstd::IsContinuationByte(b)) {
         // The rest of a character whose lead byte came earlier; a stray one is dropped.
         if (m_pendingChar.empty()) return;
         m_pendingChar += ch;

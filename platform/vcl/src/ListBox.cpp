@@ -362,7 +362,7 @@ void TCustomListBox::KeyPress(char& key) {
     const auto now = std::chrono::steady_clock::now();
     if (now - m_searchTime > std::chrono::seconds(1)) m_search.clear();
     m_searchTime = now;
-    m_search += b >= 0x80 ? CollectTypedCharacter(Handle(), key) : std::string(1, key);
+    m_search += CollectTypedCharacter(Handle(), key);
     for (int n = 0; n < Count(); ++n) {
         const int i = (std::max(0, m_itemIndex) + (m_search.size() == 1 ? n + 1 : n)) % Count();
         if (StartsText(m_search, m_items->Get(i))) {

@@ -7,6 +7,11 @@
 
 namespace vclstd {
 
+// A byte that goes on a UTF-8 character rather than starting one.
+inline bool IsContinuationByte(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
+
 // Sets a flag for a scope, restored also when an error passes.
 class TFlagGuard {
 public:

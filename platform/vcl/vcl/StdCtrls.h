@@ -28,7 +28,8 @@ class TCustomComboBox;
 // count characters.
 
 // Given the lead byte of a typed character, takes the continuation bytes waiting for `wnd` in the
-// queue (WM_CHAR messages at its head) and answers the character as far as it arrived.
+// queue (WM_CHAR messages at its head) and answers the character as far as it arrived (an ASCII
+// byte alone).
 std::string CollectTypedCharacter(HWND wnd, char lead);
 
 enum TEditCharCase : uint8_t { ecNormal, ecUpperCase, ecLowerCase };
