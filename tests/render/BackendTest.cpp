@@ -30,6 +30,15 @@ void PushButton(uint32_t window, bool down, TPoint p, int clicks = 1, uint8_t bu
     SDL_PushEvent(&e);
 }
 
+void PushMotion(uint32_t window, TPoint p) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window;
+    e.motion.x = p.x;
+    e.motion.y = p.y;
+    SDL_PushEvent(&e);
+}
+
 void PushClick(uint32_t window, TPoint p) {
     PushButton(window, true, p);
     PushButton(window, false, p);
@@ -174,12 +183,7 @@ TEST_F(BackendTest, KeysAndTypedTextReachTheFocusedEdit) {
 
 TEST_F(BackendTest, TheCursorFollowsTheControlUnderTheMouse) {
     auto move = [&](TPoint p) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window;
-        e.motion.x = p.x;
-        e.motion.y = p.y;
-        SDL_PushEvent(&e);
+        PushMotion(window, p);
         Pump();
     };
     move(Centre(form->edFund));
@@ -198,12 +202,7 @@ TEST_F(BackendTest, HintsShowWhenTheMouseRests) {
     form->btnNew->SetShowHint(true);
     backend->SetHintDelay(1);
     auto move = [&](TPoint p) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = window;
-        e.motion.x = p.x;
-        e.motion.y = p.y;
-        SDL_PushEvent(&e);
+        PushMotion(window, p);
         Pump();
     };
     auto waitForHint = [&] {
@@ -243,13 +242,7 @@ TEST_F(BackendTest, ClosingTheWindowClosesTheForm) {
 }
 
 TEST_F(BackendTest, TheMouseEntersControlsAndLeavesWithTheWindow) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window;
-    const TPoint p = Centre(form->btnNew);
-    e.motion.x = p.x;
-    e.motion.y = p.y;
-    SDL_PushEvent(&e);
+    PushMotion(window, Centre(form->btnNew));
     Pump();
     EXPECT_TRUE(form->btnNew->MouseInControl());
     PushWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
@@ -353,12 +346,7 @@ protected:
         return {r.Left + r.Width() / 2, r.Top + r.Height() / 2};
     }
     void Motion(uint32_t win, TPoint p) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = win;
-        e.motion.x = p.x;
-        e.motion.y = p.y;
-        SDL_PushEvent(&e);
+        PushMotion(win, p);
         Pump();
     }
 
