@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
@@ -35,12 +34,6 @@ const bool g_published = (PublishPickerProps(), true);
 
 constexpr int kButtonWidth = 17;
 
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
 std::string Pad(int v, int width) {
     const std::string digits = IntToStr(v);
     const size_t n = static_cast<size_t>(std::max(0, width - static_cast<int>(digits.size())));
@@ -63,7 +56,7 @@ struct TParts {
         return p;
     }
     TDateTime Encode() const {
-        const int d = std::min(day, DaysInMonth(year, month));
+        const int d = std::min(day, vclstd::DaysInMonth(year, month));
         return EncodeDate(year, month, d) + EncodeTime(hour, minute, second, 0);
     }
 };
@@ -278,8 +271,7 @@ std::string TDateTimePicker::SegmentText(const TSegment& s) const {
     case TPart::Day:
         return Pad(p.day, s.width);
     case TPart::WeekDay: {
-        const int wd = static_cast<int>(((static_cast<long long>(std::floor(m_dateTime)) + 6) % 7 + 7) % 7);
-        return std::string(s.width >= 4 ? "星期" : "周") + kDayNames[wd];
+        return std::string(s.width >= 4 ? "星期" : "周") + kDayNames[vclstd::WeekDay(m_dateTime)];
     }
     case TPart::Hour: {
         const int h = s.hour12 ? (p.hour % 12 == 0 ? 12 : p.hour % 12) : p.hour;
@@ -345,7 +337,8 @@ void TDateTimePicker::StepPart(int delta) {
         p.month = Wrap(p.month + delta, 1, 12);
         break;
     case TPart::Day:
-        p.day = Wrap(std::min(p.day, DaysInMonth(p.year, p.month)) + delta, 1, DaysInMonth(p.year, p.month));
+        p.day = Wrap(std::min(p.day, vclstd::DaysInMonth(p.year, p.month)) + delta, 1,
+                     vclstd::DaysInMonth(p.year, p.month));
         break;
     case TPart::Hour:
         p.hour = Wrap(p.hour + delta, 0, 23);
@@ -402,7 +395,7 @@ void TDateTimePicker::TypeDigit(int digit) {
         break;
     case TPart::Day:
         lo = 1;
-        hi = DaysInMonth(p.year, p.month);
+        hi = vclstd::DaysInMonth(p.year, p.month);
         break;
     case TPart::Hour:
         lo = s.hour12 ? 1 : 0;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cmath>
 
 #include "rtl/SysUtils.h"
 #include "StdInternal.h"
@@ -19,17 +18,6 @@ const bool g_published = (PublishCalendarProps(), true);
 
 constexpr int kTitleHeight = 24, kWeekdayHeight = 18;
 
-int DaysInMonth(int year, int month) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// 0 for Sunday.
-int WeekDay(TDateTime d) {
-    return static_cast<int>(((static_cast<long long>(std::floor(d)) + 6) % 7 + 7) % 7);
-}
-
 // The same day in another month, cut to that month's length.
 TDateTime AddMonths(TDateTime d, int months) {
     int y, m, day;
@@ -39,7 +27,7 @@ TDateTime AddMonths(TDateTime d, int months) {
     m = total % 12 + 1;
     if (y < 1) return d;
     if (y > 9999) return d;
-    return EncodeDate(y, m, std::min(day, DaysInMonth(y, m)));
+    return EncodeDate(y, m, std::min(day, vclstd::DaysInMonth(y, m)));
 }
 
 } // namespace
@@ -107,7 +95,7 @@ TRect TMonthCalendar::CellRect(int row, int column) const {
 
 TDateTime TMonthCalendar::FirstCellDate() const {
     const TDateTime first = EncodeDate(m_viewYear, m_viewMonth, 1);
-    return first - WeekDay(first);
+    return first - vclstd::WeekDay(first);
 }
 
 TDateTime TMonthCalendar::CellDate(int row, int column) const {
@@ -178,7 +166,7 @@ bool TMonthCalendar::MoveByKey(Word key) {
         to = EncodeDate(y, m, 1);
         break;
     case VK_END:
-        to = EncodeDate(y, m, DaysInMonth(y, m));
+        to = EncodeDate(y, m, vclstd::DaysInMonth(y, m));
         break;
     default:
         return false;

@@ -1,5 +1,7 @@
 #include "StdInternal.h"
 
+#include <cmath>
+
 namespace vclstd {
 
 void Line(TCanvas& canvas, int x1, int y1, int x2, int y2, TColor color) {
@@ -61,6 +63,16 @@ void RadioButtonMark(TCanvas& canvas, int x, int y, bool checked, bool enabled) 
     canvas.Brush.Color = dot;
     canvas.Pen.Color = dot;
     canvas.Ellipse(circle.Inflated(-3, -3));
+}
+
+int DaysInMonth(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+
+int WeekDay(TDateTime d) {
+    return static_cast<int>(((static_cast<long long>(std::floor(d)) + 6) % 7 + 7) % 7);
 }
 
 void CentredText(TCanvas& canvas, const TRect& r, const std::string& text) {

@@ -1,7 +1,8 @@
 #pragma once
-// Shared internals of the input controls: publishing the common properties and the classic
-// painting pieces (sunken edges, drop-down buttons).
+// Shared internals of the input controls: publishing the common properties, the classic painting
+// pieces (sunken edges, drop-down buttons) and small helpers several controls need.
 #include "Internal.h"
+#include "rtl/DateTime.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
@@ -54,6 +55,11 @@ void Arrow(TCanvas& canvas, const TRect& r, bool down, TColor color);
 void ArrowSide(TCanvas& canvas, const TRect& r, bool left, TColor color);
 // The round 12 x 12 button of a radio button or radio group item at (x, y), with a dot when chosen.
 void RadioButtonMark(TCanvas& canvas, int x, int y, bool checked, bool enabled);
+// Days in a month (1 to 12) of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+// The day of the week of a date, 0 for Sunday.
+int WeekDay(TDateTime d);
+
 // Text centred in r on one line, in the canvas's font, background left as it is.
 void CentredText(TCanvas& canvas, const TRect& r, const std::string& text);
 
