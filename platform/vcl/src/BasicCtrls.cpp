@@ -321,14 +321,8 @@ void TCustomCheckBox::SetState(TCheckBoxState s) {
     Invalidate();
     // A change of state is a click, as the framework reports it.
     if (!m_inClick) {
-        m_inClick = true;
-        try {
-            TButtonControl::Click();
-        } catch (...) {
-            m_inClick = false;
-            throw;
-        }
-        m_inClick = false;
+        vclstd::TFlagGuard inClick(m_inClick);
+        TButtonControl::Click();
     }
 }
 

@@ -299,8 +299,8 @@ void TToolBar::AdjustClientRect(TRect& rect) const {
 
 void TToolBar::LayoutButtons() {
     if (m_layingOut || IsDestroying()) return;
-    m_layingOut = true;
-    try {
+    {
+        vclstd::TFlagGuard layingOut(m_layingOut);
         TRect r = ClientRect();
         AdjustClientRect(r);
         int buttonH = m_buttonHeight;
@@ -332,11 +332,7 @@ void TToolBar::LayoutButtons() {
             const int h = std::max(rows, buttonH) + EdgeSize(ebTop) + EdgeSize(ebBottom);
             if (h != m_height) SetHeight(h);
         }
-    } catch (...) {
-        m_layingOut = false;
-        throw;
     }
-    m_layingOut = false;
     Invalidate();
 }
 
