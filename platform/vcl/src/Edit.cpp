@@ -586,12 +586,14 @@ size_t ShownOffset(const std::string& text, char passwordChar, size_t byte) {
 
 size_t TCustomEdit::NearestBoundary(const std::string& shown, size_t from, size_t to, int x) {
     size_t best = from;
+    int left = 0; // the width up to p, carried over from the step before
     for (size_t p = from; p < to;) {
         const size_t next = Utf8NextCharPos(shown, p);
-        const int left = TextX(shown, from, p), right = TextX(shown, from, next);
+        const int right = TextX(shown, from, next);
         if (x < (left + right + 1) / 2) break;
         best = next;
         p = next;
+        left = right;
     }
     return best;
 }
