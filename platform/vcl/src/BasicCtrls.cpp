@@ -147,16 +147,12 @@ uint32_t TCustomLabel::DrawTextFlags() const {
     uint32_t f = DT_EXPANDTABS;
     if (m_wordWrap) f |= DT_WORDBREAK;
     if (!m_showAccelChar) f |= DT_NOPREFIX;
-    if (m_alignment == taCenter)
-        f |= DT_CENTER;
-    else if (m_alignment == taRightJustify)
-        f |= DT_RIGHT;
-    return f;
+    return f | AlignmentDrawFlag(m_alignment);
 }
 
 void TCustomLabel::AdjustBounds() {
     if (!m_autoSize || IsLoading()) return;
-    TCanvas& c = MeasureCanvas();
+    TCanvas& c = MeasuringCanvas();
     c.Font = m_font;
     TRect r = Rect(0, 0, m_wordWrap ? m_width : 0x7FFF, 0);
     std::string text = GetText();
@@ -410,7 +406,7 @@ TCustomGroupBox::TCustomGroupBox(TComponent* AOwner) : TCustomControl(AOwner) {
 }
 
 void TCustomGroupBox::AdjustClientRect(TRect& rect) const {
-    TCanvas& c = MeasureCanvas();
+    TCanvas& c = MeasuringCanvas();
     c.Font = m_font;
     rect.Top += c.TextHeight("0");
     rect = rect.Inflated(-2, -2);

@@ -95,12 +95,6 @@ void SetWindowBackend(IWindowBackend* backend) {
     g_backend = backend;
 }
 
-TCanvas& MeasureCanvas() {
-    if (g_backend)
-        if (TCanvas* c = g_backend->MeasureCanvas()) return *c;
-    // The process-wide measuring canvas: pango's once the renderer is active.
-    return MeasuringCanvas();
-}
 IWindowBackend* WindowBackend() {
     return g_backend;
 }

@@ -37,13 +37,7 @@ public:
     virtual bool HasSystemClipboard() const { return false; }
     virtual std::string GetClipboardText() { return {}; }
     virtual void SetClipboardText(const std::string& text) {}
-    // A canvas whose font metrics match the screen, for controls that size themselves to text;
-    // null lets the toolkit measure with the recording canvas's metrics.
-    virtual TCanvas* MeasureCanvas() { return nullptr; }
 };
-
-// The canvas controls measure text with (the backend's, else a recording canvas).
-TCanvas& MeasureCanvas();
 
 // Installs the backend (null: headless). The backend is not owned.
 void SetWindowBackend(IWindowBackend* backend);
