@@ -39,17 +39,6 @@ std::optional<int64_t> ReviewState(const TField& field) {
     return std::nullopt;
 }
 
-uint32_t AlignmentFlags(TAlignment alignment) {
-    switch (alignment) {
-    case taRightJustify:
-        return DT_RIGHT;
-    case taCenter:
-        return DT_CENTER;
-    default:
-        return DT_LEFT;
-    }
-}
-
 // Columns whose cells show text: plain, pick list, lookup and key-pick list.
 bool IsTextColumn(TColumnEhType type) {
     return type == ctCommon || type == ctPickList || type == ctLookupField || type == ctKeyPickList;
@@ -113,7 +102,7 @@ void TBaseListFrame::DBGridEh1DrawColumnCell(TObject*, const TRect& Rect, int, T
         canvas.Brush.Style = TBrushStyle::bsSolid;
         canvas.FillRect(cell);
         TRect textRect{cell.Left + margin, cell.Top + vertical, cell.Right - margin, cell.Bottom - vertical};
-        const uint32_t flags = AlignmentFlags(Column->Alignment()) |
+        const uint32_t flags = AlignmentDrawFlag(Column->Alignment()) |
                                (Column->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
         canvas.Brush.Style = TBrushStyle::bsClear;
         canvas.DrawText(text, textRect, flags);

@@ -66,17 +66,6 @@ TColor Blend(TColor a, TColor b, int weightB, int total) {
                mix(GetBValue(ra), GetBValue(rb)));
 }
 
-uint32_t AlignFlags(TAlignment a) {
-    switch (a) {
-    case taRightJustify:
-        return DT_RIGHT;
-    case taCenter:
-        return DT_CENTER;
-    default:
-        return DT_LEFT;
-    }
-}
-
 // A scroll bar: arrow buttons at both ends, the track, the thumb.
 void PaintScrollBar(TCanvas& canvas, const TRect& bar, bool vertical, const ScrollBarParts& parts) {
     // The track lighter than the buttons, as the classic dithered track looks.
@@ -191,7 +180,7 @@ void TDBGridEh::PaintTitles(TCanvas& canvas, const Layout& L) {
         r = r.Inflated(-2, 0);
         if (pressed) r = r.Offset(1, 1);
         canvas.Brush.Style = TBrushStyle::bsClear;
-        canvas.DrawText(text, r, AlignFlags(alignment) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+        canvas.DrawText(text, r, AlignmentDrawFlag(alignment) | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
         canvas.Brush.Style = TBrushStyle::bsSolid;
     };
 
@@ -372,7 +361,7 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
             const int vertical = m_flat ? margin - 1 : margin;
             TRect textRect{area.Left + margin, area.Top + vertical, area.Right - margin,
                            area.Bottom - vertical};
-            const uint32_t flags = AlignFlags(params.Alignment()) | DT_NOPREFIX |
+            const uint32_t flags = AlignmentDrawFlag(params.Alignment()) | DT_NOPREFIX |
                                    (column->WordWrap() ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
             canvas.Brush.Style = TBrushStyle::bsClear;
             canvas.DrawText(params.Text(), textRect, flags);
@@ -418,7 +407,7 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
                 canvas.Brush.Style = TBrushStyle::bsClear;
                 TRect textRect = r.Inflated(-2, 0);
                 canvas.DrawText(s.column->Footer().Value(), textRect,
-                                AlignFlags(s.column->Footer().Alignment()) | DT_SINGLELINE | DT_VCENTER |
+                                AlignmentDrawFlag(s.column->Footer().Alignment()) | DT_SINGLELINE | DT_VCENTER |
                                     DT_NOPREFIX);
                 canvas.Brush.Style = TBrushStyle::bsSolid;
             }

@@ -119,11 +119,7 @@ void TCustomPanel::Paint(TCanvas& canvas) {
     bevel(m_bevelInner);
     const std::string text = GetText();
     if (text.empty()) return;
-    uint32_t flags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS;
-    if (m_alignment == taCenter)
-        flags |= DT_CENTER;
-    else if (m_alignment == taRightJustify)
-        flags |= DT_RIGHT;
+    const uint32_t flags = DT_VCENTER | DT_SINGLELINE | DT_EXPANDTABS | AlignmentDrawFlag(m_alignment);
     canvas.Font = m_font;
     if (!m_enabled) canvas.Font.Color = clGrayText;
     canvas.Brush.Style = TBrushStyle::bsClear;

@@ -23,6 +23,10 @@ using TAnchors = uint8_t;
 enum : TAnchors { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
+// The text-drawing flag that places text as the alignment says.
+constexpr uint32_t AlignmentDrawFlag(TAlignment a) {
+    return a == taRightJustify ? DT_RIGHT : a == taCenter ? DT_CENTER : DT_LEFT;
+}
 enum TTextLayout : uint8_t { tlTop, tlCenter, tlBottom };
 // Border styles of forms; panels and other controls use bsNone and bsSingle.
 enum TFormBorderStyle : uint8_t { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
