@@ -233,23 +233,6 @@ int Run(const TOptions& options) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// The font libraries behind the renderer keep process-wide caches that they never free; the leak
-// checker of sanitizer builds leaves those alone and still reports the host's own leaks.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\n"
-           "leak:libcairo.so\n"
-           "leak:libharfbuzz.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libSDL2-2.0.so\n"
-           "leak:libdbus-1.so\n";
-}
-#endif
-
 int main(int argc, char** argv) {
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
