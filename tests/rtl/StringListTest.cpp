@@ -51,6 +51,39 @@ TEST(DelimitedText, StrictDelimiterEndsItemsOnlyAtTheDelimiter) {
     EXPECT_EQ(JoinDelimitedText({"a b", "c"}, ';', '"', true), "a b;c");
 }
 
+TEST(PlainText, SplitsAtEveryDelimiterWithoutQuoting) {
+    const struct {
+        const char* text;
+        const char* delimiters;
+        unsigned flags;
+        Items pieces;
+    } cases[] = {
+        {"显示|账套|名称", "|", 0, {"显示", "账套", "名称"}},
+        {"a,,b", ",", 0, {"a", "", "b"}},
+        {"", ",", 0, {""}},
+        {",", ",", 0, {"", ""}},
+        {" a , \"b c\" ", ",", 0, {" a ", " \"b c\" "}}, // quotes and blanks are plain text
+        {"l_ztbh;d_ksrq,vc_code", ";,", 0, {"l_ztbh", "d_ksrq", "vc_code"}},
+        {" a , ,b\t", ",", sfTrim, {"a", "", "b"}},
+        {" a , ,b\t,", ",", sfTrim | sfSkipEmpty, {"a", "b"}},
+        {"", ",", sfSkipEmpty, {}},
+        {"a|b", "", 0, {"a|b"}}, // no delimiters: one piece
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SplitText(c.text, c.delimiters, c.flags), c.pieces);
+    }
+}
+
+TEST(PlainText, JoinPutsTheSeparatorBetweenPieces) {
+    EXPECT_EQ(JoinText({"01", "02", "03"}, ","), "01,02,03");
+    EXPECT_EQ(JoinText({"a", "", "b"}, ", "), "a, , b");
+    EXPECT_EQ(JoinText({"only"}, ","), "only");
+    EXPECT_EQ(JoinText({}, ","), "");
+    // Joining what was split gives the text back.
+    EXPECT_EQ(JoinText(SplitText("显示||账套|", "|"), "|"), "显示||账套|");
+}
+
 TEST(DelimitedText, CommaTextQuotesWhatWouldNotReadBack) {
     const struct {
         Items items;

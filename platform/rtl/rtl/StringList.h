@@ -1,6 +1,7 @@
 #pragma once
 // String lists: the abstract TStrings that controls expose their items as, the TStringList that
-// holds them, and the framework's delimited-text splitting and joining they are built on.
+// holds them, the framework's delimited-text splitting and joining they are built on, and plain
+// splitting and joining of text.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -28,6 +29,15 @@ std::vector<std::string> SplitDelimitedText(std::string_view text, char delimite
 // item is written as two quotes so that it reads back as one item.
 std::string JoinDelimitedText(const std::vector<std::string>& items, char delimiter = ',',
                               char quoteChar = '"', bool strictDelimiter = false);
+
+// Plain splitting and joining, without quotes: SplitText cuts `text` at every character that is
+// one of `delimiters` and keeps every piece ("a,,b" gives three pieces, "" one empty piece).
+// sfTrim removes characters of code 0..32 from both ends of each piece (as Trim), sfSkipEmpty
+// drops the pieces that are then empty. Delimiters are ASCII, so multi-byte characters stay whole.
+enum TSplitFlag : unsigned { sfTrim = 1, sfSkipEmpty = 2 };
+std::vector<std::string> SplitText(std::string_view text, std::string_view delimiters, unsigned flags = 0);
+// The pieces with `separator` between each two.
+std::string JoinText(const std::vector<std::string>& pieces, std::string_view separator);
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 

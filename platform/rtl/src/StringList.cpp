@@ -80,6 +80,27 @@ std::string JoinDelimitedText(const std::vector<std::string>& items, char delimi
     return out;
 }
 
+std::vector<std::string> SplitText(std::string_view text, std::string_view delimiters, unsigned flags) {
+    std::vector<std::string> pieces;
+    for (size_t start = 0;;) {
+        const size_t end = text.find_first_of(delimiters, start);
+        std::string_view piece = text.substr(start, end == std::string_view::npos ? end : end - start);
+        std::string kept = (flags & sfTrim) ? Trim(piece) : std::string(piece);
+        if (!kept.empty() || !(flags & sfSkipEmpty)) pieces.push_back(std::move(kept));
+        if (end == std::string_view::npos) return pieces;
+        start = end + 1;
+    }
+}
+
+std::string JoinText(const std::vector<std::string>& pieces, std::string_view separator) {
+    std::string out;
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        if (i > 0) out += separator;
+        out += pieces[i];
+    }
+    return out;
+}
+
 // ---- TStrings ----
 
 namespace {
