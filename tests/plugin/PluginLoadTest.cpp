@@ -1,9 +1,15 @@
 // The built plug-in, loaded with dlopen and called by name as a host does.
 #include <dlfcn.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -187,4 +193,73 @@ TEST(PluginLoad, ABlockThatCannotBeMappedFailsTheLoadWithTheSystemError) {
     EXPECT_NE(error.find(block), std::string::npos) << error;
     EXPECT_EQ(MappingsOf(block), 1); // only the host's own
     EXPECT_EQ(dlclose(plugin), 0);
+}
+
+namespace {
+// The address range the loaded library `handle` occupies, from its program headers.
+std::pair<uintptr_t, size_t> MappedRange(void* handle) {
+    struct TQuery {
+        uintptr_t base = 0;
+        uintptr_t low = UINTPTR_MAX, high = 0;
+    } query;
+    Dl_info info{};
+    dladdr(dlsym(handle, "SHOW_MOVRTANIK_PLUS"), &info);
+    query.base = reinterpret_cast<uintptr_t>(info.dli_fbase);
+    dl_iterate_phdr(
+        [](dl_phdr_info* lib, size_t, void* data) {
+            auto* q = static_cast<TQuery*>(data);
+            if (lib->dlpi_addr != q->base) return 0;
+            for (int i = 0; i < lib->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = lib->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD) continue;
+                q->low = std::min<uintptr_t>(q->low, lib->dlpi_addr + ph.p_vaddr);
+                q->high = std::max<uintptr_t>(q->high, lib->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+            }
+            return 1;
+        },
+        &query);
+    const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t low = query.low & ~(page - 1);
+    return {low, ((query.high + page - 1) & ~(page - 1)) - low};
+}
+
+// Loads, uses a list frame, unloads, lets the process's memory take the freed range, loads again
+// elsewhere and uses a list frame again; the exit code says how far it came.
+[[noreturn]] void ReloadElsewhereAndExit() {
+    TFakeHostServices host;
+    TApplication app;
+    // The generic list frame's class is the plug-in's own: its published properties come and go with it.
+    const TClassMeta& listFrameClass = TClassMeta::Register("TBaseListFrame", &TFrame::StaticClass());
+    auto useListFrame = [&](void* plugin) {
+        auto showList = reinterpret_cast<TShowList>(dlsym(plugin, "SHOW_MOVRTANIK_PLUS_LIST"));
+        TForm* parent = new TForm(&app);
+        TFrame* frame = showList(parent, 1, DeclineParams, 1);
+        bool ok = frame && listFrameClass.FindProperty("MultiSelect");
+        if (ok && IsPublishedProp(frame, "MultiSelect")) {
+            SetPropValue(frame, "MultiSelect", true);
+            ok = GetPropValue(frame, "MultiSelect").ToBool();
+        }
+        delete parent;
+        return ok;
+    };
+    void* plugin = dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!plugin || !useListFrame(plugin)) std::_Exit(2);
+    const std::pair<uintptr_t, size_t> range = MappedRange(plugin);
+    if (dlclose(plugin) != 0 || dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_NOLOAD)) std::_Exit(3);
+    if (listFrameClass.FindProperty("MultiSelect")) std::_Exit(7);
+    void* taken = mmap(reinterpret_cast<void*>(range.first), range.second, PROT_NONE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (taken != reinterpret_cast<void*>(range.first)) std::_Exit(4);
+    plugin = dlopen(ZN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!plugin || MappedRange(plugin).first == range.first) std::_Exit(5);
+    const bool ok = useListFrame(plugin);
+    dlclose(plugin);
+    std::_Exit(ok ? 0 : 6);
+}
+} // namespace
+
+// What the plug-in registers (its classes' published accessors) must leave with it: a second load
+// at another address would otherwise meet accessors that point into the range the first one held.
+TEST(PluginLoad, LoadingAgainAfterUnloadingWorksWhereverTheLibraryLands) {
+    EXPECT_EXIT(ReloadElsewhereAndExit(), ::testing::ExitedWithCode(0), "");
 }

@@ -14,6 +14,10 @@
 
 class TObject;
 
+// Every shared object has its own hidden __dso_handle; code compiled into a library names that
+// library through it, which is how the registry learns whose code a property holds.
+extern "C" void* __dso_handle __attribute__((visibility("hidden")));
+
 // A published property: read and write as Variant, or as object for object-valued properties.
 struct TPropInfo {
     std::string name;
@@ -37,7 +41,11 @@ public:
     bool InheritsFrom(const TClassMeta& other) const;
     // The property by name (letter case ignored), searched from this class up to the root.
     const TPropInfo* FindProperty(const std::string& name) const;
-    void AddProperty(TPropInfo info);
+    // Inline so that the registering library names itself: a property holds that library's code,
+    // and it leaves the registry when the library is unloaded (an earlier registration of the same
+    // name shows again), so that a later load never meets accessors that point at unmapped code.
+    void AddProperty(TPropInfo info) { AddPropertyFrom(std::move(info), &__dso_handle); }
+    void AddPropertyFrom(TPropInfo info, void* library);
 
     // Registers a Variant-valued property from a getter and an optional setter of class C.
     template <class C, class T>
@@ -51,7 +59,13 @@ public:
 private:
     std::string m_name;
     const TClassMeta* m_parent;
-    std::map<std::string, TPropInfo> m_props; // key: lower-case name
+    struct TRegistered {
+        TPropInfo info;
+        void* library;
+    };
+    // key: lower-case name; the last registration answers, earlier ones stand behind it.
+    std::map<std::string, std::vector<TRegistered>> m_props;
+    friend void ForgetPropertiesOf(void* library);
 };
 
 // Declares the class's metadata; put it in the class body of every class that publishes properties

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <set>
+
+extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso);
 
 namespace {
 std::string LowerAscii(std::string s) {
@@ -17,12 +20,36 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
 
 // ---- class metadata and properties ----
 
-TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent) {
-    // Never freed: metadata must outlive every static destructor that may still ask for it.
+namespace {
+// Never freed: metadata must outlive every static destructor that may still ask for it.
+std::map<std::string, std::unique_ptr<TClassMeta>>& Registry() {
     static auto* registry = new std::map<std::string, std::unique_ptr<TClassMeta>>();
-    auto& slot = (*registry)[name];
+    return *registry;
+}
+// Libraries whose unloading already forgets their properties.
+std::set<void*>& WatchedLibraries() {
+    static auto* libraries = new std::set<void*>();
+    return *libraries;
+}
+} // namespace
+
+TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent) {
+    auto& slot = Registry()[name];
     if (!slot) slot = std::make_unique<TClassMeta>(name, parent);
     return *slot;
+}
+
+// Runs while the library's code is still mapped: the C++ runtime calls the exit handlers of a
+// library's handle when dlclose unloads it (and at process exit for libraries that stay).
+void ForgetPropertiesOf(void* library) {
+    // A library loaded again, even at the same address, is watched afresh.
+    WatchedLibraries().erase(library);
+    for (auto& [name, meta] : Registry())
+        for (auto it = meta->m_props.begin(); it != meta->m_props.end();) {
+            auto& stack = it->second;
+            std::erase_if(stack, [library](const TClassMeta::TRegistered& r) { return r.library == library; });
+            it = stack.empty() ? meta->m_props.erase(it) : std::next(it);
+        }
 }
 
 bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
@@ -35,14 +62,18 @@ const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
     const std::string key = LowerAscii(name);
     for (const TClassMeta* m = this; m; m = m->m_parent) {
         auto it = m->m_props.find(key);
-        if (it != m->m_props.end()) return &it->second;
+        if (it != m->m_props.end()) return &it->second.back().info;
     }
     return nullptr;
 }
 
-void TClassMeta::AddProperty(TPropInfo info) {
+void TClassMeta::AddPropertyFrom(TPropInfo info, void* library) {
+    if (WatchedLibraries().insert(library).second) __cxa_atexit(ForgetPropertiesOf, library, library);
     std::string key = LowerAscii(info.name);
-    m_props[key] = std::move(info);
+    auto& stack = m_props[key];
+    // A library that registers a name again replaces its own entry.
+    std::erase_if(stack, [library](const TRegistered& r) { return r.library == library; });
+    stack.push_back({std::move(info), library});
 }
 
 TClassMeta& TObject::StaticClass() {
