@@ -24,6 +24,23 @@ TEST(ZnWaitForm, WithoutHostServicesTheToolkitWindowShowsChangesAndCloses) {
     CloseWaitForm();   // closing again is harmless
 }
 
+TEST(ZnWaitForm, ShowsAgainRightAfterClosingInTheSameHandler) {
+    TTestApplication app;
+    ShowWaitForm("正在导出...");
+    TznWaitForm* first = ToolkitWaitForm();
+    CloseWaitForm();
+    ShowWaitForm("正在导出第二个文件...");
+    TznWaitForm* second = ToolkitWaitForm();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->Visible());
+    EXPECT_EQ(second->Name(), "znWaitForm");
+    EXPECT_EQ(second->MessageText(), "正在导出第二个文件...");
+    ProcessMessages(); // the first is freed; the second stays
+    EXPECT_EQ(ToolkitWaitForm(), second);
+    CloseWaitForm();
+}
+
 TEST(ZnWaitForm, WithHostServicesTheHostShowsIt) {
     TTestApplication app;
     TFakeHostServices host;

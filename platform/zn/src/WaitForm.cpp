@@ -68,6 +68,9 @@ void CloseToolkitWaitForm() {
     g_waitAlive.reset();
     if (!form) return;
     form->Hide();
+    // The closed window gives up its name at once, so that a new one can be shown before the
+    // queue has freed this one (two long operations in one handler).
+    form->SetName("");
     // Freed through the queue: the close may come from a handler that still runs on the form's
     // behalf (an OnClick of a button that started the operation).
     form->Release();
