@@ -76,6 +76,45 @@ TEST(SharedBlock, TooSmallExistingBlockIsRefused) {
     EXPECT_EQ(reader.Size(), 100u);
 }
 
+// A block of the predictable name planted beforehand by someone else is never trusted.
+TEST(SharedBlock, ABlockOthersCouldHaveWrittenIsRefused) {
+    struct TCase {
+        const char* what;
+        mode_t mode;
+        bool otherOwner;
+        const char* message;
+    };
+    const TCase cases[] = {
+        {"world-writable", 0666, false, "may be written by other users (mode 0666)"},
+        {"group-writable", 0620, false, "may be written by other users (mode 0620)"},
+        {"foreign", 0600, true, "belongs to another user"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && ::geteuid() != 0) continue; // only root can hand a block to another user
+        const std::string name = BlockName(c.what);
+        const std::string posix = TSharedBlock::PosixName(name);
+        int fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, 352), 0);
+        ASSERT_EQ(::fchmod(fd, c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(::fchown(fd, 65534, 65534), 0);
+        }
+        ::close(fd);
+        TSharedBlock block;
+        try {
+            block.OpenOrCreate(name, 352);
+            ADD_FAILURE() << "opened";
+        } catch (const EOSError& e) {
+            EXPECT_EQ(e.ErrorCode(), EACCES);
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+        }
+        EXPECT_FALSE(block.IsOpen());
+        EXPECT_TRUE(TSharedBlock::Unlink(name)); // refused, not removed: it is not ours to remove
+    }
+}
+
 TEST(SharedBlock, NamesAreMappedSafely) {
     EXPECT_EQ(TSharedBlock::PosixName("GlobalMemoryVariantOf-123"), "/GlobalMemoryVariantOf-123");
     EXPECT_EQ(TSharedBlock::PosixName("a/../b c"), "/a%2F..%2Fb%20c");

@@ -14,7 +14,8 @@ public:
     // Opens the block called `name`, or creates it with `size` zero bytes when there is none, and
     // maps all of it. A block that is already open here is closed first. Failures raise EOSError with
     // the system's code and message and leave this object closed; an existing block smaller than
-    // `size` is refused (EINVAL) rather than mapped to fault on a later read.
+    // `size` is refused (EINVAL) rather than mapped to fault on a later read, and so is (EACCES) one
+    // that another user owns or that others may write.
     void OpenOrCreate(const std::string& name, size_t size);
 
     bool IsOpen() const { return m_fd >= 0; }

@@ -7,8 +7,17 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 
 #include "rtl/Exceptions.h"
+
+namespace {
+std::string OctalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+} // namespace
 
 std::string TSharedBlock::PosixName(const std::string& name) {
     static const char hex[] = "0123456789ABCDEF";
@@ -66,6 +75,12 @@ void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
     } else {
         struct stat st {};
         if (::fstat(fd, &st) != 0) fail(errno, context);
+        // A block of this predictable name made beforehand by someone else could feed us what
+        // they like: trust it only when it is ours and no one else may write it.
+        if (st.st_uid != ::geteuid())
+            fail(EACCES, context + " belongs to another user (uid " + std::to_string(st.st_uid) + ")");
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            fail(EACCES, context + " may be written by other users (mode " + OctalMode(st.st_mode) + ")");
         if (st.st_size < 0 || static_cast<size_t>(st.st_size) < size)
             fail(EINVAL, context + " holds " + std::to_string(st.st_size) + " bytes, " +
                              std::to_string(size) + " needed");
