@@ -103,7 +103,19 @@ std::string HostSettingsFileName() {
 TDateTime WorkingDate() {
     int step = 0;
     ReadIniValue(HostSettingsFileName(), "SysInfo", "AccountDateStep", step);
-    return static_cast<TDateTime>(Trunc(DatabaseDate() + step));
+    const double database = DatabaseDate();
+    const double moved = std::trunc(database + step);
+    static const double first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+    if (moved >= first && moved <= last) return static_cast<TDateTime>(moved);
+    // A step that leaves the calendar is a broken setting: the database date stands instead, and
+    // the host's log hears of it once rather than at every default date.
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr, "znMOVRTANIK_PLUS: AccountDateStep %d moves the working date outside "
+                             "0001-01-01 to 9999-12-31; the database date is used instead\n", step);
+    }
+    return static_cast<TDateTime>(std::clamp(std::trunc(database), first, last));
 }
 
 std::string SharedBlockName(HWND handle) {

@@ -37,7 +37,8 @@ int FillDictionary(const std::string& name, TStrings& values, TStrings& texts, b
 TDateTime DatabaseDate();
 // The default date everywhere: the database date moved by the host setting "AccountDateStep"
 // (section "SysInfo" of the settings file named like the host executable with ".ini"), without
-// a time of day.
+// a time of day. A step that would leave 0001-01-01 to 9999-12-31 is ignored (said once on
+// standard error, the host's log).
 TDateTime WorkingDate();
 // The settings file WorkingDate reads: the host executable's full name with the extension ".ini".
 std::string HostSettingsFileName();

@@ -208,6 +208,11 @@ TEST_F(PluginHostServices, DatabaseAndWorkingDateFromTheServer) {
         {"-1", EncodeDate(2011, 12, 9)},
         {"3", EncodeDate(2011, 12, 13)},
         {"一天", EncodeDate(2011, 12, 10)},
+        // Steps that would leave the calendar leave the database date.
+        {"2147483647", EncodeDate(2011, 12, 10)},
+        {"-800000", EncodeDate(2011, 12, 10)},
+        {"2917578", EncodeDate(9999, 12, 31)},
+        {"-734481", EncodeDate(1, 1, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step ? c.step : "no file");
