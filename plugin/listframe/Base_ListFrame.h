@@ -196,6 +196,9 @@ public:
     void DBGridEh1KeyDown(TObject* Sender, Word& Key, TShiftState Shift);
     void GridTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
     void GridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void SelectByMouse(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Views the record under the mouse with the menu's default action (edit or open).
+    void ViewAtCursor();
     void GridTitleClick(TColumnEh* Column);
     void SelectColumnGetCellParams(TObject* Sender, bool EditMode, TColCellParamsEh* Params);
     void GridMenuPopup(TObject* Sender);
@@ -246,6 +249,8 @@ private:
     TEditNodeEvent FOnOpenNode;
     std::unique_ptr<TStringList> FKeyFieldList;
     std::unique_ptr<TVariantList> m_selections;
+    // A double click seen whose second press has yet to select its row.
+    bool m_viewAfterSecondPress{false};
     TCanSelectEvent FOnCanSelect;
     bool FVerifyEnabled{false};
     TVerifyModes FVerifyModes{vmUnVerify};

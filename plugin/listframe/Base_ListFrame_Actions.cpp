@@ -200,6 +200,17 @@ void TBaseListFrame::ExecuteMenuDefault(TMenuItem* item, TAction* fallback) {
 }
 
 void TBaseListFrame::GridListDblClick(TObject*) {
+    // The toolkit raises the double click before the mouse-down of its second press, which is a
+    // plain click for the selection; the record to view is the one that press leaves, so with the
+    // frame's selection handler installed the view waits for it.
+    if (MultiSelect() && DBGridEh1->OnMouseDown == TMouseEvent(this, &TBaseListFrame::GridMouseDown)) {
+        m_viewAfterSecondPress = true;
+        return;
+    }
+    ViewAtCursor();
+}
+
+void TBaseListFrame::ViewAtCursor() {
     const TPoint p = DBGridEh1->ScreenToClient(GetCursorPos());
     const TGridCoord cell = DBGridEh1->MouseCoord(p.x, p.y);
     const int firstDataRow = (DBGridEh1->Options() & dgTitles) ? 1 : 0;

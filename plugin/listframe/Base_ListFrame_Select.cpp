@@ -2,6 +2,7 @@
 // from the column's title, and pruning after a refresh.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ADODB.h"
@@ -86,6 +87,13 @@ void TBaseListFrame::SelectColumnGetCellParams(TObject*, bool, TColCellParamsEh*
 }
 
 void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Shift, int X, int Y) {
+    const bool view = std::exchange(m_viewAfterSecondPress, false) && (Shift & ssDouble);
+    TAliveToken alive = AliveToken();
+    SelectByMouse(Button, Shift, X, Y);
+    if (view && !alive.expired()) ViewAtCursor();
+}
+
+void TBaseListFrame::SelectByMouse(TMouseButton Button, TShiftState Shift, int X, int Y) {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty() || !MultiSelect()) return;
     const int indicator = (DBGridEh1->Options() & dgIndicator) ? 1 : 0;
@@ -97,10 +105,9 @@ void TBaseListFrame::GridMouseDown(TObject*, TMouseButton Button, TShiftState Sh
     const bool inSelectColumn = column == FindColumn(kSelectField, false);
     const int recNo = ds->RecNo();
 
-    // The second press of a double click carries ssDouble; with Ctrl alone it still toggles, so that
-    // two quick Ctrl+clicks on one row do not throw the rest of the selection away.
-    const TShiftState held = static_cast<TShiftState>(Shift & ~ssDouble);
-    if (inSelectColumn || (Button == mbLeft && held == (ssCtrl | ssLeft))) {
+    // The second press of a double click carries ssDouble and so is a plain click, Ctrl held or not:
+    // the double click then views the one row it left selected.
+    if (inSelectColumn || (Button == mbLeft && Shift == (ssCtrl | ssLeft))) {
         // Toggle; a click in the check-box column leaves the anchor where it was.
         if (!inSelectColumn) AnchorRecNo = recNo;
         const Variant nodeID = GetCurrentNodeID();

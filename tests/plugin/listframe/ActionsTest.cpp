@@ -9,23 +9,6 @@ using namespace lftest;
 
 namespace {
 
-struct NodeLog {
-    std::vector<std::string> calls; // "open:<id>" ...
-    static std::string Text(const Variant& id) {
-        if (!id.IsArray()) return id.ToString();
-        std::string s;
-        for (int i = id.ArrayLowBound(); i <= id.ArrayHighBound(); ++i)
-            s += (s.empty() ? "" : "/") + id[i].ToString();
-        return s;
-    }
-    TEditNodeEvent Handler(const std::string& what, bool result) {
-        return TEditNodeEvent::FromCallable([this, what, result](const Variant& id) {
-            calls.push_back(what + ":" + Text(id));
-            return result;
-        });
-    }
-};
-
 TEST_F(ListFrameTest, ActionsMenuAndHintsAsDelivered) {
     struct Expected {
         TAction* action;

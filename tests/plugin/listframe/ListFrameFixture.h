@@ -193,4 +193,22 @@ struct ListFrameTest : ::testing::Test {
     std::string CurrentName() const { return ado->FieldByName("VC_NAME")->AsString(); }
 };
 
+// Records the node events the frame raises, each as "what:id" with an array ID joined by "/".
+struct NodeLog {
+    std::vector<std::string> calls; // "open:<id>" ...
+    static std::string Text(const Variant& id) {
+        if (!id.IsArray()) return id.ToString();
+        std::string s;
+        for (int i = id.ArrayLowBound(); i <= id.ArrayHighBound(); ++i)
+            s += (s.empty() ? "" : "/") + id[i].ToString();
+        return s;
+    }
+    TEditNodeEvent Handler(const std::string& what, bool result) {
+        return TEditNodeEvent::FromCallable([this, what, result](const Variant& id) {
+            calls.push_back(what + ":" + Text(id));
+            return result;
+        });
+    }
+};
+
 } // namespace lftest

@@ -100,16 +100,24 @@ TEST_F(MultiSelectTest, PlainCtrlAndShiftClicks) {
     EXPECT_EQ(Selected(), KeysOfRows({2}));
 }
 
-TEST_F(MultiSelectTest, ACtrlDoubleClickTogglesTwiceAndKeepsTheRest) {
-    ClickRow(2);
-    ClickRow(4, ssCtrl);
-    const TPoint p = Centre(Cell("VC_NAME", 5));
+// The second press of a double click is a plain click, Ctrl held or not: a Ctrl double click on a
+// row leaves that row alone selected and views it, not the first of the earlier selection.
+TEST_F(MultiSelectTest, ACtrlDoubleClickSelectsItsRowAloneAndViewsIt) {
+    NodeLog log;
+    frame->SetOnOpenNode(log.Handler("open", false));
+    ClickRow(1);
+    ClickRow(2, ssCtrl);
+    const TPoint p = Centre(Cell("VC_NAME", 3));
     vcltest::DblClick(grid, p.x, p.y, ssCtrl);
-    EXPECT_EQ(Selected(), KeysOfRows({2, 4}));
-    EXPECT_EQ(frame->AnchorRecNo, 5);
-    // A plain double click is a plain click.
-    vcltest::DblClick(grid, p.x, p.y);
+    EXPECT_EQ(Selected(), KeysOfRows({3}));
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"open:" + NodeLog::Text(KeysOfRows({3})[0])}));
+    // A plain double click is a plain click too.
+    log.calls.clear();
+    const TPoint q = Centre(Cell("VC_NAME", 5));
+    vcltest::DblClick(grid, q.x, q.y);
     EXPECT_EQ(Selected(), KeysOfRows({5}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"open:" + NodeLog::Text(KeysOfRows({5})[0])}));
 }
 
 TEST_F(MultiSelectTest, AShiftClickWithoutAnAnchorOnlySetsIt) {
