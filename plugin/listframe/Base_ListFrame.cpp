@@ -3,8 +3,11 @@
 #include "listframe/Base_ListFrame.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "data/ADODB.h"
+#include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 #include "zn/VariantList.h"
 
@@ -356,6 +359,30 @@ void TBaseListFrame::SetColVisibility(bool value) {
     }
 }
 
+namespace {
+// The entry of a column in the column-visibility submenu: a title "A|B" is the nested entry "B".
+std::string ColumnEntryPath(const TColumnEh* column) {
+    return "显示|" + column->Title().Caption();
+}
+
+// The captions from the menu's top level down to the item, joined by "|".
+std::string MenuItemPath(const TMenuItem* item) {
+    std::vector<std::string> captions;
+    for (const TMenuItem* m = item; m && m->Parent(); m = m->Parent())
+        captions.insert(captions.begin(), m->Caption());
+    return JoinText(captions, "|");
+}
+
+// Calls `visit` for every entry below `submenu`, nested submenus included.
+template <class F> void ForEachColumnEntry(TMenuItem* submenu, const F& visit) {
+    for (int i = 0; i < submenu->Count(); ++i) {
+        TMenuItem* entry = submenu->Items(i);
+        ForEachColumnEntry(entry, visit);
+        visit(entry);
+    }
+}
+} // namespace
+
 void TBaseListFrame::GridMenuPopup(TObject* Sender) {
     if (SavedOnPopup) SavedOnPopup(Sender);
     if (!FColVisibility) return;
@@ -376,13 +403,21 @@ void TBaseListFrame::GridMenuPopup(TObject* Sender) {
             top->Insert(index, separator);
         }
     }
+    // Columns come and go (the generated ones with MultiSelect and VerifyEnabled): every entry is
+    // stale until a column of the grid claims it again.
+    ForEachColumnEntry(show, [](TMenuItem* entry) {
+        entry->SetVisible(false);
+        entry->SetTag(-1);
+    });
     const TNotifyEvent click(this, &TBaseListFrame::ColumnItemClick);
     TDBGridColumnsEh& columns = DBGridEh1->Columns();
     for (int i = 0; i < columns.Count(); ++i) {
         TColumnEh* column = columns[i];
-        if (TMenuItem* entry = MenuItemByPath(menu, "显示|" + column->Title().Caption(), true, click)) {
+        if (TMenuItem* entry = MenuItemByPath(menu, ColumnEntryPath(column), true, click)) {
             entry->SetTag(i);
             entry->SetChecked(column->Visible());
+            for (TMenuItem* m = entry; m != show; m = m->Parent())
+                m->SetVisible(true);
         }
     }
 }
@@ -394,6 +429,8 @@ void TBaseListFrame::ColumnItemClick(TObject* Sender) {
     auto* grid = menu ? dynamic_cast<TDBGridEh*>(menu->PopupComponent()) : nullptr;
     if (!grid || item->Tag() >= grid->Columns().Count()) return;
     const int index = static_cast<int>(item->Tag());
+    // An entry acts only on the column it names.
+    if (MenuItemPath(item) != Trim(ColumnEntryPath(grid->Columns()[index]))) return;
     if (item->Checked()) {
         bool otherVisible = false;
         for (int i = 0; i < grid->Columns().Count() && !otherVisible; ++i)

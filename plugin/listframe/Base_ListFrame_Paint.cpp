@@ -184,6 +184,8 @@ void TBaseListFrame::GridTitleBtnClick(TObject*, int, TColumnEh* Column) {
     if (!Column || !Column->Field()) return;
     const Variant nodeID = GetCurrentNodeID();
     SortGridByField(DBGridEh1, Column->FieldName());
+    // The anchor is a record number, which names another record in the new order.
+    AnchorRecNo = -1;
     if (!nodeID.IsNull())
         if (TDataSet* ds = DataSet()) ds->Locate(FLookField, nodeID, {loCaseInsensitive});
 }

@@ -176,6 +176,52 @@ TEST_F(GridBehaviourTest, ColumnVisibilitySubmenu) {
     EXPECT_FALSE(show->Visible());
 }
 
+// Generated columns that go leave no entry behind that could act on whatever column took their place.
+TEST_F(GridBehaviourTest, ColumnVisibilityEntriesFollowTheColumnsThatExist) {
+    frame->SetColVisibility(true);
+    frame->SetMultiSelect(true);
+    const TPoint p = Centre(Cell("L_ZTBH", 1));
+    vcltest::RightClick(grid, p.x, p.y);
+    TMenuItem* show = frame->PopupMenu1->Items()->Find("显示");
+    ASSERT_TRUE(show);
+    TMenuItem* select = show->Find("选择");
+    ASSERT_TRUE(select);
+    EXPECT_TRUE(select->Visible());
+
+    frame->SetMultiSelect(false);
+    vcltest::RightClick(grid, p.x, p.y);
+    EXPECT_FALSE(select->Visible());
+    EXPECT_EQ(select->Tag(), -1);
+    EXPECT_TRUE(show->Find("账套")->Visible());
+    EXPECT_EQ(show->Find("账套")->Tag(), 0);
+    // Even reached some other way, the stale entry hides nothing.
+    select->SetTag(0);
+    select->Click();
+    EXPECT_TRUE(frame->FindColumn("L_ZTBH", false)->Visible());
+
+    // The column back, its entry is back and acts on it.
+    frame->SetMultiSelect(true);
+    vcltest::RightClick(grid, p.x, p.y);
+    EXPECT_TRUE(select->Visible());
+    vcltest::ClickMenuItem(select);
+    EXPECT_FALSE(frame->FindColumn("_Select", false)->Visible());
+}
+
+// A title click that sorts puts the rows in another order, so the range anchor's record number
+// would name another record: it starts afresh.
+TEST_F(GridBehaviourTest, SortingByTitleResetsTheRangeAnchor) {
+    frame->SetMultiSelect(true);
+    ClickCell("VC_NAME", 2);
+    EXPECT_EQ(frame->AnchorRecNo, 2);
+    ClickTitle("D_KSRQ");
+    EXPECT_EQ(frame->AnchorRecNo, -1);
+    // A Shift click then only sets the anchor; the selection stays.
+    const std::vector<Variant> before = Selected();
+    ClickCell("VC_NAME", 4, ssShift);
+    EXPECT_EQ(frame->AnchorRecNo, 4);
+    EXPECT_EQ(Selected(), before);
+}
+
 TEST_F(GridBehaviourTest, MenuItemByPath) {
     TPopupMenu* menu = frame->PopupMenu1;
     EXPECT_EQ(MenuItemByPath(menu, "  ", true, TNotifyEvent()), nullptr);
