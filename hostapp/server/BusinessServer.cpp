@@ -1,11 +1,14 @@
 #include "BusinessServer.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <pugixml.hpp>
 #include <set>
 
 #include "data/RowsetXml.h"
+#include "rtl/StringList.h"
+#include "rtl/SysUtils.h"
 #include "Sqlite.h"
 
 namespace znserver {
@@ -23,23 +26,6 @@ constexpr const char* MethodNames = "GetZTMC_List_Trade";
 // Periods the server generates in one add at most; a larger range is almost surely a typing error.
 constexpr size_t MaxPeriodsPerAdd = 1000;
 constexpr const char* MoneyMarketType = "货币基金";
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](char c) { return LowerAscii(c); });
-    return out;
-}
-
-std::string Trim(std::string_view text) {
-    size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string_view::npos) return {};
-    size_t e = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(b, e - b + 1));
-}
 
 // A refusal: the negative code and the text the user reads.
 TCallResult Refuse(std::string text) {
@@ -59,18 +45,6 @@ std::optional<int> ParseNumber(std::string_view text) {
     return value;
 }
 
-// The pieces between commas, empty ones included ("1,,2" has three).
-std::vector<std::string> SplitCommas(std::string_view text) {
-    std::vector<std::string> pieces;
-    for (size_t pos = 0;;) {
-        size_t comma = text.find(',', pos);
-        pieces.emplace_back(
-            text.substr(pos, comma == std::string_view::npos ? std::string_view::npos : comma - pos));
-        if (comma == std::string_view::npos) return pieces;
-        pos = comma + 1;
-    }
-}
-
 const std::vector<RecordsetField>& PeriodColumns() {
     static const std::vector<RecordsetField> columns{
         IntegerColumn("L_ZTBH"),  DateTimeColumn("D_KSRQ"),  DateTimeColumn("D_JSRQ"),
@@ -84,15 +58,21 @@ const std::vector<RecordsetField>& PeriodColumns() {
 constexpr const char* PeriodSelect =
     "SELECT l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj FROM period ";
 
-std::optional<sys_seconds> TextToSeconds(const std::string& text);
-
-Variant DayValue(const std::string& dayText) {
-    std::optional<Day> day = ParseDay(dayText);
-    return day ? Variant::FromDate(ToDateTime(*day)) : Variant::Null();
+// A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
+// null rather than as a value the data layer could not give back.
+Variant DayValue(std::string_view text) {
+    std::optional<Day> day = ParseDay(text);
+    return day && InDateRange(*day) ? Variant::FromDate(ToDateTime(*day)) : Variant::Null();
 }
 
-Variant DateTimeValue(const std::optional<std::string>& text) {
-    std::optional<sys_seconds> value = text ? TextToSeconds(*text) : std::nullopt;
+std::optional<sys_seconds> TextToSeconds(std::string_view text) {
+    std::optional<sys_seconds> value = ParseDateTime(text);
+    if (!value || !InDateRange(floor<days>(*value))) return std::nullopt;
+    return value;
+}
+
+Variant DateTimeValue(std::string_view text) {
+    std::optional<sys_seconds> value = TextToSeconds(text);
     return value ? Variant::FromDate(ToDateTime(*value)) : Variant::Null();
 }
 
@@ -100,31 +80,25 @@ Variant IntValue(const TSqlStatement& q, int column) {
     return q.IsNull(column) ? Variant::Null() : Variant(q.Int(column));
 }
 
-Variant TextValue(const std::optional<std::string>& text) {
-    return text ? Variant(*text) : Variant::Null();
+Variant TextValue(const TSqlStatement& q, int column) {
+    return q.IsNull(column) ? Variant::Null() : Variant(std::string(q.View(column)));
 }
 
-std::vector<Variant> ReadPeriodRow(const TSqlStatement& q) {
-    return {IntValue(q, 0),          DayValue(q.Text(1)),     DayValue(q.Text(2)),
-            IntValue(q, 3),          IntValue(q, 4),          IntValue(q, 5),
-            TextValue(q.OptText(6)), TextValue(q.OptText(7)), DateTimeValue(q.OptText(8))};
+// The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row).
+void ReadPeriodRow(const TSqlStatement& q, std::array<Variant, 9>& row) {
+    row[0] = IntValue(q, 0);
+    row[1] = DayValue(q.View(1));
+    row[2] = DayValue(q.View(2));
+    row[3] = IntValue(q, 3);
+    row[4] = IntValue(q, 4);
+    row[5] = IntValue(q, 5);
+    row[6] = TextValue(q, 6);
+    row[7] = TextValue(q, 7);
+    row[8] = DateTimeValue(q.View(8));
 }
 
 TCallResult Rows(const RecordsetPtr& rs) {
     return TCallResult{rs->StoredRowCount(), WriteRowsetXml(*rs), {}};
-}
-
-std::optional<sys_seconds> TextToSeconds(const std::string& text) {
-    std::optional<Day> day = ParseDay(text);
-    if (!day) return std::nullopt;
-    sys_seconds value{*day};
-    size_t sep = text.find_first_of(" T");
-    if (sep != std::string::npos) {
-        int h = 0, n = 0, s = 0;
-        if (std::sscanf(text.c_str() + sep + 1, "%d:%d:%d", &h, &n, &s) >= 2)
-            value += hours{h} + minutes{n} + seconds{s};
-    }
-    return value;
 }
 
 } // namespace
@@ -134,7 +108,7 @@ struct TParams {
     std::map<std::string, std::string> values;
 
     std::optional<std::string> Get(std::string_view name) const {
-        auto it = values.find(LowerAscii(name));
+        auto it = values.find(LowerCase(name));
         if (it == values.end()) return std::nullopt;
         return it->second;
     }
@@ -144,23 +118,40 @@ struct TParams {
 
 namespace {
 
-std::optional<TParams> ParseParams(std::string_view xml) {
+// The parameters, or why they do not read. A name given twice, in whatever letter case, is refused:
+// which of the two was meant cannot be told.
+struct TParsedParams {
+    std::optional<TParams> params;
+    std::string error;
+};
+
+TParsedParams ParseParams(std::string_view xml) {
     pugi::xml_document doc;
     if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
-        return std::nullopt;
+        return {std::nullopt, "参数XML格式错误"};
     pugi::xml_node root = doc.document_element();
-    if (!root) return std::nullopt;
+    if (!root) return {std::nullopt, "参数XML格式错误"};
     TParams params;
-    for (pugi::xml_attribute a : root.attributes())
-        params.values[LowerAscii(a.name())] = a.value();
-    return params;
+    std::map<std::string, std::string> spelled; // the first spelling of each name
+    for (pugi::xml_attribute a : root.attributes()) {
+        std::string key = LowerCase(a.name());
+        auto [it, added] = spelled.emplace(key, a.name());
+        if (!added) return {std::nullopt, "参数重复：" + it->second + "与" + a.name() + "是同一个参数"};
+        params.values[key] = a.value();
+    }
+    return {std::move(params), {}};
 }
 
-// An optional date parameter: nothing when absent or empty, an error text when it does not read.
+// An optional date parameter: nothing when absent or empty, an error text when it does not read or
+// lies outside the days the server keeps.
 struct TDateParam {
     std::optional<Day> day;
     std::string error;
 };
+
+std::string DateRangeText() {
+    return DayToText(FirstDay) + "至" + DayToText(LastDay);
+}
 
 TDateParam ReadDate(const TParams& params, std::string_view name, const char* caption, bool required) {
     std::string text = params.Text(name);
@@ -170,6 +161,8 @@ TDateParam ReadDate(const TParams& params, std::string_view name, const char* ca
     }
     std::optional<Day> day = ParseDay(text);
     if (!day) return {std::nullopt, std::string(caption) + "格式错误：" + text};
+    if (!InDateRange(*day))
+        return {std::nullopt, std::string(caption) + "超出日期范围（" + DateRangeText() + "）：" + text};
     return {day, {}};
 }
 
@@ -226,14 +219,15 @@ CREATE TABLE IF NOT EXISTS sys_param (
 TCallResult TBusinessServer::Call(int userId, std::string_view method, std::string_view paramXml) {
     try {
         if (!FindUser(userId)) return Refuse("用户不存在：" + std::to_string(userId));
-        std::optional<TParams> params = ParseParams(paramXml);
-        if (!params) return Refuse("参数XML格式错误");
-        if (method == MethodList) return List(userId, *params);
-        if (method == MethodView) return View(userId, *params);
-        if (method == MethodAdd) return Add(userId, *params);
-        if (method == MethodDel) return Delete(userId, *params);
-        if (method == MethodNames) return AccountSetNames(userId, *params);
-        if (method == znhost::MethodDictionary) return DictionaryCall(userId, *params);
+        TParsedParams parsed = ParseParams(paramXml);
+        if (!parsed.params) return Refuse(parsed.error);
+        const TParams& params = *parsed.params;
+        if (method == MethodList) return List(userId, params);
+        if (method == MethodView) return View(userId, params);
+        if (method == MethodAdd) return Add(userId, params);
+        if (method == MethodDel) return Delete(userId, params);
+        if (method == MethodNames) return AccountSetNames(userId, params);
+        if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
         if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
         return Refuse("未知的业务方法：" + std::string(method));
     } catch (const std::exception& e) {
@@ -275,27 +269,47 @@ std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_vi
     return sets;
 }
 
+namespace {
+
+enum class TDictionaryKind { UserSets, FundSets, ManagementSets, Users };
+
+constexpr struct {
+    std::string_view name;
+    TDictionaryKind kind;
+} Dictionaries[] = {
+    {"用户账套", TDictionaryKind::UserSets},
+    {"基金账套", TDictionaryKind::FundSets},
+    {"管理账套", TDictionaryKind::ManagementSets},
+    {"用户列表", TDictionaryKind::Users},
+};
+
+std::optional<TDictionaryKind> FindDictionary(std::string_view name) {
+    for (const auto& d : Dictionaries)
+        if (d.name == name) return d.kind;
+    return std::nullopt;
+}
+
+} // namespace
+
 std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
+    std::optional<TDictionaryKind> kind = FindDictionary(name);
     std::vector<TDictionaryItem> items;
-    auto collect = [&](TSqlStatement& q) {
+    if (!kind) return items;
+    if (*kind == TDictionaryKind::Users) {
+        TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
         while (q.Step())
             items.push_back({std::to_string(q.Int(0)), q.Text(1)});
-    };
-    if (name == "用户账套") {
-        for (const TAccountSet& set : AccountSets(userId, ""))
-            items.push_back({set.code, set.name});
-    } else if (name == "基金账套") {
-        TSqlStatement q =
-            m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage = 0 ORDER BY l_ztbh");
-        collect(q);
-    } else if (name == "管理账套") {
-        TSqlStatement q =
-            m_db->Prepare("SELECT l_ztbh, vc_name FROM account_set WHERE l_manage <> 0 ORDER BY l_ztbh");
-        collect(q);
-    } else if (name == "用户列表") {
-        TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
-        collect(q);
+        return items;
     }
+    // Account sets, only those the user sees: fund sets have l_manage 0, management sets 1.
+    const int lowest = *kind == TDictionaryKind::ManagementSets ? 1 : 0;
+    const int highest = *kind == TDictionaryKind::FundSets ? 0 : 1;
+    TSqlStatement q = m_db->Prepare("SELECT a.l_ztbh, a.vc_name FROM account_set a "
+                                    "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
+                                    "WHERE a.l_manage BETWEEN ?2 AND ?3 ORDER BY a.l_ztbh");
+    q.Bind(1, userId).Bind(2, lowest).Bind(3, highest);
+    while (q.Step())
+        items.push_back({std::to_string(q.Int(0)), q.Text(1)});
     return items;
 }
 
@@ -346,17 +360,26 @@ void TBusinessServer::AddHoliday(Day day, const std::string& name) {
 
 void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency, int state,
                                   const std::string& enteredBy, const std::string& reviewedBy) {
-    TSqlStatement q = m_db->Prepare(
+    TSqlStatement insert = PrepareInsert();
+    InsertPeriod(insert, {number, start, end, frequency, state, enteredBy, reviewedBy},
+                 DateTimeToRowsetText(DatabaseDate()));
+}
+
+TSqlStatement TBusinessServer::PrepareInsert() {
+    return m_db->Prepare(
         "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
         "VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8)");
-    q.Bind(1, number).Bind(2, DayToText(start)).Bind(3, DayToText(end)).Bind(4, frequency).Bind(5, state);
-    q.Bind(6, enteredBy);
-    if (reviewedBy.empty())
-        q.BindNull(7);
+}
+
+void TBusinessServer::InsertPeriod(TSqlStatement& insert, const TNewPeriod& p, const std::string& enteredAt) {
+    insert.Bind(1, p.number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, p.frequency);
+    insert.Bind(5, p.state).Bind(6, p.enteredBy);
+    if (p.reviewedBy.empty())
+        insert.BindNull(7);
     else
-        q.Bind(7, reviewedBy);
-    q.Bind(8, DateTimeToRowsetText(DatabaseDate()));
-    q.Run();
+        insert.Bind(7, p.reviewedBy);
+    insert.Bind(8, enteredAt);
+    insert.Run();
 }
 
 bool TBusinessServer::IsEmpty() {
@@ -386,85 +409,87 @@ std::optional<TAccountSet> TBusinessServer::FindAccountSet(int number) {
     return TAccountSet{number, std::to_string(number), q.Text(1), q.Text(2)};
 }
 
-TBusinessServer::TAccountSetParam TBusinessServer::ReadAccountSet(const TParams& params) {
-    std::string code = params.Text("ztbh");
-    if (code.empty()) return {std::nullopt, "未指定账套"};
-    std::optional<int> number = ParseNumber(code);
-    if (!number) return {std::nullopt, "账套编号无效：" + code};
-    std::optional<TAccountSet> set = FindAccountSet(*number);
-    if (!set) return {std::nullopt, "账套不存在：" + code};
-    return {std::move(set), {}};
+TBusinessServer::TAccountSetsParam TBusinessServer::ReadAccountSets(int userId, const TParams& params,
+                                                                    std::string_view name, TSetsRead read) {
+    const std::string text = params.Text(name);
+    if (text.empty()) return {{}, "未指定账套"};
+    std::vector<std::string> pieces =
+        read == TSetsRead::One ? std::vector<std::string>{text} : SplitText(text, ",", sfTrim);
+    TAccountSetsParam out;
+    std::set<int> seen;
+    for (const std::string& piece : pieces) {
+        std::optional<int> number = ParseNumber(piece);
+        if (!number) return {{}, "账套编号无效：" + piece};
+        if (!seen.insert(*number).second) continue;
+        std::optional<TAccountSet> set = FindAccountSet(*number);
+        const bool visible = set && CanSee(userId, *number);
+        if (!visible && read == TSetsRead::VisibleOnly) continue; // left out as if unknown
+        if (!set) return {{}, "账套不存在：" + std::to_string(*number)};
+        if (!visible) return {{}, "无权查看账套：" + std::to_string(*number)};
+        out.sets.push_back(std::move(*set));
+    }
+    return out;
 }
 
 // ---- business methods ----
 
 TCallResult TBusinessServer::List(int userId, const TParams& params) {
-    std::string fundText = params.Text("FundID");
-    if (fundText.empty()) return Refuse("未指定账套");
-    std::set<int> numbers;
-    for (const std::string& piece : SplitCommas(fundText)) {
-        std::optional<int> number = ParseNumber(piece);
-        if (!number) return Refuse("账套编号无效：" + Trim(piece));
-        if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
-        if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
-        numbers.insert(*number);
-    }
+    TAccountSetsParam named = ReadAccountSets(userId, params, "FundID", TSetsRead::Many);
+    if (!named.error.empty()) return Refuse(named.error);
+    std::sort(named.sets.begin(), named.sets.end(),
+              [](const TAccountSet& a, const TAccountSet& b) { return a.number < b.number; });
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", false);
     if (!begin.error.empty()) return Refuse(begin.error);
     TDateParam end = ReadDate(params, "EndDate", "结束日期", false);
     if (!end.error.empty()) return Refuse(end.error);
     if (begin.day && end.day && *begin.day > *end.day) return Refuse("开始日期不能大于结束日期");
 
-    // Periods that overlap the date range: they end on or after its first day and start on or before its
-    // last.
-    TSqlStatement q =
-        m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND (?2 IS NULL OR d_jsrq >= ?2) AND "
-                                                   "(?3 IS NULL OR d_ksrq <= ?3) ORDER BY d_ksrq")
-                          .c_str());
+    // Periods that overlap the date range: they end on or after its first day and start on or before
+    // its last. An open end is the end of the days the server keeps, so that days compare as days.
+    TSqlStatement q = m_db->Prepare(
+        (std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_jsrq >= ?2 AND d_ksrq <= ?3 ORDER BY d_ksrq")
+            .c_str());
     RecordsetPtr table = Recordset::Create(PeriodColumns());
-    for (int number : numbers) {
-        q.Bind(1, number);
-        if (begin.day)
-            q.Bind(2, DayToText(*begin.day));
-        else
-            q.BindNull(2);
-        if (end.day)
-            q.Bind(3, DayToText(*end.day));
-        else
-            q.BindNull(3);
-        while (q.Step())
-            table->AppendRow(ReadPeriodRow(q));
+    std::array<Variant, 9> row;
+    for (const TAccountSet& set : named.sets) {
+        q.Bind(1, set.number)
+            .Bind(2, DayToText(begin.day.value_or(FirstDay)))
+            .Bind(3, DayToText(end.day.value_or(LastDay)));
+        while (q.Step()) {
+            ReadPeriodRow(q, row);
+            table->AppendRow(row);
+        }
         q.Reset();
     }
     return Rows(table);
 }
 
 TCallResult TBusinessServer::View(int userId, const TParams& params) {
-    std::optional<int> number = ParseNumber(params.Text("FundID"));
-    if (!number)
-        return Refuse(params.Text("FundID").empty() ? "未指定账套"
-                                                    : "账套编号无效：" + params.Text("FundID"));
-    if (!FindAccountSet(*number)) return Refuse("账套不存在：" + std::to_string(*number));
-    if (!CanSee(userId, *number)) return Refuse("无权查看账套：" + std::to_string(*number));
+    TAccountSetsParam named = ReadAccountSets(userId, params, "FundID", TSetsRead::One);
+    if (!named.error.empty()) return Refuse(named.error);
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
     TSqlStatement q =
         m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
-    q.Bind(1, *number).Bind(2, DayToText(*begin.day));
+    q.Bind(1, named.sets[0].number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
-    if (q.Step()) table->AppendRow(ReadPeriodRow(q));
+    if (q.Step()) {
+        std::array<Variant, 9> row;
+        ReadPeriodRow(q, row);
+        table->AppendRow(row);
+    }
     return Rows(table);
 }
 
 TCallResult TBusinessServer::Add(int userId, const TParams& params) {
-    TAccountSetParam named = ReadAccountSet(params);
-    if (!named.set) return Refuse(named.error);
-    const TAccountSet& set = *named.set;
+    TAccountSetsParam named = ReadAccountSets(userId, params, "ztbh", TSetsRead::One);
+    if (!named.error.empty()) return Refuse(named.error);
+    const TAccountSet& set = named.sets[0];
     const int number = set.number;
+    if ((BookGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
     if (set.type != MoneyMarketType)
         return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
-    if ((BookGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
 
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
@@ -482,6 +507,11 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         *begin.day, *end.day, static_cast<TFrequency>(frequency), Calendar(), MaxPeriodsPerAdd + 1);
     if (periods.size() > MaxPeriodsPerAdd)
         return Refuse("一次最多生成" + std::to_string(MaxPeriodsPerAdd) + "个运作期，请缩小开始日期范围");
+    // Starts lie between the two given days; an end can step past the last day kept.
+    for (const TPeriodDates& p : periods)
+        if (!InDateRange(p.end))
+            return Refuse("开始日期为" + DayToText(p.start) + "的运作期将结束于" + DayToText(p.end) +
+                          "，超出日期范围（" + DateRangeText() + "）");
 
     TSqlTransaction transaction(*m_db);
     TSqlStatement exists = m_db->Prepare("SELECT 1 FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
@@ -491,58 +521,48 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         exists.Reset();
         if (found) return Refuse("账套" + set.code + "已有开始日期为" + DayToText(p.start) + "的运作期");
     }
-    std::string enteredAt = DateTimeToRowsetText(DatabaseDate());
-    TSqlStatement insert = m_db->Prepare(
-        "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
-        "VALUES (?1, ?2, ?3, ?4, 1, 2, ?5, NULL, ?6)");
+    const std::string enteredBy = std::to_string(userId);
+    const std::string enteredAt = DateTimeToRowsetText(DatabaseDate());
+    TSqlStatement insert = PrepareInsert();
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (const TPeriodDates& p : periods) {
-        insert.Bind(1, number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, frequency);
-        insert.Bind(5, std::to_string(userId)).Bind(6, enteredAt);
-        insert.Run();
+        InsertPeriod(insert, {number, p.start, p.end, frequency, 2, enteredBy, {}}, enteredAt);
         table->AppendRow({Variant(number), Variant::FromDate(ToDateTime(p.start)),
                           Variant::FromDate(ToDateTime(p.end)), Variant(frequency), Variant(1), Variant(2),
-                          Variant(std::to_string(userId)), Variant::Null(), DateTimeValue(enteredAt)});
+                          Variant(enteredBy), Variant::Null(), DateTimeValue(enteredAt)});
     }
     transaction.Commit();
     return Rows(table);
 }
 
 TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
-    TAccountSetParam named = ReadAccountSet(params);
-    if (!named.set) return Refuse(named.error);
-    const TAccountSet& set = *named.set;
-    const int number = set.number;
-    if ((BookGrant(userId, number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
+    TAccountSetsParam named = ReadAccountSets(userId, params, "ztbh", TSetsRead::One);
+    if (!named.error.empty()) return Refuse(named.error);
+    const TAccountSet& set = named.sets[0];
+    if ((BookGrant(userId, set.number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
     TSqlStatement q = m_db->Prepare("DELETE FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
-    q.Bind(1, number).Bind(2, DayToText(*begin.day)).Run();
+    q.Bind(1, set.number).Bind(2, DayToText(*begin.day)).Run();
     if (m_db->Changes() == 0)
         return Refuse("账套" + set.code + "没有开始日期为" + DayToText(*begin.day) + "的运作期");
     return TCallResult{1, {}, {}};
 }
 
 TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) {
-    std::string text = params.Text("ZTBH");
-    if (text.empty()) return Refuse("未指定账套");
+    TAccountSetsParam named = ReadAccountSets(userId, params, "ZTBH", TSetsRead::VisibleOnly);
+    if (!named.error.empty()) return Refuse(named.error);
     RecordsetPtr table = Recordset::Create({IntegerColumn("l_ztbh"), TextColumn("vc_code", 20),
                                             TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
-    for (const std::string& piece : SplitCommas(text)) {
-        std::optional<int> number = ParseNumber(piece);
-        if (!number) return Refuse("账套编号无效：" + Trim(piece));
-        // Names of sets the user may not see stay out of the answer, as unknown ones do.
-        if (std::optional<TAccountSet> s = FindAccountSet(*number); s && CanSee(userId, *number))
-            table->AppendRow({Variant(s->number), Variant(s->code), Variant(s->name), Variant(s->type)});
-    }
+    for (const TAccountSet& s : named.sets)
+        table->AppendRow({Variant(s.number), Variant(s.code), Variant(s.name), Variant(s.type)});
     return Rows(table);
 }
 
 TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
     std::string name = params.Text("name");
-    if (name != "用户账套" && name != "基金账套" && name != "管理账套" && name != "用户列表")
-        return Refuse("字典不存在：" + name);
+    if (!FindDictionary(name)) return Refuse("字典不存在：" + name);
     RecordsetPtr table = Recordset::Create({TextColumn("VC_VALUE", 50), TextColumn("VC_TEXT", 200)});
     for (const TDictionaryItem& item : Dictionary(userId, name))
         table->AppendRow({Variant(item.value), Variant(item.text)});

@@ -14,6 +14,7 @@
 #include "ServerMethods.h"
 
 class TSqlDatabase;
+class TSqlStatement;
 
 namespace znserver {
 
@@ -69,7 +70,7 @@ public:
     // The account sets the user may see, of `type` ("" for every type), by number.
     std::vector<TAccountSet> AccountSets(int userId, std::string_view type);
     // Dictionary rows in display order; nothing for an unknown dictionary. "用户账套" is the user's account
-    // sets, "基金账套" every fund account set, "管理账套" the management account sets, "用户列表" the users.
+    // sets, "基金账套" its fund account sets, "管理账套" its management account sets, "用户列表" the users.
     std::vector<TDictionaryItem> Dictionary(int userId, std::string_view name);
     // The database's date and time: the fixed date when one is set, else the server's local clock.
     std::chrono::sys_seconds DatabaseDate();
@@ -97,12 +98,28 @@ private:
     TCallResult DatabaseDateCall();
 
     std::optional<TAccountSet> FindAccountSet(int number);
-    // The account set that a call names under "ztbh", or why there is none.
-    struct TAccountSetParam {
-        std::optional<TAccountSet> set;
+    // The account sets that a call names under `name`: one number, or with Many and VisibleOnly
+    // numbers joined by ","; each must read, exist and be visible to the user, or the call is refused
+    // with the reason, except that VisibleOnly leaves unknown and unseen ones out. Without an
+    // error, One and Many give at least one set; a set named twice comes once.
+    enum class TSetsRead { One, Many, VisibleOnly };
+    struct TAccountSetsParam {
+        std::vector<TAccountSet> sets;
         std::string error;
     };
-    TAccountSetParam ReadAccountSet(const TParams& params);
+    TAccountSetsParam ReadAccountSets(int userId, const TParams& params, std::string_view name, TSetsRead read);
+    // One period row as the insert takes it; an empty reviewer is stored as null.
+    struct TNewPeriod {
+        int number;
+        Day start;
+        Day end;
+        int frequency;
+        int state;
+        std::string enteredBy;
+        std::string reviewedBy;
+    };
+    TSqlStatement PrepareInsert();
+    void InsertPeriod(TSqlStatement& insert, const TNewPeriod& period, const std::string& enteredAt);
     // A user sees an account set when any rights entry, even one without bits, links them.
     bool CanSee(int userId, int number);
     void CreateSchema();

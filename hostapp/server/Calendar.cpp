@@ -22,24 +22,26 @@ bool ReadNumber(std::string_view text, size_t& pos, size_t maxDigits, int& value
     return pos > start;
 }
 
-bool ValidTime(std::string_view text) {
+// "hh:nn[:ss[.fff]]" as seconds of the day; nothing when it does not read.
+std::optional<int> ReadTime(std::string_view text) {
     size_t pos = 0;
     int h = 0, n = 0, s = 0;
-    if (!ReadNumber(text, pos, 2, h) || pos >= text.size() || text[pos] != ':') return false;
+    if (!ReadNumber(text, pos, 2, h) || pos >= text.size() || text[pos] != ':') return std::nullopt;
     ++pos;
-    if (!ReadNumber(text, pos, 2, n) || h > 23 || n > 59) return false;
+    if (!ReadNumber(text, pos, 2, n) || h > 23 || n > 59) return std::nullopt;
     if (pos < text.size()) {
-        if (text[pos] != ':') return false;
+        if (text[pos] != ':') return std::nullopt;
         ++pos;
-        if (!ReadNumber(text, pos, 2, s) || s > 59) return false;
+        if (!ReadNumber(text, pos, 2, s) || s > 59) return std::nullopt;
         if (pos < text.size()) {
-            if (text[pos] != '.') return false;
+            if (text[pos] != '.') return std::nullopt;
             ++pos;
             int frac = 0;
-            if (!ReadNumber(text, pos, 9, frac)) return false;
+            if (!ReadNumber(text, pos, 9, frac)) return std::nullopt;
         }
     }
-    return pos == text.size();
+    if (pos != text.size()) return std::nullopt;
+    return h * 3600 + n * 60 + s;
 }
 
 } // namespace
@@ -70,17 +72,16 @@ std::string DateTimeToRowsetText(sys_seconds value) {
     return DayToText(day) + buf;
 }
 
-std::optional<Day> ParseDay(std::string_view text) {
+std::optional<sys_seconds> ParseDateTime(std::string_view text) {
     size_t pos = 0;
     int y = 0, m = 0, d = 0;
     if (text.size() >= 8 && IsDigit(text[4])) {
         // yyyymmdd
         for (size_t i = 0; i < 8; ++i)
             if (!IsDigit(text[i])) return std::nullopt;
-        y = std::stoi(std::string(text.substr(0, 4)));
-        m = std::stoi(std::string(text.substr(4, 2)));
-        d = std::stoi(std::string(text.substr(6, 2)));
-        pos = 8;
+        ReadNumber(text, pos, 4, y);
+        ReadNumber(text, pos, 2, m);
+        ReadNumber(text, pos, 2, d);
     } else {
         if (!ReadNumber(text, pos, 4, y) || pos != 4 || pos >= text.size()) return std::nullopt;
         char sep = text[pos];
@@ -90,13 +91,22 @@ std::optional<Day> ParseDay(std::string_view text) {
         ++pos;
         if (!ReadNumber(text, pos, 2, d)) return std::nullopt;
     }
+    int time = 0;
     if (pos < text.size()) {
         if (text[pos] != ' ' && text[pos] != 'T') return std::nullopt;
-        if (!ValidTime(text.substr(pos + 1))) return std::nullopt;
+        std::optional<int> t = ReadTime(text.substr(pos + 1));
+        if (!t) return std::nullopt;
+        time = *t;
     }
     year_month_day ymd{year{y}, month{static_cast<unsigned>(m)}, day{static_cast<unsigned>(d)}};
     if (!ymd.ok()) return std::nullopt;
-    return Day{ymd};
+    return sys_seconds{Day{ymd}} + seconds{time};
+}
+
+std::optional<Day> ParseDay(std::string_view text) {
+    std::optional<sys_seconds> value = ParseDateTime(text);
+    if (!value) return std::nullopt;
+    return floor<days>(*value);
 }
 
 Day AddMonths(Day d, int months) {

@@ -13,14 +13,24 @@ namespace znserver {
 
 using Day = std::chrono::sys_days;
 
+// The days the server takes, stores and gives back: every date text has a four-digit year.
+inline constexpr Day FirstDay{std::chrono::year{1} / std::chrono::January / 1};
+inline constexpr Day LastDay{std::chrono::year{9999} / std::chrono::December / 31};
+inline bool InDateRange(Day day) {
+    return day >= FirstDay && day <= LastDay;
+}
+
 // "yyyy-mm-dd".
 std::string DayToText(Day day);
 // "yyyy-mm-ddThh:nn:ss", the rowset form of a date-time.
 std::string DateTimeToRowsetText(std::chrono::sys_seconds value);
 // Reads the date part of "yyyy-mm-dd", "yyyy/mm/dd", "yyyy.mm.dd" (one-digit month and day allowed) or
 // "yyyymmdd", optionally followed by a blank or "T" and a time "hh:nn[:ss[.fff]]", which is dropped.
-// Anything else, or a day that does not exist, gives nothing.
+// Anything else, or a day that does not exist, gives nothing; the year may be 0000 (callers check
+// InDateRange, so that a day out of range is refused as such, not as a bad text).
 std::optional<Day> ParseDay(std::string_view text);
+// The same texts with their time kept (to the second; midnight when there is none).
+std::optional<std::chrono::sys_seconds> ParseDateTime(std::string_view text);
 
 // The wall clock, read as local time, to the second.
 std::chrono::sys_seconds LocalNow();

@@ -99,10 +99,14 @@ int64_t TSqlStatement::Int(int column) const {
 }
 
 std::string TSqlStatement::Text(int column) const {
+    return std::string(View(column));
+}
+
+std::string_view TSqlStatement::View(int column) const {
     const unsigned char* text = sqlite3_column_text(m_stmt, column);
     if (!text) return {};
-    return std::string(reinterpret_cast<const char*>(text),
-                       static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(m_stmt, column)));
 }
 
 std::optional<std::string> TSqlStatement::OptText(int column) const {

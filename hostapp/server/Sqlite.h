@@ -60,6 +60,8 @@ public:
     bool IsNull(int column) const;
     int64_t Int(int column) const;
     std::string Text(int column) const;
+    // The text without a copy, valid until the next Step or Reset.
+    std::string_view View(int column) const;
     std::optional<std::string> OptText(int column) const;
 
 private:

@@ -216,6 +216,8 @@ TEST_F(HostBusinessServer, DictionariesUsersAndRights) {
     };
     EXPECT_EQ(texts(2, "用户账套"), (std::vector<std::string>{"1=稳盈货币市场基金"}));
     EXPECT_EQ(texts(1, "基金账套").size(), 3u);
+    EXPECT_TRUE(texts(1, "管理账套").empty()); // user 1 was never granted set 90
+    server.Grant(1, 90, 0);
     EXPECT_EQ(texts(1, "管理账套"), (std::vector<std::string>{"90=公司自有资金"}));
     EXPECT_EQ(texts(1, "用户列表"), (std::vector<std::string>{"1=系统管理员", "2=张敏", "3=王芳"}));
 

@@ -58,11 +58,11 @@ TEST_F(HostServices, BusinessCallsRunOnTheServerAsTheLoginUser) {
     RecordsetPtr rs = ReadRowsetXml(result.ToString());
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->RecordCount(), 1);
-    // User 2 has no rights on account set 4: the server refuses in that user's name.
+    // User 2 does not see account set 4: the server refuses in that user's name.
     EXPECT_LT(BussinessMethod("MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"4\" BeginDate=\"2011-12-01\"/>",
                               result, error),
               0);
-    EXPECT_EQ(error, "无权删除账套4的运作期");
+    EXPECT_EQ(error, "无权查看账套：4");
 
     EXPECT_EQ(CurrentUserID(), 2);
     EXPECT_EQ(GetFormGrantFunc(0), 3);

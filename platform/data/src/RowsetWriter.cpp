@@ -124,11 +124,11 @@ void AppendCell(std::string& out, const Column& c, uint32_t row) {
         break;
     case Kind::Date:
         if (c.type == adDBDate)
-            out += FormatIsoDate(c.dbls[row]);
+            AppendIsoDate(out, c.dbls[row]);
         else if (c.type == adDBTime)
-            out += FormatIsoTime(c.dbls[row]);
+            AppendIsoTime(out, c.dbls[row]);
         else
-            out += FormatIsoDateTime(c.dbls[row]);
+            AppendIsoDateTime(out, c.dbls[row]);
         break;
     case Kind::String:
         AppendEscaped(out, c.Str(row));

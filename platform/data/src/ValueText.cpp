@@ -307,32 +307,86 @@ std::string FormatDouble(double value) {
     return std::string(buf, ptr);
 }
 
-std::string FormatIsoDate(double value) {
+namespace {
+
+// `value` as exactly `width` decimal digits at `out` (0 <= value < 10^width).
+char* PutDigits(char* out, int value, int width) {
+    for (int i = width - 1; i >= 0; --i) {
+        out[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return out + width;
+}
+
+// "yyyy-mm-dd" at `out`; a year outside 0..9999 goes through the general formatter. Rowsets carry
+// many dates, so the common case writes its digits directly.
+char* PutIsoDate(char* out, int64_t days) {
+    int y, m, d;
+    DaysToCivil(days, y, m, d);
+    if (y < 0 || y > 9999) return out + std::snprintf(out, 32, "%04d-%02d-%02d", y, m, d);
+    out = PutDigits(out, y, 4);
+    *out++ = '-';
+    out = PutDigits(out, m, 2);
+    *out++ = '-';
+    return PutDigits(out, d, 2);
+}
+
+// "hh:nn:ss", with ".zzz" when there are milliseconds.
+char* PutIsoTime(char* out, int ms) {
+    out = PutDigits(out, ms / 3600000, 2);
+    *out++ = ':';
+    out = PutDigits(out, ms / 60000 % 60, 2);
+    *out++ = ':';
+    out = PutDigits(out, ms / 1000 % 60, 2);
+    if (ms % 1000 == 0) return out;
+    *out++ = '.';
+    return PutDigits(out, ms % 1000, 3);
+}
+
+} // namespace
+
+void AppendIsoDate(std::string& out, double value) {
     int64_t days;
     int ms;
     SplitDateTime(value, days, ms);
-    int y, m, d;
-    DaysToCivil(days, y, m, d);
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
+    char buf[40];
+    out.append(buf, PutIsoDate(buf, days));
+}
+
+void AppendIsoTime(std::string& out, double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    char buf[16];
+    out.append(buf, PutIsoTime(buf, ms));
+}
+
+void AppendIsoDateTime(std::string& out, double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    char buf[64];
+    char* end = PutIsoDate(buf, days);
+    *end++ = 'T';
+    out.append(buf, PutIsoTime(end, ms));
+}
+
+std::string FormatIsoDate(double value) {
+    std::string out;
+    AppendIsoDate(out, value);
+    return out;
 }
 
 std::string FormatIsoTime(double value) {
-    int64_t days;
-    int ms;
-    SplitDateTime(value, days, ms);
-    char buf[32];
-    int h = ms / 3600000, n = ms / 60000 % 60, s = ms / 1000 % 60, z = ms % 1000;
-    if (z != 0)
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, z);
-    else
-        std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
-    return buf;
+    std::string out;
+    AppendIsoTime(out, value);
+    return out;
 }
 
 std::string FormatIsoDateTime(double value) {
-    return FormatIsoDate(value) + "T" + FormatIsoTime(value);
+    std::string out;
+    AppendIsoDateTime(out, value);
+    return out;
 }
 
 std::string FormatHex(std::string_view bytes) {

@@ -69,6 +69,10 @@ std::string FormatDouble(double value);
 std::string FormatIsoDateTime(double value);
 std::string FormatIsoDate(double value);
 std::string FormatIsoTime(double value);
+// The same texts appended to `out`, for writers of many values.
+void AppendIsoDateTime(std::string& out, double value);
+void AppendIsoDate(std::string& out, double value);
+void AppendIsoTime(std::string& out, double value);
 std::string FormatHex(std::string_view bytes);
 
 // Compares exact decimals; values that cannot be aligned in 128 bits compare as doubles.

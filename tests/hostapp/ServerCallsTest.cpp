@@ -1,0 +1,233 @@
+// The business server's rules as the module meets them: calls through the host's transport, in each
+// demo user's name, on a database file of its own.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "data/RowsetXml.h"
+#include "ZnHostServices.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono;
+
+namespace {
+
+// One row of an answer as "field=value" texts in field order (dates "yyyy-mm-dd"), nulls left out.
+std::vector<std::string> RowTexts(const std::string& xml) {
+    std::vector<std::string> out;
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    if (!rs) {
+        ADD_FAILURE() << "no rowset: " << xml;
+        return out;
+    }
+    for (int i = 0; i < rs->RecordCount(); ++i) {
+        std::string row;
+        for (int f = 0; f < rs->FieldCount(); ++f) {
+            Variant v = rs->ValueAt(i, f);
+            if (v.IsNull()) continue;
+            row += (row.empty() ? "" : " ") + rs->Field(f).name + "=" +
+                   (v.VarType() == varDate ? DateTimeToIso(v.ToDate()).substr(0, 10) : v.ToString());
+        }
+        out.push_back(row);
+    }
+    return out;
+}
+
+struct TRefusal {
+    const char* method;
+    std::string xml;
+    const char* reason;
+};
+
+class ServerCalls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zn-server-calls-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        server = std::make_unique<znserver::TBusinessServer>((dir / "server.db").string());
+        znserver::SeedDemoData(*server, sys_days{year{2011} / December / 14}, true);
+        THostPaths paths{dir.string() + "/", (dir / "znhost.ini").string(), (dir / "export").string(),
+                         (dir / "print").string()};
+        for (int user = 1; user <= 4; ++user)
+            hosts[user] = std::make_unique<TZnHostServices>(*server, user, paths, "GB18030");
+    }
+    void TearDown() override {
+        hosts.clear();
+        server.reset();
+        fs::remove_all(dir);
+    }
+
+    TBusinessReply Call(int user, const std::string& method, const std::string& xml) {
+        return hosts.at(user)->CallBusiness(method, xml);
+    }
+    // Every stored period, as the administrator lists them.
+    std::vector<std::string> AllPeriods() {
+        TBusinessReply r = Call(1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,2,3\"/>");
+        EXPECT_GE(r.Status, 0) << r.ErrorText;
+        return RowTexts(r.ResultXml);
+    }
+
+    // Each call is refused with its reason and leaves every stored row as it was.
+    void ExpectRefused(int user, const std::vector<TRefusal>& cases) {
+        for (const TRefusal& c : cases) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.xml);
+            const std::vector<std::string> before = AllPeriods();
+            TBusinessReply r = Call(user, c.method, c.xml);
+            EXPECT_LT(r.Status, 0);
+            EXPECT_NE(r.ErrorText.find(c.reason), std::string::npos) << r.ErrorText;
+            EXPECT_EQ(AllPeriods(), before);
+        }
+    }
+
+    fs::path dir;
+    std::unique_ptr<znserver::TBusinessServer> server;
+    std::map<int, std::unique_ptr<TZnHostServices>> hosts;
+};
+
+} // namespace
+
+TEST_F(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
+    // 0001-01-01 is a Monday; 9999-11-01 a Monday whose month ends on a Tuesday.
+    struct {
+        std::string xml;
+        std::vector<std::string> rows;
+    } adds[] = {
+        {"<param ztbh=\"1\" BeginDate=\"0001-01-01\" EndDate=\"0001-01-01\" pl=\"1\"/>",
+         {"L_ZTBH=1 D_KSRQ=0001-01-01 D_JSRQ=0001-01-31 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+        {"<param ztbh=\"1\" BeginDate=\"9999-11-01\" EndDate=\"9999-11-30\" pl=\"1\"/>",
+         {"L_ZTBH=1 D_KSRQ=9999-11-01 D_JSRQ=9999-11-30 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+        {"<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"9999-12-24\" pl=\"2\"/>",
+         {"L_ZTBH=1 D_KSRQ=9999-12-01 D_JSRQ=9999-12-07 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
+          "L_ZTBH=1 D_KSRQ=9999-12-08 D_JSRQ=9999-12-14 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
+          "L_ZTBH=1 D_KSRQ=9999-12-15 D_JSRQ=9999-12-21 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
+          "L_ZTBH=1 D_KSRQ=9999-12-22 D_JSRQ=9999-12-28 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+    };
+    for (const auto& a : adds) {
+        SCOPED_TRACE(a.xml);
+        TBusinessReply r = Call(2, "MOVRTANIK_MOVRTANIK_ADD", a.xml);
+        ASSERT_GE(r.Status, 0) << r.ErrorText;
+        EXPECT_EQ(RowTexts(r.ResultXml), a.rows);
+    }
+
+    // Lists and views read those days back; days compare as days at both ends.
+    struct {
+        std::string method;
+        std::string xml;
+        std::vector<std::string> starts;
+    } reads[] = {
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"0001-01-01\" EndDate=\"0001-01-01\"/>",
+         {"0001-01-01"}},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"9999-12-28\" EndDate=\"9999-12-31\"/>",
+         {"9999-12-22"}},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"9999-11-30\"/>",
+         {"9999-11-01", "9999-12-01", "9999-12-08", "9999-12-15", "9999-12-22"}},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" EndDate=\"0001-12-31\"/>", {"0001-01-01"}},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"0001-01-01\"/>", {"0001-01-01"}},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"9999-12-22\"/>", {"9999-12-22"}},
+    };
+    for (const auto& q : reads) {
+        SCOPED_TRACE(q.xml);
+        TBusinessReply r = Call(1, q.method, q.xml);
+        ASSERT_GE(r.Status, 0) << r.ErrorText;
+        std::vector<std::string> starts;
+        for (const std::string& row : RowTexts(r.ResultXml))
+            starts.push_back(row.substr(row.find("D_KSRQ=") + 7, 10));
+        EXPECT_EQ(starts, q.starts);
+    }
+
+    // Deleting at both ends.
+    for (const char* begin : {"0001-01-01", "9999-12-22"}) {
+        SCOPED_TRACE(begin);
+        TBusinessReply r = Call(1, "MOVRTANIK_MOVRTANIK_DEL",
+                                std::string("<Params ztbh=\"1\" BeginDate=\"") + begin + "\"/>");
+        ASSERT_GE(r.Status, 0) << r.ErrorText;
+        r = Call(1, "MOVRTANIK_MOVRTANIK_VIEW", std::string("<Params FundID=\"1\" BeginDate=\"") + begin + "\"/>");
+        EXPECT_TRUE(RowTexts(r.ResultXml).empty());
+    }
+}
+
+TEST_F(ServerCalls, DaysOutsideTheRangeAreRefusedWholeAndNamed) {
+    std::vector<TRefusal> cases = {
+        // A monthly add from the last day would end in year 10000; so would the last of these weeks.
+        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-31\" EndDate=\"9999-12-31\" pl=\"1\"/>",
+         "开始日期为9999-12-31的运作期将结束于10000-01-31，超出日期范围（0001-01-01至9999-12-31）"},
+        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"9999-12-31\" pl=\"2\"/>",
+         "开始日期为9999-12-29的运作期将结束于10000-01-04"},
+        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"0000-12-31\" EndDate=\"0001-01-31\" pl=\"1\"/>",
+         "开始日期超出日期范围（0001-01-01至9999-12-31）：0000-12-31"},
+        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"10000-01-01\" pl=\"1\"/>",
+         "结束日期格式错误：10000-01-01"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"0000-01-01\"/>",
+         "开始日期超出日期范围（0001-01-01至9999-12-31）：0000-01-01"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" EndDate=\"00001231\"/>", "结束日期超出日期范围"},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"0000-02-29\"/>", "开始日期超出日期范围"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"0000-12-01\"/>", "开始日期超出日期范围"},
+    };
+    ExpectRefused(1, cases);
+}
+
+TEST_F(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
+    // Otherwise the second spelling would win: this delete would hit the period of 2011-12-01.
+    std::vector<TRefusal> cases = {
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-11-01\" begindate=\"2011-12-01\"/>",
+         "参数重复：BeginDate与begindate是同一个参数"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" ZTBH=\"2\" BeginDate=\"2011-12-01\"/>", "参数重复：ztbh与ZTBH"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" fundid=\"2\"/>", "参数重复：FundID与fundid"},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2011-12-01\" BEGINDATE=\"2011-12-01\"/>",
+         "参数重复：BeginDate与BEGINDATE"},
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\" PL=\"2\"/>",
+         "参数重复：pl与PL"},
+        {"GetZTMC_List_Trade", "<param ZTBH=\"1\" Ztbh=\"2\"/>", "参数重复：ZTBH与Ztbh"},
+        {"GetDictionary", "<param name=\"用户账套\" Name=\"用户列表\"/>", "参数重复：name与Name"},
+        {"GetDatabaseDate", "<param a=\"1\" A=\"1\"/>", "参数重复：a与A"},
+    };
+    ExpectRefused(1, cases);
+}
+
+TEST_F(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
+    auto values = [&](int user, const std::string& method, const std::string& xml) {
+        TBusinessReply r = Call(user, method, xml);
+        EXPECT_GE(r.Status, 0) << r.ErrorText;
+        std::vector<std::string> out;
+        for (const std::string& row : RowTexts(r.ResultXml))
+            out.push_back(row.substr(0, row.find(' ')));
+        return out;
+    };
+    using V = std::vector<std::string>;
+    // 1 sees every set, 2 and 3 the money-market sets 1 to 3, 4 only set 3.
+    struct {
+        int user;
+        V userSets, fundSets, managementSets, names;
+    } cases[] = {
+        {1, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4", "VC_VALUE=90"},
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4"}, {"VC_VALUE=90"},
+         {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3", "l_ztbh=4", "l_ztbh=90"}},
+        {2, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {},
+         {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3"}},
+        {3, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {},
+         {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3"}},
+        {4, {"VC_VALUE=3"}, {"VC_VALUE=3"}, {}, {"l_ztbh=3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        EXPECT_EQ(values(c.user, "GetDictionary", "<param name=\"用户账套\"/>"), c.userSets);
+        EXPECT_EQ(values(c.user, "GetDictionary", "<param name=\"基金账套\"/>"), c.fundSets);
+        EXPECT_EQ(values(c.user, "GetDictionary", "<param name=\"管理账套\"/>"), c.managementSets);
+        EXPECT_EQ(values(c.user, "GetZTMC_List_Trade", "<param ZTBH=\"1,2,3,4,90,91\"/>"), c.names);
+    }
+
+    // A set the user does not see is refused before anything about it is told, its type included.
+    std::vector<TRefusal> cases4 = {
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,1\"/>", "无权查看账套：1"},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"4\" BeginDate=\"2011-12-01\"/>", "无权查看账套：4"},
+        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"4\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\"/>",
+         "无权查看账套：4"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-01\"/>", "无权查看账套：1"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"3\" BeginDate=\"2011-12-12\"/>", "无权删除账套3的运作期"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,91\"/>", "账套不存在：91"},
+    };
+    ExpectRefused(4, cases4);
+}
