@@ -3,7 +3,8 @@
 // set that the owner supplies (OnRefresh), with column specs, generated columns (serial number,
 // selection check box, review state), key fields and node IDs, record actions delegated to the
 // owner's node events, review states, multi-selection, painting from the host's colours, sorting by
-// title click, a column-visibility submenu and Ctrl+C copying of a cell.
+// title click, a column-visibility submenu, Ctrl+C copying of a cell and a record filter that
+// narrows the loaded records by conditions entered in the filter-condition dialog.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -174,6 +175,18 @@ public:
 
     // Drops the selected node IDs whose records are gone or refused; the rest keep their order.
     void PruneSelection();
+
+    // ---- record filter
+    // One condition for one text. Both are trimmed (and, for a date row, lose every "-"); the
+    // operator code ("0" ... "7"; anything else, "99" included, keeps every text) decides: equal,
+    // different, begins, ends, contains, lacks (an empty Value is never found, so it begins and is
+    // contained in nothing), greater, less (both read as numbers, false when either cannot be read).
+    bool MatchCondition(const std::string& Value, const std::string& Text, const std::string& OperatorCode,
+                        bool IsDate) const;
+    // For a column with a pick list: the key-list entries whose pick-list captions satisfy the
+    // condition, each followed by ";" ("0;1;" for "包含" "复核" on the review-state column).
+    std::string GetMatchingKeys(TDBGridEh* Grid, int ColumnIndex, const std::string& Value,
+                                const std::string& OperatorCode) const;
 
     // ---- handlers wired to the components
     void acAddExecute(TObject* Sender);

@@ -144,11 +144,6 @@ void TBaseListFrame::acRefreshExecute(TObject*) {
     RefreshData();
 }
 
-void TBaseListFrame::acFindExecute(TObject*) {
-    // Narrowing the loaded records by conditions needs the filter-condition dialog, which does not
-    // exist yet; until it does, finding leaves the list as it is.
-}
-
 void TBaseListFrame::acCloseExecute(TObject*) {
     if (TCustomForm* form = GetParentForm(this)) form->Close();
 }
