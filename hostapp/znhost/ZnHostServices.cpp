@@ -23,6 +23,7 @@ TZnHostServices::TZnHostServices(znserver::TBusinessServer& server, int userId, 
 
 TBusinessReply TZnHostServices::CallBusiness(const std::string& method, const std::string& paramXml) {
     znserver::TCallResult r = m_server.Call(m_userId, method, paramXml);
+    m_calls.Add(method, paramXml, r.code);
     return TBusinessReply{r.code, std::move(r.xml), std::move(r.error)};
 }
 

@@ -4,6 +4,7 @@
 // and the rights and account sets the server grants that user, and the host's folders and settings.
 #include <string>
 
+#include "BusinessCallLog.h"
 #include "BusinessServer.h"
 #include "zn/HostServices.h"
 
@@ -34,9 +35,13 @@ public:
     void ShowWait(const std::string& text) override;
     void CloseWait() override;
 
+    // Every business call made through these services, latest last.
+    const TBusinessCallLog& Calls() const { return m_calls; }
+
 private:
     znserver::TBusinessServer& m_server;
     int m_userId;
     THostPaths m_paths;
     std::string m_codePage;
+    TBusinessCallLog m_calls;
 };

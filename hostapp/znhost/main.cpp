@@ -1,15 +1,19 @@
 // znhost, the demo host: starts the embedded business server, registers the host services, creates
 // and fills the shared block of grid colours, loads the plug-in from its own folder, asks it for its
-// main window and shows it in a real window (or writes a picture of it with --shot FILE).
+// main window and shows it in a real window, writes a picture of it (--shot FILE) or runs a script
+// against it (--script FILE), headless unless --window is given.
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "BusinessServer.h"
+#include "Calendar.h"
 #include "host/ModuleWindow.h"
 #include "ModuleLibrary.h"
 #include "render/Renderer.h"
@@ -19,6 +23,7 @@
 #include "rtl/IniFiles.h"
 #include "rtl/SharedMemory.h"
 #include "rtl/SysUtils.h"
+#include "Script.h"
 #include "vcl/Forms.h"
 #include "zn/MsgBox.h"
 #include "zn/MsgBoxForm.h"
@@ -49,15 +54,27 @@ struct TOptions {
     std::optional<std::string> database;
     std::optional<std::string> shot;
     std::optional<std::string> plugin;
+    std::optional<std::string> script;
+    std::optional<std::string> shots;
+    std::optional<std::chrono::sys_days> today;
+    bool window{false};
+    int delay{0};
 };
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--shot FILE.png]\n"
-        "  --user N     log in as user N (default: LoginUser in znhost.ini, else 1)\n"
-        "  --db FILE    the demo database (default: Database in znhost.ini); created and seeded when new\n"
-        "  --plugin F   the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
-        "  --shot FILE  write a PNG picture of the main window instead of running the window\n",
+        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--today yyyy-mm-dd]\n"
+        "              [--shot FILE.png | --script FILE [--window] [--shots DIR] [--delay MS]]\n"
+        "  --user N       log in as user N (default: LoginUser in znhost.ini, else 1)\n"
+        "  --db FILE      the demo database (default: Database in znhost.ini); created and seeded when new\n"
+        "  --plugin F     the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
+        "  --today DATE   a new database is seeded around this day (yyyy-mm-dd) and keeps it as its date\n"
+        "  --shot FILE    write a PNG picture of the main window instead of running the window\n"
+        "  --script FILE  run a script against the main window (headless) and exit: 0 when every step\n"
+        "                 passed, 1 with the failing line and why\n"
+        "  --window       run the script in a window on the display\n"
+        "  --shots DIR    where the script's shots go (default: the current folder)\n"
+        "  --delay MS     pause after every step of the script, to watch it in a window\n",
         out);
 }
 
@@ -74,7 +91,12 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             std::exit(0);
         }
         std::optional<std::string> v;
-        if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin") {
+        if (arg == "--window") {
+            options.window = true;
+            continue;
+        }
+        if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
+            arg == "--shots" || arg == "--delay" || arg == "--today") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
@@ -94,12 +116,54 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.shot = v;
         } else if (arg == "--plugin") {
             options.plugin = v;
+        } else if (arg == "--today") {
+            options.today = znserver::ParseDay(*v);
+            if (!options.today) {
+                std::fprintf(stderr, "znhost: --today takes a date as yyyy-mm-dd, not '%s'\n", v->c_str());
+                return false;
+            }
+        } else if (arg == "--script") {
+            options.script = v;
+        } else if (arg == "--shots") {
+            options.shots = v;
+        } else if (arg == "--delay") {
+            if (!TryStrToInt(*v, options.delay) || options.delay < 0 || options.delay > 60000) {
+                std::fprintf(stderr, "znhost: --delay takes milliseconds (0 to 60000), not '%s'\n", v->c_str());
+                return false;
+            }
         } else {
             std::fprintf(stderr, "znhost: unknown argument '%s'\n", arg.c_str());
             return false;
         }
     }
+    if (options.shot && options.script) {
+        std::fprintf(stderr, "znhost: --shot and --script do not go together\n");
+        return false;
+    }
+    if (!options.script && (options.window || options.shots || options.delay)) {
+        std::fprintf(stderr, "znhost: --window, --shots and --delay go with --script\n");
+        return false;
+    }
     return true;
+}
+
+// The SDL video driver for a window on the display there is, or empty without a display.
+std::string DisplayDriver() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("DISPLAY")) return "x11";
+    if (set("WAYLAND_DISPLAY")) return "wayland";
+    return {};
+}
+
+void NoDisplay() {
+    std::fputs("znhost: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+               "  Run it under a virtual display:  xvfb-run -a znhost ...\n"
+               "  or without a window:             znhost --shot main.png   (a picture of the main window)\n"
+               "                                   znhost --script FILE     (a script, headless)\n",
+               stderr);
 }
 
 // A setting's file or folder: as it stands when absolute, else beside the executable.
@@ -120,6 +184,34 @@ void WriteGridColors(TSharedBlock& block) {
 void Fail(const std::string& message, bool boxes) {
     std::fprintf(stderr, "znhost: %s\n", message.c_str());
     if (boxes) ShowToolkitMessageBox(message, "znhost", znmb::OK | znmb::IconStop);
+}
+
+// Runs the script against the shown main window; 0 when every step passed.
+int RunScript(const TOptions& options, const TZnHostServices& services, const THostPaths& paths) {
+    std::ifstream in(*options.script, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "znhost: the script %s cannot be read\n", options.script->c_str());
+        return 1;
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TScript script;
+    if (auto failure = ParseScript(text, script)) {
+        std::fprintf(stderr, "%s\n", FormatScriptFailure(*options.script, *failure).c_str());
+        return 1;
+    }
+    TScriptOptions settings;
+    settings.source = *options.script;
+    settings.shotsFolder = options.shots ? *options.shots : ".";
+    settings.outputFolders = {paths.exportFolder, paths.printFolder};
+    settings.calls = &services.Calls();
+    settings.pause = std::chrono::milliseconds(options.delay);
+    TScriptRunner runner(settings);
+    if (auto failure = runner.Run(script)) {
+        std::fprintf(stderr, "%s\n", FormatScriptFailure(*options.script, *failure).c_str());
+        return 1;
+    }
+    std::printf("%s: %d steps passed\n", options.script->c_str(), runner.PassedSteps());
+    return 0;
 }
 
 int Run(const TOptions& options) {
@@ -146,8 +238,9 @@ int Run(const TOptions& options) {
     try {
         server = std::make_unique<znserver::TBusinessServer>(database);
         if (server->IsEmpty())
-            znserver::SeedDemoData(*server, std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
-                                   false);
+            znserver::SeedDemoData(
+                *server, options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
+                options.today.has_value());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
         return 1;
@@ -171,9 +264,14 @@ int Run(const TOptions& options) {
         }
     } backendGuard;
     if (!options.shot) {
+        // The driver is chosen here, never left to SDL: the display's for a window, off-screen only
+        // for a script without one.
+        const std::string driver = options.script && !options.window ? "offscreen" : DisplayDriver();
+        setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
         backend = std::make_unique<TSdlBackend>();
-        if (!backend->Ok()) {
-            std::fprintf(stderr, "znhost: no window can be opened: %s\n", backend->Error().c_str());
+        if (!backend->Ok() || backend->VideoDriver() != driver) {
+            std::fprintf(stderr, "znhost: no window can be opened with SDL's %s driver: %s\n", driver.c_str(),
+                         backend->Ok() ? ("SDL chose " + backend->VideoDriver()).c_str() : backend->Error().c_str());
             return 1;
         }
         SetWindowBackend(backend.get());
@@ -181,7 +279,8 @@ int Run(const TOptions& options) {
     } else {
         ActivateRenderer();
     }
-    const bool boxes = backend != nullptr;
+    // Errors go to message boxes only when someone can answer them.
+    const bool boxes = backend != nullptr && !options.script;
 
     TApplication app;
     app.SetExeName(exe);
@@ -210,7 +309,11 @@ int Run(const TOptions& options) {
         TAliveToken alive = window->AliveToken();
 
         int exitCode = 0;
-        if (options.shot) {
+        if (options.script) {
+            app.SetMainForm(window);
+            window->Show();
+            exitCode = RunScript(options, services, paths);
+        } else if (options.shot) {
             window->Show();
             app.ProcessMessages();
             app.DoIdle();
@@ -238,6 +341,10 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         Usage(stderr);
         return 2;
+    }
+    if (!options.shot && !(options.script && !options.window) && DisplayDriver().empty()) {
+        NoDisplay();
+        return 1;
     }
     try {
         return Run(options);

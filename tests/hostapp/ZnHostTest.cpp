@@ -19,10 +19,11 @@ struct TRun {
     std::string errors;
 };
 
-TRun RunHost(const std::string& arguments) {
+// Runs znhost with the arguments; `environment` goes before it (e.g. "env -u DISPLAY").
+TRun RunHost(const std::string& arguments, const std::string& environment = "") {
     const fs::path err = fs::temp_directory_path() / ("znhost-test-" + std::to_string(getpid()) + ".err");
     const std::string command =
-        std::string("'") + ZNHOST_FILE + "' " + arguments + " 2>'" + err.string() + "'";
+        environment + " '" + ZNHOST_FILE + "' " + arguments + " 2>'" + err.string() + "' >/dev/null";
     const int status = std::system(command.c_str());
     TRun run;
     if (status != -1 && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
@@ -75,4 +76,29 @@ TEST(HostZnhost, RefusesWhatItCannotDo) {
         EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
     }
     EXPECT_FALSE(fs::exists(png));
+}
+
+TEST(HostZnhost, WithoutADisplayItSaysSoAndHowToRunIt) {
+    for (const char* arguments : {"--db :memory:", "--db :memory: --user 2", "--db :memory: --script x.zns --window"}) {
+        SCOPED_TRACE(arguments);
+        TRun run = RunHost(arguments, "env -u DISPLAY -u WAYLAND_DISPLAY");
+        EXPECT_EQ(run.exitCode, 1);
+        for (const char* part : {"there is no display", "xvfb-run -a znhost", "--shot", "--script"})
+            EXPECT_NE(run.errors.find(part), std::string::npos) << run.errors;
+    }
+}
+
+TEST(HostZnhost, AScriptRunsHeadlessAndAFailingLineIsReported) {
+    const fs::path script = TempFile("walk.zns");
+    const fs::path shots = TempFile("shots");
+    std::ofstream(script) << "# the main window\nexpect-form FrmMOVRTANIK_PLUS\nshot main.png\nclick btnNowhere\n";
+    TRun run = RunHost("--db :memory: --script '" + script.string() + "' --shots '" + shots.string() + "'",
+                       "env -u DISPLAY -u WAYLAND_DISPLAY");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.errors.find(script.string() + ":4: click btnNowhere\n  there is no component \"btnNowhere\""),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(LoadBitmapFromPng((shots / "main.png").string()).Width(), 1044);
+    fs::remove(script);
+    fs::remove_all(shots);
 }
