@@ -334,6 +334,55 @@ TEST(RecordsetDelete, FromTheMiddleAndFromTheEnd) {
 
 // ---- searching by key values ----
 
+// A stored value takes the nearest value its column holds; a searched one must be held exactly.
+TEST(RecordsetValues, StoreTheNearestValueAndSearchForExactOnes) {
+    const struct {
+        int type;
+        Variant stored;
+        const char* text; // nullptr: refused
+    } stores[] = {
+        {adInteger, Variant(" 42 "), "42"},      {adInteger, Variant("4.5"), nullptr},
+        {adInteger, Variant("x"), nullptr},      {adCurrency, Variant("1.23456"), "1.2346"},
+        {adCurrency, Variant(2.5), "2.5"},       {adNumeric, Variant(0.1), "0.1"},
+        {adNumeric, Variant("12.50"), "12.50"},  {adDouble, Variant("abc"), nullptr},
+        {adBoolean, Variant("true"), "True"},    {adDBTimeStamp, Variant("2011-12-10"), "2011-12-10"},
+        {adDBTimeStamp, Variant("soon"), nullptr}, {adInteger, Variant::Null(), ""},
+    };
+    for (const auto& c : stores) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.stored.ToString());
+        RecordsetPtr rs = Recordset::Create({Field("V", c.type, 18, 4)});
+        if (!c.text) {
+            EXPECT_THROW(rs->AppendRow({c.stored}), ERecordsetError);
+            EXPECT_EQ(rs->StoredRowCount(), 0);
+            continue;
+        }
+        rs->AppendRow({c.stored});
+        EXPECT_EQ(rs->Value(0).ToString(), c.text);
+    }
+
+    const struct {
+        int type;
+        Variant stored;
+        Variant sought;
+        bool found;
+    } searches[] = {
+        {adInteger, Variant(3), Variant("3.0"), true},    {adInteger, Variant(3), Variant(3.0), true},
+        {adInteger, Variant(3), Variant(3.5), false},     {adInteger, Variant(3), Variant("x"), false},
+        {adCurrency, Variant("1.5"), Variant(1.5), true}, {adCurrency, Variant("1.5"), Variant("1.50"), true},
+        {adCurrency, Variant("1.5"), Variant("1.50001"), false},
+        {adNumeric, Variant("0.1"), Variant(0.1), true},  {adNumeric, Variant("0.10"), Variant("0.1"), true},
+        {adDouble, Variant(0.5), Variant("0.5"), true},   {adBoolean, Variant(true), Variant("true"), true},
+        {adDBTimeStamp, Variant("2011-12-10"), Variant("2011-12-10"), true},
+        {adInteger, Variant::Null(), Variant::Null(), true},
+    };
+    for (const auto& c : searches) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + c.stored.ToString() + " " + c.sought.ToString());
+        RecordsetPtr rs = Recordset::Create({Field("V", c.type, 18, 4)});
+        rs->AppendRow({c.stored});
+        EXPECT_EQ(rs->Locate("V", c.sought), c.found);
+    }
+}
+
 TEST(RecordsetLocate, ByOneAndTwoFieldsWithNodeIdArrays) {
     RecordsetPtr rs = Fruit();
     EXPECT_TRUE(rs->Locate("ID", 4));

@@ -249,96 +249,151 @@ uint32_t RecordStore::AppendNullRowSlow() {
 
 namespace {
 
-// Converts a Variant into a cell of column `c`; false when it does not convert.
-bool StoreVariant(Column& c, uint32_t row, const Variant& v) {
-    if (v.IsNull() || v.IsEmpty()) {
-        c.nulls[row] = 1;
+// What converting a Variant for a column gave.
+enum class Conversion : uint8_t { Null, Value, Fails };
+
+// How a number that the column cannot hold exactly is treated: stored as the nearest value the
+// column holds (2.6 in an integer column is 3, 1.23456 as money is 1.2346), or refused, since a
+// search for it can match nothing.
+enum class Fit : uint8_t { Nearest, Exact };
+
+// An exact decimal of a value: text parsed, a float through its shortest text (0.1 is 0.1, not
+// its binary fraction), every other value converted.
+bool DecimalOf(const Variant& v, Decimal& d) {
+    if (v.IsStr()) return ParseDecimal(TrimBlanks(v.ToString()), d);
+    if (v.VarType() == varDouble || v.VarType() == varSingle) return ParseDecimal(FormatDouble(v.ToDouble()), d);
+    d = v.ToDecimal();
+    return true;
+}
+
+bool IntOf(const Variant& v, Fit fit, int64_t& out) {
+    if (fit == Fit::Nearest) {
+        if (v.IsStr()) return ParseInt64(TrimBlanks(v.ToString()), out);
+        out = v.ToInt64();
         return true;
     }
+    Decimal d;
+    if (v.VarType() == varDouble || v.VarType() == varSingle || v.VarType() == varDate) {
+        double x = v.ToDouble();
+        if (x != std::trunc(x) || std::fabs(x) > 9.2e18) return false;
+        d = Decimal{static_cast<int64_t>(x), 0};
+    } else if (!DecimalOf(v, d)) {
+        return false;
+    }
+    d = NormaliseDecimal(d);
+    if (d.scale != 0 || d.mantissa > INT64_MAX || d.mantissa < INT64_MIN) return false;
+    out = static_cast<int64_t>(d.mantissa);
+    return true;
+}
+
+// Money as its raw value, the amount times 10,000.
+bool CurrencyOf(const Variant& v, Fit fit, int64_t& raw) {
+    if (fit == Fit::Nearest) {
+        if (v.IsStr()) return ParseCurrency(TrimBlanks(v.ToString()), raw);
+        raw = v.ToCurrency().raw;
+        return true;
+    }
+    Decimal d;
+    if (!DecimalOf(v, d)) return false;
+    d = NormaliseDecimal(d);
+    if (d.scale > 4) return false;
+    __int128 scaled = d.mantissa;
+    for (int s = d.scale; s < 4; ++s)
+        scaled *= 10;
+    if (scaled > INT64_MAX || scaled < INT64_MIN) return false;
+    raw = static_cast<int64_t>(scaled);
+    return true;
+}
+
+// Converts a Variant to the kind of column `c`, for storing in it or for searching it.
+Conversion ConvertVariant(const Column& c, const Variant& v, Fit fit, CellValue& out) {
+    if (v.IsNull() || v.IsEmpty()) return Conversion::Null;
+    bool ok = true;
     try {
         switch (c.kind) {
-        case Kind::Int: {
-            if (v.IsStr()) {
-                int64_t x;
-                if (!ParseInt64(TrimBlanks(v.ToString()), x)) return false;
-                c.ints[row] = x;
-            } else {
-                c.ints[row] = v.ToInt64();
-            }
+        case Kind::Int:
+            ok = IntOf(v, fit, out.i);
             break;
-        }
-        case Kind::Double: {
-            double x;
-            if (v.IsStr()) {
-                if (!ParseDouble(TrimBlanks(v.ToString()), x)) return false;
-            } else {
-                x = v.ToDouble();
-            }
+        case Kind::Double:
+            if (v.IsStr())
+                ok = ParseDouble(TrimBlanks(v.ToString()), out.d);
+            else
+                out.d = v.ToDouble();
             // Not-a-number would break every ordering and equality the views rely on.
-            if (!std::isfinite(x)) return false;
-            c.dbls[row] = c.type == adSingle ? static_cast<float>(x) : x;
+            ok = ok && std::isfinite(out.d);
+            if (ok && c.type == adSingle) out.d = static_cast<float>(out.d);
             break;
-        }
         case Kind::Currency:
-            if (v.IsStr()) {
-                int64_t raw;
-                if (!ParseCurrency(TrimBlanks(v.ToString()), raw)) return false;
-                c.ints[row] = raw;
-            } else {
-                c.ints[row] = v.ToCurrency().raw;
-            }
+            ok = CurrencyOf(v, fit, out.i);
             break;
         case Kind::Decimal:
-            if (v.IsStr()) {
-                Decimal d;
-                if (!ParseDecimal(TrimBlanks(v.ToString()), d)) return false;
-                c.decs[row] = d;
-            } else if (v.VarType() == varDouble || v.VarType() == varSingle) {
-                Decimal d;
-                if (!ParseDecimal(FormatDouble(v.ToDouble()), d)) return false;
-                c.decs[row] = d;
-            } else {
-                c.decs[row] = v.ToDecimal();
-            }
+            ok = DecimalOf(v, out.dec);
             break;
-        case Kind::Bool:
-            if (v.IsStr()) {
-                bool b;
-                if (!ParseBool(TrimBlanks(v.ToString()), b)) return false;
-                c.ints[row] = b;
-            } else {
-                c.ints[row] = v.ToBool();
-            }
+        case Kind::Bool: {
+            bool b = false;
+            if (v.IsStr())
+                ok = ParseBool(TrimBlanks(v.ToString()), b);
+            else
+                b = v.ToBool();
+            out.i = b;
             break;
+        }
         case Kind::Date:
-            if (v.IsStr()) {
-                double d;
-                if (!ParseIsoDateTime(TrimBlanks(v.ToString()), d)) return false;
-                c.dbls[row] = d;
-            } else {
-                double d = v.ToDate();
-                if (!std::isfinite(d)) return false;
-                c.dbls[row] = d;
-            }
+            if (v.IsStr())
+                ok = ParseIsoDateTime(TrimBlanks(v.ToString()), out.d);
+            else
+                out.d = v.ToDate();
+            ok = ok && std::isfinite(out.d);
             break;
         case Kind::String:
-            c.SetStr(row, v.ToString());
+            out.s = v.ToString();
             break;
         case Kind::Bytes:
             if (v.IsArray()) {
-                std::string bytes;
                 for (int i = v.ArrayLowBound(); i <= v.ArrayHighBound(); ++i)
-                    bytes.push_back(static_cast<char>(v[i].ToInt()));
-                c.SetStr(row, bytes);
+                    out.s.push_back(static_cast<char>(v[i].ToInt()));
             } else {
-                c.SetStr(row, v.ToString());
+                out.s = v.ToString();
             }
             break;
         }
     } catch (const EVariantTypeCastError&) {
-        return false;
+        ok = false;
     } catch (const EConvertError&) {
+        ok = false;
+    }
+    return ok ? Conversion::Value : Conversion::Fails;
+}
+
+// Converts a Variant into a cell of column `c`; false when it does not convert.
+bool StoreVariant(Column& c, uint32_t row, const Variant& v) {
+    CellValue value;
+    switch (ConvertVariant(c, v, Fit::Nearest, value)) {
+    case Conversion::Fails:
         return false;
+    case Conversion::Null:
+        c.nulls[row] = 1;
+        return true;
+    case Conversion::Value:
+        break;
+    }
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool:
+        c.ints[row] = value.i;
+        break;
+    case Kind::Double:
+    case Kind::Date:
+        c.dbls[row] = value.d;
+        break;
+    case Kind::Decimal:
+        c.decs[row] = value.dec;
+        break;
+    case Kind::String:
+    case Kind::Bytes:
+        c.SetStr(row, value.s);
+        break;
     }
     c.nulls[row] = 0;
     return true;
@@ -365,7 +420,6 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
                            "' (" + TypeNameOf(fields[i].type) + ")");
         }
     }
-    RowsAppended();
 }
 
 void RecordStore::SetCell(int col, uint32_t row, const Variant& value) {
@@ -465,132 +519,26 @@ uint64_t HashDecimal(const Decimal& value) {
 
 constexpr uint64_t kNullHash = 0x9e3779b97f4a7c15ULL;
 
-// The text of a value for comparison with a text column.
-std::string SearchText(const Variant& v) {
-    return v.ToString();
-}
-
 } // namespace
 
 KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitive) const {
     KeyValue k;
-    if (value.IsNull() || value.IsEmpty()) {
-        k.isNull = true;
-        return k;
-    }
     const Column& c = columns[static_cast<size_t>(col)];
     if (value.IsArray() && c.kind != Kind::Bytes) {
         k.never = true;
         return k;
     }
-    try {
-        switch (c.kind) {
-        case Kind::Int: {
-            Decimal d;
-            if (value.IsStr()) {
-                if (!ParseDecimal(TrimBlanks(value.ToString()), d)) {
-                    k.never = true;
-                    break;
-                }
-            } else if (value.VarType() == varDouble || value.VarType() == varSingle ||
-                       value.VarType() == varDate) {
-                double x = value.ToDouble();
-                if (x != std::trunc(x) || std::fabs(x) > 9.2e18) {
-                    k.never = true;
-                    break;
-                }
-                d = Decimal{static_cast<int64_t>(x), 0};
-            } else {
-                d = value.ToDecimal();
-            }
-            d = NormaliseDecimal(d);
-            if (d.scale != 0 || d.mantissa > INT64_MAX || d.mantissa < INT64_MIN)
-                k.never = true;
-            else
-                k.i = static_cast<int64_t>(d.mantissa);
-            break;
-        }
-        case Kind::Double:
-            if (value.IsStr()) {
-                if (!ParseDouble(TrimBlanks(value.ToString()), k.d)) k.never = true;
-            } else {
-                k.d = value.ToDouble();
-            }
-            if (c.type == adSingle && !k.never) k.d = static_cast<float>(k.d);
-            break;
-        case Kind::Currency: {
-            Decimal d;
-            if (value.IsStr()) {
-                if (!ParseDecimal(TrimBlanks(value.ToString()), d)) {
-                    k.never = true;
-                    break;
-                }
-            } else if (value.VarType() == varDouble || value.VarType() == varSingle) {
-                if (!ParseDecimal(FormatDouble(value.ToDouble()), d)) {
-                    k.never = true;
-                    break;
-                }
-            } else {
-                d = value.ToDecimal();
-            }
-            d = NormaliseDecimal(d);
-            if (d.scale > 4) {
-                k.never = true;
-                break;
-            }
-            __int128 raw = d.mantissa;
-            for (int s = d.scale; s < 4; ++s)
-                raw *= 10;
-            if (raw > INT64_MAX || raw < INT64_MIN)
-                k.never = true;
-            else
-                k.i = static_cast<int64_t>(raw);
-            break;
-        }
-        case Kind::Decimal:
-            if (value.IsStr()) {
-                if (!ParseDecimal(TrimBlanks(value.ToString()), k.dec)) k.never = true;
-            } else if (value.VarType() == varDouble || value.VarType() == varSingle) {
-                if (!ParseDecimal(FormatDouble(value.ToDouble()), k.dec)) k.never = true;
-            } else {
-                k.dec = value.ToDecimal();
-            }
-            k.dec = NormaliseDecimal(k.dec);
-            break;
-        case Kind::Bool: {
-            bool b = false;
-            if (value.IsStr()) {
-                if (!ParseBool(TrimBlanks(value.ToString()), b)) k.never = true;
-            } else {
-                b = value.ToBool();
-            }
-            k.i = b;
-            break;
-        }
-        case Kind::Date:
-            if (value.IsStr()) {
-                if (!ParseIsoDateTime(TrimBlanks(value.ToString()), k.d)) k.never = true;
-            } else {
-                k.d = value.ToDate();
-            }
-            break;
-        case Kind::String:
-            k.s = SearchText(value);
-            if (caseInsensitive) k.s = LowerCase(k.s);
-            break;
-        case Kind::Bytes:
-            if (value.IsArray()) {
-                for (int i = value.ArrayLowBound(); i <= value.ArrayHighBound(); ++i)
-                    k.s.push_back(static_cast<char>(value[i].ToInt()));
-            } else {
-                k.s = value.ToString();
-            }
-            break;
-        }
-    } catch (const EVariantTypeCastError&) {
+    switch (ConvertVariant(c, value, Fit::Exact, k)) {
+    case Conversion::Null:
+        k.isNull = true;
+        break;
+    case Conversion::Fails:
         k.never = true;
-    } catch (const EConvertError&) {
-        k.never = true;
+        break;
+    case Conversion::Value:
+        if (c.kind == Kind::Decimal) k.dec = NormaliseDecimal(k.dec);
+        if (c.kind == Kind::String && caseInsensitive) k.s = LowerCase(k.s);
+        break;
     }
     return k;
 }

@@ -74,14 +74,19 @@ struct KeyIndex {
     uint64_t mask{0};
 };
 
-// A search value converted to one column's kind.
-struct KeyValue {
-    bool isNull{false};
-    bool never{false}; // cannot equal any value of the column (text that is no number, ...)
+// A value in the form one column's kind keeps it: `i` for Int, Currency (raw) and Bool, `d` for
+// Double and Date, `dec` for Decimal, `s` for String and Bytes.
+struct CellValue {
     int64_t i{0};
     double d{0};
     Decimal dec{};
     std::string s;
+};
+
+// A search value converted to one column's kind.
+struct KeyValue : CellValue {
+    bool isNull{false};
+    bool never{false}; // cannot equal any value of the column (text that is no number, ...)
 };
 
 struct RecordStore {
@@ -91,8 +96,6 @@ struct RecordStore {
     uint32_t rows{0};
     uint32_t live{0};
     uint32_t presized{0}; // cells made ahead by PresizeRows
-    // Bumped when rows are appended; views then take the new rows in.
-    uint64_t rowsVersion{0};
     // Bumped when a row is deleted; views then drop it.
     uint64_t deleteVersion{0};
     // Bumped when values change; search indexes are then rebuilt (appended rows are added to them).
@@ -106,7 +109,7 @@ struct RecordStore {
     void CheckField(int field) const;
     void Reserve(size_t rowCount);
 
-    // Appends a row of nulls and returns its number; the caller fills cells and then calls RowsAppended.
+    // Appends a row of nulls and returns its number; the caller fills its cells.
     uint32_t AppendNullRow() {
         if (rows < presized) {
             ++live;
@@ -119,7 +122,6 @@ struct RecordStore {
     // AppendNullRow hands them out, and TrimPresized drops those left over.
     void PresizeRows(uint32_t rowCount);
     void TrimPresized();
-    void RowsAppended() { ++rowsVersion; }
     // Appends a row converting each Variant; throws ERecordsetError and appends nothing on failure.
     void AppendVariants(std::span<const Variant> values);
     // Sets one cell from a Variant; throws ERecordsetError when it does not convert.

@@ -116,7 +116,6 @@ public:
         ReadSchema(schema);
         if (data) ReadData(data);
         m_store->TrimPresized();
-        m_store->RowsAppended();
         return RecordsetAccess::Wrap(std::move(m_store));
     }
 
