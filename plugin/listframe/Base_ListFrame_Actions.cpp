@@ -42,9 +42,7 @@ Variant TBaseListFrame::ReadNodeID(const Recordset& RS) const {
 Variant TBaseListFrame::NodeIDAt(const Recordset& rs, int position) const {
     // The same values TpsADOData::GetFieldValue reads at that position, without moving a cursor.
     return KeyValues(FLookField, *FKeyFieldList, [&](const std::string& name) {
-        const int index = rs.FieldIndex(name);
-        if (index < 0) throw ERecordsetError("Field '" + name + "' not found in the recordset");
-        return rs.ValueAt(position, index);
+        return rs.ValueAt(position, rs.FieldIndexOrThrow(name));
     });
 }
 

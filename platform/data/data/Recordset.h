@@ -127,6 +127,9 @@ public:
     const RecordsetField& Field(int index) const;
     // Index of the column named `name` (letter case ignored), or -1.
     int FieldIndex(std::string_view name) const;
+    // The same for a column that must be there: throws ERecordsetError "Field 'X' not found in the
+    // recordset" when there is none.
+    int FieldIndexOrThrow(std::string_view name) const;
     const RecordsetField* FindField(std::string_view name) const;
     // Throws ERecordsetError "Field 'X' not found in the recordset".
     const RecordsetField& FieldByName(std::string_view name) const;
@@ -222,7 +225,8 @@ private:
     void EnsurePositions() const;
     bool IsStorageOrder() const;
     void CheckWritable() const;
-    int FieldIndexOrThrow(std::string_view name) const;
+    // Places the cursor on the record at `position` (0-based) of the current order.
+    void MoveTo(size_t position);
 
     std::shared_ptr<data_internal::RecordStore> m_store;
     std::unique_ptr<data_internal::RecordsetView> m_view;

@@ -174,8 +174,14 @@ void Recordset::MoveFirstUnsynced() const {
     RecordsetView& v = *m_view;
     v.onDeleted = false;
     v.pos = 0;
-    v.at = v.order.empty() ? RecordsetView::At::Eof : RecordsetView::At::Row;
-    if (v.order.empty()) v.at = RecordsetView::At::Bof;
+    v.at = v.order.empty() ? RecordsetView::At::Bof : RecordsetView::At::Row;
+}
+
+void Recordset::MoveTo(size_t position) {
+    RecordsetView& v = *m_view;
+    v.at = RecordsetView::At::Row;
+    v.pos = static_cast<uint32_t>(position);
+    v.onDeleted = false;
 }
 
 uint32_t Recordset::CurrentRow() const {
@@ -226,9 +232,7 @@ const RecordsetField* Recordset::FindField(std::string_view name) const {
 }
 
 const RecordsetField& Recordset::FieldByName(std::string_view name) const {
-    const RecordsetField* f = FindField(name);
-    if (!f) throw ERecordsetError("Field '" + std::string(name) + "' not found in the recordset");
-    return *f;
+    return m_store->fields[static_cast<size_t>(FieldIndexOrThrow(name))];
 }
 
 int Recordset::FieldIndexOrThrow(std::string_view name) const {
@@ -245,12 +249,8 @@ void Recordset::AppendRow(std::span<const Variant> values) {
     m_store->AppendVariants(values);
     Sync();
     // The new row becomes current when it is in this view, as after adding a record.
-    RecordsetView& v = *m_view;
-    if (!v.order.empty() && v.order.back() == m_store->rows - 1) {
-        v.at = RecordsetView::At::Row;
-        v.pos = static_cast<uint32_t>(v.order.size() - 1);
-        v.onDeleted = false;
-    }
+    const RecordsetView& v = *m_view;
+    if (!v.order.empty() && v.order.back() == m_store->rows - 1) MoveTo(v.order.size() - 1);
 }
 
 int Recordset::StoredRowCount() const {
@@ -310,13 +310,12 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
     Sync();
     RecordsetView& v = *m_view;
-    v.onDeleted = false;
     if (v.order.empty()) {
+        v.onDeleted = false;
         v.at = RecordsetView::At::Eof;
         return;
     }
-    v.at = RecordsetView::At::Row;
-    v.pos = static_cast<uint32_t>(v.order.size() - 1);
+    MoveTo(v.order.size() - 1);
 }
 
 void Recordset::MoveNext() {
@@ -331,8 +330,7 @@ void Recordset::MoveNext() {
             v.at = RecordsetView::At::Eof;
             return;
         }
-        v.at = RecordsetView::At::Row;
-        v.pos = 0;
+        MoveTo(0);
         return;
     case RecordsetView::At::Row:
         if (v.onDeleted)
@@ -356,8 +354,7 @@ void Recordset::MovePrevious() {
             v.at = RecordsetView::At::Bof;
             return;
         }
-        v.at = RecordsetView::At::Row;
-        v.pos = static_cast<uint32_t>(n - 1);
+        MoveTo(n - 1);
         return;
     case RecordsetView::At::Row:
         v.onDeleted = false;
@@ -397,9 +394,7 @@ void Recordset::SetAbsolutePosition(int position) {
     if (position < 1 || static_cast<size_t>(position) > v.order.size())
         throw ERecordsetError("Position " + std::to_string(position) + " is out of range 1.." +
                               std::to_string(v.order.size()));
-    v.at = RecordsetView::At::Row;
-    v.pos = static_cast<uint32_t>(position - 1);
-    v.onDeleted = false;
+    MoveTo(static_cast<size_t>(position - 1));
 }
 
 RecordsetBookmark Recordset::Bookmark() const {
@@ -412,10 +407,7 @@ RecordsetBookmark Recordset::Bookmark() const {
 void Recordset::SetBookmark(RecordsetBookmark bookmark) {
     int p = PositionOf(bookmark);
     if (p < 0) throw ERecordsetError("The bookmarked record is deleted or not in this view");
-    RecordsetView& v = *m_view;
-    v.at = RecordsetView::At::Row;
-    v.pos = static_cast<uint32_t>(p);
-    v.onDeleted = false;
+    MoveTo(static_cast<size_t>(p));
 }
 
 // ---- rows by position ----
@@ -498,10 +490,7 @@ void Recordset::SetSort(std::string_view text) {
     v.sortText = std::string(trimmed);
     v.posValid = false;
     if (current.IsValid()) {
-        auto it = std::find(order.begin(), order.end(), current.row);
-        v.at = RecordsetView::At::Row;
-        v.pos = static_cast<uint32_t>(it - order.begin());
-        v.onDeleted = false;
+        MoveTo(static_cast<size_t>(std::find(order.begin(), order.end(), current.row) - order.begin()));
     } else {
         MoveFirstUnsynced();
     }
@@ -580,9 +569,6 @@ bool Recordset::Locate(std::string_view fieldNames, const Variant& values, Recor
     }
     std::optional<int> p = FindPosition(fields, keyValues, options);
     if (!p) return false;
-    RecordsetView& v = *m_view;
-    v.at = RecordsetView::At::Row;
-    v.pos = static_cast<uint32_t>(*p);
-    v.onDeleted = false;
+    MoveTo(static_cast<size_t>(*p));
     return true;
 }
