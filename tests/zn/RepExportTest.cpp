@@ -139,7 +139,11 @@ TEST(ZnRepExport, ExcelExportWritesTheGridAsAWorkbookInTheChosenFolder) {
     EXPECT_EQ(action->LastFile(), file.string());
     ASSERT_EQ(host.ExportQuestions.size(), 1u);
     EXPECT_EQ(host.ExportQuestions[0].FileName, file.filename().string());
-    EXPECT_TRUE(host.Boxes.empty());
+    // The user is told where the file went.
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Text, "文件已保存到：" + file.string());
+    EXPECT_EQ(host.Boxes[0].Caption, "导出");
+    EXPECT_EQ(host.Boxes[0].Flags, 64);
     EXPECT_FALSE(host.WaitVisible);
     EXPECT_EQ(list.data->RecNo(), 2);
 
@@ -229,11 +233,16 @@ TEST(ZnRepExport, PrintWritesPdfPagesIntoThePrintFolder) {
     ASSERT_TRUE(print.Execute());
     EXPECT_EQ(print.LastFile(), (dir / "短期理财运作期.pdf").string());
     EXPECT_EQ(PdfPageCount(print.LastFile()), 1);
-    EXPECT_TRUE(host.Boxes.empty());
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Text, "文件已保存到：" + print.LastFile());
+    EXPECT_EQ(host.Boxes[0].Caption, "打印");
 
     PeriodList many(200); // more rows than one page holds
     print.SetExportSource(many.frame);
     ASSERT_TRUE(print.Execute());
+    // The first print is kept; the second takes the next free name.
+    EXPECT_EQ(print.LastFile(), (dir / "短期理财运作期 (2).pdf").string());
+    EXPECT_EQ(PdfPageCount(dir / "短期理财运作期.pdf"), 1);
     const int pages = PdfPageCount(print.LastFile());
     EXPECT_GT(pages, 1);
     // The same count the table printer lays out for these rows.
@@ -242,6 +251,52 @@ TEST(ZnRepExport, PrintWritesPdfPagesIntoThePrintFolder) {
     table.Columns.resize(4);
     table.Rows.resize(200);
     EXPECT_EQ(pages, LayoutPrintTable(table).PageCount);
+}
+
+// An export never replaces a file silently: a second one of the same name is numbered, the first
+// stays as it was, and no temporary file is left behind.
+TEST(ZnRepExport, AnExportOfANameTakenAlreadyGetsTheNextFreeNumber) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = FreshTestDir("export-again");
+    host.ExportFolder = dir.string();
+    { std::ofstream(dir / "期.xlsx") << "the user's own file"; }
+    { std::ofstream(dir / "期 (2).xlsx") << "another"; }
+    PeriodList list(2);
+    TRepExportExcel action(nullptr);
+    action.SetExportSource(list.frame);
+    action.SetExportName("期");
+    for (const char* expected : {"期 (3).xlsx", "期 (4).xlsx"}) {
+        ASSERT_TRUE(action.Execute());
+        EXPECT_EQ(action.LastFile(), (dir / expected).string());
+        std::string error;
+        EXPECT_TRUE(ReadXlsx(action.LastFile(), error)) << error;
+    }
+    std::ifstream first(dir / "期.xlsx");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "the user's own file");
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir))
+        files += e.is_regular_file();
+    EXPECT_EQ(files, 4);
+}
+
+// When the print folder cannot be made the user hears the system's reason.
+TEST(ZnRepExport, APrintFolderThatCannotBeMadeIsExplained) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = FreshTestDir("print-blocked");
+    { std::ofstream(dir / "file") << "x"; }
+    host.PrintDir = (dir / "file" / "print").string();
+    PeriodList list(1);
+    TRepPrintAction print(nullptr);
+    print.SetExportSource(list.frame);
+    EXPECT_TRUE(print.Execute());
+    EXPECT_EQ(print.LastFile(), "");
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Flags, 16);
+    EXPECT_EQ(host.Boxes[0].Text, "无法创建打印目录" + host.PrintDir + "：" +
+                                      std::make_error_code(std::errc::not_a_directory).message());
+    EXPECT_FALSE(host.WaitVisible);
 }
 
 TEST(ZnRepExport, PrintWithoutAPrintFolderSaysSo) {

@@ -24,6 +24,11 @@ const bool kPublished = [] {
     return true;
 }();
 
+// A written file is no use if the user cannot find it: the path, in an information box.
+void TellWhereItWent(const std::string& path, const std::string& caption) {
+    znMsgBox("文件已保存到：" + path, caption, 64);
+}
+
 // Closes the wait window however the export ends.
 struct TWaitScope {
     explicit TWaitScope(const std::string& text) { ShowWaitForm(text); }
@@ -237,14 +242,25 @@ void TRepPrintAction::Run() {
 
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const std::string path = ExportFilePath(folder, ReportTitle().empty() ? "打印" : ReportTitle(), ".pdf");
-    const TPrintResult result = PrintTableToPdf(table, path, options);
+    if (ec) {
+        wait.reset();
+        znMsgBox("无法创建打印目录" + folder + "：" + ec.message(), "打印", 16);
+        return;
+    }
+    const std::string temporary = TemporaryFilePath(folder, ".pdf");
+    const TPrintResult result = PrintTableToPdf(table, temporary, options);
+    std::string error = result.Error;
+    const std::string path = result.Ok ? PublishNewFile(temporary, folder, ReportTitle().empty() ? "打印" : ReportTitle(),
+                                                        ".pdf", error)
+                                       : std::string();
+    if (!result.Ok) fs::remove(temporary, ec);
     wait.reset(); // before any message box
-    if (!result.Ok) {
-        znMsgBox("打印失败：" + result.Error, "打印", 16);
+    if (path.empty()) {
+        znMsgBox("打印失败：" + error, "打印", 16);
         return;
     }
     m_lastFile = path;
+    TellWhereItWent(path, "打印");
 }
 
 // ---- TRepExportExcel ----
@@ -254,8 +270,8 @@ TRepExportExcel::TRepExportExcel(TComponent* AOwner) : TRepExportAction(AOwner) 
 void TRepExportExcel::Run() {
     TDBGridEh* grid = SourceGrid();
     if (!grid) return;
-    const std::string fileName =
-        SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据") + ".xlsx";
+    const std::string baseName = SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据");
+    const std::string fileName = baseName + ".xlsx";
     IHostServices* host = HostServices();
     if (!host) {
         znMsgBox("主程序没有提供导出目录的选择，无法导出。", "导出", 48);
@@ -268,13 +284,16 @@ void TRepExportExcel::Run() {
     TXlsxOptions options;
     options.TitleRow = (Options() & roTitle) != 0;
     options.ColumnTitles = (Options() & roColumnTitles) != 0;
-    const std::string path = (std::filesystem::path(*folder) / fileName).string();
+    const std::string temporary = TemporaryFilePath(*folder, ".xlsx");
     std::string error;
-    const bool written = WriteXlsxFile(table, path, error, options);
+    std::string path;
+    if (WriteXlsxFile(table, temporary, error, options))
+        path = PublishNewFile(temporary, *folder, baseName, ".xlsx", error);
     wait.reset(); // before any message box
-    if (!written) {
+    if (path.empty()) {
         znMsgBox("导出Excel文件失败：" + error, "导出", 16);
         return;
     }
     m_lastFile = path;
+    TellWhereItWent(path, "导出");
 }

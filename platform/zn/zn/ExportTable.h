@@ -54,3 +54,11 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
 std::string SafeFileName(const std::string& name, const std::string& fallback = "export");
 // `folder` joined with the safe form of `name` and `extension` (".xlsx").
 std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension);
+
+// A new file is written under a hidden temporary name in the folder it is meant for, then given its
+// name without ever replacing a file: `name` + `extension` when free, else the first free
+// "name (2)" + `extension`, "name (3)" ... (`name` is made safe first). Returns the final path, or
+// an empty text with `error` set (the temporary file is removed then).
+std::string TemporaryFilePath(const std::string& folder, const std::string& extension);
+std::string PublishNewFile(const std::string& written, const std::string& folder, const std::string& name,
+                           const std::string& extension, std::string& error);

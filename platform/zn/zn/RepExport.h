@@ -64,7 +64,8 @@ private:
 };
 
 // Prints the source's grid as PDF pages (title, column titles, rows, page numbers) into the host's
-// print folder, named after the report title.
+// print folder, named after the report title (numbered when that name is taken: nothing is ever
+// replaced); the user is told the path, or why the folder could not be made.
 class TRepPrintAction : public TRepExportAction {
     ZN_CLASS(TRepPrintAction, TRepExportAction)
 public:
@@ -75,7 +76,7 @@ protected:
 };
 
 // Exports the source's grid to an Excel workbook named ExportName + ".xlsx" in the folder the user
-// chooses through the host.
+// chooses through the host (numbered when that name is taken); the user is told the path.
 class TRepExportExcel : public TRepExportAction {
     ZN_CLASS(TRepExportExcel, TRepExportAction)
 public:
