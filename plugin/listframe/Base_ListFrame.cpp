@@ -446,11 +446,7 @@ TMenuItem* MenuItemByPath(TMenu* Menu, const std::string& Path, bool Create, TNo
     if (!Menu || path.empty()) return nullptr;
     TMenuItem* level = Menu->Items();
     TMenuItem* found = nullptr;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = path.find('|', start);
-        const std::string caption =
-            path.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    for (const std::string& caption : SplitText(path, "|")) {
         found = level->Find(caption);
         if (!found) {
             if (!Create) return nullptr;
@@ -458,9 +454,7 @@ TMenuItem* MenuItemByPath(TMenu* Menu, const std::string& Path, bool Create, TNo
             found->SetCaption(caption);
             level->Add(found);
         }
-        if (bar == std::string::npos) break;
         level = found;
-        start = bar + 1;
     }
     found->OnClick = OnClick;
     return found;

@@ -6,6 +6,7 @@
 #include "FilterText.h"
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
+#include "rtl/StringList.h"
 
 namespace data_internal {
 
@@ -544,14 +545,8 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
 
 bool Recordset::Locate(std::string_view fieldNames, const Variant& values, RecordsetFindOptions options) {
     std::vector<int> fields;
-    size_t start = 0;
-    while (start <= fieldNames.size()) {
-        size_t end = fieldNames.find_first_of(";,", start);
-        if (end == std::string_view::npos) end = fieldNames.size();
-        std::string_view name = TrimBlanks(fieldNames.substr(start, end - start));
-        if (!name.empty()) fields.push_back(FieldIndexOrThrow(name));
-        start = end + 1;
-    }
+    for (const std::string& name : SplitText(fieldNames, ";,", sfTrim | sfSkipEmpty))
+        fields.push_back(FieldIndexOrThrow(name));
     if (fields.empty()) throw ERecordsetError("No key fields given");
     std::vector<Variant> keyValues;
     if (fields.size() == 1) {

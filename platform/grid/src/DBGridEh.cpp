@@ -5,6 +5,7 @@
 
 #include "DBGridEhLayout.h"
 #include "GridData.h"
+#include "rtl/StringList.h"
 #include "vcl/ImgList.h"
 
 // The grid's connection to its data source: every notification becomes a relayout or a repaint.
@@ -300,15 +301,7 @@ void TDBGridEh::SetBounds(int left, int top, int width, int height) {
 std::vector<std::string> TDBGridEh::TitleParts(const TColumnEh* column) const {
     const std::string caption = column->Title().Caption();
     if (!m_useMultiTitle) return {caption};
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (true) {
-        const size_t bar = caption.find('|', start);
-        parts.push_back(caption.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return parts;
+    return SplitText(caption, "|");
 }
 
 int TDBGridEh::TitleLevels() const {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
-#include "zn/Utils.h"
 
 namespace {
 const char* const kAllBooksCaption = "全部账套";
@@ -24,24 +24,6 @@ const bool kPublished = [] {
     return true;
 }();
 
-std::string Join(const std::vector<std::string>& parts) {
-    std::string s;
-    for (const std::string& p : parts) {
-        if (!s.empty()) s += ',';
-        s += p;
-    }
-    return s;
-}
-
-std::vector<std::string> SplitCodes(const std::string& codes) {
-    std::vector<std::string> out;
-    for (std::string piece : StrToArray(codes, ",")) {
-        const size_t b = piece.find_first_not_of(' '), e = piece.find_last_not_of(' ');
-        if (b == std::string::npos) continue;
-        out.push_back(piece.substr(b, e - b + 1));
-    }
-    return out;
-}
 } // namespace
 
 // ---- TznCustomComboBox ----
@@ -224,11 +206,11 @@ std::vector<std::string> TznComboBook::ChosenCodes() const {
 }
 
 std::string TznComboBook::SelectedCode() const {
-    return Join(ChosenCodes());
+    return JoinText(ChosenCodes(), ",");
 }
 
 void TznComboBook::SetSelectedCode(const std::string& codes) {
-    ApplyCodes(SplitCodes(codes), true);
+    ApplyCodes(SplitText(codes, ",", sfTrim | sfSkipEmpty), true);
 }
 
 void TznComboBook::ApplyCodes(const std::vector<std::string>& codes, bool notify) {
@@ -271,7 +253,7 @@ void TznComboBook::ShowMultiText() {
             if (m_checked[static_cast<size_t>(i)]) names.push_back(Items().Get(i));
     }
     if (ItemIndex() != -1) SetItemIndex(-1);
-    SetEditTextSilently(Join(names));
+    SetEditTextSilently(JoinText(names, ","));
 }
 
 int TznComboBook::SelectedGrant() const {
