@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
 #include "zn/VariantList.h"
@@ -115,4 +118,75 @@ TEST(ZnVariantList, MatchesALinearScanThroughARandomRunOfEdits) {
             ASSERT_EQ(list.IndexOf(probe), expected) << "step " << step;
         }
     }
+}
+
+// Equality across kinds is not transitive: " 1" and "1" both equal the number 1 but not each
+// other, and node IDs read once as text and once as numbers and dates mix the same way. IndexOf
+// must still answer what a scan from the front answers.
+TEST(ZnVariantList, MatchesALinearScanWhenKindsCompareEqualAcrossEachOther) {
+    const TDateTime day = EncodeDate(2011, 12, 1);
+    const std::vector<Variant> pool = {
+        Variant(1), Variant(int64_t{1}), Variant(1.0), Variant("1"), Variant(" 1"), Variant("1 "),
+        Variant("1.0"), Variant("01"), Variant(Currency{10000}), Variant(Decimal{10, 1}), Variant(true),
+        Variant(-1), Variant("-1"), Variant("True"), Variant("true"), Variant::FromDate(day),
+        Variant(day), Variant("2011-12-01"), Variant(" 2011-12-01"), Variant("a"), Variant("A"),
+        Variant::Null(), Variant(), Variant(""),
+        Variant::ArrayOf({Variant(1), Variant::FromDate(day)}),
+        Variant::ArrayOf({Variant("1"), Variant("2011-12-01")}),
+        Variant::ArrayOf({Variant(" 1"), Variant(day)}),
+        Variant::ArrayOf({Variant(1.0), Variant(" 2011-12-01")}),
+    };
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        const auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+        TVariantList list;
+        std::vector<Variant> model;
+        for (int step = 0; step < 4000; ++step) {
+            const size_t op = pick(10);
+            if (op < 4 || model.empty()) {
+                const Variant& v = pool[pick(pool.size())];
+                ASSERT_EQ(list.Add(v), static_cast<int>(model.size()));
+                model.push_back(v);
+            } else if (op < 7) {
+                const size_t i = pick(model.size());
+                list.Delete(static_cast<int>(i));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                const Variant& probe = pool[pick(pool.size())];
+                int expected = -1;
+                for (size_t i = 0; i < model.size() && expected < 0; ++i)
+                    if (model[i].Equals(probe, false)) expected = static_cast<int>(i);
+                ASSERT_EQ(list.IndexOf(probe), expected) << "step " << step << ", probe '" << probe.ToString() << "'";
+                if (!model.empty()) {
+                    const size_t i = pick(model.size());
+                    ASSERT_TRUE(list.Get(static_cast<int>(i)).Equals(model[i], false)) << "step " << step;
+                }
+            }
+            ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+        }
+    }
+}
+
+// Deselecting in the middle of a long selection leaves holes that are compacted later; positions
+// and lookups stay exact through it.
+TEST(ZnVariantList, DeletionsInTheMiddleOfALongListKeepPositions) {
+    TVariantList list;
+    for (int i = 0; i < 1000; ++i)
+        list.Add(Variant(i));
+    for (int i = 998; i >= 0; --i) // two of every three go, enough for the holes to be compacted
+        if (i % 3 != 1) list.Delete(i);
+    ASSERT_EQ(list.Count(), 334);
+    for (int k = 0; k < 333; ++k) {
+        ASSERT_EQ(list.Get(k).ToInt(), 3 * k + 1);
+        ASSERT_EQ(list.IndexOf(Variant(3 * k + 1)), k);
+        ASSERT_EQ(list.IndexOf(Variant(3 * k)), -1);
+    }
+    EXPECT_EQ(list.IndexOf(Variant(999)), 333);
+    list.Delete(333);
+    list.Delete(0);
+    list.Add(Variant(-5));
+    EXPECT_EQ(list.IndexOf(Variant(-5)), 332);
+    EXPECT_EQ(list.Get(331).ToInt(), 997);
+    EXPECT_EQ(list.IndexOf(Variant(4)), 0);
 }

@@ -1,6 +1,7 @@
 #include "zn/VariantList.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "rtl/Exceptions.h"
@@ -9,109 +10,171 @@ namespace {
 [[noreturn]] void IndexError(int index) {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
-constexpr size_t kMinSlots = 16;
+constexpr size_t kMinTable = 16;
+constexpr size_t kMinHolesToCompact = 64;
 } // namespace
 
 int TVariantList::Add(const Variant& value) {
-    const int position = Count();
-    const size_t hash = value.Hash(false);
+    const size_t physical = m_items.size();
     m_items.push_back(value);
-    m_hashes.push_back(hash);
-    if (!m_indexStale && FindSlot(value, hash) < 0)
-        InsertPosition(position); // an earlier duplicate keeps its slot
-    return position;
+    m_hashes.push_back(value.Hash(false));
+    m_live.push_back(1);
+    TreeAppend(1);
+    ++m_count;
+    TableInsert(physical);
+    return m_count - 1;
 }
 
 const Variant& TVariantList::Get(int index) const {
-    if (index < 0 || index >= Count()) IndexError(index);
-    return m_items[static_cast<size_t>(index)];
+    if (index < 0 || index >= m_count) IndexError(index);
+    return m_items[Physical(index)];
 }
 
 int TVariantList::IndexOf(const Variant& value) const {
-    if (m_indexStale) RebuildIndex();
-    const int slot = FindSlot(value, value.Hash(false));
-    return slot < 0 ? -1 : m_slots[static_cast<size_t>(slot)];
+    if (m_table.empty()) return -1;
+    const size_t hash = value.Hash(false);
+    const size_t mask = m_table.size() - 1;
+    size_t best = SIZE_MAX;
+    for (size_t s = hash & mask; m_table[s] >= 0; s = (s + 1) & mask) {
+        const auto p = static_cast<size_t>(m_table[s]);
+        if (p < best && m_hashes[p] == hash && m_items[p].Equals(value, false)) best = p;
+    }
+    return best == SIZE_MAX ? -1 : Position(best);
 }
 
 void TVariantList::Delete(int index) {
-    if (index < 0 || index >= Count()) IndexError(index);
-    if (index == Count() - 1 && !m_indexStale) {
-        // Nothing shifts; the slot goes only when it is this entry's own (an earlier duplicate
-        // holds the slot at its smaller position).
-        const int slot = FindSlot(m_items.back(), m_hashes.back());
-        if (slot >= 0 && m_slots[static_cast<size_t>(slot)] == index) EraseSlot(static_cast<size_t>(slot));
-    } else {
-        m_indexStale = true;
+    if (index < 0 || index >= m_count) IndexError(index);
+    const size_t physical = Physical(index);
+    TableErase(physical);
+    --m_count;
+    if (physical + 1 == m_items.size()) {
+        // The last slot goes, and with it the holes before it: a Fenwick tree may lose its tail.
+        size_t end = physical;
+        while (end > 0 && !m_live[end - 1])
+            --end;
+        m_items.resize(end);
+        m_hashes.resize(end);
+        m_live.resize(end);
+        m_tree.resize(end);
+        return;
     }
-    m_items.erase(m_items.begin() + index);
-    m_hashes.erase(m_hashes.begin() + index);
+    m_items[physical] = Variant();
+    m_live[physical] = 0;
+    TreeAdd(physical, -1);
+    const size_t holes = m_items.size() - static_cast<size_t>(m_count);
+    if (holes >= kMinHolesToCompact && holes > static_cast<size_t>(m_count)) Compact();
 }
 
 void TVariantList::Clear() {
     m_items.clear();
     m_hashes.clear();
-    m_slots.clear();
-    m_used = 0;
-    m_indexStale = false;
+    m_live.clear();
+    m_tree.clear();
+    m_table.clear();
+    m_tableUsed = 0;
+    m_count = 0;
 }
 
-int TVariantList::FindSlot(const Variant& value, size_t hash) const {
-    if (m_slots.empty()) return -1;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t s = hash & mask;; s = (s + 1) & mask) {
-        const int pos = m_slots[s];
-        if (pos < 0) return -1;
-        const auto p = static_cast<size_t>(pos);
-        if (m_hashes[p] == hash && m_items[p].Equals(value, false)) return static_cast<int>(s);
+size_t TVariantList::Physical(int index) const {
+    if (!HasHoles()) return static_cast<size_t>(index);
+    // The slot holding the (index + 1)-th live entry: descend the tree by powers of two.
+    size_t pos = 0;
+    int remaining = index + 1;
+    for (size_t step = std::bit_floor(m_tree.size()); step > 0; step >>= 1) {
+        const size_t next = pos + step;
+        if (next <= m_tree.size() && m_tree[next - 1] < remaining) {
+            pos = next;
+            remaining -= m_tree[next - 1];
+        }
     }
+    return pos; // 0-based slot = 1-based tree index - 1
 }
 
-void TVariantList::InsertPosition(int position) const {
-    if ((m_used + 1) * 2 > m_slots.size()) {
-        // Rebuilding reinserts every item up to and including `position`.
-        RebuildIndex((m_used + 1) * 2);
-        return;
+int TVariantList::Position(size_t physical) const {
+    if (!HasHoles()) return static_cast<int>(physical);
+    int before = 0; // live entries in slots [0, physical)
+    for (size_t i = physical; i > 0; i &= i - 1)
+        before += m_tree[i - 1];
+    return before;
+}
+
+void TVariantList::TreeAdd(size_t physical, int delta) {
+    for (size_t i = physical + 1; i <= m_tree.size(); i += i & (~i + 1))
+        m_tree[i - 1] += delta;
+}
+
+void TVariantList::TreeAppend(int value) {
+    // Node i covers slots (i - lowbit(i), i]: the new value plus the nodes that tile the rest.
+    const size_t i = m_tree.size() + 1;
+    const size_t low = i & (~i + 1);
+    int sum = value;
+    for (size_t j = i - 1; j > i - low; j &= j - 1)
+        sum += m_tree[j - 1];
+    m_tree.push_back(sum);
+}
+
+void TVariantList::TableInsert(size_t physical) {
+    if ((m_tableUsed + 1) * 2 > m_table.size()) {
+        Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
+        return; // the rehash took in every live slot, this one too
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t s = m_hashes[static_cast<size_t>(position)] & mask;
-    while (m_slots[s] >= 0)
+    const size_t mask = m_table.size() - 1;
+    size_t s = m_hashes[physical] & mask;
+    while (m_table[s] >= 0)
         s = (s + 1) & mask;
-    m_slots[s] = position;
-    ++m_used;
+    m_table[s] = static_cast<int>(physical);
+    ++m_tableUsed;
 }
 
-void TVariantList::EraseSlot(size_t slot) const {
+void TVariantList::TableErase(size_t physical) {
+    const size_t mask = m_table.size() - 1;
+    size_t hole = m_hashes[physical] & mask;
+    while (m_table[hole] != static_cast<int>(physical))
+        hole = (hole + 1) & mask;
     // Backward-shift deletion keeps every remaining entry reachable from its home slot.
-    const size_t mask = m_slots.size() - 1;
-    size_t hole = slot;
-    for (size_t s = (hole + 1) & mask; m_slots[s] >= 0; s = (s + 1) & mask) {
-        const size_t home = m_hashes[static_cast<size_t>(m_slots[s])] & mask;
+    for (size_t s = (hole + 1) & mask; m_table[s] >= 0; s = (s + 1) & mask) {
+        const size_t home = m_hashes[static_cast<size_t>(m_table[s])] & mask;
         // Move the entry into the hole when its home does not lie cyclically in (hole, s].
         const bool homeBetween = hole <= s ? (home > hole && home <= s) : (home > hole || home <= s);
         if (!homeBetween) {
-            m_slots[hole] = m_slots[s];
+            m_table[hole] = m_table[s];
             hole = s;
         }
     }
-    m_slots[hole] = -1;
-    --m_used;
+    m_table[hole] = -1;
+    --m_tableUsed;
 }
 
-void TVariantList::RebuildIndex(size_t minCapacity) const {
-    size_t capacity = kMinSlots;
-    const size_t need = std::max(minCapacity, m_items.size() * 2);
-    while (capacity < need)
-        capacity *= 2;
-    m_slots.assign(capacity, -1);
-    m_used = 0;
-    m_indexStale = false;
+void TVariantList::Rehash(size_t capacity) {
+    m_table.assign(capacity, -1);
+    m_tableUsed = 0;
     const size_t mask = capacity - 1;
-    for (size_t i = 0; i < m_items.size(); ++i) {
-        if (FindSlot(m_items[i], m_hashes[i]) >= 0) continue; // a later duplicate
-        size_t s = m_hashes[i] & mask;
-        while (m_slots[s] >= 0)
+    for (size_t p = 0; p < m_items.size(); ++p) {
+        if (!m_live[p]) continue;
+        size_t s = m_hashes[p] & mask;
+        while (m_table[s] >= 0)
             s = (s + 1) & mask;
-        m_slots[s] = static_cast<int>(i);
-        ++m_used;
+        m_table[s] = static_cast<int>(p);
+        ++m_tableUsed;
     }
+}
+
+void TVariantList::Compact() {
+    size_t out = 0;
+    for (size_t p = 0; p < m_items.size(); ++p) {
+        if (!m_live[p]) continue;
+        if (out != p) {
+            m_items[out] = std::move(m_items[p]);
+            m_hashes[out] = m_hashes[p];
+        }
+        ++out;
+    }
+    m_items.resize(out);
+    m_hashes.resize(out);
+    m_live.assign(out, 1);
+    // A tree of ones: node i covers lowbit(i) slots.
+    m_tree.resize(out);
+    for (size_t i = 1; i <= out; ++i)
+        m_tree[i - 1] = static_cast<int>(i & (~i + 1));
+    Rehash(m_table.size());
 }

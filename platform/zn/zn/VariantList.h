@@ -1,6 +1,8 @@
 #pragma once
-// TVariantList: an ordered list of variants (a selection of node IDs) with IndexOf in O(1).
+// TVariantList: an ordered list of variants (a selection of node IDs) whose IndexOf, additions and
+// deletions anywhere stay cheap at 100,000 entries.
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "rtl/Variant.h"
@@ -16,29 +18,39 @@ public:
     // The entry at `index` (0-based); throws EListError outside 0..Count-1.
     const Variant& Get(int index) const;
     // Position of the first entry equal to `value` (same shape, equal values, text with letter
-    // case), or -1.
+    // case), or -1: exactly what a scan from the front with Variant::Equals answers.
     int IndexOf(const Variant& value) const;
     // Removes the entry at `index`; later entries move up one place, keeping their order.
     // Throws EListError outside 0..Count-1.
     void Delete(int index);
     void Clear();
-    int Count() const { return static_cast<int>(m_items.size()); }
-    bool IsEmpty() const { return m_items.empty(); }
+    int Count() const { return m_count; }
+    bool IsEmpty() const { return m_count == 0; }
 
 private:
-    // Open-addressing table (linear probing) of positions: one slot per distinct value, holding
-    // the position of its first occurrence; the values' hashes are cached beside the items so that
-    // the table never copies a variant. Deleting anywhere but at the end shifts positions, so the
-    // table is then rebuilt on the next lookup: a run of deletions (pruning a selection) costs one
-    // rebuild, not one per deletion.
-    int FindSlot(const Variant& value, size_t hash) const; // slot holding an equal value, or -1
-    void InsertPosition(int position) const;               // when no equal value is in the table
-    void EraseSlot(size_t slot) const;
-    void RebuildIndex(size_t minCapacity = 0) const;
+    // Entries keep the slot they were added in; a deletion leaves a hole there, so nothing moves.
+    // A Fenwick tree over the slots counts the live entries before a slot, turning a slot into a
+    // position and back in O(log n). The slots are compacted once the holes outnumber the entries,
+    // which keeps that O(1) amortised per deletion.
+    //
+    // The hash table holds every live slot, duplicates included: equality across kinds is not
+    // transitive (" 1" equals 1, and 1 equals "1", but " 1" is not "1"), so no entry can stand in
+    // for another. IndexOf takes the first slot among the equal ones in the probe run of its hash.
+    size_t Physical(int index) const;    // slot of the entry at `index`
+    int Position(size_t physical) const; // position of the live entry in `physical`
+    void TreeAdd(size_t physical, int delta);
+    void TreeAppend(int value);
+    void TableInsert(size_t physical);
+    void TableErase(size_t physical);
+    void Rehash(size_t capacity);
+    void Compact();
+    bool HasHoles() const { return static_cast<size_t>(m_count) != m_items.size(); }
 
-    std::vector<Variant> m_items;
-    std::vector<size_t> m_hashes;
-    mutable std::vector<int> m_slots; // -1: empty
-    mutable size_t m_used{0};
-    mutable bool m_indexStale{false};
+    std::vector<Variant> m_items; // by slot; a hole holds Empty
+    std::vector<size_t> m_hashes; // by slot
+    std::vector<uint8_t> m_live;  // by slot
+    std::vector<int> m_tree;      // Fenwick tree (1-based) of m_live
+    std::vector<int> m_table;     // open addressing (linear probing) of slots; -1: empty
+    size_t m_tableUsed{0};
+    int m_count{0};
 };
