@@ -308,6 +308,21 @@ TEST(RowsetReader, EmptyAndMissingRowsets) {
     EXPECT_EQ(ReadRowsetXml("<?xml version='1.0'?><xml><other/></xml>"), nullptr);
 }
 
+TEST(RowsetReader, ReferencesAreReadInValuesNamesAndEveryKind) {
+    const std::string columns = Column("S", "dt:type='string'") +
+                                Column("c1", "dt:type='i4'", "rs:name='a&amp;b&#x20;c'") +
+                                Column("D", "dt:type='dateTime'");
+    RecordsetPtr rs = ReadRowsetXml(
+        RowsetDoc(columns, "<z:row S='&#x5F20;&#19977;&#9;x&#10;&lt;' c1='&#49;2' D='2011-12-01T08:00:0&#48;'/>\n"
+                           "<z:row S='plain' c1='3'/>\n"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(1).name, "a&b c");
+    EXPECT_EQ(rs->ValueAt(0, 0).ToString(), "张三\tx\n<");
+    EXPECT_EQ(rs->ValueAt(0, 1).ToInt(), 12);
+    EXPECT_EQ(rs->TextAt(0, 2), "2011-12-01 08:00:00");
+    EXPECT_EQ(rs->ValueAt(1, 0).ToString(), "plain");
+}
+
 struct MalformedCase {
     std::string xml;
     const char* reason;
@@ -318,6 +333,7 @@ struct MalformedCase {
 
 TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
     const std::string id = Column("ID", "dt:type='i4'");
+    const std::string text = Column("S", "dt:type='string'");
     const std::vector<MalformedCase> cases = {
         {"<xml><rs:data>", "Malformed XML", 1, 0, ""},
         {"just text", "Malformed XML", 1, 0, ""},
@@ -345,6 +361,24 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
          0, ""},
         {"<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'><s:Schema/></xml>", "declares no row type",
          1, 0, ""},
+        // Not well-formed, though a lenient parser takes them.
+        {RowsetDoc(id, "<z:row ID='1'/>\n") + "<xml/>", "a second root element", 15, 0, ""},
+        {RowsetDoc(id, "") + "junk", "content after the root element", 14, 0, ""},
+        {RowsetDoc(id, "<z:row ID='1' ID='2'/>\n"), "'ID' stands twice", 12, 1, "ID"},
+        {RowsetDoc(id, "<z:row ID='1' X='a' X='b'/>\n"), "'X' stands twice", 12, 1, ""},
+        {RowsetDoc(Column("ID", "dt:type='i4' dt:type='i2'"), ""), "'dt:type' stands twice", 7, 0, ""},
+        {RowsetDoc(text, "<z:row S='a&nbsp;b'/>\n"), "the undefined entity '&nbsp;'", 12, 1, "S"},
+        {RowsetDoc(id, "<z:row ID='&#49;&x;'/>\n"), "the undefined entity '&x;'", 12, 1, "ID"},
+        {RowsetDoc(text, "<z:row S='a & b'/>\n"), "an '&' that begins no reference", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a<b'/>\n"), "a '<' in an attribute value", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a&#0;b'/>\n"), "U+0000", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a&#x1F;b'/>\n"), "U+001F", 12, 1, "S"},
+        {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "a NUL character", 12, 0, ""},
+        {RowsetDoc(Column("S", "dt:type='str&ing'"), ""), "an '&' that begins no reference", 7, 0, ""},
+        {RowsetDoc(id, "<rs:delete><z:row ID='&bad;'/></rs:delete>\n"), "the undefined entity '&bad;'", 12, 0, ""},
+        {RowsetDoc(id, "<z:row ID='1'>&bad;</z:row>\n"), "the undefined entity '&bad;'", 12, 0, ""},
+        {"<!DOCTYPE xml [<!ENTITY e 'v'>]>\n" + RowsetDoc(text, "<z:row S='&e;'/>\n"),
+         "a document type declaration", 1, 0, ""},
     };
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -400,6 +434,39 @@ TEST(RowsetWriter, WritesWhatTheReaderReadsBack) {
     EXPECT_EQ(back->ValueAt(0, 2).ToDouble(), 0.1);
     EXPECT_EQ(back->ValueAt(0, 5).ToString(), "1.234567");
     EXPECT_EQ(back->ValueAt(0, 10).ToString(), "a'b\"c<d>&\te\nf");
+}
+
+// A value that XML cannot carry whole is refused, never written as a document that a conforming
+// reader refuses or that reads back shorter.
+TEST(RowsetWriter, RefusesTextThatXmlCannotCarry) {
+    const struct {
+        std::string value;
+        const char* named;
+    } cases[] = {
+        {std::string("a\0b", 3), "U+0000"}, {"a\x01", "U+0001"}, {"\x1F", "U+001F"}, {"x\xC3(", "byte 0xC3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("S", adVarWChar)});
+        rs->AppendRow({1, "fine"});
+        rs->AppendRow({2, Variant(c.value)});
+        try {
+            WriteRowsetXml(*rs);
+            ADD_FAILURE() << "written";
+        } catch (const ERecordsetError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.named), std::string::npos) << what;
+            EXPECT_NE(what.find("column 'S' in row 2"), std::string::npos) << what;
+        }
+        RecordsetPtr named = Recordset::Create({Field("S" + c.value, adVarWChar)});
+        EXPECT_THROW(WriteRowsetXml(*named), ERecordsetError);
+    }
+    // Tab, line feed and carriage return travel as references and come back as they were.
+    RecordsetPtr rs = Recordset::Create({Field("S", adVarWChar)});
+    rs->AppendRow({"a\tb\nc\rd"});
+    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->ValueAt(0, 0).ToString(), "a\tb\nc\rd");
 }
 
 TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {

@@ -111,3 +111,60 @@ TEST(ZnXMLDocument, LoadXMLTellsWhetherTheTextParses) {
     EXPECT_EQ(doc.RootAttribute("BeginDate").value_or("?"), "2011-12-01");
     EXPECT_FALSE(doc.RootAttribute("EndDate").has_value());
 }
+
+// No value may come back shorter or be written so that a conforming parser refuses the document.
+TEST(ZnXMLOperator, RefusesValuesThatXmlCannotCarryAndChangesNothing) {
+    const struct {
+        std::string value;
+        const char* named;
+    } cases[] = {
+        {std::string("a\0b", 3), "U+0000"},   {"bell\x07", "U+0007"},          {"\x1F", "U+001F"},
+        {"bad \xC3(", "byte 0xC3"},           {"\xED\xA0\x80", "byte 0xED"}, // a surrogate
+        {"\xEF\xBF\xBE", "U+FFFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        TXMLOperator op("<Params a=\"1\"/>");
+        try {
+            op.SetElement("", {"a", "VC_NAME"}, {Variant(2), Variant(c.value)}, "", 0);
+            ADD_FAILURE() << "written";
+        } catch (const EXMLError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("VC_NAME"), std::string::npos) << e.what();
+        }
+        EXPECT_THROW(op.SetElement("Row", {"a"}, {Variant(1)}, c.value, 0), EXMLError);
+        EXPECT_EQ(op.XMLDoc.xml(), "<Params a=\"1\"/>");
+    }
+    TXMLOperator op("<Params/>");
+    EXPECT_THROW(op.SetElement("", {"na\xC3"}, {Variant(1)}, "", 0), EXMLError);
+}
+
+TEST(ZnXMLDocument, RefusesDocumentsThatAreNotWellFormed) {
+    const struct {
+        const char* xml;
+        const char* why;
+    } cases[] = {
+        {"<Params/><Params/>", "second root"},
+        {"<Params/>junk", "after the root"},
+        {"junk<Params/>", "before the root"},
+        {"<Params a='1' a='2'/>", "'a' stands twice"},
+        {"<Params a='&nbsp;'/>", "undefined entity '&nbsp;'"},
+        {"<Params a='x<y'/>", "'<' in an attribute value"},
+        {"<!DOCTYPE Params [<!ENTITY e 'v'>]><Params a='&e;'/>", "document type"},
+        {"<Params><Row b='&#0;'/></Params>", "U+0000"},
+        {"<Params>t&bad;</Params>", "undefined entity '&bad;'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.xml);
+        TXMLDocument doc;
+        EXPECT_FALSE(doc.LoadXML(c.xml));
+        EXPECT_NE(doc.ParseError().find(c.why), std::string::npos) << doc.ParseError();
+        EXPECT_FALSE(doc.HasRoot());
+        EXPECT_THROW(TXMLOperator{c.xml}, EXMLError);
+    }
+    TXMLDocument doc;
+    ASSERT_TRUE(doc.LoadXML("<?xml version='1.0'?>\n<Params a='&#x5F20;&amp;&#9;' b=''><!-- c --></Params>\n"))
+        << doc.ParseError();
+    EXPECT_EQ(doc.RootAttribute("a").value_or("?"), "张&\t");
+    EXPECT_EQ(doc.RootAttribute("b").value_or("?"), "");
+}

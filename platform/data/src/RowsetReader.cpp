@@ -6,6 +6,7 @@
 #include <pugixml.hpp>
 
 #include "data/RowsetXml.h"
+#include "data/XmlWellFormed.h"
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
 #include "rtl/SysUtils.h"
@@ -99,10 +100,19 @@ public:
         std::memset(m_buffer.get() + m_xml.size(), 0, kSlack);
         m_bufferBegin = reinterpret_cast<uintptr_t>(m_buffer.get());
         m_bufferEnd = m_bufferBegin + m_xml.size() + kSlack;
-        pugi::xml_parse_result result =
-            m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size(), pugi::parse_default, pugi::encoding_utf8);
+        // A NUL would end a value early; XML has no place for one.
+        if (const void* nul = std::memchr(m_xml.data(), 0, m_xml.size()))
+            Fail("Malformed XML: a NUL character", static_cast<const char*>(nul) - m_xml.data());
+        pugi::xml_parse_result result = m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size() + 1,
+                                                                  kXmlCheckedParse, pugi::encoding_utf8);
         if (!result) Fail(std::string("Malformed XML: ") + result.description(), result.offset);
+        Check(XmlCheckTopLevel(m_doc));
         pugi::xml_node root = m_doc.document_element();
+        // Attributes are decoded before namespaces are looked up in them; the rows are checked as
+        // they are read.
+        Check(XmlCheckAttributes(root));
+        for (pugi::xml_node child : root.children())
+            if (child.type() == pugi::node_element) Check(XmlCheckAttributes(child));
         pugi::xml_node schema, data;
         for (pugi::xml_node child : root.children()) {
             if (!schema && ElementIs(child, kRowsetSchemaNs, "Schema"))
@@ -110,6 +120,8 @@ public:
             else if (!data && ElementIs(child, kRowsetNs, "data"))
                 data = child;
         }
+        for (pugi::xml_node child : root.children())
+            if (child != data) CheckBelow(child);
         if (!schema && !data) return nullptr;
         if (!schema) Fail("The rowset has a data section but no schema", data.offset_debug());
         m_store = std::make_shared<RecordStore>();
@@ -125,6 +137,29 @@ private:
         int ordinal{0};
         bool hasOrdinal{false};
     };
+
+    // Refuses the document for what the well-formedness checks found.
+    void Check(const std::optional<XmlFault>& fault) const {
+        if (!fault) return;
+        const auto at = reinterpret_cast<uintptr_t>(fault->at);
+        const std::ptrdiff_t offset = at >= m_bufferBegin && at < m_bufferEnd
+                                          ? static_cast<std::ptrdiff_t>(at - m_bufferBegin)
+                                          : fault->node.offset_debug();
+        Fail("Malformed XML: " + fault->reason, offset);
+    }
+
+    // The content of `node` that no reading step looks at: a text, or an element's children.
+    void CheckBelow(pugi::xml_node node) const {
+        if (node.type() == pugi::node_pcdata) {
+            XmlFault fault;
+            if (!XmlDecodeInPlace(const_cast<char*>(node.value()), false, fault)) {
+                fault.node = node;
+                Check(fault);
+            }
+        } else if (node.type() == pugi::node_element && node.first_child()) {
+            Check(XmlCheckContent(node));
+        }
+    }
 
     [[noreturn]] void Fail(const std::string& reason, std::ptrdiff_t offset, int row = 0,
                            const std::string& column = {}) const {
@@ -451,16 +486,26 @@ private:
                 }
                 continue;
             }
+            Check(XmlCheckAttributes(child));
             if (ElementIs(child, kRowsetNs, "insert")) {
                 for (pugi::xml_node row : child.children())
                     if (row.type() == pugi::node_element) {
                         if (!IsRow(row)) UnexpectedElement(row, "an insert");
                         ReadNewRow(row);
+                    } else {
+                        CheckBelow(row);
                     }
             } else if (ElementIs(child, kRowsetNs, "delete")) {
-                // Rows deleted since the rowset was read: not part of the current data.
+                // Rows deleted since the rowset was read: not part of the current data, but part of
+                // the document.
                 for (pugi::xml_node row : child.children())
-                    if (row.type() == pugi::node_element && !IsRow(row)) UnexpectedElement(row, "a delete");
+                    if (row.type() == pugi::node_element) {
+                        Check(XmlCheckAttributes(row));
+                        if (!IsRow(row)) UnexpectedElement(row, "a delete");
+                        CheckBelow(row);
+                    } else {
+                        CheckBelow(row);
+                    }
             } else if (ElementIs(child, kRowsetNs, "update")) {
                 ReadUpdate(child);
             } else {
@@ -478,11 +523,18 @@ private:
         bool pending = false;
         uint32_t row = 0;
         for (pugi::xml_node child : update.children()) {
-            if (child.type() != pugi::node_element) continue;
+            if (child.type() != pugi::node_element) {
+                CheckBelow(child);
+                continue;
+            }
+            if (!IsRow(child)) Check(XmlCheckAttributes(child));
             if (ElementIs(child, kRowsetNs, "original")) {
                 pending = false;
                 for (pugi::xml_node orig : child.children()) {
-                    if (orig.type() != pugi::node_element) continue;
+                    if (orig.type() != pugi::node_element) {
+                        CheckBelow(orig);
+                        continue;
+                    }
                     if (!IsRow(orig)) UnexpectedElement(orig, "an original row");
                     if (pending)
                         Fail("An original of an update holds more than one row", orig.offset_debug());
@@ -525,7 +577,10 @@ private:
 
     void ReadCells(pugi::xml_node node, uint32_t row) {
         const int columnCount = static_cast<int>(m_aliases.size());
+        if (m_seenInRow.size() != static_cast<size_t>(columnCount)) m_seenInRow.assign(static_cast<size_t>(columnCount), 0);
+        const uint32_t stamp = ++m_cellsStamp;
         int expect = 0;
+        bool othersChecked = false;
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             int col = -1;
@@ -534,15 +589,53 @@ private:
                 col = expect;
             } else {
                 auto it = m_aliasIndex.find(std::string_view(name));
-                if (it != m_aliasIndex.end())
+                if (it != m_aliasIndex.end()) {
                     col = it->second;
-                else if (std::strncmp(name, "xmlns", 5) == 0)
-                    CheckRowNamespace(node);
+                } else if (!othersChecked) {
+                    CheckOtherAttributes(node);
+                    othersChecked = true;
+                }
             }
             if (col < 0) continue; // not declared by the schema: ignored
+            if (m_seenInRow[static_cast<size_t>(col)] == stamp)
+                Fail(std::string("Malformed XML: the attribute '") + name + "' stands twice on <" + node.name() + ">",
+                     node.offset_debug(), m_rowNumber, m_store->fields[static_cast<size_t>(col)].name);
+            m_seenInRow[static_cast<size_t>(col)] = stamp;
             expect = col + 1;
             StoreCell(node, col, row, a.value());
         }
+        if (node.first_child()) CheckBelow(node);
+    }
+
+    // The attributes of a row that name no column, all at once: their values decoded, none twice,
+    // and namespace declarations among them still leaving the row in the row namespace.
+    void CheckOtherAttributes(pugi::xml_node node) {
+        bool declares = false;
+        m_otherNames.clear();
+        for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+            if (m_aliasIndex.find(std::string_view(a.name())) != m_aliasIndex.end()) continue;
+            XmlFault fault;
+            if (!XmlDecodeInPlace(const_cast<char*>(a.value()), true, fault)) {
+                fault.node = node;
+                Check(fault);
+            }
+            for (std::string_view other : m_otherNames)
+                if (other == a.name())
+                    Fail(std::string("Malformed XML: the attribute '") + a.name() + "' stands twice on <" +
+                             node.name() + ">",
+                         node.offset_debug(), m_rowNumber);
+            m_otherNames.emplace_back(a.name());
+            declares = declares || std::strncmp(a.name(), "xmlns", 5) == 0;
+        }
+        if (declares) CheckRowNamespace(node);
+    }
+
+    // A value holding a reference or a '<' is decoded (and checked) where it stands.
+    void DecodeValue(const char* text, int col) const {
+        XmlFault fault;
+        if (!XmlDecodeInPlace(const_cast<char*>(text), true, fault))
+            Fail("Malformed XML: " + fault.reason, fault.at - reinterpret_cast<const char*>(m_bufferBegin),
+                 m_rowNumber, m_store->fields[static_cast<size_t>(col)].name);
     }
 
     // A row that declares namespaces itself: its name must still be in the row namespace.
@@ -560,10 +653,16 @@ private:
     [[gnu::hot]] void StoreCell(pugi::xml_node node, int col, uint32_t row, const char* text) {
         Column& c = m_columns[col];
         switch (c.kind) {
-        case Kind::String:
-            c.SetStr(row, std::string_view(text, std::strlen(text)));
+        case Kind::String: {
+            size_t length;
+            if (!PlainTextLength(text, length)) {
+                DecodeValue(text, col);
+                length = std::strlen(text);
+            }
+            c.SetStr(row, std::string_view(text, length));
             c.nulls[row] = 0;
             return;
+        }
         case Kind::Int: {
             int64_t v;
             if (FastInt(text, v) && FitsIntType(c.type, v)) {
@@ -630,6 +729,28 @@ private:
             32;
         value = v;
         return true;
+    }
+
+    // The length of a value that holds neither a reference nor a '<', found a word at a time inside
+    // the parse buffer; false when it holds one (or lies elsewhere).
+    bool PlainTextLength(const char* text, size_t& length) const {
+        constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+        const auto zeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHigh; };
+        for (const char* p = text;; p += 8) {
+            const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+            if (a < m_bufferBegin || a + 8 > m_bufferEnd) return false;
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+            const uint64_t nul = zeroByte(w), amp = zeroByte(w ^ (kOnes * '&')), lt = zeroByte(w ^ (kOnes * '<'));
+            if ((nul | amp | lt) == 0) continue;
+            // Only the first marked byte is exact (a borrow may mark bytes after it); a reference or
+            // '<' before the end sends the value to the decoder.
+            const int first = std::countr_zero(nul | amp | lt) / 8;
+            if (nul == 0 || std::countr_zero(nul) / 8 != first) return false;
+            length = static_cast<size_t>(p - text) + static_cast<size_t>(first);
+            return true;
+        }
     }
 
     bool FastInt(const char* p, int64_t& value) const {
@@ -719,6 +840,7 @@ private:
 
     void StoreCellGeneral(pugi::xml_node node, int col, uint32_t row, const char* text) {
         Column& c = m_store->columns[static_cast<size_t>(col)];
+        if (std::strpbrk(text, "&<")) DecodeValue(text, col);
         const size_t len = std::strlen(text);
         std::string_view value(text, len);
         bool ok = true;
@@ -817,6 +939,9 @@ private:
     bool m_rowQNameOk{false};
     int m_rowNumber{0};
     std::string m_scratch;
+    std::vector<uint32_t> m_seenInRow; // per column: the ReadCells call that last stored it
+    uint32_t m_cellsStamp{0};
+    std::vector<std::string_view> m_otherNames;
 };
 
 } // namespace

@@ -1,17 +1,30 @@
 #include <charconv>
+#include <cmath>
 #include <unordered_set>
 
 #include "data/RowsetXml.h"
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 using namespace data_internal;
 
 namespace {
 
-// Attribute text in single quotes. Control characters go as character references so that attribute
-// normalisation on reading does not turn them into blanks.
+// A text that XML cannot carry (control characters other than tab, line feed and carriage return;
+// malformed UTF-8) is refused: a conforming reader would refuse the document, and there is no form
+// that keeps the value whole.
+// `what` names the text for the message, only when it is needed.
+template <class What> void CheckText(std::string_view text, What&& what) {
+    const size_t bad = Utf8FindNonXmlChar(text);
+    if (bad != std::string_view::npos)
+        ThrowRecordset(what() + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " + std::to_string(bad) +
+                       ", which XML cannot carry");
+}
+
+// Attribute text in single quotes (checked by CheckText). Tab, line feed and carriage return go as
+// character references so that attribute normalisation on reading does not turn them into blanks.
 void AppendEscaped(std::string& out, std::string_view text) {
     for (char ch : text) {
         switch (ch) {
@@ -45,6 +58,7 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
+    CheckText(value, [&] { return "The schema's " + std::string(name) + " '" + Utf8Sanitize(value) + "'"; });
     out += ' ';
     out += name;
     out += "='";
@@ -97,12 +111,16 @@ void AppendInt(std::string& out, int64_t v) {
     out.append(buf, ptr);
 }
 
-void AppendCell(std::string& out, const Column& c, uint32_t row) {
+void AppendCell(std::string& out, const Column& c, uint32_t row, const RecordsetField& field, size_t position) {
     switch (c.kind) {
     case Kind::Int:
         AppendInt(out, c.ints[row]);
         break;
     case Kind::Double:
+        // The reader takes no infinity or NaN: better no document than one that cannot be read.
+        if (!std::isfinite(c.dbls[row]))
+            ThrowRecordset("The value of column '" + field.name + "' in row " + std::to_string(position + 1) +
+                           " is not a finite number");
         if (c.type == adSingle) {
             char buf[32];
             auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(c.dbls[row]));
@@ -130,9 +148,12 @@ void AppendCell(std::string& out, const Column& c, uint32_t row) {
         else
             AppendIsoDateTime(out, c.dbls[row]);
         break;
-    case Kind::String:
-        AppendEscaped(out, c.Str(row));
+    case Kind::String: {
+        const std::string_view text = c.Str(row);
+        CheckText(text, [&] { return "The value of column '" + field.name + "' in row " + std::to_string(position + 1); });
+        AppendEscaped(out, text);
         break;
+    }
     case Kind::Bytes:
         out += FormatHex(c.Str(row));
         break;
@@ -204,7 +225,8 @@ std::string WriteRowsetXml(const Recordset& rs) {
         out += "/>\n\t\t</s:AttributeType>\n";
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
-    for (uint32_t row : order) {
+    for (size_t position = 0; position < order.size(); ++position) {
+        const uint32_t row = order[position];
         out += "\t<z:row";
         for (size_t i = 0; i < n; ++i) {
             const Column& c = store.columns[i];
@@ -212,7 +234,7 @@ std::string WriteRowsetXml(const Recordset& rs) {
             out += ' ';
             out += aliases[i];
             out += "='";
-            AppendCell(out, c, row);
+            AppendCell(out, c, row, store.fields[i], position);
             out += '\'';
         }
         out += "/>\n";

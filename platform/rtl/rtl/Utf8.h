@@ -35,3 +35,13 @@ void Utf8Append(std::string& out, char32_t cp);
 // Continuation bytes that a lead byte announces (0 for ASCII and for bytes that lead nothing), so
 // that a control receiving a character byte by byte knows how many more to collect.
 int Utf8ContinuationCount(unsigned char lead);
+
+// Whether XML 1.0 allows the character `cp` in a document, as itself or as a character reference.
+bool IsXmlChar(char32_t cp);
+// The offset of the first byte of `s` that no XML 1.0 document can carry: malformed UTF-8, or a
+// character XML does not allow (control characters other than tab, line feed and carriage return,
+// U+FFFE, U+FFFF); npos when there is none.
+size_t Utf8FindNonXmlChar(std::string_view s);
+// What stands at `pos` (as found by Utf8FindNonXmlChar), for a message: "the control character
+// U+0000", "the malformed UTF-8 byte 0xC3".
+std::string Utf8DescribeNonXmlChar(std::string_view s, size_t pos);

@@ -1,5 +1,7 @@
 #include "rtl/Utf8.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -165,4 +167,35 @@ int Utf8ContinuationCount(unsigned char lead) {
     if (lead >= 0xE0 && lead <= 0xEF) return 2;
     if (lead >= 0xF0 && lead <= 0xF4) return 3;
     return 0;
+}
+
+bool IsXmlChar(char32_t cp) {
+    if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+    return cp <= 0xD7FF || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+size_t Utf8FindNonXmlChar(std::string_view s) {
+    for (size_t pos = 0; pos < s.size();) {
+        const auto b = static_cast<unsigned char>(s[pos]);
+        if (b >= 0x20 && b < 0x80) {
+            ++pos;
+            continue;
+        }
+        char32_t cp = 0;
+        const size_t len = Decode(s, pos, cp);
+        if (len == 0 || !IsXmlChar(cp)) return pos;
+        pos += len;
+    }
+    return std::string_view::npos;
+}
+
+std::string Utf8DescribeNonXmlChar(std::string_view s, size_t pos) {
+    char buf[48];
+    char32_t cp = 0;
+    if (pos < s.size() && Decode(s, pos, cp) > 0)
+        std::snprintf(buf, sizeof buf, "the character U+%04X", static_cast<unsigned>(cp));
+    else
+        std::snprintf(buf, sizeof buf, "the malformed UTF-8 byte 0x%02X",
+                      pos < s.size() ? static_cast<unsigned>(static_cast<unsigned char>(s[pos])) : 0u);
+    return buf;
 }

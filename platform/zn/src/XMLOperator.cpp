@@ -5,7 +5,9 @@
 
 #include <pugixml.hpp>
 
+#include "data/XmlWellFormed.h"
 #include "rtl/DateTime.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
@@ -17,7 +19,8 @@ bool IsNameChar(unsigned char c) {
 }
 // Names come from code, but a broken name would produce a document the server cannot read.
 void CheckName(const std::string& name) {
-    bool ok = !name.empty() && IsNameStart(static_cast<unsigned char>(name[0]));
+    bool ok = !name.empty() && IsNameStart(static_cast<unsigned char>(name[0])) &&
+              Utf8FindNonXmlChar(name) == std::string::npos;
     for (size_t i = 1; ok && i < name.size(); ++i)
         ok = IsNameChar(static_cast<unsigned char>(name[i]));
     if (!ok) throw EXMLError("'" + name + "' is not a valid XML name");
@@ -61,6 +64,15 @@ pugi::xml_node FindElement(const pugi::xml_document& doc, const std::string& pat
     return node;
 }
 
+// A text that XML cannot carry whole (a control character, a NUL, malformed UTF-8) is refused: the
+// server would refuse the document, or read the value shortened.
+void CheckText(const std::string& text, const std::string& what) {
+    const size_t bad = Utf8FindNonXmlChar(text);
+    if (bad != std::string::npos)
+        throw EXMLError(what + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " + std::to_string(bad) +
+                        ", which XML cannot carry");
+}
+
 } // namespace
 
 std::string XmlValueText(const Variant& value) {
@@ -89,18 +101,19 @@ TXMLDocument::~TXMLDocument() = default;
 
 bool TXMLDocument::LoadXML(const std::string& text) {
     m_doc->reset();
-    const pugi::xml_parse_result r = m_doc->load_buffer(
-        text.data(), text.size(), pugi::parse_default | pugi::parse_declaration, pugi::encoding_utf8);
-    if (!r) {
-        m_parseError = std::string(r.description()) + " at offset " + std::to_string(r.offset);
+    const auto refuse = [&](const std::string& why, std::ptrdiff_t offset) {
+        m_parseError = why + (offset >= 0 ? " at offset " + std::to_string(offset) : std::string());
         m_doc->reset();
         return false;
-    }
-    if (!m_doc->document_element()) {
-        m_parseError = "no root element";
-        m_doc->reset();
-        return false;
-    }
+    };
+    if (const size_t nul = text.find('\0'); nul != std::string::npos) return refuse("a NUL character", static_cast<std::ptrdiff_t>(nul));
+    const pugi::xml_parse_result r = m_doc->load_buffer(text.data(), text.size(),
+                                                        kXmlCheckedParse | pugi::parse_declaration, pugi::encoding_utf8);
+    if (!r) return refuse(r.description(), r.offset);
+    std::optional<XmlFault> fault = XmlCheckTopLevel(*m_doc);
+    if (!fault) fault = XmlCheckAttributes(m_doc->document_element());
+    if (!fault) fault = XmlCheckContent(m_doc->document_element());
+    if (fault) return refuse(fault->reason, fault->node.offset_debug());
     m_parseError.clear();
     return true;
 }
@@ -145,8 +158,11 @@ void TXMLOperator::SetElement(const std::string& path, const std::vector<std::st
     // Convert every value first so that a value that has no text changes nothing.
     std::vector<std::string> texts;
     texts.reserve(values.size());
-    for (const Variant& v : values)
-        texts.push_back(XmlValueText(v));
+    for (size_t i = 0; i < values.size(); ++i) {
+        texts.push_back(XmlValueText(values[i]));
+        CheckText(texts.back(), "The value of '" + names[i] + "'");
+    }
+    CheckText(text, "The text of '" + (path.empty() ? XMLDoc.RootName() : path) + "'");
 
     pugi::xml_node node = XMLDoc.Native().document_element();
     if (parts.empty()) {
