@@ -104,11 +104,12 @@ TEST_F(InputTest, MovesGoToTheControlUnderTheMouseOrToTheOneHoldingIt) {
     auto* b = new TPanel(form);
     b->SetParent(form);
     b->SetBounds(200, 10, 100, 100);
-    for (auto [c, name] : {std::pair<TControl*, std::string>{a, "a"}, {b, "b"}})
-        c->OnMouseMove = TMouseMoveEvent::FromCallable([this, name](TObject*, TShiftState s, int x, int y) {
-            log.push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) +
-                          ((s & ssShift) ? " shift" : "") + ((s & ssLeft) ? " left" : ""));
-        });
+    for (const auto& entry : {std::pair<TControl*, std::string>{a, "a"}, {b, "b"}})
+        entry.first->OnMouseMove =
+            TMouseMoveEvent::FromCallable([this, name = entry.second](TObject*, TShiftState s, int x, int y) {
+                log.push_back(name + " move " + std::to_string(x) + "," + std::to_string(y) +
+                              ((s & ssShift) ? " shift" : "") + ((s & ssLeft) ? " left" : ""));
+            });
     form->Show();
     MouseMove(a, 5, 6, ssShift);
     MouseMove(b, 1, 2);

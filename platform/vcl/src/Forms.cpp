@@ -771,9 +771,10 @@ void TApplication::DoIdle() {
     std::vector<std::pair<TCustomForm*, TAliveToken>> forms;
     for (int i = 0; i < Screen->FormCount(); ++i)
         forms.emplace_back(Screen->Forms(i), Screen->Forms(i)->AliveToken());
-    for (auto& [form, alive] : forms) {
-        if (alive.expired() || !form->Visible()) continue;
-        Guard(form, [&] { form->UpdateActions(); });
+    for (const auto& entry : forms) {
+        TCustomForm* form = entry.first;
+        if (entry.second.expired() || !form->Visible()) continue;
+        Guard(form, [form] { form->UpdateActions(); });
     }
 }
 
