@@ -68,7 +68,9 @@ TFrmMOVRTANIK_PLUS_Edit::TFrmMOVRTANIK_PLUS_Edit(TComponent* AOwner) : TBaseDial
     SetCaption("短期理财运作期设置");
     SetClientWidth(392);
     SetClientHeight(237);
-    Bevel2->SetShape(bsBottomLine);
+    // The hidden bevel is not aligned with the rest: it is placed over the foot strip for the
+    // dialog's own height, so that it stacks there once shown.
+    Bevel2->SetBounds(0, PanelFoot->Top() - 1, ClientWidth(), 1);
 
     const int row0 = kFirstRowTop, row1 = row0 + kRowStep, row2 = row1 + kRowStep, row3 = row2 + kRowStep;
     // Labels stand 4 pixels lower than their fields, so that the texts line up.
