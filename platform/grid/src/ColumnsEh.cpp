@@ -29,7 +29,7 @@ template <class T, class U> bool StoreAssigned(T& field, bool& assigned, const U
 
 std::string TColumnTitleEh::Caption() const {
     if (m_captionAssigned) return m_caption;
-    if (TField* field = m_column->Field()) return gridata::FieldLabel(*field);
+    if (TField* field = m_column->Field()) return field->DisplayLabel();
     return m_column->FieldName();
 }
 
@@ -163,7 +163,7 @@ void TColumnEh::SetMaxWidth(int width) {
 
 TAlignment TColumnEh::Alignment() const {
     if (m_alignmentAssigned) return m_alignment;
-    if (TField* field = Field(); field && gridata::IsNumericField(*field) && GetColumnType() == ctCommon)
+    if (TField* field = Field(); field && IsNumericFieldType(field->DataType()) && GetColumnType() == ctCommon)
         return taRightJustify;
     return taLeftJustify;
 }
@@ -225,15 +225,15 @@ TColumnEhType TColumnEh::GetColumnType() const {
         if (m_pickList.Count() > 0) return ctKeyPickList;
     }
     if (m_pickList.Count() > 0) return ctPickList;
-    if (field && gridata::IsGraphicField(*field)) return ctGraphicData;
+    if (field && field->DataType() == ftBlob) return ctGraphicData; // a picture in a binary field
     return ctCommon;
 }
 
 namespace {
 // Index of the field's current value in the key list, or -1.
 int KeyIndex(const TStrings& keys, TField& field) {
-    if (gridata::FieldIsNull(field)) return -1;
-    const std::string key = gridata::FieldText(field);
+    if (field.IsNull()) return -1;
+    const std::string key = field.AsString();
     for (int i = 0; i < keys.Count(); ++i)
         if (keys.Get(i) == key) return i;
     return -1;
@@ -251,15 +251,15 @@ std::string TColumnEh::DisplayText() const {
     case ctGraphicData:
         return "(GRAPHIC)";
     default:
-        return gridata::FieldDisplayText(*field);
+        return field->DisplayText();
     }
 }
 
 TCheckBoxState TColumnEh::CheckboxState() const {
     TField* field = Field();
-    if (!field || gridata::FieldIsNull(*field)) return cbUnchecked;
+    if (!field || field->IsNull()) return cbUnchecked;
     if (m_keyList.Count() > 0) {
-        const std::string text = gridata::FieldText(*field);
+        const std::string text = field->AsString();
         if (text == m_keyList.Get(0)) return cbChecked;
         if (m_keyList.Count() > 1 && text == m_keyList.Get(1)) return cbUnchecked;
         return cbGrayed;
@@ -387,8 +387,8 @@ void TDBGridColumnsEh::RebuildColumns() {
         for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
             auto* column = new TColumnEh(this);
             column->m_defaultColumn = true;
-            column->m_fieldName = gridata::FieldNameOf(*field);
-            const int chars = gridata::FieldDisplayWidth(*field);
+            column->m_fieldName = field->FieldName();
+            const int chars = field->DisplayWidth();
             if (chars > 0) {
                 TCanvas& canvas = MeasuringCanvas();
                 canvas.Font = m_grid->Font();

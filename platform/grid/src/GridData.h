@@ -1,5 +1,5 @@
 #pragma once
-// What the grid asks of the data layer, in one place.
+// What the grid asks of a data set beyond what one field answers.
 #include <string>
 #include <vector>
 
@@ -25,33 +25,8 @@ inline std::vector<TField*> VisibleFields(const TDataSet* dataSet) {
     return out;
 }
 
-inline const std::string& FieldNameOf(const TField& field) {
-    return field.FieldName();
-}
-inline std::string FieldLabel(const TField& field) {
-    return field.DisplayLabel();
-}
-inline int FieldDisplayWidth(const TField& field) {
-    return field.DisplayWidth();
-}
-inline bool IsNumericField(const TField& field) {
-    return IsNumericFieldType(field.DataType());
-}
-// A picture held in a binary field.
-inline bool IsGraphicField(const TField& field) {
-    return field.DataType() == ftBlob;
-}
-
-// Values at the data set's active record (the row being painted, or the cursor's).
-inline bool FieldIsNull(const TField& field) {
-    return field.IsNull();
-}
-inline std::string FieldText(const TField& field) {
-    return field.AsString();
-}
-inline std::string FieldDisplayText(const TField& field) {
-    return field.DisplayText();
-}
+// A field's value as a check box reads it: a boolean as it is, a number by zero, a text by the
+// usual words (true, t, yes, y, 1); null is false.
 inline bool FieldAsBool(const TField& field) {
     const Variant v = field.Value();
     if (v.IsNull() || v.IsEmpty()) return false;
