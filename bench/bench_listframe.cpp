@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/ADODB.h"
+#include "fixtures/PeriodRecordset.h"
 #include "host/znPubUtils.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/RecordingCanvas.h"
@@ -35,19 +36,9 @@ Variant KeyOf(int i) {
 
 // A new recordset of `rows` periods, as each refresh gets one from the server.
 RecordsetPtr MakeRows(int rows) {
-    std::vector<RecordsetField> f(4);
-    f[0].name = "L_ZTBH";
-    f[0].type = adInteger;
-    f[1].name = "D_KSRQ";
-    f[1].type = adDBDate;
-    f[2].name = "VC_NAME";
-    f[2].definedSize = 40;
-    f[3].name = "state";
-    f[3].type = adInteger;
-    RecordsetPtr rs = Recordset::Create(f);
+    RecordsetPtr rs = Recordset::Create(zntest::PeriodFields());
     for (int i = 0; i < rows; ++i)
-        rs->AppendRow({Variant(Ztbh(i)), Variant::FromDate(Start(i)), Variant("期" + std::to_string(i)),
-                       Variant(i % 6)});
+        zntest::AppendPeriod(*rs, {Ztbh(i), Start(i), Start(i) + 30, "期" + std::to_string(i), i % 6});
     return rs;
 }
 

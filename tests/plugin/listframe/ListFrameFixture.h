@@ -13,6 +13,7 @@
 
 #include "data/ADODB.h"
 #include "data/RowsetXml.h"
+#include "fixtures/PeriodRecordset.h"
 #include "host/znPubUtils.h"
 #include "listframe/Base_ListFrame.h"
 #include "rtl/SharedMemory.h"
@@ -43,13 +44,8 @@ inline constexpr TColor kEvenRowColor = 0x00FFEBDC;        // RGB(220, 235, 255)
 inline constexpr TColor kSelectedRowColor = 0x0078C8FF;    // RGB(255, 200, 120)
 inline constexpr TColor kUnreviewedFontColor = 0x000000C8; // RGB(200, 0, 0)
 
-struct Period {
-    int ztbh{1};
-    TDateTime start{0};
-    TDateTime end{0};
-    std::string name;
-    std::optional<int> state; // none: a null value
-};
+using zntest::Period;
+using zntest::PeriodRecordset;
 
 inline TDateTime Day(int n) {
     return EncodeDate(2011, 12, 1) + n;
@@ -62,25 +58,6 @@ inline std::vector<Period> Periods(int n) {
     for (int i = 1; i <= n; ++i)
         rows.push_back({1 + (i - 1) % 3, Day(i), Day(i + 30), "期" + std::to_string(i), (i - 1) % 6});
     return rows;
-}
-
-inline RecordsetPtr PeriodRecordset(const std::vector<Period>& rows) {
-    std::vector<RecordsetField> f(5);
-    f[0].name = "L_ZTBH";
-    f[0].type = adInteger;
-    f[1].name = "D_KSRQ";
-    f[1].type = adDBDate;
-    f[2].name = "D_JSRQ";
-    f[2].type = adDBDate;
-    f[3].name = "VC_NAME";
-    f[3].definedSize = 40;
-    f[4].name = "state";
-    f[4].type = adInteger;
-    RecordsetPtr rs = Recordset::Create(f);
-    for (const Period& p : rows)
-        rs->AppendRow({Variant(p.ztbh), Variant::FromDate(p.start), Variant::FromDate(p.end), Variant(p.name),
-                       p.state ? Variant(*p.state) : Variant::Null()});
-    return rs;
 }
 
 // The rowset text the server would send for these periods.
