@@ -177,6 +177,11 @@ Variant ValueFor(const Variant& current, const std::string& text, const std::str
         if (TryStrToFloat(text, d)) return Variant(d);
         Refuse(prop + " takes a number, not " + Quoted(text));
     }
+    case varEmpty:
+    case varNull:
+        // Nothing to go by: a text that reads as a date is one.
+        if (auto d = TryStrToDateTime(text); d && text.size() == 10) return Variant::FromDate(*d);
+        return Variant(text);
     default:
         return Variant(text);
     }
