@@ -79,10 +79,8 @@ private:
         while (!m_stop) {
             if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && !m_stop &&
                 std::chrono::steady_clock::now() >= m_deadline) {
-                const long seconds = static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::seconds>(m_bound).count());
-                std::fprintf(stderr, "%s\n  the step did not finish within %ld s (it waits for something the "
-                             "script never gives)\n", m_what.c_str(), seconds);
+                std::fprintf(stderr, "%s\n  the step did not finish within %g s (it waits for something the "
+                             "script never gives)\n", m_what.c_str(), static_cast<double>(m_bound.count()) / 1000);
                 std::fflush(stderr);
                 std::_Exit(1);
             }

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "BusinessCallLog.h"
 #include "data/ADODB.h"
@@ -63,6 +64,7 @@ public:
         button("btnCall", 190, &TTestForm::CallClick);
         button("btnBroken", 280, &TTestForm::BrokenClick);
         button("btnOff", 370, &TTestForm::AskClick)->SetEnabled(false);
+        button("btnSlow", 460, &TTestForm::SlowClick);
 
         std::vector<RecordsetField> fields(2);
         fields[0].name = "ID";
@@ -116,6 +118,7 @@ private:
         std::ofstream(m_exportFolder + "/list.xlsx") << "x";
     }
     void BrokenClick(TObject*) { throw Exception("坏了"); }
+    void SlowClick(TObject*) { std::this_thread::sleep_for(std::chrono::seconds(5)); }
     void TitleClick(TColumnEh* column) { lblAnswer->SetCaption(column->FieldName()); }
     void HideIdClick(TObject*) { grid->Columns()[0]->SetVisible(false); }
 
@@ -134,7 +137,8 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    std::optional<TScriptFailure> Run(const std::string& text) {
+    std::optional<TScriptFailure> Run(const std::string& text,
+                                      std::chrono::milliseconds stepBound = std::chrono::seconds(60)) {
         TScript script;
         if (auto failure = ParseScript(text, script)) return failure;
         TScriptOptions options;
@@ -143,6 +147,7 @@ protected:
         options.outputFolders = {(folder / "export").string()};
         options.calls = &calls;
         options.dumpOut = &dump;
+        options.stepBound = stepBound;
         TScriptRunner runner(options);
         return runner.Run(script);
     }
@@ -287,4 +292,10 @@ TEST_F(ScriptTest, AFailureInsideADialogCancelsItAndRunsNoFurtherLine) {
     EXPECT_EQ(form->edText->Text(), "");
     EXPECT_EQ(FormatScriptFailure("walk.zns", *failure),
               "walk.zns:3: click btnNone\n  there is no component \"btnNone\" in the active form DlgTest \"新建\"");
+}
+
+TEST_F(ScriptTest, AStepThatDoesNotFinishInTimeEndsTheRunWithItsLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(Run("expect-form TestForm\nclick btnSlow", std::chrono::milliseconds(300)), testing::ExitedWithCode(1),
+                "test.zns:2: click btnSlow\n  the step did not finish within 0.3 s");
 }
