@@ -1,5 +1,197 @@
 #include "module/ZnMOVRTANIK_PLUS_list.h"
 
-TFramMOVRTANIK_PLUS_List::TFramMOVRTANIK_PLUS_List(TComponent* AOwner) : TFrame(AOwner) {}
+#include <algorithm>
+#include <memory>
+
+#include "data/ADODB.h"
+#include "host/znPubUtils.h"
+#include "module/ZnMOVRTANIK_PLUS_Edit.h"
+#include "zn/Business.h"
+#include "zn/MsgBox.h"
+#include "zn/RepExport.h"
+#include "zn/Utils.h"
+#include "zn/XMLOperator.h"
+#include "zn/psADOData.h"
+
+namespace {
+
+const bool kPublished = [] {
+    TClassMeta& meta = TFramMOVRTANIK_PLUS_List::StaticClass();
+    meta.AddObjectProp<TFramMOVRTANIK_PLUS_List, TAction>("acExcel", &TFramMOVRTANIK_PLUS_List::acExcel,
+                                                          nullptr);
+    return true;
+}();
+
+constexpr const char* kListMethod = "MOVRTANIK_MOVRTANIK_LIST";
+constexpr const char* kDeleteMethod = "MOVRTANIK_MOVRTANIK_DEL";
+constexpr const char* kBookNameMethod = "GetZTMC_List_Trade";
+constexpr const char* kTitle = "短期理财运作期";
+
+// The root attribute's text, empty when the document lacks it.
+std::string RootText(const TXMLDocument& doc, const std::string& name) {
+    return doc.RootAttribute(name).value_or(std::string());
+}
+
+// A date text of the parameter XML as "yyyy-mm-dd" (day 0 for a text that is no date).
+std::string ExportDateText(const std::string& text) {
+    return DateToStr(znStrToDateTime(text, 0));
+}
+
+} // namespace
+
+TFramMOVRTANIK_PLUS_List::TFramMOVRTANIK_PLUS_List(TComponent* AOwner) : TBaseListFrame(AOwner) {
+    (void)kPublished;
+    // The components and settings of the list's resource.
+    ADODataSet1 = new TADODataSet(this);
+    ADODataSet1->SetName("ADODataSet1");
+    dsData->SetDataSet(ADODataSet1);
+    // The platform's menus assign no accelerators by themselves; hot keys stay as given.
+    NacEdit->SetVisible(false);
+    acUndo->SetCaption("撤回");
+    acFind->SetEnabled(false);
+    acFind->SetVisible(false);
+    acFind->SetShortCut(0);
+
+    auto action = [&](TAction*& field, const char* name, const char* caption) {
+        field = new TAction(this);
+        field->SetName(name);
+        field->SetCaption(caption);
+        field->SetHint(caption);
+        field->SetActionList(ActionList1);
+    };
+    action(actExcel, "actExcel", "导出");
+    actExcel->OnExecute = TNotifyEvent(this, &TFramMOVRTANIK_PLUS_List::actExcelExecute);
+    action(actCopy, "actCopy", "复制");
+    action(actCopyTo, "actCopyTo", "复制到");
+    action(actImport, "actImport", "导入");
+    action(actPrint, "actPrint", "打印");
+    action(actFZCF, "actFZCF", "分组拆分");
+
+    // What the constructor adds, in this order.
+    ADODataSet1->SetEnableBCD(false);
+    SetupColumns();
+    SetLookField("l_ztbh;d_ksrq");
+    using F = TFramMOVRTANIK_PLUS_List;
+    SetOnRefresh(TRefreshEvent(this, &F::RefreshList));
+    SetOnOpenNode(TEditNodeEvent(this, &F::OpenPeriod));
+    SetOnAddNode(TAddNodeEvent(this, &F::AddPeriod));
+    SetOnDelNode(TEditNodeEvent(this, &F::DeletePeriods));
+    SetSortEnabled(true);
+    SetMultiSelect(true);
+}
 
 TFramMOVRTANIK_PLUS_List::~TFramMOVRTANIK_PLUS_List() = default;
+
+void TFramMOVRTANIK_PLUS_List::SetupColumns() {
+    TColumnEh* book = FindColumn("L_ZTBH", true);
+    ApplyColumnSpec(book, "width=200;title=账套;align=left");
+    FillDictionary("用户账套", book->KeyList(), book->PickList(), true);
+    ApplyColumnSpec(FindColumn("D_KSRQ", true), "width=80;title=开始日期;align=center");
+    ApplyColumnSpec(FindColumn("D_JSRQ", true), "width=80;title=结束日期;align=center");
+}
+
+bool TFramMOVRTANIK_PLUS_List::AskParams(std::string& paramXml) const {
+    paramXml.clear();
+    return m_paramCallback && m_paramCallback(m_callbackData, paramXml);
+}
+
+void TFramMOVRTANIK_PLUS_List::RefreshList(TDataSet*& ADataSet) {
+    std::string params;
+    if (!AskParams(params)) return;
+    Variant result;
+    std::string error;
+    if (BussinessMethod(kListMethod, params, result, error) < 0) {
+        znMsgBox(error, "获取短期理财运作期数据错误", znmb::OK | znmb::IconStop);
+    } else {
+        RecordsetPtr rows;
+        XmlToRecordSet(result.ToString(), rows);
+        if (rows) ADODataSet1->SetRecordset(rows);
+    }
+    ADataSet = ADODataSet1;
+}
+
+bool TFramMOVRTANIK_PLUS_List::OpenPeriod(const Variant& NodeID) {
+    return ViewPeriod(NodeID);
+}
+
+bool TFramMOVRTANIK_PLUS_List::AddPeriod(Variant& NodeID) {
+    std::string params;
+    if (!AskParams(params)) return false;
+    TXMLOperator xml(params);
+    std::string code = xml.GetElementAttr("", "FundID", 0).ToString();
+    // Several account sets may be chosen; a period belongs to one, the first.
+    if (const size_t comma = code.find(','); comma != std::string::npos) code.resize(comma);
+    return NewPeriod(code, NodeID);
+}
+
+bool TFramMOVRTANIK_PLUS_List::DeletePeriods(const Variant& /*NodeID*/) {
+    if (!MultiSelectAction().IsAssigned()) return false;
+    Variant selects = Variant::Null();
+    MultiSelectAction()(this, selects, "delete");
+    if (!selects.IsArray() || selects.ArrayLength() < 2) return false;
+    // The count the handler wrote, bounded by the entries it really made.
+    const int n = std::min(selects[selects.ArrayLowBound()].ToInt(), selects.ArrayHighBound());
+    if (n < 1) return false;
+
+    const bool batch = MultiSelect() && n != 1;
+    const int answer =
+        batch ? znMsgBox("当前选择的记录有" + std::to_string(n) + "条可删除，请确认是否批量删除？", "批量删除",
+                         znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2)
+              : znMsgBox("请确认是否删除当前所选的记录？", "确认删除",
+                         znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2);
+    if (answer != znmb::IdOK) return false;
+
+    // One document for the batch: each record's values replace the previous record's.
+    TXMLOperator xml("<Params/>");
+    bool deleted = false;
+    for (int i = 1; i <= n; ++i) {
+        const Variant& id = selects[i];
+        xml.SetElement("", {"ztbh"}, {Variant(id[0].ToString())}, "", 0);
+        xml.SetElement("", {"BeginDate"}, {Variant(znDateToStr(id[1].ToDate()))}, "", 0);
+        Variant result;
+        std::string error;
+        if (BussinessMethod(kDeleteMethod, xml.XMLDoc.xml(), result, error) < 0) {
+            if (!error.empty()) znMsgBox(error, "删除数据", znmb::OK | znmb::IconWarning);
+            break;
+        }
+        deleted = true;
+    }
+    return deleted;
+}
+
+void TFramMOVRTANIK_PLUS_List::actExcelExecute(TObject* /*Sender*/) {
+    std::string params;
+    if (!AskParams(params)) return;
+    TXMLDocument doc;
+    std::string code, begin, end;
+    if (doc.LoadXML(params)) {
+        code = RootText(doc, "FundID");
+        begin = RootText(doc, "BeginDate");
+        end = RootText(doc, "EndDate");
+    }
+
+    std::string name;
+    TXMLOperator lookup("<param/>");
+    lookup.SetElement("", {"ZTBH"}, {Variant(code)}, "", 0);
+    Variant result;
+    std::string error;
+    if (BussinessMethod(kBookNameMethod, lookup.XMLDoc.xml(), result, error) < 0) {
+        znMsgBox(error, "获取指定账套的账套名称", znmb::OK | znmb::IconStop);
+    } else {
+        RecordsetPtr rows;
+        XmlToRecordSet(result.ToString(), rows);
+        if (rows && rows->RecordCount() > 0) {
+            rows->MoveFirst();
+            name = TpsADOData::GetFieldValue(*rows, "vc_name").ToString();
+        }
+    }
+
+    const std::string range = ExportDateText(begin) + "_" + ExportDateText(end);
+    auto exporter = std::make_unique<TRepExportExcel>(this);
+    exporter->SetExportSource(DBGridEh1);
+    exporter->SetExportName(name.empty() ? std::string(kTitle) + "[" + range + "]"
+                                         : std::string(kTitle) + "_" + code + "_" + name + "_[" + range + "]");
+    exporter->SetReportTitle(kTitle);
+    exporter->SetOptions(roTitle | roColumnTitles);
+    exporter->Execute();
+}
