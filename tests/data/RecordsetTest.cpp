@@ -513,3 +513,66 @@ TEST(RecordsetLocate, FindsRowsAppendedBetweenSearches) {
         }
     }
 }
+
+// Before 1899-12-30 a stored date-time is a negative day with a positive time of day: the later
+// time of such a day has the smaller value, and still sorts and filters as the later time.
+TEST(RecordsetDates, BeforeTheEpochOrderByTime) {
+    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("D", adDBTimeStamp), Field("K", adInteger)});
+    rs->AppendRow({1, "1899-12-29T18:00:00", 0}); // -1.75
+    rs->AppendRow({2, "1899-12-29T06:00:00", 0}); // -1.25
+    rs->AppendRow({3, "1899-12-30T12:00:00", 0}); //  0.5
+    rs->AppendRow({4, "1899-12-28T12:00:00", 0}); // -2.5
+    rs->AppendRow({5, "1899-12-30T00:00:00", 0}); //  0
+    const struct {
+        const char* sort;
+        const char* filter;
+        std::vector<int> ids;
+    } cases[] = {
+        {"D", "", {4, 2, 1, 5, 3}},
+        {"D DESC", "", {3, 5, 1, 2, 4}},
+        {"K, D", "", {4, 2, 1, 5, 3}}, // through the general comparison
+        {"D", "D > #1899-12-29 12:00:00#", {1, 5, 3}},
+        {"D", "D < #1899-12-29 12:00:00#", {4, 2}},
+        {"D", "D <= '1899-12-29 06:00:00'", {4, 2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sort) + " / " + c.filter);
+        rs->SetFilter(c.filter);
+        rs->SetSort(c.sort);
+        EXPECT_EQ(Ids(*rs), c.ids);
+    }
+}
+
+// Unsigned 64-bit values at and above 2^63 are valid: stored, compared, sorted and found as the
+// unsigned numbers they are.
+TEST(RecordsetValues, UnsignedBigIntegersAboveTwoToTheSixtyThird) {
+    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("U", adUnsignedBigInt)});
+    rs->AppendRow({1, "18446744073709551615"});
+    rs->AppendRow({2, Variant(uint64_t{1} << 63)});
+    rs->AppendRow({3, 7});
+    EXPECT_EQ(rs->ValueAt(0, 1).ToString(), "18446744073709551615");
+    EXPECT_EQ(rs->ValueAt(1, 1).VarType(), varUInt64);
+    EXPECT_EQ(rs->TextAt(1, 1), "9223372036854775808");
+    rs->SetSort("U");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{3, 2, 1}));
+    rs->SetSort("U DESC, ID");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{1, 2, 3}));
+    rs->SetFilter("U > 9223372036854775807");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{1, 2}));
+    rs->SetFilter("");
+    rs->SetSort("");
+    EXPECT_TRUE(rs->Locate("U", Variant("9223372036854775808"), {}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    EXPECT_THROW(rs->AppendRow({4, "18446744073709551616"}), ERecordsetError);
+    EXPECT_THROW(rs->AppendRow({4, -1}), ERecordsetError);
+}
+
+// A single holds about ±3.4e38; beyond that it would become infinity, which no reader takes back.
+TEST(RecordsetValues, SinglesBeyondTheirRangeAreRefused) {
+    RecordsetPtr rs = Recordset::Create({Field("F", adSingle)});
+    rs->AppendRow({"3.4e38"});
+    EXPECT_THROW(rs->AppendRow({"1e39"}), ERecordsetError);
+    EXPECT_THROW(rs->AppendRow({Variant(-1e39)}), ERecordsetError);
+    EXPECT_THROW(rs->SetValue(0, Variant(1e300)), ERecordsetError);
+    EXPECT_EQ(rs->RecordCount(), 1);
+}

@@ -469,6 +469,95 @@ TEST(RowsetWriter, RefusesTextThatXmlCannotCarry) {
     EXPECT_EQ(back->ValueAt(0, 0).ToString(), "a\tb\nc\rd");
 }
 
+// The text and binary types tell char from varchar from long varchar through rs:fixedlength and
+// rs:long; each comes back with its type, size and flags as a provider gives them.
+TEST(RowsetWriter, EveryTypeComesBackWithItsSizeAndFlags) {
+    const uint32_t base = adFldIsNullable | adFldMayBeNull | adFldUpdatable;
+    const struct {
+        int type;
+        int size;
+        uint32_t flags;
+        Variant value;
+    } cases[] = {
+        {adChar, 10, base | adFldFixed, "abc"},
+        {adWChar, 10, base | adFldFixed, "张三"},
+        {adLongVarChar, INT32_MAX, base | adFldLong, "long text"},
+        {adLongVarWChar, INT32_MAX, base | adFldLong, "长文本"},
+        {adBinary, 4, base | adFldFixed, Variant::ArrayOf({Variant(1), Variant(2)})},
+        {adLongVarBinary, INT32_MAX, base | adFldLong, Variant::ArrayOf({Variant(255)})},
+        {adVariant, 0, base, "any"},
+        {adVarWChar, 50, base, "plain"},
+        {adInteger, 4, adFldFixed | adFldKeyColumn, 5},
+        {adNumeric, 19, base | adFldFixed, "1.25"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        RecordsetField f = Field("V", c.type, c.type == adNumeric ? 18 : 0, c.type == adNumeric ? 4 : 0);
+        f.definedSize = c.size;
+        f.attributes = c.flags;
+        f.keyColumn = (c.flags & adFldKeyColumn) != 0;
+        RecordsetPtr rs = Recordset::Create({f});
+        rs->AppendRow({c.value});
+        RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+        ASSERT_TRUE(back);
+        const RecordsetField& b = back->Field(0);
+        EXPECT_EQ(b.type, f.type);
+        EXPECT_EQ(b.definedSize, f.definedSize);
+        EXPECT_EQ(b.precision, f.precision);
+        EXPECT_EQ(b.numericScale, f.numericScale);
+        EXPECT_EQ(b.attributes, f.attributes);
+        EXPECT_EQ(back->TextAt(0, 0), rs->TextAt(0, 0));
+    }
+}
+
+TEST(RowsetReader, UnsignedTimeZoneTimeAndSingleValues) {
+    const struct {
+        const char* type;
+        const char* value;
+        const char* text; // nullptr: refused
+    } cases[] = {
+        {"ui8", "9223372036854775808", "9223372036854775808"},
+        {"ui8", "18446744073709551615", "18446744073709551615"},
+        {"ui8", "18446744073709551616", nullptr},
+        {"ui8", "-1", nullptr},
+        {"dateTime.tz", "2011-12-01T08:00:00+08:00", "2011-12-01 08:00:00"},
+        {"dateTime.tz", "2011-12-01T08:00:00-05:30", "2011-12-01 08:00:00"},
+        {"dateTime.tz", "2011-12-01T08:00:00Z", "2011-12-01 08:00:00"},
+        {"dateTime.tz", "2011-12-01T08:00:00+8", nullptr},
+        {"time", "13:14:15", "13:14:15"},
+        {"time.tz", "13:14:15+08:00", "13:14:15"},
+        {"date", "2011-12-01", "2011-12-01"},
+        {"r4", "3.4e38", "3.4E38"},
+        {"r4", "1e39", nullptr},
+        {"r4", "-1e39", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.value);
+        const std::string xml =
+            RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"), std::string("<z:row V='") + c.value + "'/>\n");
+        if (!c.text) {
+            EXPECT_THROW(ReadRowsetXml(xml), ERowsetError);
+            continue;
+        }
+        RecordsetPtr rs = ReadRowsetXml(xml);
+        ASSERT_TRUE(rs);
+        EXPECT_EQ(rs->TextAt(0, 0), c.text);
+        RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->TextAt(0, 0), c.text);
+    }
+}
+
+// Before 1899-12-30 a time that rounds up to midnight still belongs to the next day.
+TEST(RowsetWriter, DatesBeforeTheEpochRoundToTheNextDay) {
+    RecordsetPtr rs = Recordset::Create({Field("D", adDBTimeStamp)});
+    rs->AppendRow({Variant::FromDate(-1.9999999999)}); // 1899-12-29 23:59:59.99999
+    rs->AppendRow({Variant::FromDate(-2.25)});
+    const std::string xml = WriteRowsetXml(*rs);
+    EXPECT_NE(xml.find("D='1899-12-30T00:00:00'"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("D='1899-12-28T06:00:00'"), std::string::npos) << xml;
+}
+
 TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {
     RecordsetField id;
     id.name = "ID";

@@ -504,6 +504,8 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     if (null) return false;
     switch (c.kind) {
     case Kind::Int:
+        if (col.type == adUnsignedBigInt)
+            return Holds(c.op, CompareDecimal(Decimal{static_cast<__int128>(static_cast<uint64_t>(col.ints[row])), 0}, c.dec));
         if (c.intExact) return Holds(c.op, Cmp(col.ints[row], c.i));
         return Holds(c.op, CompareDecimal(Decimal{col.ints[row], 0}, c.dec));
     case Kind::Currency:
@@ -511,8 +513,9 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     case Kind::Decimal:
         return Holds(c.op, CompareDecimal(col.decs[row], c.dec));
     case Kind::Double:
-    case Kind::Date:
         return Holds(c.op, Cmp(col.dbls[row], c.d));
+    case Kind::Date:
+        return Holds(c.op, Cmp(DateOrder(col.dbls[row]), DateOrder(c.d)));
     case Kind::Bool:
         return Holds(c.op, Cmp(col.ints[row], c.i));
     case Kind::String:
@@ -588,12 +591,15 @@ int CompareCells(const Column& c, uint32_t a, uint32_t b) {
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (c.kind) {
     case Kind::Int:
+        if (c.type == adUnsignedBigInt) return Cmp(static_cast<uint64_t>(c.ints[a]), static_cast<uint64_t>(c.ints[b]));
+        return Cmp(c.ints[a], c.ints[b]);
     case Kind::Currency:
     case Kind::Bool:
         return Cmp(c.ints[a], c.ints[b]);
     case Kind::Double:
-    case Kind::Date:
         return Cmp(c.dbls[a], c.dbls[b]);
+    case Kind::Date:
+        return Cmp(DateOrder(c.dbls[a]), DateOrder(c.dbls[b]));
     case Kind::Decimal:
         return CompareDecimal(c.decs[a], c.decs[b]);
     case Kind::String:
@@ -607,9 +613,10 @@ int CompareCells(const Column& c, uint32_t a, uint32_t b) {
 }
 
 // One numeric key: sorting (null rank, value, row) triples is several times faster than comparing
-// through the columns, and the row number as last key keeps equal values in storage order.
-template <class T>
-void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vector<T>& values,
+// through the columns, and the row number as last key keeps equal values in storage order. `order`
+// turns a stored value into one whose natural order is the column's.
+template <class T, class Order>
+void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vector<T>& values, Order order,
                   bool descending) {
     struct Item {
         T value;
@@ -622,7 +629,7 @@ void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vecto
         bool null = c.nulls[r] != 0;
         // Ascending: nulls first; descending reverses the order of the values, nulls last.
         uint8_t rank = descending ? (null ? 1 : 0) : (null ? 0 : 1);
-        items.push_back(Item{null ? T{} : values[r], r, rank});
+        items.push_back(Item{null ? T{} : order(values[r]), r, rank});
     }
     if (descending)
         std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
@@ -649,15 +656,25 @@ void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, con
     }
     if (keys.size() == 1) {
         const Column& c = store.columns[static_cast<size_t>(keys[0].column)];
+        const auto same = [](auto v) { return v; };
         switch (c.kind) {
         case Kind::Int:
+            if (c.type == adUnsignedBigInt) {
+                // Flipping the sign bit orders the unsigned values as signed ones.
+                SortByNumber(rows, c, c.ints, [](int64_t v) { return v ^ INT64_MIN; }, keys[0].descending);
+                return;
+            }
+            SortByNumber(rows, c, c.ints, same, keys[0].descending);
+            return;
         case Kind::Currency:
         case Kind::Bool:
-            SortByNumber(rows, c, c.ints, keys[0].descending);
+            SortByNumber(rows, c, c.ints, same, keys[0].descending);
             return;
         case Kind::Double:
+            SortByNumber(rows, c, c.dbls, same, keys[0].descending);
+            return;
         case Kind::Date:
-            SortByNumber(rows, c, c.dbls, keys[0].descending);
+            SortByNumber(rows, c, c.dbls, DateOrder, keys[0].descending);
             return;
         default:
             break;

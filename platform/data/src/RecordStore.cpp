@@ -286,6 +286,25 @@ bool IntOf(const Variant& v, Fit fit, int64_t& out) {
     return true;
 }
 
+// An unsigned 64-bit value, kept as the bits of an int64: 2^63 and above are valid.
+bool UnsignedOf(const Variant& v, Fit fit, int64_t& out) {
+    Decimal d;
+    if (!DecimalOf(v, d)) return false;
+    d = NormaliseDecimal(d);
+    __int128 m = d.mantissa;
+    if (d.scale != 0) {
+        if (fit == Fit::Exact) return false;
+        __int128 unit = 1;
+        for (int s = 0; s < d.scale; ++s)
+            unit *= 10;
+        const __int128 half = unit / 2;
+        m = (m < 0 ? m - half : m + half) / unit; // half away from zero
+    }
+    if (m < 0 || m > static_cast<__int128>(UINT64_MAX)) return false;
+    out = static_cast<int64_t>(static_cast<uint64_t>(m));
+    return true;
+}
+
 // Money as its raw value, the amount times 10,000.
 bool CurrencyOf(const Variant& v, Fit fit, int64_t& raw) {
     if (fit == Fit::Nearest) {
@@ -312,16 +331,17 @@ Conversion ConvertVariant(const Column& c, const Variant& v, Fit fit, CellValue&
     try {
         switch (c.kind) {
         case Kind::Int:
-            ok = IntOf(v, fit, out.i);
+            ok = c.type == adUnsignedBigInt ? UnsignedOf(v, fit, out.i) : IntOf(v, fit, out.i);
             break;
         case Kind::Double:
             if (v.IsStr())
                 ok = ParseDouble(TrimBlanks(v.ToString()), out.d);
             else
                 out.d = v.ToDouble();
-            // Not-a-number would break every ordering and equality the views rely on.
-            ok = ok && std::isfinite(out.d);
             if (ok && c.type == adSingle) out.d = static_cast<float>(out.d);
+            // Not-a-number would break every ordering and equality the views rely on; a value
+            // beyond the range of a single would become infinity.
+            ok = ok && std::isfinite(out.d);
             break;
         case Kind::Currency:
             ok = CurrencyOf(v, fit, out.i);
@@ -480,6 +500,9 @@ std::string RecordStore::CellText(int col, uint32_t row) const {
     if (c.nulls[row]) return std::string();
     if (c.kind == Kind::String) return std::string(c.Str(row));
     if (c.kind == Kind::Bytes) return FormatHex(c.Str(row));
+    // A time-only or date-only column shows no day or time that it does not hold.
+    if (c.type == adDBTime) return FormatIsoTime(c.dbls[row]);
+    if (c.type == adDBDate) return FormatIsoDate(c.dbls[row]);
     return CellVariant(col, row).ToString();
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <unordered_map>
 
@@ -325,6 +326,7 @@ private:
         if (dt.empty() || dt == "string") {
             if (db == "str") return fixed ? adChar : (isLong ? adLongVarChar : adVarChar);
             if (db == "bstr") return adBSTR;
+            if (db == "variant") return adVariant;
             return fixed ? adWChar : (isLong ? adLongVarWChar : adVarWChar);
         }
         if (dt == "char") return adWChar;
@@ -851,8 +853,8 @@ private:
         case Kind::Int: {
             int64_t v = 0;
             std::string_view t = TrimBlanks(value);
-            if (c.type == adUnsignedBigInt && !t.empty() && t[0] == '-')
-                ok = false;
+            if (c.type == adUnsignedBigInt)
+                ok = ParseUnsigned64(t, v); // kept as the bits of the unsigned value
             else
                 ok = ParseInt64(t, v) && FitsIntType(c.type, v);
             c.ints[row] = v;
@@ -861,7 +863,11 @@ private:
         case Kind::Double: {
             double v = 0;
             ok = ParseDouble(TrimBlanks(value), v);
-            c.dbls[row] = c.type == adSingle ? static_cast<float>(v) : v;
+            if (c.type == adSingle) {
+                v = static_cast<float>(v);
+                ok = ok && std::isfinite(v); // beyond the range of a single
+            }
+            c.dbls[row] = v;
             break;
         }
         case Kind::Currency:
@@ -892,6 +898,20 @@ private:
                  m_rowNumber, name);
         }
         c.nulls[row] = 0;
+    }
+
+    // Decimal digits up to 2^64 - 1, as the bits of an int64.
+    static bool ParseUnsigned64(std::string_view t, int64_t& v) {
+        if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+        if (t.empty()) return false;
+        uint64_t u = 0;
+        for (char ch : t) {
+            if (ch < '0' || ch > '9') return false;
+            if (__builtin_mul_overflow(u, 10u, &u) || __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
+                return false;
+        }
+        v = static_cast<int64_t>(u);
+        return true;
     }
 
     static bool FitsIntType(int type, int64_t v) {

@@ -100,9 +100,41 @@ const char* DbTypeOf(int type) {
         return "str";
     case adBSTR:
         return "bstr";
+    case adVariant:
+        return "variant";
     default:
         return nullptr;
     }
+}
+
+// For text and binary types, rs:fixedlength and rs:long are part of the type (they tell char from
+// varchar from long varchar), so they follow the type, whatever the attribute bits say; other types
+// carry the bits as they are.
+bool TypeTellsLength(int type) {
+    switch (type) {
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool WritesFixedLength(const RecordsetField& f) {
+    if (!TypeTellsLength(f.type)) return (f.attributes & adFldFixed) != 0;
+    return f.type == adChar || f.type == adWChar || f.type == adBinary;
+}
+
+bool WritesLong(const RecordsetField& f) {
+    if (!TypeTellsLength(f.type)) return f.IsLong();
+    return f.type == adLongVarChar || f.type == adLongVarWChar || f.type == adLongVarBinary;
 }
 
 void AppendInt(std::string& out, int64_t v) {
@@ -114,7 +146,13 @@ void AppendInt(std::string& out, int64_t v) {
 void AppendCell(std::string& out, const Column& c, uint32_t row, const RecordsetField& field, size_t position) {
     switch (c.kind) {
     case Kind::Int:
-        AppendInt(out, c.ints[row]);
+        if (c.type == adUnsignedBigInt) {
+            char buf[24];
+            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(c.ints[row]));
+            out.append(buf, ptr);
+        } else {
+            AppendInt(out, c.ints[row]);
+        }
         break;
     case Kind::Double:
         // The reader takes no infinity or NaN: better no document than one that cannot be read.
@@ -219,9 +257,9 @@ std::string WriteRowsetXml(const Recordset& rs) {
         if (f.precision > 0) AppendAttr(out, "rs:precision", std::to_string(f.precision));
         if (f.numericScale != 0 || store.columns[i].kind == Kind::Decimal)
             AppendAttr(out, "rs:scale", std::to_string(f.numericScale));
-        if (f.attributes & adFldFixed) AppendAttr(out, "rs:fixedlength", "true");
+        if (WritesFixedLength(f)) AppendAttr(out, "rs:fixedlength", "true");
         if (f.IsNullable()) AppendAttr(out, "rs:maybenull", "true");
-        if (f.IsLong()) AppendAttr(out, "rs:long", "true");
+        if (WritesLong(f)) AppendAttr(out, "rs:long", "true");
         out += "/>\n\t\t</s:AttributeType>\n";
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";

@@ -240,10 +240,27 @@ void SplitDateTime(double value, int64_t& days, int& msecOfDay) {
     int64_t ms = std::llround(fraction * static_cast<double>(kMsPerDay));
     days = static_cast<int64_t>(whole);
     if (ms >= kMsPerDay) {
+        // A time that rounds up to midnight is the start of the next day, before the epoch too.
         ms -= kMsPerDay;
-        days += value < 0 ? -1 : 1;
+        days += 1;
     }
     msecOfDay = static_cast<int>(ms);
+}
+
+// After a time: "Z" or an offset "+hh:mm" / "-hh:mm" (dateTime.tz, time.tz). The value keeps the
+// clock time as written: the server writes its own offset, the local time of the data.
+void SkipZone(std::string_view text, size_t& i) {
+    const size_t n = text.size();
+    if (i < n && text[i] == 'Z') {
+        ++i;
+        return;
+    }
+    if (i + 6 == n && (text[i] == '+' || text[i] == '-') && IsDigit(text[i + 1]) && IsDigit(text[i + 2]) &&
+        text[i + 3] == ':' && IsDigit(text[i + 4]) && IsDigit(text[i + 5])) {
+        const int hours = (text[i + 1] - '0') * 10 + (text[i + 2] - '0');
+        const int minutes = (text[i + 4] - '0') * 10 + (text[i + 5] - '0');
+        if (hours <= 14 && minutes <= 59) i += 6;
+    }
 }
 
 bool ParseIsoDateTime(std::string_view text, double& value) {
@@ -253,7 +270,7 @@ bool ParseIsoDateTime(std::string_view text, double& value) {
     // A lone time: "h:nn..." or "hh:nn...".
     if ((n > 1 && text[1] == ':') || (n > 2 && text[2] == ':' && IsDigit(text[0]) && IsDigit(text[1]))) {
         if (!ReadTime(text, i, ms)) return false;
-        if (i < n && text[i] == 'Z') ++i;
+        SkipZone(text, i);
         if (i != n || ms >= kMsPerDay) return false;
         value = JoinDateTime(0, static_cast<int>(ms));
         return true;
@@ -271,8 +288,10 @@ bool ParseIsoDateTime(std::string_view text, double& value) {
     if (i < n && (text[i] == 'T' || text[i] == ' ')) {
         ++i;
         if (!ReadTime(text, i, ms)) return false;
+        SkipZone(text, i);
+    } else if (i < n && text[i] == 'Z') {
+        ++i;
     }
-    if (i < n && text[i] == 'Z') ++i;
     if (i != n) return false;
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;

@@ -1,6 +1,7 @@
 #pragma once
 // Locale-free reading and writing of the value texts of the rowset format and of filter texts.
 // Kept allocation-free on the reading side: a 100,000-row document goes through here cell by cell.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,7 +33,8 @@ bool ParseCurrency(std::string_view text, int64_t& raw);
 // "0"/"1"/"true"/"false" (letter case ignored), also "-1" as true.
 bool ParseBool(std::string_view text, bool& value);
 // "yyyy-mm-dd", optionally followed by "T" or a blank and a time; a lone "hh:nn[:ss[.fff]]" is a time
-// of day. A trailing "Z" is accepted.
+// of day. A trailing "Z", or after a time an offset "+hh:mm"/"-hh:mm", is accepted; the value is the
+// clock time as written.
 bool ParseIsoDateTime(std::string_view text, double& value);
 // Two hexadecimal digits per byte.
 bool ParseHex(std::string_view text, std::string& bytes);
@@ -61,6 +63,15 @@ void SplitDateTime(double value, int64_t& days, int& msecOfDay);
 inline double JoinDateTime(int64_t days, int msecOfDay) {
     double fraction = static_cast<double>(msecOfDay) / 86400000.0;
     return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
+}
+
+// A date-time as a count of days whose natural order is time order. Stored values before 1899-12-30
+// are negative days with a positive time of day (-1.25 is 1899-12-29 06:00), so a later time of
+// such a day has the smaller value; the linear count is the day plus the time.
+inline double DateOrder(double value) {
+    if (value >= 0) return value;
+    const double day = std::trunc(value);
+    return day + (day - value);
 }
 
 // Shortest text that reads back as the same double.
