@@ -127,7 +127,27 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterErrorCase{"ID = 1 XOR ID = 2", "AND or OR expected"},
                       FilterErrorCase{"[NAME = 'x'", "not closed"},
                       FilterErrorCase{"NAME = abc", "a value is expected"},
-                      FilterErrorCase{"ID = 1.2.3", "not a valid number"}));
+                      FilterErrorCase{"ID = 1.2.3", "not a valid number"},
+                      FilterErrorCase{"D = #1/1/55555555555#", "is not a valid date"},
+                      FilterErrorCase{"D = #99999/1/2011#", "is not a valid date"}));
+
+// Nesting is bounded so that no text can exhaust the stack; the bound is far above real use.
+TEST(RecordsetFilterNesting, DeepParenthesesAreRefusedNotRecursedInto) {
+    auto nested = [](int depth) { return std::string(depth, '(') + "ID = 3" + std::string(depth, ')'); };
+    RecordsetPtr rs = Fruit();
+    rs->SetFilter(nested(100));
+    EXPECT_EQ(rs->RecordCount(), 1);
+    for (int depth : {101, 5000, 200000}) {
+        SCOPED_TRACE(depth);
+        try {
+            rs->SetFilter(nested(depth));
+            ADD_FAILURE() << "accepted";
+        } catch (const ERecordsetError& e) {
+            EXPECT_NE(std::string(e.what()).find("nested deeper than 100"), std::string::npos);
+        }
+        EXPECT_EQ(rs->RecordCount(), 1); // the previous filter stands
+    }
+}
 
 // ---- sort ----
 

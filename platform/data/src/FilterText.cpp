@@ -44,9 +44,11 @@ bool ParseFilterDate(std::string_view text, double& value) {
     size_t i = 0;
     for (int p = 0; p < 3; ++p) {
         size_t start = i;
-        while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+        while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+            if (i - start == 4) return false; // checked before the digit is added: no overflow
             parts[p] = parts[p] * 10 + (s[i++] - '0');
-        if (i == start || i - start > 4) return false;
+        }
+        if (i == start) return false;
         // A two-digit year falls in 1930..2029, as the automation date conversion reads "#8/24/95#".
         if (p == 2 && i - start <= 2) parts[2] += parts[2] < 30 ? 2000 : 1900;
         if (p < 2) {
@@ -273,6 +275,9 @@ const char* OpText(CmpOp op) {
     return "?";
 }
 
+// Far beyond what anyone writes by hand, far below what the stack holds (also under sanitizers).
+constexpr int kMaxFilterNesting = 100;
+
 class Parser {
 public:
     Parser(std::string_view text, const RecordStore& store) : m_lex(text, "filter"), m_store(store) {}
@@ -317,7 +322,12 @@ private:
     FilterExpr ParsePrimary() {
         if (m_lex.Peek().kind == Tok::LParen) {
             Token open = m_lex.Next();
+            // Each level recurses once here and once while matching: outside text must not be able
+            // to exhaust the stack.
+            if (++m_depth > kMaxFilterNesting)
+                m_lex.Fail("parentheses nested deeper than " + std::to_string(kMaxFilterNesting), open.pos);
             FilterExpr inner = ParseOr();
+            --m_depth;
             const Token& close = m_lex.Peek();
             if (close.kind != Tok::RParen) {
                 if (close.kind == Tok::End) m_lex.Fail("'(' is not closed", open.pos);
@@ -449,6 +459,7 @@ private:
 
     Lexer m_lex;
     const RecordStore& m_store;
+    int m_depth{0};
 };
 
 bool Holds(CmpOp op, int cmp) {
