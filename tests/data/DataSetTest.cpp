@@ -134,6 +134,29 @@ TEST_F(ADODataSetTest, BcdFieldsRoundToFourPlacesWhileTheRecordsetKeepsTheScale)
     EXPECT_EQ(rate->AsFloat(), 0.0);
 }
 
+// Precision 18 makes a BCD field, whose Currency cannot hold every value the column can: those are
+// shown exactly, as the recordset holds them, instead of failing every read and the grid's paint.
+TEST(ADODataSetBcd, ValuesBeyondCurrencysRangeAreShownExactly) {
+    const std::string rows = "<z:row N='999999999999999999'/>\n<z:row N='-922337203685477.58085'/>\n"
+                             "<z:row N='922337203685477.5807'/>\n";
+    TADODataSet ds(nullptr);
+    ds.SetRecordset(ReadRowsetXml(
+        RowsetDoc(Column("N", "dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='0'"), rows)));
+    ds.Open();
+    TField* n = ds.FieldByName("N");
+    ASSERT_EQ(n->DataType(), ftBCD);
+    EXPECT_EQ(n->AsString(), "999999999999999999");
+    EXPECT_EQ(n->DisplayText(), "999999999999999999");
+    EXPECT_EQ(n->Value().VarType(), varDecimal);
+    EXPECT_DOUBLE_EQ(n->AsFloat(), 1e18);
+    EXPECT_THROW(n->AsCurrency(), EDatabaseError); // only a Currency cannot be had
+    ds.Next();
+    EXPECT_EQ(n->AsString(), "-922337203685477.58085"); // rounds past the smallest Currency
+    ds.Next();
+    EXPECT_EQ(n->Value().VarType(), varCurrency); // the largest Currency is still one
+    EXPECT_EQ(n->AsString(), "922337203685477.5807");
+}
+
 TEST_F(ADODataSetTest, HiddenColumnsAreDefinedButGetNoField) {
     const TFieldDef* def = ds->FieldDefs().Find("l_rowid");
     ASSERT_NE(def, nullptr);

@@ -335,7 +335,8 @@ public:
 };
 
 // ftBCD: an exact numeric held as Currency, so digits beyond the fourth decimal place are rounded
-// away; the exact value stays in the recordset.
+// away; the exact value stays in the recordset. A value beyond Currency's range reads (as variant,
+// text and float) as the exact decimal it is; only AsCurrency refuses it.
 class TBCDField : public TNumericField {
     ZN_CLASS(TBCDField, TNumericField)
 public:

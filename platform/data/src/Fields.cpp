@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "data/DB.h"
 #include "rtl/SysUtils.h"
@@ -253,15 +254,22 @@ std::string TFloatField::GetAsString() const {
 
 namespace {
 
-// The exact value rounded half away from zero to four decimal places, as a Currency holds it.
-Currency ToCurrencyRounded(const TField& field, const Variant& v) {
+// The exact value rounded half away from zero to four decimal places, as a Currency holds it;
+// nothing when it lies beyond Currency's range.
+std::optional<Currency> RoundedToCurrency(const Variant& v) {
     if (v.VarType() == varCurrency) return v.ToCurrency();
-    if (v.VarType() == varDouble || v.VarType() == varSingle) return Currency::FromDouble(v.ToDouble());
-    Decimal d = v.ToDecimal();
+    if (v.VarType() == varDouble || v.VarType() == varSingle) {
+        const double scaled = v.ToDouble() * 10000.0;
+        if (!(std::fabs(scaled) < 9223372036854775807.0)) return std::nullopt; // NaN fails too
+        return Currency{static_cast<int64_t>(std::llround(scaled))};
+    }
+    const Decimal d = v.ToDecimal();
     __int128 m = d.mantissa;
     if (d.scale < 4) {
-        for (int s = d.scale; s < 4; ++s)
+        for (int s = d.scale; s < 4; ++s) {
+            if (m > INT64_MAX || m < INT64_MIN) return std::nullopt; // growing further cannot fit
             m *= 10;
+        }
     } else {
         __int128 div = 1;
         for (int s = 4; s < d.scale; ++s)
@@ -271,32 +279,46 @@ Currency ToCurrencyRounded(const TField& field, const Variant& v) {
         if (r * 2 >= div) q += m < 0 ? -1 : 1;
         m = q;
     }
-    if (m > INT64_MAX || m < INT64_MIN)
-        field.DataSet()->DatabaseError("Value of field '" + field.FieldName() +
-                                       "' is out of the range of a BCD field");
+    if (m > INT64_MAX || m < INT64_MIN) return std::nullopt;
     return Currency{static_cast<int64_t>(m)};
+}
+
+// A value beyond Currency's range is still held exactly by the recordset: it is shown and read
+// exactly, as a wider BCD field would, rather than refused.
+Variant ExactValue(const Variant& v) {
+    if (v.VarType() == varDouble || v.VarType() == varSingle) return Variant(v.ToDouble());
+    return Variant(NormaliseDecimal(v.ToDecimal()));
 }
 
 } // namespace
 
 Variant TBCDField::GetAsVariant() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? Variant::Null() : Variant(ToCurrencyRounded(*this, v));
+    if (VarIsClear(v)) return Variant::Null();
+    const std::optional<Currency> c = RoundedToCurrency(v);
+    return c ? Variant(*c) : ExactValue(v);
 }
 
 std::string TBCDField::GetAsString() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? std::string() : ToCurrencyRounded(*this, v).ToString();
+    if (VarIsClear(v)) return std::string();
+    const std::optional<Currency> c = RoundedToCurrency(v);
+    return c ? c->ToString() : ExactValue(v).ToString();
 }
 
 double TBCDField::GetAsFloat() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? 0.0 : ToCurrencyRounded(*this, v).ToDouble();
+    if (VarIsClear(v)) return 0.0;
+    const std::optional<Currency> c = RoundedToCurrency(v);
+    return c ? c->ToDouble() : v.ToDouble();
 }
 
 Currency TBCDField::GetAsCurrency() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? Currency{} : ToCurrencyRounded(*this, v);
+    if (VarIsClear(v)) return Currency{};
+    const std::optional<Currency> c = RoundedToCurrency(v);
+    if (!c) DataSet()->DatabaseError("Value of field '" + FieldName() + "' is out of the range of a BCD field");
+    return *c;
 }
 
 Variant TFMTBCDField::GetAsVariant() const {
