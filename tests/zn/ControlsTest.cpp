@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "vcl/TestDriver.h"
 #include "zn/ComboBook.h"
+#include "zn/Calendar.h"
 #include "zn/ComboBoxValue.h"
 #include "zn/FakeHost.h"
 
@@ -197,4 +200,66 @@ TEST(ZnComboBook, ReloadingKeepsTheChoiceWhileTheSetIsStillThere) {
     cb.ReloadBooks();
     EXPECT_EQ(cb.SelectedCode(), "");
     EXPECT_EQ(cb.GetBookGrant(2), 0);
+}
+
+TEST(ZnReadOnlyControls, TheUserCannotChangeThemButTheProgramCanAndAClickStillFocuses) {
+    TTestApplication app;
+    TFakeHostServices host;
+    ScriptBooks(host);
+    struct Case {
+        const char* what;
+        TWinControl* control;
+        std::function<std::string()> value;
+    };
+    TForm* form = NewForm<TForm>(Application);
+    form->SetBounds(100, 100, 400, 300);
+    auto* values = new TznComboBoxValue(form);
+    values->AddItemValue("1: 按月", "1");
+    values->AddItemValue("2: 按周", "2");
+    values->SetValue("1");
+    auto* book = new TznComboBook(form);
+    book->SetSelectedCode("1");
+    auto* picker = new TznpDateTimePicker(form);
+    picker->SetDateTime(EncodeDate(2011, 12, 9));
+    auto* other = new TEdit(form);
+    const Case cases[] = {
+        {"value combo box", values, [&] { return values->Value(); }},
+        {"account-set chooser", book, [&] { return book->SelectedCode(); }},
+        {"date picker", picker, [&] { return DateToStr(picker->DateValue().ToDate()); }},
+    };
+    int top = 10;
+    for (TWinControl* c : std::vector<TWinControl*>{values, book, picker, other}) {
+        c->SetParent(form);
+        c->SetBounds(10, top, 150, 22);
+        c->SetTabStop(true);
+        top += 40;
+    }
+    form->Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(IsPublishedProp(c.control, "ReadOnly"));
+        ASSERT_TRUE(IsPublishedProp(c.control, "Color"));
+        SetPropValue(c.control, "ReadOnly", Variant(true));
+        const std::string before = c.value();
+        other->SetFocus();
+        Click(c.control);
+        EXPECT_TRUE(c.control->Focused());
+        EXPECT_EQ(PendingMessageCount(), 0u);
+        for (Word key : {VK_DOWN, VK_UP, VK_END, VK_F4})
+            PressKey(key);
+        PressKey(VK_DOWN, ssAlt);
+        Type("2");
+        EXPECT_EQ(c.value(), before);
+        // Tab still leaves it.
+        PressKey(VK_TAB);
+        EXPECT_FALSE(c.control->Focused());
+        SetPropValue(c.control, "ReadOnly", Variant(false));
+        c.control->SetFocus();
+        PressKey(VK_DOWN);
+        EXPECT_NE(c.value(), before);
+    }
+    // The program still sets a read-only control.
+    values->SetReadOnly(true);
+    values->SetValue("1");
+    EXPECT_EQ(values->Value(), "1");
 }

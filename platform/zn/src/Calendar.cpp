@@ -1,5 +1,7 @@
 #include "zn/Calendar.h"
 
+#include "ReadOnlyInput.h"
+
 namespace {
 // A picture of one empty literal: the picker shows no text.
 const char* const kNoTextFormat = "'";
@@ -15,6 +17,8 @@ template <class C> void PublishDateValue() {
 const bool kPublished = [] {
     PublishDateValue<TznpCommonCalendar>();
     PublishDateValue<TznpMonthCalendar>();
+    TznpCommonCalendar::StaticClass().AddProp("ReadOnly", &TznpCommonCalendar::ReadOnly,
+                                              &TznpCommonCalendar::SetReadOnly);
     return true;
 }();
 } // namespace
@@ -22,6 +26,11 @@ const bool kPublished = [] {
 TznpCommonCalendar::TznpCommonCalendar(TComponent* AOwner) : TDateTimePicker(AOwner) {
     (void)kPublished;
     TDateTimePicker::SetDateTime(::Date());
+}
+
+void TznpCommonCalendar::WndProc(TMessage& message) {
+    if (m_readOnly && znint::DropsReadOnlyInput(*this, message)) return;
+    TDateTimePicker::WndProc(message);
 }
 
 void TznpCommonCalendar::ShowTextAgain() {

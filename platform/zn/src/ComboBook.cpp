@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "ReadOnlyInput.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 
@@ -11,6 +12,9 @@ const char* const kAllBooksCaption = "全部账套";
 constexpr int kEditButtonWidth = 22;
 
 const bool kPublished = [] {
+    TznCustomComboBox::StaticClass().AddProp("ReadOnly", &TznCustomComboBox::ReadOnly,
+                                             &TznCustomComboBox::SetReadOnly);
+    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
     TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
                                         &TznComboBook::SetSelectedCode);
     TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
@@ -30,6 +34,11 @@ const bool kPublished = [] {
 
 TznCustomComboBox::TznCustomComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {
     SetStyle(csDropDownList);
+}
+
+void TznCustomComboBox::WndProc(TMessage& message) {
+    if (m_readOnly && znint::DropsReadOnlyInput(*this, message)) return;
+    TCustomComboBox::WndProc(message);
 }
 
 void TznCustomComboBox::AddItemCode(const std::string& item, const std::string& code) {

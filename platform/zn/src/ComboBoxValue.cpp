@@ -1,8 +1,12 @@
 #include "zn/ComboBoxValue.h"
 
+#include "ReadOnlyInput.h"
+
 namespace {
 const bool kPublished = [] {
     TznComboBoxValue::StaticClass().AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
+    TznComboBoxValue::StaticClass().AddProp("ReadOnly", &TznComboBoxValue::ReadOnly, &TznComboBoxValue::SetReadOnly);
+    TznComboBoxValue::StaticClass().AddProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor);
     return true;
 }();
 } // namespace
@@ -10,6 +14,11 @@ const bool kPublished = [] {
 TznComboBoxValue::TznComboBoxValue(TComponent* AOwner) : TCustomComboBox(AOwner) {
     SetStyle(csDropDownList);
     SetDropDownCount(16);
+}
+
+void TznComboBoxValue::WndProc(TMessage& message) {
+    if (m_readOnly && znint::DropsReadOnlyInput(*this, message)) return;
+    TCustomComboBox::WndProc(message);
 }
 
 void TznComboBoxValue::AddItemValue(const std::string& item, const std::string& value) {

@@ -26,6 +26,13 @@ public:
     // is read as a date (EVariantTypeCastError when it is none) and held.
     void SetDateValue(const Variant& value);
 
+    // The user cannot change the date or the check box (keys, wheel and clicks are dropped; a
+    // click still focuses); the program still can. Published.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on) { m_readOnly = on; }
+
+    void WndProc(TMessage& message) override;
+
 protected:
     // A date chosen or typed by the user is held.
     void Change() override;
@@ -35,6 +42,7 @@ private:
     void ShowTextAgain();
     void HoldAgain();
     bool m_empty{false};
+    bool m_readOnly{false};
     std::string m_savedFormat; // the picture while the text is emptied
 };
 

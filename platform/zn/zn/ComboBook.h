@@ -30,8 +30,16 @@ public:
     // the choice changes.
     void SetCurrentCode(const std::string& code);
 
+    // The user cannot change the choice (keys, wheel and clicks are dropped; a click still focuses);
+    // the program still can. Published, with Color.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on) { m_readOnly = on; }
+
+    void WndProc(TMessage& message) override;
+
 protected:
     std::vector<std::string> m_codes;
+    bool m_readOnly{false};
 };
 
 // The account-set chooser. Items are the account sets of the host's list that pass BookType and

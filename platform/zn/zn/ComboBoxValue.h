@@ -26,6 +26,14 @@ public:
     // program never does.
     void SetValue(const std::string& value);
 
+    // The user cannot change the choice (keys, wheel and clicks are dropped; a click still focuses);
+    // the program still can. Published, with Color.
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool on) { m_readOnly = on; }
+
+    void WndProc(TMessage& message) override;
+
 private:
     TStringList m_values;
+    bool m_readOnly{false};
 };
