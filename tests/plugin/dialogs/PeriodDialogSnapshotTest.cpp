@@ -164,7 +164,7 @@ TEST_F(PeriodDialogSnapshotTest, ViewDialog) {
         EXPECT_EQ(Count(b, AfterFirstCharacter(d.Label6, "频"), IsInk), 0);
         EXPECT_GT(Count(b, AfterFirstCharacter(d.Label3, "＊"), IsInk), 5);
         // Read-only fields on the light grey ground; the empty frequency shows no text.
-        for (TWinControl* field : std::vector<TWinControl*>{d.dtpBegin, d.dtpEnd}) {
+        for (TWinControl* field : std::vector<TWinControl*>{d.cbbZtbh, d.dtpBegin, d.dtpEnd, d.cbPl}) {
             const TRect r = FormRect(field);
             EXPECT_EQ(b.Pixel(r.Left + 3, r.Bottom - 4), Argb(0xF0F0F0)) << field->Name();
         }

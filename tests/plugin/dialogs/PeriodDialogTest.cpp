@@ -217,9 +217,18 @@ TEST_F(PeriodDialogTest, AStoredPeriodIsShownReadOnlyWithOnlyClose) {
         EXPECT_TRUE(d.BBtnCancel->Enabled());
         for (TWinControl* c : std::vector<TWinControl*>{d.cbbZtbh, d.dtpBegin, d.dtpEnd, d.cbPl, d.cbJsrqms}) {
             EXPECT_FALSE(c->TabStop()) << c->Name();
+            EXPECT_TRUE(GetPropValue(c, "ReadOnly").ToBool()) << c->Name();
+            EXPECT_EQ(c->Color(), 0xF0F0F0u) << c->Name();
         }
-        EXPECT_EQ(d.dtpBegin->Color(), 0xF0F0F0u);
+        // Clicked and pressed, the account set and the dates stay as stored.
+        vcltest::Click(d.cbbZtbh);
+        vcltest::PressKey(VK_DOWN);
+        vcltest::Click(d.dtpBegin);
+        vcltest::PressKey(VK_UP);
+        EXPECT_EQ(d.cbbZtbh->SelectedCode(), "2");
+        EXPECT_EQ(DateToStr(d.dtpBegin->DateValue().ToDate()), "2011-12-01");
         // Tab has nowhere to go but the close button.
+        d.BBtnCancel->SetFocus();
         vcltest::PressKey(VK_TAB);
         EXPECT_EQ(Screen->ActiveControl(), d.BBtnCancel);
         vcltest::PressKey(VK_RETURN);
