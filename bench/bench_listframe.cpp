@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "data/ADODB.h"
+#include "dialogs/BaseListFrame_Select.h"
 #include "fixtures/PeriodRecordset.h"
 #include "host/znPubUtils.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/RecordingCanvas.h"
 #include "vcl/TestDriver.h"
+#include "zn/ComboBoxValue.h"
 #include "zn/VariantList.h"
 
 namespace {
@@ -263,6 +267,90 @@ void BM_TrivialUpdate(benchmark::State& state) {
     form->Free();
 }
 BENCHMARK(BM_TrivialUpdate);
+
+// ---- the record filter ----
+
+// `rows` records whose kind alternates "甲", "乙", as each refresh gets them from the server.
+RecordsetPtr MakeKindRows(int rows) {
+    std::vector<RecordsetField> f(3);
+    f[0].name = "L_ZTBH";
+    f[0].type = adInteger;
+    f[1].name = "VC_NAME";
+    f[1].definedSize = 40;
+    f[2].name = "VC_KIND";
+    f[2].definedSize = 10;
+    RecordsetPtr rs = Recordset::Create(f);
+    for (int i = 0; i < rows; ++i)
+        rs->AppendRow({Variant(Ztbh(i)), Variant("期" + std::to_string(i)), Variant(i % 2 ? "甲" : "乙")});
+    return rs;
+}
+
+// The find action on `rows` records with the condition 种类 等于 "甲", chosen in the dialog: half of
+// the records are deleted, walking from the last. Beside it, in the same run, the floor: a plain
+// loop over the same field texts applying the same test and keeping the indices that pass. The
+// counter "ratio" is the filter's time over the floor's; "floor_ms" the floor's time.
+void BM_FilterHalf(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int rows = static_cast<int>(state.range(0));
+    vcltest::TTestApplication app;
+    OpenSharedBlock(static_cast<HWND>(0x38000000 + getpid() % 0x100000));
+    TForm* form = new TForm(Application);
+    form->SetBounds(0, 0, 900, 600);
+    auto* frame = new TBaseListFrame(form);
+    frame->SetParent(form);
+    frame->SetBounds(0, 0, 880, 560);
+    auto* ado = new TADODataSet(form);
+    TBaseListFrame::ApplyColumnSpec(frame->FindColumn("L_ZTBH", true), "title=账套");
+    TBaseListFrame::ApplyColumnSpec(frame->FindColumn("VC_NAME", true), "title=名称");
+    TBaseListFrame::ApplyColumnSpec(frame->FindColumn("VC_KIND", true), "title=种类");
+    frame->SetOnRefresh(TRefreshEvent::FromCallable([&](TDataSet*& ds) {
+        ado->SetRecordset(MakeKindRows(rows));
+        ds = ado;
+    }));
+    form->Show();
+    double filterSeconds = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frame->RefreshData();
+        vcltest::QueueModalHandler([](TCustomForm& f) {
+            auto& dlg = static_cast<TSelectForm&>(f);
+            dlg.FieldChooser(1)->SetItemIndex(2);
+            dlg.SetupRow("1");
+            dlg.OperatorChooser(1)->SetValue("0");
+            dlg.TextEditor(1)->SetText("甲");
+            dlg.SetModalResult(mrOk);
+        });
+        state.ResumeTiming();
+
+        const Clock::time_point t0 = Clock::now();
+        frame->acFind->Execute();
+        const Clock::time_point t1 = Clock::now();
+
+        state.PauseTiming();
+        // The floor reads the same records' texts from a fresh copy of the same rows.
+        const RecordsetPtr copy = MakeKindRows(rows);
+        const Recordset& rs = *copy;
+        std::vector<int> kept;
+        kept.reserve(static_cast<size_t>(rows));
+        const Clock::time_point t2 = Clock::now();
+        for (int i = 0; i < rows; ++i)
+            if (frame->MatchCondition("甲", rs.TextAt(i, 2), "0", false)) kept.push_back(i);
+        const Clock::time_point t3 = Clock::now();
+        benchmark::DoNotOptimize(kept.data());
+        if (static_cast<int>(kept.size()) != ado->RecordCount() || ado->RecordCount() != rows / 2)
+            throw std::runtime_error("the filter and its floor disagree");
+        filterSeconds += std::chrono::duration<double>(t1 - t0).count();
+        floorSeconds += std::chrono::duration<double>(t3 - t2).count();
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorSeconds * 1000 / n;
+    state.counters["ratio"] = floorSeconds > 0 ? filterSeconds / floorSeconds : 0;
+    state.SetComplexityN(rows);
+    form->Free();
+    CloseSharedBlock();
+}
+BENCHMARK(BM_FilterHalf)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 } // namespace
 

@@ -176,6 +176,8 @@ void TBaseListFrame::acFindExecute(TObject*) {
             row.keys = SplitKeys(GetMatchingKeys(DBGridEh1, c, dlg->TextEditor(N)->Text(), row.operatorCode));
         rows.push_back(std::move(row));
     }
+    // A record passes unless a row fails; the rows are tried in order and the first failure ends
+    // the trial. The record is read where it stands, without moving the cursor.
     auto passes = [&] {
         for (const TConditionRow& row : rows) {
             const std::string text = row.field->AsString();
@@ -190,14 +192,20 @@ void TBaseListFrame::acFindExecute(TObject*) {
     ds->DisableControls();
     ShowWaitForm(kFiltering);
     try {
-        // From the last record to the first: a deleted record's place is taken by the one after
-        // it, which has passed already and is simply tried again.
-        while (!ds->Bof()) {
-            if (passes())
-                ds->Prior();
-            else
-                ds->Delete();
+        // From the last record to the first, deleting each one that fails: a deletion leaves the
+        // positions of the records before it as they were, so each is tried once where it stands,
+        // and the cursor goes only to the records that are deleted.
+        for (int position = ds->RecordCount() - 1; position >= 0; --position) {
+            bool pass = false;
+            {
+                TActiveRecordScope at(ds, position);
+                pass = passes();
+            }
+            if (pass) continue;
+            ds->SetRecNo(position + 1);
+            ds->Delete();
         }
+        ds->First();
     } catch (...) {
         // The error goes on to the framework's handler, with the list and the screen usable.
         CloseWaitForm();

@@ -192,6 +192,28 @@ TEST_F(ADODataSetTest, StandardTextOfTheFieldKinds) {
     EXPECT_THROW(ds->FieldByName("VC_NAME")->AsInteger(), EConvertError);
 }
 
+// Text fields hand over their stored text without a Variant; what they give must not change.
+TEST(ADODataSetText, TextFieldsGiveTheirVariantsText) {
+    std::vector<RecordsetField> f(2);
+    f[0].name = "VC_NAME";
+    f[1].name = "G_ID";
+    f[1].type = adGUID;
+    RecordsetPtr rs = Recordset::Create(f);
+    rs->AppendRow({Variant("期一"), Variant("{00000000-0000-0000-0000-000000000001}")});
+    rs->AppendRow({Variant::Null(), Variant::Null()});
+    TADODataSet ds(nullptr);
+    ds.SetRecordset(rs);
+    for (int position = 0; position < 2; ++position) {
+        TActiveRecordScope at(&ds, position);
+        for (TField* field : {ds.FieldByName("VC_NAME"), ds.FieldByName("G_ID")}) {
+            SCOPED_TRACE(field->FieldName() + " at " + std::to_string(position));
+            EXPECT_EQ(field->AsString(), field->Value().ToString());
+        }
+    }
+    TActiveRecordScope first(&ds, 0);
+    EXPECT_EQ(ds.FieldByName("VC_NAME")->AsString(), "期一");
+}
+
 TEST_F(ADODataSetTest, FieldByNameRaisesTheFieldNotFoundError) {
     EXPECT_EQ(ds->FieldByName("vc_name"), ds->FindField("VC_NAME"));
     try {

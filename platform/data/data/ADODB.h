@@ -48,6 +48,7 @@ protected:
     int InternalRecordCount() const override;
     Variant InternalGetFieldValue(int index, const TField& field) const override;
     bool InternalIsNull(int index, const TField& field) const override;
+    std::string InternalGetFieldText(int index, const TField& field) const override;
     void InternalDelete(int index) override;
     void InternalSetToRecord(int index) override;
     TBookmark InternalGetBookmark(int index) const override;

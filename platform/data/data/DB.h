@@ -545,6 +545,8 @@ public:
     // The stored value of `field` at the active record (Null without one); fields read through it.
     Variant GetFieldValue(const TField& field) const;
     bool IsFieldNull(const TField& field) const;
+    // The text of that value ("" without an active record or for Null), as its Variant gives it.
+    std::string GetFieldText(const TField& field) const;
 
     // Raises EDatabaseError with the message, prefixed by the data set's name when it has one.
     [[noreturn]] void DatabaseError(const std::string& message) const;
@@ -558,6 +560,10 @@ protected:
     virtual Variant InternalGetFieldValue(int index, const TField& field) const = 0;
     virtual bool InternalIsNull(int index, const TField& field) const {
         return InternalGetFieldValue(index, field).IsNull();
+    }
+    // The text of that value; a data set that keeps text may hand it over without a Variant.
+    virtual std::string InternalGetFieldText(int index, const TField& field) const {
+        return InternalGetFieldValue(index, field).ToString();
     }
     // Deletes the record at `index`; the default refuses (read-only data set).
     virtual void InternalDelete(int index);

@@ -144,6 +144,19 @@ Variant TADODataSet::InternalGetFieldValue(int index, const TField& field) const
     return m_recordset->ValueAt(index, field.FieldNo() - 1);
 }
 
+std::string TADODataSet::InternalGetFieldText(int index, const TField& field) const {
+    // Text columns hand over their text as it is stored; binary ones keep their Variant's text.
+    const int column = field.FieldNo() - 1;
+    switch (m_recordset->Field(column).type) {
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return InternalGetFieldValue(index, field).ToString();
+    default:
+        return m_recordset->TextAt(index, column);
+    }
+}
+
 bool TADODataSet::InternalIsNull(int index, const TField& field) const {
     return m_recordset->IsNullAt(index, field.FieldNo() - 1);
 }

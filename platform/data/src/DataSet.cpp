@@ -299,6 +299,11 @@ Variant TDataSet::GetFieldValue(const TField& field) const {
     return i < 0 ? Variant::Null() : InternalGetFieldValue(i, field);
 }
 
+std::string TDataSet::GetFieldText(const TField& field) const {
+    int i = ActiveRecordIndex();
+    return i < 0 ? std::string() : InternalGetFieldText(i, field);
+}
+
 bool TDataSet::IsFieldNull(const TField& field) const {
     int i = ActiveRecordIndex();
     return i < 0 ? true : InternalIsNull(i, field);

@@ -187,7 +187,7 @@ Variant TStringField::GetAsVariant() const {
 }
 
 std::string TStringField::GetAsString() const {
-    return RawValue().ToString();
+    return DataSet() ? DataSet()->GetFieldText(*this) : std::string();
 }
 
 int64_t TStringField::GetAsLargeInt() const {

@@ -2,7 +2,11 @@
 // the last selection restored from and stored into a real settings file.
 #include "FindFixture.h"
 
+#include <cstdlib>
+
 #include "host/znPubUtils.h"
+#include "render/Renderer.h"
+#include "render/Snapshot.h"
 #include "zn/Utils.h"
 
 using namespace lftest;
@@ -257,6 +261,35 @@ TEST_F(FindTest, AHugeStoredCountCostsNoMoreThanTheFileHolds) {
         EXPECT_EQ(dlg.RowCount, 2);
         EXPECT_EQ(dlg.TextEditor(1)->Text(), "Alps");
         EXPECT_EQ(dlg.FieldChooser(2)->Value(), "L_ZTBH");
+        vcltest::Click(dlg.BBtnCancel);
+    }));
+}
+
+struct FindPictureTest : FindTest {
+    void TearDown() override {
+        DeactivateRenderer();
+        FindTest::TearDown();
+    }
+};
+
+TEST_F(FindPictureTest, APictureOfTheDialogWithARowOfEachKind) {
+    ActivateRenderer();
+    WriteSelection(iniFile, 3, {{1, {"VC_NAME", "4", "Al"}}, {2, {"L_ZTBH", "6", "1234.5"}}, {3, {"D_KSRQ", "7", "2011-12-20"}}});
+    const char* out = std::getenv("ZN_TEST_OUT");
+    // Outside ctest the picture goes to the temporary folder, never into the working tree.
+    const std::filesystem::path dir =
+        (out ? std::filesystem::path(out) : std::filesystem::temp_directory_path()) / "listframe";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "filter_dialog.png").string();
+    ASSERT_TRUE(Find([&](TSelectForm& dlg) {
+        std::string error;
+        ASSERT_TRUE(SnapshotToPng(dlg, path, &error)) << error;
+        const TBitmap picture = LoadBitmapFromPng(path);
+        EXPECT_EQ(picture.Width(), dlg.Width());
+        EXPECT_EQ(picture.Height(), 150 + 30 * 3);
+        // The rows' editors lie inside the picture, above the foot strip.
+        EXPECT_LT(dlg.ScreenToClient(dlg.DateEditor(3)->ClientToScreen({0, dlg.DateEditor(3)->Height()})).y,
+                  dlg.PanelFoot->Top());
         vcltest::Click(dlg.BBtnCancel);
     }));
 }
