@@ -127,17 +127,14 @@ void TDBGridEh::Paint(TCanvas& canvas) {
     const TPen savedPen = canvas.Pen;
 
     Fill(canvas, L.inner, Color());
-    canvas.PushState({L.inner.Left, L.inner.Top, L.dataRight, std::max(L.footerBottom, L.dataTop)}, {0, 0});
-    try {
+    {
+        TCanvasStateGuard state(canvas, {L.inner.Left, L.inner.Top, L.dataRight, std::max(L.footerBottom, L.dataTop)},
+                                {0, 0});
         if (L.titles) PaintTitles(canvas, L);
         PaintIndicator(canvas, L);
         PaintDataRows(canvas, L);
         PaintFooters(canvas, L);
-    } catch (...) {
-        canvas.PopState();
-        throw;
     }
-    canvas.PopState();
     PaintScrollBars(canvas, L);
     if (m_borderStyle == bsSingle) {
         canvas.Brush.Color = clWindowFrame;

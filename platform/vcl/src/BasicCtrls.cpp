@@ -317,7 +317,7 @@ void TCustomCheckBox::SetState(TCheckBoxState s) {
     Invalidate();
     // A change of state is a click, as the framework reports it.
     if (!m_inClick) {
-        vclstd::TFlagGuard inClick(m_inClick);
+        vclint::TFlagGuard inClick(m_inClick);
         TButtonControl::Click();
     }
 }

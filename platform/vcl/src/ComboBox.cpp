@@ -337,7 +337,7 @@ void TCustomComboBox::SetText(const std::string& text) {
 
 void TCustomComboBox::SetEditTextSilently(const std::string& text) {
     if (!m_edit) return;
-    vclstd::TFlagGuard guard(m_silentEdit);
+    vclint::TFlagGuard guard(m_silentEdit);
     m_edit->SetTextCaret(text, text.size(), false);
     m_edit->SetSelBytes(0, m_edit->Text().size());
 }
@@ -670,7 +670,7 @@ void TCustomComboBox::KeyPress(char& key) {
     }
     const std::string before = m_edit->Text();
     {
-        vclstd::TFlagGuard guard(m_silentEdit);
+        vclint::TFlagGuard guard(m_silentEdit);
         m_edit->TypeText(ch);
     }
     const std::string typed = m_edit->Text();
@@ -681,7 +681,7 @@ void TCustomComboBox::KeyPress(char& key) {
         // Complete with the item's text and select what was added.
         const std::string item = m_items->Get(found);
         {
-            vclstd::TFlagGuard guard(m_silentEdit);
+            vclint::TFlagGuard guard(m_silentEdit);
             m_edit->SetTextCaret(item, item.size(), true);
             m_edit->SetSelBytes(std::min(typed.size(), item.size()), item.size());
         }

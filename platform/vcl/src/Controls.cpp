@@ -369,19 +369,11 @@ LRESULT TControl::Perform(uint32_t msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void TControl::WndProc(TMessage& message) {
-    switch (message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEMOVE:
+    if (IsMouseMessage(message.Msg)) {
         HandleMouseMessage(message);
         return;
+    }
+    switch (message.Msg) {
     case WM_CONTEXTMENU: {
         // The nearest control with an automatic popup menu opens it, at the given screen point.
         for (TControl* c = this; c; c = c->m_parent) {
@@ -442,7 +434,7 @@ void TControl::HandleMouseMessage(TMessage& m) {
         MouseDown(mbLeft, shift | ssDouble, x, y);
         break;
     case WM_LBUTTONUP: {
-        if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+        ReleaseMouseCapture();
         const bool clicked = m_clicked;
         m_clicked = false;
         if (clicked && ClientRect().Contains({x, y})) {
@@ -457,7 +449,7 @@ void TControl::HandleMouseMessage(TMessage& m) {
         MouseDown(mbRight, m.Msg == WM_RBUTTONDBLCLK ? shift | ssDouble : shift, x, y);
         break;
     case WM_RBUTTONUP: {
-        if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+        ReleaseMouseCapture();
         MouseUp(mbRight, shift, x, y);
         if (gone()) return;
         const TPoint screen = ClientToScreen({x, y});
@@ -469,7 +461,7 @@ void TControl::HandleMouseMessage(TMessage& m) {
         MouseDown(mbMiddle, m.Msg == WM_MBUTTONDBLCLK ? shift | ssDouble : shift, x, y);
         break;
     case WM_MBUTTONUP:
-        if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
+        ReleaseMouseCapture();
         MouseUp(mbMiddle, shift, x, y);
         break;
     case WM_MOUSEMOVE:
@@ -478,6 +470,10 @@ void TControl::HandleMouseMessage(TMessage& m) {
     default:
         break;
     }
+}
+
+void TControl::ReleaseMouseCapture() {
+    if (Application && Application->CaptureControl() == this) Application->SetCaptureControl(nullptr);
 }
 
 bool TControl::CanFireEvents() const {
@@ -702,17 +698,11 @@ void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTab
 
 void TWinControl::Realign() {
     if (m_alignDisabled > 0 || m_aligning) return;
-    m_aligning = true;
-    try {
-        TRect r = ClientRect();
-        AdjustClientRect(r);
-        AlignControls(r);
-        ApplyAnchors();
-    } catch (...) {
-        m_aligning = false;
-        throw;
-    }
-    m_aligning = false;
+    vclint::TFlagGuard aligning(m_aligning);
+    TRect r = ClientRect();
+    AdjustClientRect(r);
+    AlignControls(r);
+    ApplyAnchors();
 }
 
 void TWinControl::EnableAlign() {
@@ -825,14 +815,8 @@ void TWinControl::PaintTo(TCanvas& canvas) {
         for (TControl* c : children) {
             const bool windowed = dynamic_cast<TWinControl*>(c) != nullptr;
             if (windowed != (pass == 1) || !c->Visible()) continue;
-            canvas.PushState(c->BoundsRect(), {c->Left(), c->Top()});
-            try {
-                c->PaintTo(canvas);
-            } catch (...) {
-                canvas.PopState();
-                throw;
-            }
-            canvas.PopState();
+            TCanvasStateGuard state(canvas, c->BoundsRect(), {c->Left(), c->Top()});
+            c->PaintTo(canvas);
         }
     }
 }
@@ -864,119 +848,24 @@ bool TWinControl::IsMenuKey(Word key, TShiftState shift) {
 }
 
 void TWinControl::WndProc(TMessage& message) {
+    if (IsMouseMessage(message.Msg)) {
+        if (!ForwardToGraphicChild(message)) TControl::WndProc(message);
+        return;
+    }
     switch (message.Msg) {
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-    case WM_RBUTTONDBLCLK:
-    case WM_MBUTTONDOWN:
-    case WM_MBUTTONUP:
-    case WM_MBUTTONDBLCLK:
-    case WM_MOUSEMOVE: {
-        // A graphic child under the point (or holding the mouse) takes the message.
-        const TPoint p{LParamX(message.LParam), LParamY(message.LParam)};
-        TControl* capture = Application ? Application->CaptureControl() : nullptr;
-        TControl* target = nullptr;
-        if (capture && capture != this) {
-            if (capture->Parent() == this && !dynamic_cast<TWinControl*>(capture)) target = capture;
-        } else if (!capture) {
-            if (TControl* c = ControlAtPos(p, true, false)) {
-                if (!c->Enabled()) return; // a disabled graphic control swallows it
-                target = c;
-            }
-        }
-        if (target) {
-            TMessage forwarded = message;
-            forwarded.LParam = MakeLParam(p.x - target->Left(), p.y - target->Top());
-            target->WndProc(forwarded);
-            message.Result = forwarded.Result;
-            return;
-        }
-        TControl::WndProc(message);
-        return;
-    }
     case CN_KEYDOWN:
-    case CN_SYSKEYDOWN: {
-        const Word key = static_cast<Word>(message.WParam);
-        const TShiftState shift = KeyDataToShiftState(message.LParam);
-        TAliveToken alive = m_alive;
-        if (IsMenuKey(key, shift) || alive.expired()) {
-            message.Result = 1;
-            return;
-        }
-        uint32_t mask = 0;
-        switch (key) {
-        case VK_TAB:
-            mask = DLGC_WANTTAB;
-            break;
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-            mask = DLGC_WANTARROWS;
-            break;
-        case VK_RETURN:
-        case VK_EXECUTE:
-        case VK_ESCAPE:
-        case VK_CANCEL:
-            mask = DLGC_WANTALLKEYS;
-            break;
-        default:
-            break;
-        }
-        if (mask && (static_cast<uint32_t>(Perform(WM_GETDLGCODE)) & mask) == 0) {
-            if (TCustomForm* form = GetParentForm(this))
-                if (form->Perform(CM_DIALOGKEY, key, static_cast<LPARAM>(shift)) != 0) message.Result = 1;
-        }
+    case CN_SYSKEYDOWN:
+        HandleKeyBeforeDispatch(message);
         return;
-    }
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        Word key = static_cast<Word>(message.WParam);
-        const TShiftState shift = KeyDataToShiftState(message.LParam);
-        const bool down = message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
-        TAliveToken alive = m_alive;
-        TCustomForm* form = GetParentForm(this);
-        if (form && form != this && form->KeyPreview()) {
-            if (down)
-                form->KeyDown(key, shift);
-            else
-                form->KeyUp(key, shift);
-            if (alive.expired()) return;
-        }
-        if (key != 0) {
-            if (down)
-                KeyDown(key, shift);
-            else
-                KeyUp(key, shift);
-        }
-        if (alive.expired()) return;
-        message.WParam = key;
-        // The system's own Alt+F4: when no handler took the key, the form closes. Posted, so the
-        // control finishes its message before its form may go; a window procedure that drops the
-        // message keeps the form open.
-        if (message.Msg == WM_SYSKEYDOWN && key == VK_F4 && (shift & ssAlt) && !(shift & ssCtrl)) {
-            if (TCustomForm* f = GetParentForm(this)) PostMessage(f, WM_CLOSE);
-        }
+    case WM_SYSKEYUP:
+        HandleKeyMessage(message);
         return;
-    }
-    case WM_CHAR: {
-        char ch = static_cast<char>(message.WParam);
-        TAliveToken alive = m_alive;
-        TCustomForm* form = GetParentForm(this);
-        if (form && form != this && form->KeyPreview()) {
-            form->KeyPress(ch);
-            if (alive.expired()) return;
-        }
-        if (ch != 0) KeyPress(ch);
-        // The character as the handlers left it (0: swallowed), for controls that insert it.
-        if (!alive.expired()) message.WParam = static_cast<unsigned char>(ch);
+    case WM_CHAR:
+        HandleCharMessage(message);
         return;
-    }
     case WM_GETDLGCODE:
         message.Result = static_cast<LRESULT>(DlgCode());
         return;
@@ -997,4 +886,100 @@ void TWinControl::WndProc(TMessage& message) {
     default:
         TControl::WndProc(message);
     }
+}
+
+bool TWinControl::ForwardToGraphicChild(TMessage& message) {
+    const TPoint p{LParamX(message.LParam), LParamY(message.LParam)};
+    TControl* capture = Application ? Application->CaptureControl() : nullptr;
+    TControl* target = nullptr;
+    if (capture && capture != this) {
+        if (capture->Parent() == this && !dynamic_cast<TWinControl*>(capture)) target = capture;
+    } else if (!capture) {
+        if (TControl* c = ControlAtPos(p, true, false)) {
+            if (!c->Enabled()) return true; // a disabled graphic control swallows it
+            target = c;
+        }
+    }
+    if (!target) return false;
+    TMessage forwarded = message;
+    forwarded.LParam = MakeLParam(p.x - target->Left(), p.y - target->Top());
+    target->WndProc(forwarded);
+    message.Result = forwarded.Result;
+    return true;
+}
+
+void TWinControl::HandleKeyBeforeDispatch(TMessage& message) {
+    const Word key = static_cast<Word>(message.WParam);
+    const TShiftState shift = KeyDataToShiftState(message.LParam);
+    TAliveToken alive = m_alive;
+    if (IsMenuKey(key, shift) || alive.expired()) {
+        message.Result = 1;
+        return;
+    }
+    uint32_t mask = 0;
+    switch (key) {
+    case VK_TAB:
+        mask = DLGC_WANTTAB;
+        break;
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+        mask = DLGC_WANTARROWS;
+        break;
+    case VK_RETURN:
+    case VK_EXECUTE:
+    case VK_ESCAPE:
+    case VK_CANCEL:
+        mask = DLGC_WANTALLKEYS;
+        break;
+    default:
+        break;
+    }
+    if (mask && (static_cast<uint32_t>(Perform(WM_GETDLGCODE)) & mask) == 0) {
+        if (TCustomForm* form = GetParentForm(this))
+            if (form->Perform(CM_DIALOGKEY, key, static_cast<LPARAM>(shift)) != 0) message.Result = 1;
+    }
+}
+
+void TWinControl::HandleKeyMessage(TMessage& message) {
+    Word key = static_cast<Word>(message.WParam);
+    const TShiftState shift = KeyDataToShiftState(message.LParam);
+    const bool down = message.Msg == WM_KEYDOWN || message.Msg == WM_SYSKEYDOWN;
+    TAliveToken alive = m_alive;
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->KeyPreview()) {
+        if (down)
+            form->KeyDown(key, shift);
+        else
+            form->KeyUp(key, shift);
+        if (alive.expired()) return;
+    }
+    if (key != 0) {
+        if (down)
+            KeyDown(key, shift);
+        else
+            KeyUp(key, shift);
+    }
+    if (alive.expired()) return;
+    message.WParam = key;
+    // The system's own Alt+F4: when no handler took the key, the form closes. Posted, so the
+    // control finishes its message before its form may go; a window procedure that drops the
+    // message keeps the form open.
+    if (message.Msg == WM_SYSKEYDOWN && key == VK_F4 && (shift & ssAlt) && !(shift & ssCtrl)) {
+        if (TCustomForm* f = GetParentForm(this)) PostMessage(f, WM_CLOSE);
+    }
+}
+
+void TWinControl::HandleCharMessage(TMessage& message) {
+    char ch = static_cast<char>(message.WParam);
+    TAliveToken alive = m_alive;
+    TCustomForm* form = GetParentForm(this);
+    if (form && form != this && form->KeyPreview()) {
+        form->KeyPress(ch);
+        if (alive.expired()) return;
+    }
+    if (ch != 0) KeyPress(ch);
+    // The character as the handlers left it (0: swallowed), for controls that insert it.
+    if (!alive.expired()) message.WParam = static_cast<unsigned char>(ch);
 }

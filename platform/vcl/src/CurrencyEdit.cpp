@@ -96,7 +96,7 @@ void TCustomNumEdit::SetValue(double value) {
     value = Clamp(value);
     m_negativeZero = false;
     m_value = value;
-    vclstd::TFlagGuard guard(m_settingValue);
+    vclint::TFlagGuard guard(m_settingValue);
     const std::string t = FormatValue(value, Editing());
     SetTextCaret(t, t.size(), false);
 }
@@ -107,25 +107,25 @@ void TCustomNumEdit::SetText(const std::string& text) {
 
 void TCustomNumEdit::SetDisplayFormat(const std::string& format) {
     m_displayFormat = format;
-    vclstd::TFlagGuard guard(m_reformatting);
+    vclint::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetDecimalPlaces(int places) {
     m_decimalPlaces = std::clamp(places, 0, static_cast<int>(kMaxDigits));
-    vclstd::TFlagGuard guard(m_reformatting);
+    vclint::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetFormatOnEditing(bool on) {
     m_formatOnEditing = on;
-    vclstd::TFlagGuard guard(m_reformatting);
+    vclint::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetZeroEmpty(bool on) {
     m_zeroEmpty = on;
-    vclstd::TFlagGuard guard(m_reformatting);
+    vclint::TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
@@ -138,8 +138,8 @@ void TCustomNumEdit::Change() {
 void TCustomNumEdit::DoEnter() {
     if (!m_formatOnEditing) {
         // The plain number while typing.
-        vclstd::TFlagGuard guard(m_reformatting);
-        vclstd::TFlagGuard setting(m_settingValue);
+        vclint::TFlagGuard guard(m_reformatting);
+        vclint::TFlagGuard setting(m_settingValue);
         const std::string t = FormatValue(m_value, true);
         SetTextCaret(t, t.size(), false);
     }
@@ -154,7 +154,7 @@ void TCustomNumEdit::DoExit() {
     if (v != m_value) {
         SetValue(v);
     } else {
-        vclstd::TFlagGuard guard(m_reformatting);
+        vclint::TFlagGuard guard(m_reformatting);
         SetValue(v);
     }
     TCustomEdit::DoExit();

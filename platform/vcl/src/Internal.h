@@ -1,5 +1,6 @@
 #pragma once
-// Shared internals of the toolkit: the message queue, the handle table and property publishing.
+// Shared internals of the toolkit: the message queue, the handle table, property publishing and
+// the scoped flag.
 #include <deque>
 
 #include "rtl/Classes.h"
@@ -18,6 +19,19 @@ HWND AllocateHandle(TWinControl* control);
 void ReleaseHandle(HWND wnd);
 // Pushes a message at the front of the queue (characters translated from a key come next).
 void PostFront(HWND wnd, const TMessage& msg);
+
+// Sets a flag for a scope, restored also when an error passes.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~TFlagGuard() { m_flag = m_old; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
 
 // Registers a Variant-valued published property of class C from two callables.
 template <class C, class G, class S> void Publish(const char* name, G get, S set) {

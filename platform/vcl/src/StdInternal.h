@@ -13,19 +13,6 @@ inline bool IsContinuationByte(unsigned char b) {
     return (b & 0xC0) == 0x80;
 }
 
-// Sets a flag for a scope, restored also when an error passes.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagGuard() { m_flag = m_old; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
-
 // Publishes "Color" of a control class.
 template <class C> void PublishColor() {
     vclint::Publish<C>(

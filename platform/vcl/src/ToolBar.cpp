@@ -300,7 +300,7 @@ void TToolBar::AdjustClientRect(TRect& rect) const {
 void TToolBar::LayoutButtons() {
     if (m_layingOut || IsDestroying()) return;
     {
-        vclstd::TFlagGuard layingOut(m_layingOut);
+        vclint::TFlagGuard layingOut(m_layingOut);
         TRect r = ClientRect();
         AdjustClientRect(r);
         int buttonH = m_buttonHeight;

@@ -223,6 +223,8 @@ protected:
     void ParentColorChanged(TColor color);
     // The mouse handling of the window procedure: press, release and double click of a button.
     void HandleMouseMessage(TMessage& message);
+    // A released button ends this control's hold on the mouse.
+    void ReleaseMouseCapture();
     // Remembers the distances to the parent's right and bottom edges that the anchors keep
     // (the control has a parent).
     void KeepAnchorDistances();
@@ -333,6 +335,15 @@ protected:
     bool m_tabStop{false};
 
 private:
+    // The window procedure's handlers. A graphic child under the point, or holding the mouse,
+    // takes a mouse message (true when one did).
+    bool ForwardToGraphicChild(TMessage& message);
+    // CN_KEYDOWN, CN_SYSKEYDOWN: shortcuts, then the dialog keys the control does not want.
+    void HandleKeyBeforeDispatch(TMessage& message);
+    // WM_(SYS)KEYDOWN, WM_(SYS)KEYUP and WM_CHAR: the form's key preview, then the control.
+    void HandleKeyMessage(TMessage& message);
+    void HandleCharMessage(TMessage& message);
+
     HWND m_handle{0};
     int m_alignDisabled{0};
     bool m_aligning{false};

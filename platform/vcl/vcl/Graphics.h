@@ -239,6 +239,20 @@ protected:
     TPoint m_penPos;
 };
 
+// Pushes a clip and origin for a scope; popped also when an error passes.
+class TCanvasStateGuard {
+public:
+    TCanvasStateGuard(TCanvas& canvas, const TRect& clip, TPoint originOffset) : m_canvas(canvas) {
+        m_canvas.PushState(clip, originOffset);
+    }
+    ~TCanvasStateGuard() { m_canvas.PopState(); }
+    TCanvasStateGuard(const TCanvasStateGuard&) = delete;
+    TCanvasStateGuard& operator=(const TCanvasStateGuard&) = delete;
+
+private:
+    TCanvas& m_canvas;
+};
+
 // The line-layout rule shared by every canvas: how DrawText splits and places text.
 struct TTextLine {
     std::string text;

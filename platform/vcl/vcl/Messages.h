@@ -99,6 +99,11 @@ enum : uint32_t {
     CB_GETITEMHEIGHT = 0x0154,
 };
 
+// Mouse movement and the press, release and double click of a button (not the wheel).
+inline bool IsMouseMessage(uint32_t msg) {
+    return msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK;
+}
+
 // The toolkit's own messages (the framework's CM_ range: 0xB000 and up).
 enum : uint32_t {
     CM_BASE = 0xB000,
