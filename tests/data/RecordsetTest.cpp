@@ -361,11 +361,11 @@ TEST(RecordsetValues, StoreTheNearestValueAndSearchForExactOnes) {
         Variant stored;
         const char* text; // nullptr: refused
     } stores[] = {
-        {adInteger, Variant(" 42 "), "42"},      {adInteger, Variant("4.5"), nullptr},
-        {adInteger, Variant("x"), nullptr},      {adCurrency, Variant("1.23456"), "1.2346"},
-        {adCurrency, Variant(2.5), "2.5"},       {adNumeric, Variant(0.1), "0.1"},
-        {adNumeric, Variant("12.50"), "12.50"},  {adDouble, Variant("abc"), nullptr},
-        {adBoolean, Variant("true"), "True"},    {adDBTimeStamp, Variant("2011-12-10"), "2011-12-10"},
+        {adInteger, Variant(" 42 "), "42"},        {adInteger, Variant("4.5"), nullptr},
+        {adInteger, Variant("x"), nullptr},        {adCurrency, Variant("1.23456"), "1.2346"},
+        {adCurrency, Variant(2.5), "2.5"},         {adNumeric, Variant(0.1), "0.1"},
+        {adNumeric, Variant("12.50"), "12.50"},    {adDouble, Variant("abc"), nullptr},
+        {adBoolean, Variant("true"), "True"},      {adDBTimeStamp, Variant("2011-12-10"), "2011-12-10"},
         {adDBTimeStamp, Variant("soon"), nullptr}, {adInteger, Variant::Null(), ""},
     };
     for (const auto& c : stores) {
@@ -386,12 +386,17 @@ TEST(RecordsetValues, StoreTheNearestValueAndSearchForExactOnes) {
         Variant sought;
         bool found;
     } searches[] = {
-        {adInteger, Variant(3), Variant("3.0"), true},    {adInteger, Variant(3), Variant(3.0), true},
-        {adInteger, Variant(3), Variant(3.5), false},     {adInteger, Variant(3), Variant("x"), false},
-        {adCurrency, Variant("1.5"), Variant(1.5), true}, {adCurrency, Variant("1.5"), Variant("1.50"), true},
+        {adInteger, Variant(3), Variant("3.0"), true},
+        {adInteger, Variant(3), Variant(3.0), true},
+        {adInteger, Variant(3), Variant(3.5), false},
+        {adInteger, Variant(3), Variant("x"), false},
+        {adCurrency, Variant("1.5"), Variant(1.5), true},
+        {adCurrency, Variant("1.5"), Variant("1.50"), true},
         {adCurrency, Variant("1.5"), Variant("1.50001"), false},
-        {adNumeric, Variant("0.1"), Variant(0.1), true},  {adNumeric, Variant("0.10"), Variant("0.1"), true},
-        {adDouble, Variant(0.5), Variant("0.5"), true},   {adBoolean, Variant(true), Variant("true"), true},
+        {adNumeric, Variant("0.1"), Variant(0.1), true},
+        {adNumeric, Variant("0.10"), Variant("0.1"), true},
+        {adDouble, Variant(0.5), Variant("0.5"), true},
+        {adBoolean, Variant(true), Variant("true"), true},
         {adDBTimeStamp, Variant("2011-12-10"), Variant("2011-12-10"), true},
         {adInteger, Variant::Null(), Variant::Null(), true},
     };

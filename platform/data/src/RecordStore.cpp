@@ -261,7 +261,8 @@ enum class Fit : uint8_t { Nearest, Exact };
 // its binary fraction), every other value converted.
 bool DecimalOf(const Variant& v, Decimal& d) {
     if (v.IsStr()) return ParseDecimal(TrimBlanks(v.ToString()), d);
-    if (v.VarType() == varDouble || v.VarType() == varSingle) return ParseDecimal(FormatDouble(v.ToDouble()), d);
+    if (v.VarType() == varDouble || v.VarType() == varSingle)
+        return ParseDecimal(FormatDouble(v.ToDouble()), d);
     d = v.ToDecimal();
     return true;
 }

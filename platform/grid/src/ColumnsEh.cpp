@@ -163,7 +163,8 @@ void TColumnEh::SetMaxWidth(int width) {
 
 TAlignment TColumnEh::Alignment() const {
     if (m_alignmentAssigned) return m_alignment;
-    if (TField* field = Field(); field && IsNumericFieldType(field->DataType()) && GetColumnType() == ctCommon)
+    if (TField* field = Field();
+        field && IsNumericFieldType(field->DataType()) && GetColumnType() == ctCommon)
         return taRightJustify;
     return taLeftJustify;
 }
