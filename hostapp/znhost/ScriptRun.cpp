@@ -682,7 +682,11 @@ void TScriptRunner::TImpl::ExpectBox(const TScriptLine& line) {
     int flags = 0;
     if (!TryStrToInt(line.words[3], flags)) Refuse("the flags must be a number, not " + Quoted(line.words[3]));
     const TMsgBoxStyle wanted = DecodeMsgBoxFlags(flags);
-    if (BoxText(box) != line.words[1] || box.Caption() != line.words[2] || !SameStyle(box.Style(), wanted))
+    // A "*" in the text stands for any run of characters (a file's path, a count).
+    const std::string& text = line.words[1];
+    const bool textMatches = text.find('*') != std::string::npos ? fnmatch(text.c_str(), BoxText(box).c_str(), 0) == 0
+                                                                 : BoxText(box) == text;
+    if (!textMatches || box.Caption() != line.words[2] || !SameStyle(box.Style(), wanted))
         Refuse("the message box is " + DescribeBox(box) + ", not " + Quoted(line.words[1]) + " under " +
                Quoted(line.words[2]) + " (" + DescribeStyle(wanted) + ")");
 }
