@@ -66,9 +66,8 @@ std::optional<TScriptFailure> ParseScript(std::string_view text, TScript& script
         if (!Utf8IsValid(line)) return TScriptFailure{number, Utf8Sanitize(line), "the line is not UTF-8 text"};
         TScriptLine parsed;
         parsed.number = number;
-        parsed.text = std::string(line.substr(line.find_first_not_of(" \t") == std::string_view::npos
-                                                  ? line.size()
-                                                  : line.find_first_not_of(" \t")));
+        const size_t first = line.find_first_not_of(" \t");
+        parsed.text = first == std::string_view::npos ? std::string() : std::string(line.substr(first));
         std::string error;
         if (!SplitWords(line, parsed.words, error)) return TScriptFailure{number, parsed.text, error};
         if (!parsed.words.empty()) script.lines.push_back(std::move(parsed));
