@@ -7,6 +7,7 @@ cmake --preset default >/dev/null
 cmake --build --preset default --target znhost
 shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
-build/default/hostapp/znhost --db :memory: --today 2026-03-16 --script hostapp/scripts/demo.zns --shots "$shots"
+build/default/hostapp/znhost --db :memory: --today 2026-03-16 --folders "$shots" --script hostapp/scripts/demo.zns \
+  --shots "$shots"
 cp "$shots/main.png" docs/main-window.png
 echo "refresh-docs: docs/main-window.png"

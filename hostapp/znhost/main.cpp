@@ -56,6 +56,7 @@ struct TOptions {
     std::optional<std::string> plugin;
     std::optional<std::string> script;
     std::optional<std::string> shots;
+    std::optional<std::string> folders;
     std::optional<std::chrono::sys_days> today;
     bool window{false};
     int delay{0};
@@ -63,11 +64,12 @@ struct TOptions {
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--today yyyy-mm-dd]\n"
+        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--folders DIR] [--today yyyy-mm-dd]\n"
         "              [--shot FILE.png | --script FILE [--window] [--shots DIR] [--delay MS]]\n"
         "  --user N       log in as user N (default: LoginUser in znhost.ini, else 1)\n"
         "  --db FILE      the demo database (default: Database in znhost.ini); created and seeded when new\n"
         "  --plugin F     the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
+        "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: znhost.ini's)\n"
         "  --today DATE   a new database is seeded around this day (yyyy-mm-dd) and keeps it as its date\n"
         "  --shot FILE    write a PNG picture of the main window instead of running the window\n"
         "  --script FILE  run a script against the main window (headless) and exit: 0 when every step\n"
@@ -96,7 +98,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             continue;
         }
         if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
-            arg == "--shots" || arg == "--delay" || arg == "--today") {
+            arg == "--shots" || arg == "--delay" || arg == "--today" ||
+            arg == "--folders") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
@@ -116,6 +119,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.shot = v;
         } else if (arg == "--plugin") {
             options.plugin = v;
+        } else if (arg == "--folders") {
+            options.folders = v;
         } else if (arg == "--today") {
             options.today = znserver::ParseDay(*v);
             if (!options.today) {
@@ -227,8 +232,13 @@ int Run(const TOptions& options) {
                      paths.settingsFile.c_str());
         return 1;
     }
-    paths.exportFolder = BesideHost(folder, settings.ReadString("Folders", "Export", "export"));
-    paths.printFolder = BesideHost(folder, settings.ReadString("Folders", "Print", "print"));
+    if (options.folders) {
+        paths.exportFolder = IncludeTrailingPathDelimiter(*options.folders) + "export";
+        paths.printFolder = IncludeTrailingPathDelimiter(*options.folders) + "print";
+    } else {
+        paths.exportFolder = BesideHost(folder, settings.ReadString("Folders", "Export", "export"));
+        paths.printFolder = BesideHost(folder, settings.ReadString("Folders", "Print", "print"));
+    }
     const std::string database =
         options.database ? *options.database
                          : BesideHost(folder, settings.ReadString("Server", "Database", "znhost.db"));
