@@ -150,6 +150,7 @@ const std::vector<TDialogControlKind>& DialogControlKinds() {
          [](TControl& c) { return As<TznComboBoxValue>(c).Value().empty(); }, &LoadValueCombo},
         {&TznCustomComboBox::StaticClass,
          [](TControl& c) { return As<TznCustomComboBox>(c).CurrentCode().empty(); }, &LoadCodeCombo},
+        // The searching combo box's row (empty when its value is "", loaded with the text) goes here.
         {&TCurrencyEdit::StaticClass, [](TControl& c) { return As<TCurrencyEdit>(c).Value() == 0; },
          &LoadNumEdit},
         {&TCustomEdit::StaticClass, [](TControl& c) { return As<TCustomEdit>(c).Text().empty(); }, &LoadEdit},
