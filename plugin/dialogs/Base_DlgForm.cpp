@@ -67,7 +67,7 @@ bool IsReadOnlyByProperty(TControl& control) {
     return IsPublishedProp(&control, "ReadOnly") && GetPropValue(&control, "ReadOnly").ToBool();
 }
 
-// The caption of the label nearest to the left of `control` and beside it, or nullopt.
+// The label nearest to the left of `control` and beside it, or null.
 const TLabel* NearestLeftLabel(const TControl& control) {
     const TWinControl* parent = control.Parent();
     if (!parent) return nullptr;
