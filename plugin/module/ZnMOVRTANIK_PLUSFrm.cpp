@@ -1,6 +1,23 @@
+// The main window: its components, the navigation tree and the frames of its leaves.
 #include "module/ZnMOVRTANIK_PLUSFrm.h"
 
 #include <string>
+#include <type_traits>
+
+#include "host/znPubUtils.h"
+#include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
+#include "rtl/SysUtils.h"
+#include "vcl/BasicCtrls.h"
+#include "vcl/Resources.h"
+#include "zn/Calendar.h"
+#include "zn/ComboBook.h"
+#include "zn/RepExport.h"
+#include "zn/Utils.h"
+#include "zn/XMLOperator.h"
+
+// The pictures of the two image lists, laid out from the icon theme at build time.
+#include "MOVRTANIK_TOOLBAR_IMAGES_resource.inc"
+#include "MOVRTANIK_TREE_IMAGES_resource.inc"
 
 namespace {
 
@@ -15,6 +32,36 @@ std::string UniqueFormName(const TComponent* owner) {
     }
 }
 
+constexpr const char* kToolBarImages = "MOVRTANIK_TOOLBAR_IMAGES";
+constexpr const char* kTreeImages = "MOVRTANIK_TREE_IMAGES";
+
+template <class C> C* Make(TComponent* owner, TWinControl* parent, const char* name) {
+    C* c = new C(owner);
+    c->SetName(name);
+    if constexpr (std::is_base_of_v<TControl, C>)
+        if (parent) c->SetParent(parent);
+    return c;
+}
+
+TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left,
+                  int top) {
+    auto* label = Make<TLabel>(owner, parent, name);
+    label->SetCaption(caption);
+    label->SetLeft(left);
+    label->SetTop(top);
+    return label;
+}
+
+TznpDateTimePicker* MakePicker(TComponent* owner, TWinControl* parent, const char* name, int left) {
+    auto* picker = Make<TznpDateTimePicker>(owner, parent, name);
+    picker->SetBounds(left, 10, 94, picker->Height());
+    picker->SetKind(dtkDate);
+    picker->SetDateFormat(dfShort);
+    picker->SetDateMode(dmComboBox);
+    picker->SetParseInput(false);
+    return picker;
+}
+
 } // namespace
 
 TFrmMOVRTANIK_PLUS::TFrmMOVRTANIK_PLUS(TComponent* AOwner) : TForm(AOwner) {
@@ -27,9 +74,107 @@ TFrmMOVRTANIK_PLUS::TFrmMOVRTANIK_PLUS(TComponent* AOwner) : TForm(AOwner) {
     font.Height = -13;
     font.Charset = GB2312_CHARSET;
     SetFont(font);
+    using F = TFrmMOVRTANIK_PLUS;
+
+    ImageList = Make<TImageList>(this, nullptr, "ImageList");
+    ImageList->SetWidth(36);
+    ImageList->SetHeight(34);
+    ilTreeView = Make<TImageList>(this, nullptr, "ilTreeView");
+    ilTreeView->SetWidth(20);
+    ilTreeView->SetHeight(20);
+    LoadImages();
+
+    ToolBar1 = Make<TToolBar>(this, this, "ToolBar1");
+    ToolBar1->SetAlign(alTop);
+    ToolBar1->SetButtonWidth(43);
+    ToolBar1->SetButtonHeight(54);
+    ToolBar1->SetFlat(true);
+    ToolBar1->SetShowCaptions(true);
+    ToolBar1->SetEdgeBorders(ebBottom);
+    ToolBar1->SetImages(ImageList);
+    ToolBar1->SetAutoSize(true);
+    auto button = [&](TToolButton*& field, const char* name, const char* caption, int image) {
+        field = Make<TToolButton>(this, ToolBar1, name);
+        field->SetCaption(caption);
+        field->SetImageIndex(image);
+    };
+    auto separator = [&](TToolButton*& field, const char* name) {
+        field = Make<TToolButton>(this, ToolBar1, name);
+        field->SetStyle(tbsSeparator);
+        field->SetWidth(8);
+    };
+    button(BtnOpen, "BtnOpen", "查看", 17);
+    separator(btn1, "btn1");
+    button(btnAdd, "btnAdd", "新建", 15);
+    button(btnDel, "btnDel", "删除", 0);
+    separator(btn2, "btn2");
+    button(btnRefresh, "btnRefresh", "刷新", 20);
+    separator(btn3, "btn3");
+    button(btnExcel, "btnExcel", "导出", 9);
+    button(btnPrint, "btnPrint", "打印", 19);
+    separator(btn4, "btn4");
+    button(btnClose, "btnClose", "关闭", 3);
+
+    Panel2 = Make<TPanel>(this, this, "Panel2");
+    Panel2->SetAlign(alTop);
+    Panel2->SetTop(ToolBar1->Height());
+    Panel2->SetHeight(42);
+    Panel2->SetCaption("");
+    lblZTBH = MakeLabel(this, Panel2, "lblZTBH", "账套", 12, 15);
+    cbztbh = Make<TznComboBook>(this, Panel2, "cbztbh");
+    cbztbh->SetBounds(44, 10, 190, cbztbh->Height());
+    cbztbh->SetShowEditButton(true);
+    cbztbh->SetShowAllSelect(true);
+    cbztbh->SetEntryID(0);
+    cbztbh->SetBookType("货币基金");
+    cbztbh->SetMultiSelect(false);
+    cbztbh->OnChange = TNotifyEvent(this, &F::cbztbhChange);
+    lbl1 = MakeLabel(this, Panel2, "lbl1", "开始日期", 272, 15);
+    dtBeginDate = MakePicker(this, Panel2, "dtBeginDate", 332);
+    Label4 = MakeLabel(this, Panel2, "Label4", "-", 431, 15);
+    dtEndDate = MakePicker(this, Panel2, "dtEndDate", 443);
+    dtBeginDate->OnChange = TNotifyEvent(this, &F::ParamEdtChange);
+    dtEndDate->OnChange = TNotifyEvent(this, &F::ParamEdtChange);
+
+    Panel1 = Make<TPanel>(this, this, "Panel1");
+    Panel1->SetAlign(alLeft);
+    Panel1->SetWidth(169);
+    Panel1->SetCaption("导航栏");
+    Panel3 = Make<TPanel>(this, Panel1, "Panel3");
+    Panel3->SetAlign(alTop);
+    Panel3->SetHeight(35);
+    Panel3->SetCaption("");
+    Label1 = MakeLabel(this, Panel3, "Label1", "【短期理财运作期列表】", 8, 11);
+    tvYwlb = Make<TTreeView>(this, Panel1, "tvYwlb");
+    tvYwlb->SetAlign(alClient);
+    tvYwlb->OnCreateNodeClass = TTVCreateNodeClassEvent(this, &F::tvYwlbCreateNodeClass);
+    tvYwlb->SetImages(ilTreeView);
+    tvYwlb->SetIndent(23);
+    tvYwlb->SetReadOnly(true);
+    tvYwlb->SetShowRoot(false);
+    tvYwlb->OnChange = TTVChangedEvent(this, &F::tvYwlbChange);
+    tvYwlb->OnChanging = TTVChangingEvent(this, &F::tvYwlbChanging);
+    tvYwlb->OnCollapsing = TTVCollapsingEvent(this, &F::tvYwlbCollapsing);
+
+    OnCreate = TNotifyEvent(this, &F::FormCreate);
+    OnShow = TNotifyEvent(this, &F::FormShow);
 }
 
-TFrmMOVRTANIK_PLUS::~TFrmMOVRTANIK_PLUS() = default;
+TFrmMOVRTANIK_PLUS::~TFrmMOVRTANIK_PLUS() {
+    // The frames and the tree go while the window's own state is still whole.
+    Destroying();
+    DestroyComponents();
+}
+
+void TFrmMOVRTANIK_PLUS::LoadImages() {
+    const HINSTANCE module = ModuleHandleOf(reinterpret_cast<const void*>(&SHOW_MOVRTANIK_PLUS));
+    const std::pair<TImageList*, const char*> lists[] = {{ImageList, kToolBarImages}, {ilTreeView, kTreeImages}};
+    for (const auto& [list, resource] : lists) {
+        TBitmap strip;
+        strip.LoadFromResourceName(module, resource);
+        list->Add(strip);
+    }
+}
 
 int32_t TFrmMOVRTANIK_PLUS::QueryInterface(const TGUID& iid, void** object) {
     if (!object) return E_NOINTERFACE;
@@ -41,4 +186,191 @@ int32_t TFrmMOVRTANIK_PLUS::QueryInterface(const TGUID& iid, void** object) {
     return E_NOINTERFACE;
 }
 
-void TFrmMOVRTANIK_PLUS::BuildNavigationTree() {}
+// ---- creation and showing ----
+
+void TFrmMOVRTANIK_PLUS::FormCreate(TObject* /*Sender*/) {
+    Panel3->SetHeight(ToolBar1->Height() - 2);
+    dtBeginDate->SetDateValue(Variant::FromDate(WorkingDate()));
+    dtEndDate->SetDateValue(Variant::FromDate(dtBeginDate->GetDate()));
+
+    actReportPrint = new TRepPrintAction(this);
+    actReportPrint->Bind(btnPrint, "actReportPrint", "打印", "打印|打印预览", 19);
+    actReportPrint->SetOptions(roTitle);
+    actExportExcel = new TRepExportExcel(this);
+    actExportExcel->Bind(btnExcel, "actExportExcel", "导出", "导出|导出到Excel文件", 9);
+    actExportExcel->SetOptions(roTitle | roColumnTitles);
+}
+
+void TFrmMOVRTANIK_PLUS::FormShow(TObject* /*Sender*/) {
+    // The navigation panel is not shown; the tree drives the list all the same.
+    Panel1->Hide();
+    BuildNavigationTree();
+    // The first list appears only once the window is on screen.
+    PostMessage(this, WM_SELECT_FIRST_LEAF, 0, 0);
+}
+
+void TFrmMOVRTANIK_PLUS::WndProc(TMessage& message) {
+    switch (message.Msg) {
+    case WM_SELECT_FIRST_LEAF:
+        if (m_firstLeaf) tvYwlb->SetSelected(m_firstLeaf);
+        return;
+    case WM_SELECT_BOOK:
+        if (message.WParam == 9999) cbztbh->SetSelectedCode(std::to_string(static_cast<int32_t>(message.LParam)));
+        return;
+    default:
+        TForm::WndProc(message);
+    }
+}
+
+// ---- navigation ----
+
+void TFrmMOVRTANIK_PLUS::tvYwlbCreateNodeClass(TCustomTreeView* /*Sender*/, TTreeNodeClass& NodeClass) {
+    NodeClass = &NewTreeNode<TYwlbNode>;
+}
+
+TYwlbNode* TFrmMOVRTANIK_PLUS::SelectedNode() const {
+    return dynamic_cast<TYwlbNode*>(tvYwlb->Selected());
+}
+
+void TFrmMOVRTANIK_PLUS::BuildNavigationTree() {
+    TTreeNodes& nodes = tvYwlb->Items();
+    nodes.BeginUpdate();
+    struct TEndUpdate {
+        TTreeNodes& nodes;
+        ~TEndUpdate() { nodes.EndUpdate(); }
+    } endUpdate{nodes};
+    // The nodes go, and with them the first leaf of the previous build.
+    nodes.Clear();
+    m_firstLeaf = nullptr;
+    m_buildLeaf = nullptr;
+    AddLeaf("", "短期理财运作期", 1, &SHOW_MOVRTANIK_PLUS_LIST);
+    tvYwlb->FullExpand();
+    if (nodes.Count() > 0) tvYwlb->SetTopItem(nodes.GetFirstNode());
+    if (m_buildLeaf) m_firstLeaf = m_buildLeaf;
+}
+
+void TFrmMOVRTANIK_PLUS::AddLeaf(const std::string& path, const std::string& caption, int32_t leafID,
+                                 TListFactory factory) {
+    if (!factory) return;
+    TYwlbNode* parent = nullptr;
+    const std::string trimmed = Trim(path);
+    if (!trimmed.empty())
+        for (const std::string& piece : StrToArray(trimmed, "|"))
+            parent = FindOrAddFolder(piece, parent);
+    auto* leaf = static_cast<TYwlbNode*>(tvYwlb->Items().AddChild(parent, caption));
+    leaf->SetImageIndex(2);
+    leaf->SetSelectedIndex(3);
+    leaf->LeafID = leafID;
+    leaf->ListFactory = factory;
+    if (!m_buildLeaf) m_buildLeaf = leaf;
+}
+
+TYwlbNode* TFrmMOVRTANIK_PLUS::FindOrAddFolder(const std::string& name, TYwlbNode* parent) {
+    if (parent) {
+        for (int i = parent->Count() - 1; i >= 0; --i)
+            if (parent->Item(i)->Text() == name) return static_cast<TYwlbNode*>(parent->Item(i));
+    } else {
+        const TTreeNodes& nodes = tvYwlb->Items();
+        for (int i = nodes.Count() - 1; i >= 0; --i)
+            if (nodes.Item(i)->Text() == name) return static_cast<TYwlbNode*>(nodes.Item(i));
+    }
+    auto* folder = static_cast<TYwlbNode*>(tvYwlb->Items().AddChild(parent, name));
+    folder->SetImageIndex(1);
+    folder->SetSelectedIndex(1);
+    return folder;
+}
+
+void TFrmMOVRTANIK_PLUS::tvYwlbCollapsing(TObject* /*Sender*/, TTreeNode* /*Node*/, bool& AllowCollapse) {
+    AllowCollapse = false;
+}
+
+void TFrmMOVRTANIK_PLUS::tvYwlbChanging(TObject* /*Sender*/, TTreeNode* Node, bool& AllowChange) {
+    const auto* node = dynamic_cast<const TYwlbNode*>(Node);
+    AllowChange = node && (node->ListFactory || node->ListFrame);
+}
+
+void TFrmMOVRTANIK_PLUS::tvYwlbChange(TObject* /*Sender*/, TTreeNode* Node) {
+    if (IsDestroying()) return;
+    auto* node = dynamic_cast<TYwlbNode*>(Node);
+    if (!node) return;
+    if (!node->ListFrame && node->ListFactory) {
+        TFrame* made = node->ListFactory(this, node->LeafID, &TFrmMOVRTANIK_PLUS::GetListParams,
+                                         reinterpret_cast<intptr_t>(this));
+        node->ListFrame = dynamic_cast<TBaseListFrame*>(made);
+        if (node->ListFrame) WireFrame(node->ListFrame);
+    }
+    Application->ProcessMessages();
+    // The messages may have freed the node's frame, or the window.
+    if (IsDestroying() || tvYwlb->Selected() != node) return;
+    TBaseListFrame* frame = node->ListFrame;
+    if (!frame) return;
+    frame->BringToFront();
+    for (TRepExportAction* report : {static_cast<TRepExportAction*>(actReportPrint),
+                                     static_cast<TRepExportAction*>(actExportExcel)}) {
+        report->SetExportSource(frame);
+        report->SetReportTitle(node->Text());
+    }
+    BtnOpen->SetAction(frame->acOpen);
+    btnAdd->SetAction(frame->acAdd);
+    btnDel->SetAction(frame->acDel);
+    btnRefresh->SetAction(frame->acRefresh);
+    btnClose->SetAction(frame->acClose);
+    const std::pair<const char*, TToolButton*> published[] = {{"acExcel", btnExcel}, {"acPrint", btnPrint}};
+    for (const auto& [property, target] : published)
+        if (IsPublishedProp(frame, property))
+            if (auto* action = dynamic_cast<TBasicAction*>(GetObjectProp(frame, property))) target->SetAction(action);
+    if (!IsLoading()) frame->RefreshData();
+}
+
+void TFrmMOVRTANIK_PLUS::WireFrame(TBaseListFrame* frame) {
+    using F = TFrmMOVRTANIK_PLUS;
+    frame->acOpen->OnUpdate = TNotifyEvent(this, &F::OpenActionUpdate);
+    frame->acAdd->OnUpdate = TNotifyEvent(this, &F::AddActionUpdate);
+    frame->acDel->OnUpdate = TNotifyEvent(this, &F::DelActionUpdate);
+    frame->SetSortEnabled(true);
+    frame->SetMultiSelectAction(TMultiSelectAction(this, &F::SelectForAction));
+    const std::pair<const char*, TToolButton*> published[] = {{"acExcel", btnExcel}, {"acPrint", btnPrint}};
+    for (const auto& [property, button] : published) {
+        if (!IsPublishedProp(frame, property)) continue;
+        if (auto* action = dynamic_cast<TCustomAction*>(GetObjectProp(frame, property))) {
+            action->OnUpdate = TNotifyEvent(this, &F::ExportActionUpdate);
+            action->SetImageIndex(button->ImageIndex());
+        }
+    }
+}
+
+void TFrmMOVRTANIK_PLUS::Notification(TComponent* component, TOperation operation) {
+    TForm::Notification(component, operation);
+    // A leaf forgets its frame when the frame goes before the window does.
+    if (operation != TOperation::opRemove || IsDestroying() || !tvYwlb || component == tvYwlb) return;
+    TTreeNodes& nodes = tvYwlb->Items();
+    for (int i = 0; i < nodes.Count(); ++i)
+        if (auto* node = dynamic_cast<TYwlbNode*>(nodes.Item(i)); node && node->ListFrame == component)
+            node->ListFrame = nullptr;
+}
+
+// ---- parameters and refreshing ----
+
+bool TFrmMOVRTANIK_PLUS::GetListParams(intptr_t window, std::string& paramXml) {
+    auto* self = reinterpret_cast<TFrmMOVRTANIK_PLUS*>(window);
+    const std::string fundID = self->cbztbh->SelectedCode();
+    if (fundID.empty()) return false;
+    TXMLOperator xml(paramXml.empty() ? std::string("<param/>") : paramXml);
+    xml.SetElement("", {"FundID"}, {Variant(fundID)}, "", 0);
+    xml.SetElement("", {"BeginDate"}, {self->dtBeginDate->DateValue()}, "", 0);
+    xml.SetElement("", {"EndDate"}, {self->dtEndDate->DateValue()}, "", 0);
+    paramXml = xml.XMLDoc.xml();
+    return true;
+}
+
+void TFrmMOVRTANIK_PLUS::RefreshSelectedFrame() {
+    if (TYwlbNode* node = SelectedNode(); node && node->ListFrame) node->ListFrame->RefreshData();
+}
+
+void TFrmMOVRTANIK_PLUS::cbztbhChange(TObject* /*Sender*/) {
+    RefreshSelectedFrame();
+}
+
+void TFrmMOVRTANIK_PLUS::ParamEdtChange(TObject* /*Sender*/) {
+    RefreshSelectedFrame();
+}

@@ -48,11 +48,12 @@ TEST(HostZnhost, ShotWritesAPictureOfTheMainWindow) {
     TBitmap picture = LoadBitmapFromPng(png.string());
     ASSERT_EQ(picture.Width(), 1044);
     ASSERT_EQ(picture.Height(), 529);
-    // An opaque picture of the window's face, not an empty or transparent image.
-    const uint32_t face = picture.Pixel(522, 264);
+    // An opaque picture of the window, not an empty or transparent image: the tool bar's face in
+    // the corner, the list's white ground in the middle.
+    const uint32_t face = picture.Pixel(0, 0);
     EXPECT_EQ(face >> 24, 0xFFu);
     EXPECT_NE(face & 0xFFFFFF, 0u);
-    EXPECT_EQ(picture.Pixel(0, 0), face);
+    EXPECT_EQ(picture.Pixel(522, 400), 0xFFFFFFFFu);
     fs::remove(png);
 }
 

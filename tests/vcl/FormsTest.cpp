@@ -287,6 +287,44 @@ TEST(Resources, BitmapsLoadByModuleAndName) {
     EXPECT_TRUE(again.Empty());
 }
 
+// A 1 x 2 top-down 32-bit BMP with a version 4 header: a half-transparent red over a clear pixel;
+// `alphaMask` is the header's alpha mask.
+std::vector<uint8_t> AlphaBmp(uint32_t alphaMask) {
+    std::vector<uint8_t> b = {'B', 'M'};
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    le(14 + 108 + 8, 4);
+    le(0, 4);
+    le(14 + 108, 4);
+    le(108, 4);
+    le(1, 4);
+    le(static_cast<uint32_t>(-2), 4);
+    le(1, 2);
+    le(32, 2);
+    le(3, 4);
+    le(8, 4);
+    for (int i = 0; i < 4; ++i)
+        le(0, 4);
+    for (uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, alphaMask})
+        le(mask, 4);
+    b.resize(14 + 108, 0);
+    for (uint8_t v : {0, 0, 255, 128, 9, 9, 9, 0})
+        b.push_back(v);
+    return b;
+}
+
+TEST(Resources, ThirtyTwoBitBitmapsKeepTheirAlphaOnlyWhenTheHeaderDeclaresIt) {
+    TBitmap b;
+    ASSERT_TRUE(b.LoadFromBmp(AlphaBmp(0xFF000000)));
+    EXPECT_EQ(b.Pixel(0, 0), 0x80FF0000u);
+    EXPECT_EQ(b.Pixel(0, 1), 0x00090909u);
+    ASSERT_TRUE(b.LoadFromBmp(AlphaBmp(0)));
+    EXPECT_EQ(b.Pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(b.Pixel(0, 1), 0xFF090909u);
+}
+
 TEST(Resources, FilesEmbeddedAtBuildTimeBelongToTheirTarget) {
     std::ifstream in(ZN_EMBEDDED_FILE, std::ios::binary);
     const std::vector<uint8_t> expected((std::istreambuf_iterator<char>(in)),

@@ -145,6 +145,9 @@ public:
     }
     // Number of live rows in the storage, whatever the filters of the views.
     int StoredRowCount() const;
+    // Grows whenever rows are appended, deleted or changed through any view of the storage, so that
+    // an answer kept about its records is known to be stale.
+    uint64_t ChangeCount() const;
 
     // ---- the current record ----
     // Field value as a Variant of the column's kind (Null for a null value). Raise ERecordsetError

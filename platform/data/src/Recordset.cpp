@@ -258,6 +258,12 @@ int Recordset::StoredRowCount() const {
     return static_cast<int>(m_store->live);
 }
 
+uint64_t Recordset::ChangeCount() const {
+    // The stored row count (deleted rows stay stored) and both counters only grow, so their sum
+    // changes with any of them.
+    return m_store->rows + m_store->deleteVersion + m_store->valuesVersion;
+}
+
 // ---- the current record ----
 
 Variant Recordset::Value(int field) const {

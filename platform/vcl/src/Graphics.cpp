@@ -119,6 +119,11 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
     if (dataOffset > bytes.size() || stride * static_cast<size_t>(height) > bytes.size() - dataOffset)
         return false;
 
+    // A 32-bit image keeps its fourth byte as alpha only when a version 4 or 5 header declares it
+    // with the standard masks (what icon converters write).
+    const bool alpha = bpp == 32 && compression == 3 && headerSize >= 108 && ReadLE(bytes, 54, 4) == 0x00FF0000 &&
+                       ReadLE(bytes, 58, 4) == 0x0000FF00 && ReadLE(bytes, 62, 4) == 0x000000FF &&
+                       ReadLE(bytes, 66, 4) == 0xFF000000;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t row = 0; row < height; ++row) {
         const int32_t y = topDown ? row : height - 1 - row;
@@ -127,7 +132,7 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
             const size_t p = base + static_cast<size_t>(x) * (bpp / 8);
             const uint32_t b = bytes[p], g = bytes[p + 1], r = bytes[p + 2];
             // 32-bit BMPs written by most tools leave the fourth byte 0: treat them as opaque.
-            const uint32_t a = 0xFF;
+            const uint32_t a = alpha ? bytes[p + 3] : 0xFF;
             pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                 (a << 24) | (r << 16) | (g << 8) | b;
         }

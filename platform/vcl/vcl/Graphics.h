@@ -118,7 +118,8 @@ public:
     void SetPixel(int x, int y, uint32_t argb);
     const std::vector<uint32_t>& Pixels() const { return m_pixels; }
     std::vector<uint32_t>& Pixels() { return m_pixels; }
-    // Reads a 24- or 32-bit uncompressed BMP file image; false when the bytes are not one.
+    // Reads a 24- or 32-bit uncompressed BMP file image; false when the bytes are not one. A 32-bit
+    // image with a version 4 or 5 header and the standard alpha mask keeps its alpha; others are opaque.
     bool LoadFromBmp(const std::vector<uint8_t>& bytes);
     // Reads a BMP file; false when it cannot be read or is not one.
     bool LoadFromFile(const std::string& path);

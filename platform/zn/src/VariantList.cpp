@@ -15,6 +15,7 @@ constexpr size_t kMinHolesToCompact = 64;
 } // namespace
 
 int TVariantList::Add(const Variant& value) {
+    ++m_version;
     const size_t physical = m_items.size();
     m_items.push_back(value);
     m_hashes.push_back(value.Hash(false));
@@ -44,6 +45,7 @@ int TVariantList::IndexOf(const Variant& value) const {
 
 void TVariantList::Delete(int index) {
     if (index < 0 || index >= m_count) IndexError(index);
+    ++m_version;
     const size_t physical = Physical(index);
     TableErase(physical);
     --m_count;
@@ -66,6 +68,7 @@ void TVariantList::Delete(int index) {
 }
 
 void TVariantList::Clear() {
+    ++m_version;
     m_items.clear();
     m_hashes.clear();
     m_live.clear();

@@ -26,6 +26,9 @@ public:
     void Clear();
     int Count() const { return m_count; }
     bool IsEmpty() const { return m_count == 0; }
+    // Grows with every Add, Delete and Clear: a reader that kept an answer about the list's entries
+    // knows by it whether they may have changed.
+    uint64_t Version() const { return m_version; }
 
 private:
     // Entries keep the slot they were added in; a deletion leaves a hole there, so nothing moves.
@@ -53,4 +56,5 @@ private:
     std::vector<int> m_table;     // open addressing (linear probing) of slots; -1: empty
     size_t m_tableUsed{0};
     int m_count{0};
+    uint64_t m_version{0};
 };

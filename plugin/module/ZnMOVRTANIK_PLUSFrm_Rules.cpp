@@ -1,0 +1,215 @@
+// The main window's action rules: which records of the selected leaf's frame the user may open,
+// add, edit, delete, undo or review, from the rights on each record's account set, its review
+// state and who entered it.
+#include <utility>
+#include <vector>
+
+#include "data/ADODB.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
+#include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
+#include "rtl/SysUtils.h"
+#include "zn/ComboBook.h"
+#include "zn/Utils.h"
+#include "zn/VariantList.h"
+#include "zn/psADOData.h"
+
+namespace {
+
+bool IsOpenWithRecords(const TDataSet* dataSet) {
+    return dataSet && dataSet->Active() && !dataSet->IsEmpty();
+}
+
+TDataSet* FrameDataSet(const TBaseListFrame* frame) {
+    return frame->dsData ? frame->dsData->DataSet() : nullptr;
+}
+
+// The fields the rule reads, as the frame's data set offers them; -1 for a field it lacks.
+struct TRuleFields {
+    int Book{-1}, State{-1}, EnteredBy{-1};
+};
+
+// A stored value of a field read as the framework's AsInteger and AsString do: null is 0 or "".
+int IntOf(const Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? 0 : v.ToInt();
+}
+std::string TextOf(const Variant& v) {
+    return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
+}
+
+// The array form of a selection: bounds 0..capacity, element 0 the count once one qualifies.
+void Append(Variant& selects, int capacity, int& n, const Variant& nodeID) {
+    if (n == 0) selects = Variant::Array(0, capacity);
+    selects.At(++n) = nodeID;
+}
+
+} // namespace
+
+bool Allowed(const std::string& act, const TRecordFacts& r, bool verifyEnabled) {
+    const bool pending = r.HasState && r.State >= 2 && r.State != 5;
+    if (act == "edit") return (r.Rights & 1) && (!verifyEnabled || (r.HasState && r.State != 4 && r.State != 5));
+    if (act == "undo") return (r.Rights & 1) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
+    if (act == "delete") return (r.Rights & 2) && (!verifyEnabled || (r.HasState && r.State == 1));
+    if (act == "verify") return (r.Rights & 4) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
+    return false;
+}
+
+TBaseListFrame* TFrmMOVRTANIK_PLUS::SelectedFrameIs(const TObject* owner) const {
+    const TYwlbNode* node = SelectedNode();
+    return node && node->ListFrame && node->ListFrame == owner ? node->ListFrame : nullptr;
+}
+
+void TFrmMOVRTANIK_PLUS::SelectForAction(TObject* Sender, Variant& ASelects, const std::string& act) {
+    ASelects = Variant::Null();
+    const std::string what = LowerCase(act);
+    TBaseListFrame* frame = SelectedFrameIs(Sender);
+    if (!frame) return;
+    if (!frame->VerifyEnabled() && (what == "undo" || what == "verify")) return;
+    TDataSet* dataSet = FrameDataSet(frame);
+    if (!IsOpenWithRecords(dataSet)) return;
+
+    if (frame->MultiSelect()) {
+        if (frame->Selections()->IsEmpty()) return;
+        ASelects = SelectFromSelections(frame, dataSet, what);
+        return;
+    }
+    // The current record alone.
+    TRecordFacts facts;
+    const TField* book = dataSet->FindField("L_ZTBH");
+    facts.Rights = book ? cbztbh->GetBookGrant(book->AsInteger()) : GetFormGrantFunc(Handle());
+    if (const TField* state = dataSet->FindField("state")) {
+        facts.HasState = true;
+        facts.State = state->AsInteger();
+    }
+    if (const TField* enteredBy = dataSet->FindField("VC_LLR")) {
+        facts.HasEnteredBy = true;
+        facts.EnteredByCurrentUser = enteredBy->AsString() == std::to_string(CurrentUserID());
+    }
+    if (!Allowed(what, facts, frame->VerifyEnabled())) return;
+    ASelects = Variant::Array(0, 1);
+    ASelects.At(0) = Variant(1);
+    ASelects.At(1) = frame->GetCurrentNodeID();
+}
+
+Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet, const std::string& act) {
+    auto* ado = dynamic_cast<TADODataSet*>(dataSet);
+    // The copy is made of the ADO recordset; a data set without one offers nothing to copy.
+    if (!ado || !ado->Recordset()) return Variant::Null();
+    const RecordsetPtr& rows = ado->Recordset();
+    const TVariantList* selection = frame->Selections();
+    const bool verify = frame->VerifyEnabled();
+    const bool perBook = dataSet->FindField("L_ZTBH") != nullptr;
+    const int userID = CurrentUserID();
+    std::string keys = StringReplace(frame->LookField(), ";", ",");
+    keys = StringReplace(keys, "|", ",");
+    if (!m_ruleCache) m_ruleCache = std::make_unique<TRuleCache>();
+    TRuleCache& c = *m_ruleCache;
+    auto sameRows = [&](const std::weak_ptr<Recordset>& kept) {
+        return !kept.owner_before(rows) && !rows.owner_before(kept) && !kept.expired();
+    };
+
+    // The kept answer holds while the frame, the act, the review setting, the rows, the selection,
+    // the user and every right it consulted are as they were.
+    bool holds = c.Valid && c.Frame == frame && c.Act == act && c.Keys == keys && c.Verify == verify && c.DataSet == dataSet &&
+                 sameRows(c.Rows) && c.RowChanges == rows->ChangeCount() && c.Selection == selection &&
+                 c.SelectionVersion == selection->Version() && c.UserID == userID &&
+                 c.UsedFormGrant == !perBook;
+    if (holds && c.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
+    for (size_t i = 0; holds && i < c.BookGrants.size(); ++i)
+        holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
+    if (holds) return c.Answer;
+
+    // Step 6 of the rule: a read-only copy indexed by the key fields, positioned on each selected
+    // node ID in turn.
+    if (!c.Copy || !sameRows(c.CopyOf)) {
+        c.Copy = std::make_unique<TpsADOData>(nullptr);
+        c.Copy->SetRecordset(rows->Clone(true));
+        c.CopyOf = rows;
+    }
+    c.Copy->SetIndexFields(keys);
+    const Recordset& copy = *c.Copy->Recordset();
+    TRuleFields fields;
+    if (perBook) fields.Book = copy.FieldIndex("L_ZTBH");
+    if (dataSet->FindField("state")) fields.State = copy.FieldIndex("state");
+    if (dataSet->FindField("VC_LLR")) fields.EnteredBy = copy.FieldIndex("VC_LLR");
+    const std::string user = std::to_string(userID);
+
+    c.BookGrants.clear();
+    c.UsedFormGrant = !perBook;
+    c.FormGrant = perBook ? 0 : GetFormGrantFunc(Handle());
+    Variant answer = Variant::Null();
+    const int count = selection->Count();
+    int n = 0;
+    for (int i = 0; i < count; ++i) {
+        const Variant& nodeID = selection->Get(i);
+        // A node ID that is gone has no record to test: the copy would still stand on the one
+        // before and answer for it.
+        if (!c.Copy->Locate(nodeID, stExact)) continue;
+        TRecordFacts facts;
+        if (fields.Book >= 0) {
+            const int book = IntOf(TpsADOData::GetFieldValue(copy, fields.Book));
+            facts.Rights = cbztbh->GetBookGrant(book);
+            bool known = false;
+            for (const auto& [b, r] : c.BookGrants)
+                known = known || b == book;
+            if (!known) c.BookGrants.emplace_back(book, facts.Rights);
+        } else {
+            facts.Rights = c.FormGrant;
+        }
+        if (fields.State >= 0) {
+            facts.HasState = true;
+            facts.State = IntOf(TpsADOData::GetFieldValue(copy, fields.State));
+        }
+        if (fields.EnteredBy >= 0) {
+            facts.HasEnteredBy = true;
+            facts.EnteredByCurrentUser = TextOf(TpsADOData::GetFieldValue(copy, fields.EnteredBy)) == user;
+        }
+        if (Allowed(act, facts, verify)) Append(answer, count, n, nodeID);
+    }
+    if (n > 0) answer.At(0) = Variant(n);
+
+    c.Frame = frame;
+    c.Act = act;
+    c.Keys = keys;
+    c.Verify = verify;
+    c.DataSet = dataSet;
+    c.Rows = rows;
+    c.RowChanges = rows->ChangeCount();
+    c.Selection = selection;
+    c.SelectionVersion = selection->Version();
+    c.UserID = userID;
+    c.Answer = answer;
+    c.Valid = true;
+    return answer;
+}
+
+// ---- update handlers ----
+
+void TFrmMOVRTANIK_PLUS::OpenActionUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    const TBaseListFrame* frame = SelectedFrameIs(action->Owner());
+    action->SetEnabled(frame && IsOpenWithRecords(FrameDataSet(frame)) &&
+                       (!frame->MultiSelect() || frame->Selections()->Count() == 1));
+}
+
+void TFrmMOVRTANIK_PLUS::AddActionUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    action->SetEnabled(SelectedFrameIs(action->Owner()) && (cbztbh->SelectedGrant() & 1));
+}
+
+void TFrmMOVRTANIK_PLUS::DelActionUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    Variant selects;
+    SelectForAction(action->Owner(), selects, "delete");
+    action->SetEnabled(!selects.IsNull());
+}
+
+void TFrmMOVRTANIK_PLUS::ExportActionUpdate(TObject* Sender) {
+    auto* action = dynamic_cast<TCustomAction*>(Sender);
+    if (!action) return;
+    const TYwlbNode* node = SelectedNode();
+    if (!node || !node->ListFrame) return;
+    action->SetEnabled(IsOpenWithRecords(FrameDataSet(node->ListFrame)) && action->OnExecute.IsAssigned());
+}
