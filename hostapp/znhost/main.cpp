@@ -20,6 +20,7 @@
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
 #include "rtl/CodePage.h"
+#include "rtl/Collation.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SharedMemory.h"
 #include "rtl/SysUtils.h"
@@ -230,6 +231,12 @@ int Run(const TOptions& options) {
     if (!SetHostCodePage(codePage)) {
         std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
                      paths.settingsFile.c_str());
+        return 1;
+    }
+    // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).
+    const std::string locale = settings.ReadString("SysInfo", "Locale", CollationLocale());
+    if (!SetCollationLocale(locale)) {
+        std::fprintf(stderr, "znhost: unknown locale '%s' in %s\n", locale.c_str(), paths.settingsFile.c_str());
         return 1;
     }
     if (options.folders) {

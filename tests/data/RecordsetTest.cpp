@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/Recordset.h"
+#include "rtl/Collation.h"
 #include "TestRowsets.h"
 
 namespace {
@@ -600,4 +601,88 @@ TEST(RecordsetValues, SinglesBeyondTheirRangeAreRefused) {
     EXPECT_THROW(rs->AppendRow({Variant(-1e39)}), ERecordsetError);
     EXPECT_THROW(rs->SetValue(0, Variant(1e300)), ERecordsetError);
     EXPECT_EQ(rs->RecordCount(), 1);
+}
+
+// ---- text for people ----
+
+namespace {
+RecordsetPtr Names() {
+    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("NAME", adVarWChar), Field("K", adInteger)});
+    const char* names[] = {"张三", "李四", "王五", "赵六", "陈七", "ＡＢＣ", "école", "Zeta", "alpha"};
+    int id = 1;
+    for (const char* n : names)
+        rs->AppendRow({id++, n, 0});
+    rs->AppendRow({id, Variant::Null(), 0});
+    return rs;
+}
+} // namespace
+
+// Chinese text sorts and compares in pinyin order (陈 chén, 李 lǐ, 王 wáng, 张 zhāng, 赵 zhào), not
+// by code point; in the Chinese order Latin letters follow, letter case and width aside.
+TEST(RecordsetCollation, SortsAndComparesInTheUsersOrder) {
+    RecordsetPtr rs = Names();
+    const struct {
+        const char* sort;
+        const char* filter;
+        std::vector<int> ids;
+    } cases[] = {
+        {"NAME", "", {10, 5, 2, 3, 1, 4, 6, 9, 7, 8}},
+        {"NAME DESC", "", {8, 7, 9, 6, 4, 1, 3, 2, 5, 10}},
+        {"K, NAME", "", {10, 5, 2, 3, 1, 4, 6, 9, 7, 8}}, // through the general comparison
+        {"ID", "NAME > '陈七' AND NAME < '张三'", {2, 3}},
+        {"ID", "NAME >= '张三' AND NAME < 'a'", {1, 4}},
+        {"ID", "NAME >= 'abc' AND NAME <= 'abc'", {6}}, // ＡＢＣ is abc but for width and case
+        {"ID", "NAME > 'ABC' AND NAME < 'F'", {7, 9}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.sort) + " / " + c.filter);
+        rs->SetFilter(c.filter);
+        rs->SetSort(c.sort);
+        EXPECT_EQ(Ids(*rs), c.ids);
+    }
+}
+
+TEST(RecordsetCollation, TheHostChoosesTheLocale) {
+    ASSERT_EQ(CollationLocale(), "zh");
+    struct Restore {
+        ~Restore() { SetCollationLocale("zh"); }
+    } restore;
+    EXPECT_FALSE(SetCollationLocale("qq_QQ"));
+    EXPECT_EQ(CollationLocale(), "zh");
+    ASSERT_TRUE(SetCollationLocale("en"));
+    RecordsetPtr rs = Names();
+    rs->SetFilter("ID <= 5");
+    rs->SetSort("NAME");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{1, 2, 3, 4, 5})); // Han characters in code-point order
+    ASSERT_TRUE(SetCollationLocale("zh"));
+    rs->SetSort("");
+    rs->SetSort("NAME");
+    EXPECT_EQ(Ids(*rs), (std::vector<int>{5, 2, 3, 1, 4}));
+}
+
+// Matching without regard to case folds full-width and accented letters too, in filters, LIKE and
+// Locate alike; the key index hashes the folded text, so it finds what a scan finds.
+TEST(RecordsetCollation, CaseInsensitiveMatchingFoldsEveryLetter) {
+    RecordsetPtr rs = Names();
+    const struct {
+        const char* filter;
+        std::vector<int> ids;
+    } cases[] = {
+        {"NAME = 'ａｂｃ'", {6}},   {"NAME = 'ÉCOLE'", {7}},    {"NAME <> 'ÉCOLE' AND ID < 8", {1, 2, 3, 4, 5, 6}},
+        {"NAME LIKE 'ａ*'", {6}},   {"NAME LIKE '%COL%'", {7}}, {"NAME LIKE '张*'", {1}},
+        {"NAME = 'abc'", {}},       {"NAME = 'ZETA'", {8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter);
+        rs->SetFilter(c.filter);
+        EXPECT_EQ(Ids(*rs), c.ids);
+    }
+    rs->SetFilter("");
+    EXPECT_TRUE(rs->Locate("NAME", "ａＢｃ", {.caseInsensitive = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 6);
+    EXPECT_TRUE(rs->Locate("NAME", "ÉCO", {.caseInsensitive = true, .partialKey = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 7);
+    EXPECT_FALSE(rs->Locate("NAME", "ÉCOLE"));
+    EXPECT_TRUE(rs->Locate("NAME;ID", Variant::ArrayOf({"ÉCOLE", 7}), {.caseInsensitive = true}));
+    EXPECT_EQ(rs->Value("ID").ToInt(), 7);
 }

@@ -97,7 +97,7 @@ struct RecordsetBookmark {
 
 // Options of a search by key values.
 struct RecordsetFindOptions {
-    bool caseInsensitive{false}; // strings compare without regard to letter case (ASCII letters)
+    bool caseInsensitive{false}; // strings compare without regard to letter case (ICU case folding)
     bool partialKey{false};      // a string key value matches a field that begins with it
 };
 

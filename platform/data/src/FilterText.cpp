@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
 
 namespace data_internal {
@@ -238,7 +239,8 @@ struct Cond {
     int64_t i{0};
     double d{0};
     Decimal dec{};
-    std::string s; // folded text or pattern
+    std::string s;    // folded text or pattern
+    std::string text; // the text as written, for ordered comparisons
 };
 
 } // namespace
@@ -394,7 +396,7 @@ private:
             if (column.kind != Kind::String)
                 m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
             if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
-            c.s = LowerCase(value.text);
+            c.s = FoldCase(value.text);
             return c;
         }
         auto mismatch = [&](const std::string& shown) {
@@ -449,7 +451,8 @@ private:
             }
             break;
         case Kind::String:
-            c.s = LowerCase(value.kind == Tok::Date ? FormatIsoDate(value.date) : value.text);
+            c.text = value.kind == Tok::Date ? FormatIsoDate(value.date) : value.text;
+            c.s = FoldCase(c.text);
             break;
         case Kind::Bytes:
             m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
@@ -485,15 +488,15 @@ template <class T> int Cmp(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// `*` and `%` stand for any run of characters; letters compare folded (the pattern is folded).
-bool LikeMatch(std::string_view text, std::string_view pattern) {
+// `*` and `%` stand for any run of characters; `text` and `pattern` are both folded.
+bool LikeMatchFolded(std::string_view text, std::string_view pattern) {
     size_t t = 0, p = 0;
     size_t starP = std::string_view::npos, starT = 0;
     while (t < text.size()) {
         if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '%')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p] == FoldAscii(text[t])) {
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
             ++p;
             ++t;
         } else if (starP != std::string_view::npos) {
@@ -530,8 +533,16 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     case Kind::Bool:
         return Holds(c.op, Cmp(col.ints[row], c.i));
     case Kind::String:
-        if (c.op == CmpOp::Like) return LikeMatch(col.Str(row), c.s);
-        return Holds(c.op, CompareFolded(col.Str(row), c.s));
+        switch (c.op) {
+        case CmpOp::Like:
+            return LikeMatchFolded(FoldCase(col.Str(row)), c.s);
+        case CmpOp::Eq:
+            return FoldedEquals(col.Str(row), c.s, false);
+        case CmpOp::Ne:
+            return !FoldedEquals(col.Str(row), c.s, false);
+        default:
+            return Holds(c.op, CollateText(col.Str(row), c.text));
+        }
     case Kind::Bytes:
         return false;
     }
@@ -597,7 +608,30 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
 
 namespace {
 
-int CompareCells(const Column& c, uint32_t a, uint32_t b) {
+// The collation keys of a text column's rows, made once per sort: comparing two keys is a memcmp,
+// comparing two texts through the collator costs as much as making a key.
+struct TextKeys {
+    std::string arena;
+    std::vector<size_t> begin; // by row of the store; only the rows being sorted are filled
+    std::vector<uint32_t> length;
+    std::string_view Key(uint32_t row) const { return std::string_view(arena).substr(begin[row], length[row]); }
+};
+
+TextKeys MakeTextKeys(const Column& c, const std::vector<uint32_t>& rows) {
+    TextKeys keys;
+    keys.begin.assign(c.Size(), 0);
+    keys.length.assign(c.Size(), 0);
+    keys.arena.reserve(rows.size() * 16);
+    for (uint32_t r : rows) {
+        if (c.nulls[r]) continue;
+        keys.begin[r] = keys.arena.size();
+        AppendCollationKey(c.Str(r), keys.arena);
+        keys.length[r] = static_cast<uint32_t>(keys.arena.size() - keys.begin[r]);
+    }
+    return keys;
+}
+
+int CompareCells(const Column& c, const TextKeys* keys, uint32_t a, uint32_t b) {
     bool na = c.nulls[a] != 0, nb = c.nulls[b] != 0;
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (c.kind) {
@@ -613,8 +647,10 @@ int CompareCells(const Column& c, uint32_t a, uint32_t b) {
         return Cmp(DateOrder(c.dbls[a]), DateOrder(c.dbls[b]));
     case Kind::Decimal:
         return CompareDecimal(c.decs[a], c.decs[b]);
-    case Kind::String:
-        return CompareFolded(c.Str(a), c.Str(b));
+    case Kind::String: {
+        const int r = keys->Key(a).compare(keys->Key(b));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    }
     case Kind::Bytes: {
         int r = c.Str(a).compare(c.Str(b));
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -658,6 +694,50 @@ void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vecto
         rows[i] = items[i].row;
 }
 
+// One text key: (null rank, first eight key bytes, rest of the key, row), so that most comparisons
+// are decided by one integer comparison.
+void SortByText(std::vector<uint32_t>& rows, const Column& c, bool descending) {
+    struct Item {
+        uint64_t head; // the key's first eight bytes, big-endian, zero-padded
+        size_t offset; // the rest of the key in the arena
+        uint32_t length;
+        uint32_t row;
+        uint8_t rank;
+    };
+    std::string arena;
+    arena.reserve(rows.size() * 16);
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (uint32_t r : rows) {
+        const bool null = c.nulls[r] != 0;
+        Item item{0, 0, 0, r, static_cast<uint8_t>(descending ? (null ? 1 : 0) : (null ? 0 : 1))};
+        if (!null) {
+            const size_t start = arena.size();
+            AppendCollationKey(c.Str(r), arena);
+            const size_t n = arena.size() - start;
+            for (size_t i = 0; i < 8; ++i)
+                item.head = item.head << 8 | (i < n ? static_cast<unsigned char>(arena[start + i]) : 0u);
+            item.offset = start + std::min<size_t>(n, 8);
+            item.length = static_cast<uint32_t>(n > 8 ? n - 8 : 0);
+        }
+        items.push_back(item);
+    }
+    const auto compareValue = [&](const Item& x, const Item& y) {
+        if (x.head != y.head) return x.head < y.head ? -1 : 1;
+        const int r = std::string_view(arena.data() + x.offset, x.length)
+                          .compare(std::string_view(arena.data() + y.offset, y.length));
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+        if (x.rank != y.rank) return x.rank < y.rank;
+        const int r = x.rank == (descending ? 0 : 1) ? compareValue(x, y) : 0; // nulls tie
+        if (r != 0) return descending ? r > 0 : r < 0;
+        return x.row < y.row;
+    });
+    for (size_t i = 0; i < items.size(); ++i)
+        rows[i] = items[i].row;
+}
+
 } // namespace
 
 void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, const RecordStore& store) {
@@ -687,14 +767,22 @@ void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, con
         case Kind::Date:
             SortByNumber(rows, c, c.dbls, DateOrder, keys[0].descending);
             return;
+        case Kind::String:
+            SortByText(rows, c, keys[0].descending);
+            return;
         default:
             break;
         }
     }
+    std::vector<TextKeys> textKeys(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const Column& c = store.columns[static_cast<size_t>(keys[i].column)];
+        if (c.kind == Kind::String) textKeys[i] = MakeTextKeys(c, rows);
+    }
     std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
-        for (const SortKey& k : keys) {
-            int r = CompareCells(store.columns[static_cast<size_t>(k.column)], a, b);
-            if (r != 0) return k.descending ? r > 0 : r < 0;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            int r = CompareCells(store.columns[static_cast<size_t>(keys[i].column)], &textKeys[i], a, b);
+            if (r != 0) return keys[i].descending ? r > 0 : r < 0;
         }
         return a < b;
     });

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
 
 namespace data_internal {
@@ -561,7 +562,7 @@ KeyValue RecordStore::MakeKey(int col, const Variant& value, bool caseInsensitiv
         break;
     case Conversion::Value:
         if (c.kind == Kind::Decimal) k.dec = NormaliseDecimal(k.dec);
-        if (c.kind == Kind::String && caseInsensitive) k.s = LowerCase(k.s);
+        if (c.kind == Kind::String && caseInsensitive) k.s = FoldCase(k.s);
         break;
     }
     return k;
@@ -585,8 +586,8 @@ bool RecordStore::CellEquals(int col, uint32_t row, const KeyValue& key, bool ca
         return CompareDecimal(c.decs[row], key.dec) == 0;
     case Kind::String: {
         std::string_view s = c.Str(row);
-        if (partial) return caseInsensitive ? StartsText(key.s, s) : s.starts_with(key.s);
-        return caseInsensitive ? SameText(s, key.s) : s == key.s;
+        if (caseInsensitive) return FoldedEquals(s, key.s, partial); // the key is folded
+        return partial ? s.starts_with(key.s) : s == key.s;
     }
     case Kind::Bytes:
         return c.Str(row) == key.s;
@@ -607,8 +608,12 @@ uint64_t RecordStore::CellHash(int col, uint32_t row, bool caseInsensitive) cons
         return HashDouble(c.dbls[row]);
     case Kind::Decimal:
         return HashDecimal(c.decs[row]);
-    case Kind::String:
-        return HashBytes(c.Str(row), caseInsensitive);
+    case Kind::String: {
+        // As the key is hashed: folded. ASCII folds on the fly, byte for byte as FoldCase does.
+        const std::string_view s = c.Str(row);
+        if (!caseInsensitive || IsAsciiText(s)) return HashBytes(s, caseInsensitive);
+        return HashBytes(FoldCase(s), false);
+    }
     case Kind::Bytes:
         return HashBytes(c.Str(row), false);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
 
 namespace data_internal {
@@ -448,14 +449,15 @@ int CompareDecimal(const Decimal& a, const Decimal& b) {
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-int CompareFolded(std::string_view a, std::string_view b) {
-    size_t n = a.size() < b.size() ? a.size() : b.size();
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(FoldAscii(a[i]));
-        unsigned char y = static_cast<unsigned char>(FoldAscii(b[i]));
-        if (x != y) return x < y ? -1 : 1;
+bool FoldedEquals(std::string_view text, std::string_view folded, bool prefix) {
+    if (!IsAsciiText(text)) {
+        const std::string f = FoldCase(text);
+        return prefix ? std::string_view(f).starts_with(folded) : f == folded;
     }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    if (prefix ? text.size() < folded.size() : text.size() != folded.size()) return false;
+    for (size_t i = 0; i < folded.size(); ++i)
+        if (FoldAscii(text[i]) != folded[i]) return false;
+    return true;
 }
 
 } // namespace data_internal

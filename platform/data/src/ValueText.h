@@ -95,7 +95,8 @@ Decimal NormaliseDecimal(Decimal value);
 inline char FoldAscii(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
-// Letters fold to lower case; CompareText folds to upper, which orders "_" and "[" differently.
-int CompareFolded(std::string_view a, std::string_view b);
+// Whether `text`, case-folded (FoldCase), equals `folded` (or begins with it, for `prefix`). ASCII
+// text is folded on the fly, without making a copy.
+bool FoldedEquals(std::string_view text, std::string_view folded, bool prefix);
 
 } // namespace data_internal
