@@ -7,6 +7,7 @@
 #include <set>
 
 #include "data/RowsetXml.h"
+#include "data/XmlWellFormed.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 #include "Sqlite.h"
@@ -127,10 +128,15 @@ struct TParsedParams {
 
 TParsedParams ParseParams(std::string_view xml) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8))
-        return {std::nullopt, "参数XML格式错误"};
+    if (xml.find('\0') != std::string_view::npos) return {std::nullopt, "参数XML格式错误（a NUL character）"};
+    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), kXmlCheckedParse, pugi::encoding_utf8);
+    if (!parsed) return {std::nullopt, std::string("参数XML格式错误（") + parsed.description() + "）"};
+    // Not well-formed though pugixml takes it (a second root, an attribute twice, an undefined entity).
+    std::optional<XmlFault> fault = XmlCheckTopLevel(doc);
     pugi::xml_node root = doc.document_element();
-    if (!root) return {std::nullopt, "参数XML格式错误"};
+    if (!fault) fault = XmlCheckAttributes(root);
+    if (!fault) fault = XmlCheckContent(root);
+    if (fault) return {std::nullopt, "参数XML格式错误（" + fault->reason + "）"};
     TParams params;
     std::map<std::string, std::string> spelled; // the first spelling of each name
     for (pugi::xml_attribute a : root.attributes()) {

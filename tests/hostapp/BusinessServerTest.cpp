@@ -148,6 +148,10 @@ TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
         const char* reason;
     } cases[] = {
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=", "参数XML格式错误"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" FundID=\"2\"/>", "参数XML格式错误（the attribute 'FundID' stands twice"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/><param FundID=\"2\"/>", "参数XML格式错误（a second root element"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"&one;\"/>", "参数XML格式错误（the undefined entity '&one;'"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" x=\"<\"/>", "参数XML格式错误（a '<' in an attribute value"},
         {1, "NO_SUCH_METHOD", "<param/>", "未知的业务方法：NO_SUCH_METHOD"},
         {99, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>", "用户不存在：99"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param/>", "未指定账套"},
