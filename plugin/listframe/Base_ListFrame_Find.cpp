@@ -1,14 +1,16 @@
 // The record filter: the loaded records narrowed down by the conditions of the filter-condition
 // dialog, deleting from the frame's local data set every record that fails one. The server is
 // never asked; a refresh brings every record back.
+#include <algorithm>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "data/DB.h"
 #include "dialogs/BaseListFrame_Select.h"
 #include "listframe/Base_ListFrame.h"
+#include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 #include "vcl/CurrEdit.h"
 #include "zn/Calendar.h"
@@ -49,25 +51,15 @@ struct TConditionRow {
     bool isDate{false};
     bool pickList{false};
     // For a pick-list column: the keys whose captions satisfy the condition.
-    std::vector<std::string> keys;
+    std::unordered_set<std::string> keys;
 };
 
-// Whether `key` is one of the entries of a key text "k1;k2;...;". An entry matches only whole, so
-// that the key 1 is not taken for the tail of 11, nor B for the tail of AB.
-bool KeyListed(const std::vector<std::string>& keys, std::string_view key) {
-    for (const std::string& k : keys)
-        if (k == key) return true;
-    return false;
-}
-
-std::vector<std::string> SplitKeys(const std::string& keys) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    for (size_t semi = keys.find(';'); semi != std::string::npos; semi = keys.find(';', start)) {
-        out.push_back(keys.substr(start, semi - start));
-        start = semi + 1;
-    }
-    return out;
+// The entries of a key text "k1;k2;...;", each one followed by ";". A record's key matches only a
+// whole entry, so that the key 1 is not taken for the tail of 11, nor B for the tail of AB.
+std::unordered_set<std::string> KeyEntries(const std::string& keys) {
+    std::vector<std::string> entries = SplitText(keys, ";");
+    if (!entries.empty()) entries.pop_back(); // what follows the last ";"
+    return {entries.begin(), entries.end()};
 }
 
 } // namespace
@@ -173,7 +165,7 @@ void TBaseListFrame::acFindExecute(TObject*) {
         }
         row.pickList = column->PickList().Count() > 0;
         if (row.pickList)
-            row.keys = SplitKeys(GetMatchingKeys(DBGridEh1, c, dlg->TextEditor(N)->Text(), row.operatorCode));
+            row.keys = KeyEntries(GetMatchingKeys(DBGridEh1, c, dlg->TextEditor(N)->Text(), row.operatorCode));
         rows.push_back(std::move(row));
     }
     // A record passes unless a row fails; the rows are tried in order and the first failure ends
@@ -181,14 +173,13 @@ void TBaseListFrame::acFindExecute(TObject*) {
     auto passes = [&] {
         for (const TConditionRow& row : rows) {
             const std::string text = row.field->AsString();
-            const bool ok = row.pickList ? KeyListed(row.keys, text)
+            const bool ok = row.pickList ? row.keys.contains(text)
                                          : MatchCondition(row.value, text, row.operatorCode, row.isDate);
             if (!ok) return false;
         }
         return true;
     };
 
-    ds->Last();
     ds->DisableControls();
     ShowWaitForm(kFiltering);
     try {

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <sstream>
 
 #include "ListFrameFixture.h"
 #include "dialogs/BaseListFrame_Select.h"
