@@ -4,13 +4,16 @@
 #include <array>
 #include <map>
 #include <pugixml.hpp>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "data/RowsetXml.h"
 #include "data/XmlWellFormed.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
-#include "Sqlite.h"
+#include "Schema.h"
+#include "Store.h"
 
 namespace znserver {
 
@@ -27,6 +30,8 @@ constexpr const char* MethodNames = "GetZTMC_List_Trade";
 // Periods the server generates in one add at most; a larger range is almost surely a typing error.
 constexpr size_t MaxPeriodsPerAdd = 1000;
 constexpr const char* MoneyMarketType = "货币基金";
+// Runs of a call whose transaction clashed with another desktop's, before it is refused.
+constexpr int MaxAttempts = 5;
 
 // A refusal: the negative code and the text the user reads.
 TCallResult Refuse(std::string text) {
@@ -77,16 +82,16 @@ Variant DateTimeValue(std::string_view text) {
     return value ? Variant::FromDate(ToDateTime(*value)) : Variant::Null();
 }
 
-Variant IntValue(const TSqlStatement& q, int column) {
+Variant IntValue(const TStatement& q, int column) {
     return q.IsNull(column) ? Variant::Null() : Variant(q.Int(column));
 }
 
-Variant TextValue(const TSqlStatement& q, int column) {
+Variant TextValue(const TStatement& q, int column) {
     return q.IsNull(column) ? Variant::Null() : Variant(std::string(q.View(column)));
 }
 
 // The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row).
-void ReadPeriodRow(const TSqlStatement& q, std::array<Variant, 9>& row) {
+void ReadPeriodRow(const TStatement& q, std::array<Variant, 9>& row) {
     row[0] = IntValue(q, 0);
     row[1] = DayValue(q.View(1));
     row[2] = DayValue(q.View(2));
@@ -174,87 +179,75 @@ TDateParam ReadDate(const TParams& params, std::string_view name, const char* ca
 
 } // namespace
 
-TBusinessServer::TBusinessServer(const std::string& path) : m_db(std::make_unique<TSqlDatabase>(path)) {
-    CreateSchema();
+TBusinessServer::TBusinessServer(const std::string& location) : m_store(OpenStore(location)) {
+    ApplySchema(*m_store);
 }
 
 TBusinessServer::~TBusinessServer() = default;
 
-void TBusinessServer::CreateSchema() {
-    m_db->Exec(R"sql(
-CREATE TABLE IF NOT EXISTS app_user (
-    l_userid    INTEGER PRIMARY KEY,
-    vc_name     TEXT NOT NULL,
-    l_formgrant INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS account_set (
-    l_ztbh     INTEGER PRIMARY KEY,
-    vc_name    TEXT NOT NULL,
-    vc_type    TEXT NOT NULL,
-    l_manage   INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS user_grant (
-    l_userid INTEGER NOT NULL REFERENCES app_user(l_userid) ON DELETE CASCADE,
-    l_ztbh   INTEGER NOT NULL REFERENCES account_set(l_ztbh) ON DELETE CASCADE,
-    l_grant  INTEGER NOT NULL,
-    PRIMARY KEY (l_userid, l_ztbh)
-);
-CREATE TABLE IF NOT EXISTS holiday (
-    d_date  TEXT PRIMARY KEY,
-    vc_name TEXT NOT NULL
-);
-CREATE TABLE IF NOT EXISTS period (
-    l_ztbh   INTEGER NOT NULL REFERENCES account_set(l_ztbh),
-    d_ksrq   TEXT NOT NULL,
-    d_jsrq   TEXT NOT NULL,
-    l_pl     INTEGER,
-    l_jsrqms INTEGER,
-    l_state  INTEGER NOT NULL DEFAULT 0,
-    vc_llr   TEXT,
-    vc_fhr   TEXT,
-    d_lrsj   TEXT,
-    PRIMARY KEY (l_ztbh, d_ksrq)
-);
-CREATE TABLE IF NOT EXISTS sys_param (
-    vc_key   TEXT PRIMARY KEY,
-    vc_value TEXT
-);
-)sql");
+TStatement TBusinessServer::Sql(std::string_view sql) {
+    return TStatement(m_store->Prepare(sql));
 }
 
 TCallResult TBusinessServer::Call(int userId, std::string_view method, std::string_view paramXml) {
-    try {
-        if (!FindUser(userId)) return Refuse("用户不存在：" + std::to_string(userId));
-        TParsedParams parsed = ParseParams(paramXml);
-        if (!parsed.params) return Refuse(parsed.error);
-        const TParams& params = *parsed.params;
-        if (method == MethodList) return List(userId, params);
-        if (method == MethodView) return View(userId, params);
-        if (method == MethodAdd) return Add(userId, params);
-        if (method == MethodDel) return Delete(userId, params);
-        if (method == MethodNames) return AccountSetNames(userId, params);
-        if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
-        if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
-        return Refuse("未知的业务方法：" + std::string(method));
-    } catch (const std::exception& e) {
-        return Refuse(std::string("服务器内部错误：") + e.what());
+    // A clash with another desktop's transaction rolled this call back whole: it runs again, a few
+    // times, after a short and varying pause.
+    thread_local std::minstd_rand jitter{std::random_device{}()};
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return Dispatch(userId, method, paramXml);
+        } catch (const EStoreConflict&) {
+            if (attempt == MaxAttempts)
+                return Refuse("数据库繁忙：与其他用户的操作冲突，重试" + std::to_string(MaxAttempts) +
+                              "次仍未完成，请稍后再试");
+            std::this_thread::sleep_for(milliseconds{5 * attempt + static_cast<int>(jitter() % 20)});
+        } catch (const EStoreLost& e) {
+            return Refuse(e.what());
+        } catch (const std::exception& e) {
+            return Refuse(std::string("服务器内部错误：") + e.what());
+        }
     }
+}
+
+TCallResult TBusinessServer::Dispatch(int userId, std::string_view method, std::string_view paramXml) {
+    if (!QueryUser(userId)) return Refuse("用户不存在：" + std::to_string(userId));
+    TParsedParams parsed = ParseParams(paramXml);
+    if (!parsed.params) return Refuse(parsed.error);
+    const TParams& params = *parsed.params;
+    if (method == MethodList) return List(userId, params);
+    if (method == MethodView) return View(userId, params);
+    if (method == MethodAdd) return Add(userId, params);
+    if (method == MethodDel) return Delete(userId, params);
+    if (method == MethodNames) return AccountSetNames(userId, params);
+    if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
+    if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
+    return Refuse("未知的业务方法：" + std::string(method));
 }
 
 // ---- host-side queries ----
 
+namespace {
+
+// The host asks these outside any business call: a store that fails (a lost connection above all)
+// answers the safe value, no user, no rights, no sets, the local clock, and never an exception
+// into the host. The next use connects again.
+template <class T, class F>
+T Safely(T fallback, F query) {
+    try {
+        return query();
+    } catch (const EStoreError&) {
+        return fallback;
+    }
+}
+
+} // namespace
+
 std::optional<TUserInfo> TBusinessServer::FindUser(int userId) {
-    TSqlStatement q =
-        m_db->Prepare("SELECT l_userid, vc_name, l_formgrant FROM app_user WHERE l_userid = ?1");
-    q.Bind(1, userId);
-    if (!q.Step()) return std::nullopt;
-    return TUserInfo{static_cast<int>(q.Int(0)), q.Text(1), static_cast<int>(q.Int(2))};
+    return Safely<std::optional<TUserInfo>>(std::nullopt, [&] { return QueryUser(userId); });
 }
 
 int TBusinessServer::BookGrant(int userId, int number) {
-    TSqlStatement q = m_db->Prepare("SELECT l_grant FROM user_grant WHERE l_userid = ?1 AND l_ztbh = ?2");
-    q.Bind(1, userId).Bind(2, number);
-    return q.Step() ? static_cast<int>(q.Int(0)) : 0;
+    return Safely(0, [&] { return QueryGrant(userId, number); });
 }
 
 int TBusinessServer::FormGrant(int userId) {
@@ -263,9 +256,34 @@ int TBusinessServer::FormGrant(int userId) {
 }
 
 std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_view type) {
-    TSqlStatement q = m_db->Prepare("SELECT a.l_ztbh, a.vc_name, a.vc_type FROM account_set a "
-                                    "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
-                                    "WHERE ?2 = '' OR a.vc_type = ?2 ORDER BY a.l_ztbh");
+    return Safely(std::vector<TAccountSet>{}, [&] { return QuerySets(userId, type); });
+}
+
+std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
+    return Safely(std::vector<TDictionaryItem>{}, [&] { return QueryDictionary(userId, name); });
+}
+
+sys_seconds TBusinessServer::DatabaseDate() {
+    return Safely(LocalNow(), [&] { return QueryDate(); });
+}
+
+std::optional<TUserInfo> TBusinessServer::QueryUser(int userId) {
+    TStatement q = Sql("SELECT l_userid, vc_name, l_formgrant FROM app_user WHERE l_userid = $1");
+    q.Bind(1, userId);
+    if (!q.Step()) return std::nullopt;
+    return TUserInfo{static_cast<int>(q.Int(0)), q.Text(1), static_cast<int>(q.Int(2))};
+}
+
+int TBusinessServer::QueryGrant(int userId, int number) {
+    TStatement q = Sql("SELECT l_grant FROM user_grant WHERE l_userid = $1 AND l_ztbh = $2");
+    q.Bind(1, userId).Bind(2, number);
+    return q.Step() ? static_cast<int>(q.Int(0)) : 0;
+}
+
+std::vector<TAccountSet> TBusinessServer::QuerySets(int userId, std::string_view type) {
+    TStatement q = Sql("SELECT a.l_ztbh, a.vc_name, a.vc_type FROM account_set a "
+                       "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = $1 "
+                       "WHERE a.vc_type = $2 OR $2 = '' ORDER BY a.l_ztbh");
     q.Bind(1, userId).Bind(2, type);
     std::vector<TAccountSet> sets;
     while (q.Step()) {
@@ -273,6 +291,14 @@ std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_vi
         sets.push_back({number, std::to_string(number), q.Text(1), q.Text(2)});
     }
     return sets;
+}
+
+sys_seconds TBusinessServer::QueryDate() {
+    TStatement q = Sql("SELECT vc_value FROM sys_param WHERE vc_key = 'DatabaseDate'");
+    if (q.Step()) {
+        if (std::optional<sys_seconds> fixed = TextToSeconds(q.View(0))) return *fixed;
+    }
+    return LocalNow();
 }
 
 namespace {
@@ -297,12 +323,12 @@ std::optional<TDictionaryKind> FindDictionary(std::string_view name) {
 
 } // namespace
 
-std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
+std::vector<TDictionaryItem> TBusinessServer::QueryDictionary(int userId, std::string_view name) {
     std::optional<TDictionaryKind> kind = FindDictionary(name);
     std::vector<TDictionaryItem> items;
     if (!kind) return items;
     if (*kind == TDictionaryKind::Users) {
-        TSqlStatement q = m_db->Prepare("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
+        TStatement q = Sql("SELECT l_userid, vc_name FROM app_user ORDER BY l_userid");
         while (q.Step())
             items.push_back({std::to_string(q.Int(0)), q.Text(1)});
         return items;
@@ -310,106 +336,93 @@ std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string
     // Account sets, only those the user sees: fund sets have l_manage 0, management sets 1.
     const int lowest = *kind == TDictionaryKind::ManagementSets ? 1 : 0;
     const int highest = *kind == TDictionaryKind::FundSets ? 0 : 1;
-    TSqlStatement q = m_db->Prepare("SELECT a.l_ztbh, a.vc_name FROM account_set a "
-                                    "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = ?1 "
-                                    "WHERE a.l_manage BETWEEN ?2 AND ?3 ORDER BY a.l_ztbh");
+    TStatement q = Sql("SELECT a.l_ztbh, a.vc_name FROM account_set a "
+                       "JOIN user_grant g ON g.l_ztbh = a.l_ztbh AND g.l_userid = $1 "
+                       "WHERE a.l_manage BETWEEN $2 AND $3 ORDER BY a.l_ztbh");
     q.Bind(1, userId).Bind(2, lowest).Bind(3, highest);
     while (q.Step())
         items.push_back({std::to_string(q.Int(0)), q.Text(1)});
     return items;
 }
 
-sys_seconds TBusinessServer::DatabaseDate() {
-    TSqlStatement q = m_db->Prepare("SELECT vc_value FROM sys_param WHERE vc_key = 'DatabaseDate'");
-    if (q.Step()) {
-        if (std::optional<sys_seconds> fixed = TextToSeconds(q.Text(0))) return *fixed;
-    }
-    return LocalNow();
-}
-
 void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
     if (!value) {
-        m_db->Prepare("DELETE FROM sys_param WHERE vc_key = 'DatabaseDate'").Run();
+        Sql("DELETE FROM sys_param WHERE vc_key = 'DatabaseDate'").Run();
         return;
     }
-    TSqlStatement q = m_db->Prepare("INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', ?1) "
-                                    "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
+    TStatement q = Sql("INSERT INTO sys_param (vc_key, vc_value) VALUES ('DatabaseDate', $1) "
+                       "ON CONFLICT (vc_key) DO UPDATE SET vc_value = excluded.vc_value");
     q.Bind(1, DateTimeToRowsetText(*value)).Run();
 }
 
 // ---- administration ----
 
 void TBusinessServer::AddUser(int id, const std::string& name, int formGrant) {
-    TSqlStatement q =
-        m_db->Prepare("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES (?1, ?2, ?3)");
+    TStatement q =
+        Sql("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES ($1, $2, $3)");
     q.Bind(1, id).Bind(2, name).Bind(3, formGrant).Run();
 }
 
 void TBusinessServer::AddAccountSet(int number, const std::string& name, const std::string& type,
                                     bool management) {
-    TSqlStatement q =
-        m_db->Prepare("INSERT INTO account_set (l_ztbh, vc_name, vc_type, l_manage) VALUES (?1, ?2, ?3, ?4)");
+    TStatement q =
+        Sql("INSERT INTO account_set (l_ztbh, vc_name, vc_type, l_manage) VALUES ($1, $2, $3, $4)");
     q.Bind(1, number).Bind(2, name).Bind(3, type).Bind(4, management ? 1 : 0).Run();
 }
 
 void TBusinessServer::Grant(int userId, int number, int bits) {
-    TSqlStatement q =
-        m_db->Prepare("INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES (?1, ?2, ?3) "
+    TStatement q =
+        Sql("INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES ($1, $2, $3) "
                       "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
     q.Bind(1, userId).Bind(2, number).Bind(3, bits).Run();
 }
 
 void TBusinessServer::AddHoliday(Day day, const std::string& name) {
-    TSqlStatement q = m_db->Prepare("INSERT OR REPLACE INTO holiday (d_date, vc_name) VALUES (?1, ?2)");
+    TStatement q = Sql("INSERT INTO holiday (d_date, vc_name) VALUES ($1, $2) "
+                       "ON CONFLICT (d_date) DO UPDATE SET vc_name = excluded.vc_name");
     q.Bind(1, DayToText(day)).Bind(2, name).Run();
 }
 
 void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency, int state,
                                   const std::string& enteredBy, const std::string& reviewedBy) {
-    TSqlStatement insert = PrepareInsert();
+    TStatement insert = PrepareInsert();
     InsertPeriod(insert, {number, start, end, frequency, state, enteredBy, reviewedBy},
-                 DateTimeToRowsetText(DatabaseDate()));
+                 DateTimeToRowsetText(QueryDate()));
 }
 
-TSqlStatement TBusinessServer::PrepareInsert() {
-    return m_db->Prepare(
+TStatement TBusinessServer::PrepareInsert() {
+    return Sql(
         "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
-        "VALUES (?1, ?2, ?3, ?4, 1, ?5, ?6, ?7, ?8)");
+        "VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8)");
 }
 
-void TBusinessServer::InsertPeriod(TSqlStatement& insert, const TNewPeriod& p, const std::string& enteredAt) {
+void TBusinessServer::InsertPeriod(TStatement& insert, const TNewPeriod& p, const std::string& enteredAt) {
     insert.Bind(1, p.number).Bind(2, DayToText(p.start)).Bind(3, DayToText(p.end)).Bind(4, p.frequency);
-    insert.Bind(5, p.state).Bind(6, p.enteredBy);
-    if (p.reviewedBy.empty())
-        insert.BindNull(7);
-    else
-        insert.Bind(7, p.reviewedBy);
-    insert.Bind(8, enteredAt);
-    insert.Run();
+    insert.Bind(5, p.state).Bind(6, p.enteredBy).BindOrNull(7, p.reviewedBy).Bind(8, enteredAt).Run();
 }
 
 bool TBusinessServer::IsEmpty() {
-    TSqlStatement q =
-        m_db->Prepare("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
+    TStatement q =
+        Sql("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
     return q.Step() && q.Int(0) == 0;
 }
 
 TTradingCalendar TBusinessServer::Calendar() {
     TTradingCalendar calendar;
-    TSqlStatement q = m_db->Prepare("SELECT d_date FROM holiday");
+    TStatement q = Sql("SELECT d_date FROM holiday");
     while (q.Step())
         if (std::optional<Day> day = ParseDay(q.Text(0))) calendar.AddHoliday(*day);
     return calendar;
 }
 
 bool TBusinessServer::CanSee(int userId, int number) {
-    TSqlStatement q = m_db->Prepare("SELECT 1 FROM user_grant WHERE l_userid = ?1 AND l_ztbh = ?2");
+    TStatement q = Sql("SELECT 1 FROM user_grant WHERE l_userid = $1 AND l_ztbh = $2");
     q.Bind(1, userId).Bind(2, number);
     return q.Step();
 }
 
 std::optional<TAccountSet> TBusinessServer::FindAccountSet(int number) {
-    TSqlStatement q = m_db->Prepare("SELECT l_ztbh, vc_name, vc_type FROM account_set WHERE l_ztbh = ?1");
+    TStatement q = Sql("SELECT l_ztbh, vc_name, vc_type FROM account_set WHERE l_ztbh = $1");
     q.Bind(1, number);
     if (!q.Step()) return std::nullopt;
     return TAccountSet{number, std::to_string(number), q.Text(1), q.Text(2)};
@@ -452,9 +465,8 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
 
     // Periods that overlap the date range: they end on or after its first day and start on or before
     // its last. An open end is the end of the days the server keeps, so that days compare as days.
-    TSqlStatement q = m_db->Prepare(
-        (std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_jsrq >= ?2 AND d_ksrq <= ?3 ORDER BY d_ksrq")
-            .c_str());
+    TStatement q =
+        Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     std::array<Variant, 9> row;
     for (const TAccountSet& set : named.sets) {
@@ -476,8 +488,8 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
-    TSqlStatement q =
-        m_db->Prepare((std::string(PeriodSelect) + "WHERE l_ztbh = ?1 AND d_ksrq = ?2").c_str());
+    TStatement q =
+        Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_ksrq = $2");
     q.Bind(1, named.sets[0].number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) {
@@ -493,7 +505,7 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
     if (!named.error.empty()) return Refuse(named.error);
     const TAccountSet& set = named.sets[0];
     const int number = set.number;
-    if ((BookGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
+    if ((QueryGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
     if (set.type != MoneyMarketType)
         return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
 
@@ -519,8 +531,8 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
             return Refuse("开始日期为" + DayToText(p.start) + "的运作期将结束于" + DayToText(p.end) +
                           "，超出日期范围（" + DateRangeText() + "）");
 
-    TSqlTransaction transaction(*m_db);
-    TSqlStatement exists = m_db->Prepare("SELECT 1 FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
+    TStoreTransaction transaction(*m_store);
+    TStatement exists = Sql("SELECT 1 FROM period WHERE l_ztbh = $1 AND d_ksrq = $2");
     for (const TPeriodDates& p : periods) {
         exists.Bind(1, number).Bind(2, DayToText(p.start));
         bool found = exists.Step();
@@ -528,11 +540,16 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
         if (found) return Refuse("账套" + set.code + "已有开始日期为" + DayToText(p.start) + "的运作期");
     }
     const std::string enteredBy = std::to_string(userId);
-    const std::string enteredAt = DateTimeToRowsetText(DatabaseDate());
-    TSqlStatement insert = PrepareInsert();
+    const std::string enteredAt = DateTimeToRowsetText(QueryDate());
+    TStatement insert = PrepareInsert();
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     for (const TPeriodDates& p : periods) {
-        InsertPeriod(insert, {number, p.start, p.end, frequency, 2, enteredBy, {}}, enteredAt);
+        // Another desktop may have stored this start since the check: the store's constraint says so.
+        try {
+            InsertPeriod(insert, {number, p.start, p.end, frequency, 2, enteredBy, {}}, enteredAt);
+        } catch (const EStoreDuplicate&) {
+            return Refuse("账套" + set.code + "已有开始日期为" + DayToText(p.start) + "的运作期");
+        }
         table->AppendRow({Variant(number), Variant::FromDate(ToDateTime(p.start)),
                           Variant::FromDate(ToDateTime(p.end)), Variant(frequency), Variant(1), Variant(2),
                           Variant(enteredBy), Variant::Null(), DateTimeValue(enteredAt)});
@@ -545,13 +562,12 @@ TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
     TAccountSetsParam named = ReadAccountSets(userId, params, "ztbh", TSetsRead::One);
     if (!named.error.empty()) return Refuse(named.error);
     const TAccountSet& set = named.sets[0];
-    if ((BookGrant(userId, set.number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
+    if ((QueryGrant(userId, set.number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
-    TSqlStatement q = m_db->Prepare("DELETE FROM period WHERE l_ztbh = ?1 AND d_ksrq = ?2");
-    q.Bind(1, set.number).Bind(2, DayToText(*begin.day)).Run();
-    if (m_db->Changes() == 0)
+    TStatement q = Sql("DELETE FROM period WHERE l_ztbh = $1 AND d_ksrq = $2");
+    if (q.Bind(1, set.number).Bind(2, DayToText(*begin.day)).Run() == 0)
         return Refuse("账套" + set.code + "没有开始日期为" + DayToText(*begin.day) + "的运作期");
     return TCallResult{1, {}, {}};
 }
@@ -570,14 +586,14 @@ TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
     std::string name = params.Text("name");
     if (!FindDictionary(name)) return Refuse("字典不存在：" + name);
     RecordsetPtr table = Recordset::Create({TextColumn("VC_VALUE", 50), TextColumn("VC_TEXT", 200)});
-    for (const TDictionaryItem& item : Dictionary(userId, name))
+    for (const TDictionaryItem& item : QueryDictionary(userId, name))
         table->AppendRow({Variant(item.value), Variant(item.text)});
     return Rows(table);
 }
 
 TCallResult TBusinessServer::DatabaseDateCall() {
     RecordsetPtr table = Recordset::Create({DateTimeColumn("D_DATE")});
-    table->AppendRow({Variant::FromDate(ToDateTime(DatabaseDate()))});
+    table->AppendRow({Variant::FromDate(ToDateTime(QueryDate()))});
     return Rows(table);
 }
 

@@ -12,9 +12,8 @@
 #include "Calendar.h"
 #include "Rowset.h"
 #include "ServerMethods.h"
+#include "Store.h"
 
-class TSqlDatabase;
-class TSqlStatement;
 
 namespace znserver {
 
@@ -51,17 +50,21 @@ struct TParams;
 
 class TBusinessServer {
 public:
-    // Opens the database at `path` (":memory:" for a private one) and creates the tables when missing.
-    explicit TBusinessServer(const std::string& path = ":memory:");
+    // Opens the store at `location` (an SQLite file, ":memory:" for a private one, or a
+    // "postgresql://" URI) and brings its tables up to this server's schema version. Throws
+    // EStoreError when the store cannot be opened.
+    explicit TBusinessServer(const std::string& location = ":memory:");
     ~TBusinessServer();
     TBusinessServer(const TBusinessServer&) = delete;
     TBusinessServer& operator=(const TBusinessServer&) = delete;
 
     // Runs business method `method` with its parameter XML on behalf of user `userId`. Never throws:
-    // every refusal and every internal failure comes back as a negative code with a Chinese text.
+    // every refusal and every internal failure comes back as a negative code with a Chinese text. A
+    // call that clashed with another desktop's runs again a bounded number of times; a lost
+    // connection is refused with its reason, and the next call connects again.
     TCallResult Call(int userId, std::string_view method, std::string_view paramXml);
 
-    // ---- host-side queries ----
+    // ---- host-side queries (a failing store answers no user, no rights, no sets, the clock) ----
     std::optional<TUserInfo> FindUser(int userId);
     // The user's rights bits on account set `number`; 0 when the user has none or either is unknown.
     int BookGrant(int userId, int number);
@@ -89,6 +92,7 @@ public:
     TTradingCalendar Calendar();
 
 private:
+    TCallResult Dispatch(int userId, std::string_view method, std::string_view paramXml);
     TCallResult List(int userId, const TParams& params);
     TCallResult View(int userId, const TParams& params);
     TCallResult Add(int userId, const TParams& params);
@@ -97,6 +101,14 @@ private:
     TCallResult DictionaryCall(int userId, const TParams& params);
     TCallResult DatabaseDateCall();
 
+    // The host-side queries as the business methods use them: a store failure throws.
+    std::optional<TUserInfo> QueryUser(int userId);
+    int QueryGrant(int userId, int number);
+    std::vector<TAccountSet> QuerySets(int userId, std::string_view type);
+    std::vector<TDictionaryItem> QueryDictionary(int userId, std::string_view name);
+    std::chrono::sys_seconds QueryDate();
+
+    TStatement Sql(std::string_view sql);
     std::optional<TAccountSet> FindAccountSet(int number);
     // The account sets that a call names under `name`: one number, or with Many and VisibleOnly
     // numbers joined by ","; each must read, exist and be visible to the user, or the call is refused
@@ -118,13 +130,12 @@ private:
         std::string enteredBy;
         std::string reviewedBy;
     };
-    TSqlStatement PrepareInsert();
-    void InsertPeriod(TSqlStatement& insert, const TNewPeriod& period, const std::string& enteredAt);
+    TStatement PrepareInsert();
+    void InsertPeriod(TStatement& insert, const TNewPeriod& period, const std::string& enteredAt);
     // A user sees an account set when any rights entry, even one without bits, links them.
     bool CanSee(int userId, int number);
-    void CreateSchema();
 
-    std::unique_ptr<TSqlDatabase> m_db;
+    std::unique_ptr<IStore> m_store;
 };
 
 // Fills an empty server with the demo: account sets, users, rights, holidays and operating periods

@@ -65,10 +65,12 @@ struct TOptions {
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: znhost [--user N] [--db FILE|:memory:] [--plugin FILE] [--folders DIR] [--today yyyy-mm-dd]\n"
+        "usage: znhost [--user N] [--db FILE|:memory:|postgresql://...] [--plugin FILE] [--folders DIR]\n"
+        "              [--today yyyy-mm-dd]\n"
         "              [--shot FILE.png | --script FILE [--window] [--shots DIR] [--delay MS]]\n"
         "  --user N       log in as user N (default: LoginUser in znhost.ini, else 1)\n"
-        "  --db FILE      the demo database (default: Database in znhost.ini); created and seeded when new\n"
+        "  --db FILE      the demo database (default: Database in znhost.ini): an SQLite file, or a\n"
+        "                 postgresql:// URI of a shared one; given the tables and seeded when new\n"
         "  --plugin F     the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
         "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: znhost.ini's)\n"
         "  --today DATE   a new database is seeded around this day (yyyy-mm-dd) and keeps it as its date\n"
@@ -174,7 +176,7 @@ void NoDisplay() {
 
 // A setting's file or folder: as it stands when absolute, else beside the executable.
 std::string BesideHost(const std::string& folder, const std::string& name) {
-    if (name.empty() || name == ":memory:" || name[0] == '/') return name;
+    if (name.empty() || name == ":memory:" || name[0] == '/' || znserver::IsPostgreSqlLocation(name)) return name;
     return folder + name;
 }
 

@@ -4,6 +4,7 @@
 
 #include "BusinessServer.h"
 #include "data/RowsetXml.h"
+#include "TestStores.h"
 
 using namespace znserver;
 using namespace std::chrono;
@@ -45,42 +46,46 @@ std::vector<std::string> Starts(const std::vector<Row>& rows) {
     return starts;
 }
 
-// Users: 1 all rights on sets 1, 2 and 4; 2 edit only on set 1; 3 sees set 1 without rights.
-class HostBusinessServer : public ::testing::Test {
+// Users: 1 all rights on sets 1, 2 and 4; 2 edit only on set 1; 3 sees set 1 without rights. Every
+// test runs on each store.
+class HostBusinessServer : public ::testing::TestWithParam<teststores::TKind> {
 protected:
     void SetUp() override {
-        server.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
-        server.AddAccountSet(2, "安鑫<现金>&\"增利\"", "货币基金");
-        server.AddAccountSet(4, "恒信纯债债券基金", "债券基金");
-        server.AddAccountSet(90, "公司自有资金", "自有资金", true);
-        server.AddUser(1, "系统管理员", 7);
-        server.AddUser(2, "张敏", 1);
-        server.AddUser(3, "王芳", 0);
+        ZN_REQUIRE_STORE(store);
+        server = std::make_unique<TBusinessServer>(store.Location());
+        server->AddAccountSet(1, "稳盈货币市场基金", "货币基金");
+        server->AddAccountSet(2, "安鑫<现金>&\"增利\"", "货币基金");
+        server->AddAccountSet(4, "恒信纯债债券基金", "债券基金");
+        server->AddAccountSet(90, "公司自有资金", "自有资金", true);
+        server->AddUser(1, "系统管理员", 7);
+        server->AddUser(2, "张敏", 1);
+        server->AddUser(3, "王芳", 0);
         for (int set : {1, 2, 4})
-            server.Grant(1, set, 7);
-        server.Grant(2, 1, GrantEdit);
-        server.Grant(3, 1, 0);
-        server.SetDatabaseDate(sys_seconds{D(2011, 12, 10)} + hours{10});
+            server->Grant(1, set, 7);
+        server->Grant(2, 1, GrantEdit);
+        server->Grant(3, 1, 0);
+        server->SetDatabaseDate(sys_seconds{D(2011, 12, 10)} + hours{10});
     }
 
     TCallResult Add(int user, const std::string& ztbh, const std::string& begin, const std::string& end,
                     const std::string& pl) {
-        return server.Call(user, "MOVRTANIK_MOVRTANIK_ADD",
+        return server->Call(user, "MOVRTANIK_MOVRTANIK_ADD",
                            "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
                                "\" pl=\"" + pl + "\"/>");
     }
     TCallResult List(int user, const std::string& fund, const std::string& begin, const std::string& end) {
-        return server.Call(user, "MOVRTANIK_MOVRTANIK_LIST",
+        return server->Call(user, "MOVRTANIK_MOVRTANIK_LIST",
                            "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
                                "\"/>");
     }
 
-    TBusinessServer server;
+    teststores::TStore store{GetParam()};
+    std::unique_ptr<TBusinessServer> server;
 };
 
 } // namespace
 
-TEST_F(HostBusinessServer, AddListViewDeleteRoundTrip) {
+TEST_P(HostBusinessServer, AddListViewDeleteRoundTrip) {
     TCallResult added = Add(2, "1", "2011-12-01", "2012-02-01", "1");
     ASSERT_FALSE(added.Failed()) << added.error;
     EXPECT_EQ(added.code, 3);
@@ -99,28 +104,28 @@ TEST_F(HostBusinessServer, AddListViewDeleteRoundTrip) {
     EXPECT_EQ(rows[0].at("D_LRSJ"), "2011-12-10T10:00:00");
 
     TCallResult viewed =
-        server.Call(3, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>");
+        server->Call(3, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>");
     ASSERT_FALSE(viewed.Failed()) << viewed.error;
     rows = Rows(viewed.xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("D_JSRQ"), "2012-01-31T00:00:00");
 
     TCallResult deleted =
-        server.Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2012-01-01\"/>");
+        server->Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2012-01-01\"/>");
     ASSERT_FALSE(deleted.Failed()) << deleted.error;
     EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)),
               (std::vector<std::string>{"1:2011-12-01", "1:2012-02-01"}));
     EXPECT_TRUE(
         Rows(
-            server.Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
+            server->Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
             .empty());
 }
 
-TEST_F(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
-    server.StorePeriod(1, D(2011, 11, 1), D(2011, 11, 30), 1, 1, "1", "3");
-    server.StorePeriod(1, D(2011, 12, 1), D(2012, 1, 2), 1, 2, "1", "");
-    server.StorePeriod(2, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
-    server.StorePeriod(4, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
+TEST_P(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
+    server->StorePeriod(1, D(2011, 11, 1), D(2011, 11, 30), 1, 1, "1", "3");
+    server->StorePeriod(1, D(2011, 12, 1), D(2012, 1, 2), 1, 2, "1", "");
+    server->StorePeriod(2, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
+    server->StorePeriod(4, D(2011, 12, 5), D(2011, 12, 12), 2, 2, "1", "");
 
     EXPECT_EQ(Starts(Rows(List(1, "1", "2011-12-10", "2011-12-10").xml)),
               (std::vector<std::string>{"1:2011-12-01"}));
@@ -139,7 +144,7 @@ TEST_F(HostBusinessServer, ListFiltersByAccountSetsAndOverlapWithTheRange) {
     EXPECT_GE(empty->FieldIndex("D_KSRQ"), 0);
 }
 
-TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
+TEST_P(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
     ASSERT_FALSE(Add(1, "1", "2011-12-05", "2011-12-05", "2").Failed());
     struct Case {
         int user;
@@ -192,7 +197,7 @@ TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
-        TCallResult r = server.Call(c.user, c.method, c.xml);
+        TCallResult r = server->Call(c.user, c.method, c.xml);
         EXPECT_LT(r.code, 0);
         EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
     }
@@ -200,64 +205,69 @@ TEST_F(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
     EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)), (std::vector<std::string>{"1:2011-12-05"}));
 }
 
-TEST_F(HostBusinessServer, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
-    TCallResult r = server.Call(2, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
+TEST_P(HostBusinessServer, AccountSetNamesComeEscapedAndOnlyForVisibleSets) {
+    TCallResult r = server->Call(2, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
     ASSERT_FALSE(r.Failed()) << r.error;
     std::vector<Row> rows = Rows(r.xml);
     ASSERT_EQ(rows.size(), 1u); // user 2 does not see set 2
     EXPECT_EQ(rows[0].at("vc_name"), "稳盈货币市场基金");
-    rows = Rows(server.Call(1, "GetZTMC_List_Trade", "<param ZTBH=\"2\"/>").xml);
+    rows = Rows(server->Call(1, "GetZTMC_List_Trade", "<param ZTBH=\"2\"/>").xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("vc_name"), "安鑫<现金>&\"增利\"");
 }
 
-TEST_F(HostBusinessServer, DictionariesUsersAndRights) {
+TEST_P(HostBusinessServer, DictionariesUsersAndRights) {
     auto texts = [&](int user, const char* name) {
         std::vector<std::string> out;
-        for (const TDictionaryItem& i : server.Dictionary(user, name))
+        for (const TDictionaryItem& i : server->Dictionary(user, name))
             out.push_back(i.value + "=" + i.text);
         return out;
     };
     EXPECT_EQ(texts(2, "用户账套"), (std::vector<std::string>{"1=稳盈货币市场基金"}));
     EXPECT_EQ(texts(1, "基金账套").size(), 3u);
     EXPECT_TRUE(texts(1, "管理账套").empty()); // user 1 was never granted set 90
-    server.Grant(1, 90, 0);
+    server->Grant(1, 90, 0);
     EXPECT_EQ(texts(1, "管理账套"), (std::vector<std::string>{"90=公司自有资金"}));
     EXPECT_EQ(texts(1, "用户列表"), (std::vector<std::string>{"1=系统管理员", "2=张敏", "3=王芳"}));
 
-    std::vector<Row> rows = Rows(server.Call(2, "GetDictionary", "<param name=\"用户账套\"/>").xml);
+    std::vector<Row> rows = Rows(server->Call(2, "GetDictionary", "<param name=\"用户账套\"/>").xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("VC_VALUE"), "1");
     EXPECT_EQ(rows[0].at("VC_TEXT"), "稳盈货币市场基金");
 
-    EXPECT_EQ(server.BookGrant(2, 1), GrantEdit);
-    EXPECT_EQ(server.BookGrant(2, 2), 0);
-    EXPECT_EQ(server.FormGrant(1), 7);
-    EXPECT_EQ(server.AccountSets(1, "货币基金").size(), 2u);
-    EXPECT_EQ(server.AccountSets(3, "").size(), 1u);
+    EXPECT_EQ(server->BookGrant(2, 1), GrantEdit);
+    EXPECT_EQ(server->BookGrant(2, 2), 0);
+    EXPECT_EQ(server->FormGrant(1), 7);
+    EXPECT_EQ(server->AccountSets(1, "货币基金").size(), 2u);
+    EXPECT_EQ(server->AccountSets(3, "").size(), 1u);
 }
 
-TEST_F(HostBusinessServer, DatabaseDateIsTheFixedDateOrTheClock) {
-    std::vector<Row> rows = Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml);
+TEST_P(HostBusinessServer, DatabaseDateIsTheFixedDateOrTheClock) {
+    std::vector<Row> rows = Rows(server->Call(1, "GetDatabaseDate", "<param/>").xml);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("D_DATE"), "2011-12-10T10:00:00");
-    server.SetDatabaseDate(std::nullopt);
+    server->SetDatabaseDate(std::nullopt);
     auto now = floor<days>(system_clock::now());
-    auto db = floor<days>(server.DatabaseDate());
+    auto db = floor<days>(server->DatabaseDate());
     EXPECT_LE(std::chrono::abs(db - now), days{1}); // local and universal days differ by at most one
 }
 
-TEST(HostServerSeed, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
-    TBusinessServer server;
-    ASSERT_TRUE(server.IsEmpty());
-    SeedDemoData(server, D(2011, 12, 14), true);
-    EXPECT_FALSE(server.IsEmpty());
-    EXPECT_EQ(server.AccountSets(1, "货币基金").size(), 3u);
-    TCallResult r = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST",
+TEST_P(HostBusinessServer, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
+    teststores::TStore fresh(GetParam());
+    TBusinessServer seeded(fresh.Location());
+    ASSERT_TRUE(seeded.IsEmpty());
+    SeedDemoData(seeded, D(2011, 12, 14), true);
+    EXPECT_FALSE(seeded.IsEmpty());
+    EXPECT_EQ(seeded.AccountSets(1, "货币基金").size(), 3u);
+    TCallResult r = seeded.Call(1, "MOVRTANIK_MOVRTANIK_LIST",
                                 "<param FundID=\"1,2,3\" BeginDate=\"2011-12-14\" EndDate=\"2011-12-14\"/>");
     ASSERT_FALSE(r.Failed()) << r.error;
     EXPECT_EQ(Starts(Rows(r.xml)),
               (std::vector<std::string>{"1:2011-12-01", "2:2011-11-15", "3:2011-12-12"}));
-    EXPECT_EQ(Rows(server.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"),
+    EXPECT_EQ(Rows(seeded.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"),
               "2011-12-14T09:30:00");
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, HostBusinessServer,
+                         ::testing::Values(teststores::TKind::Sqlite, teststores::TKind::PostgreSql),
+                         teststores::KindName);

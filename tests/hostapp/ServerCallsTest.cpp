@@ -1,5 +1,5 @@
 // The business server's rules as the module meets them: calls through the host's transport, in each
-// demo user's name, on a database file of its own.
+// demo user's name, on a store of its own (an SQLite file, a PostgreSQL database).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include <map>
 
 #include "data/RowsetXml.h"
+#include "TestStores.h"
 #include "ZnHostServices.h"
 
 namespace fs = std::filesystem;
@@ -41,12 +42,13 @@ struct TRefusal {
     const char* reason;
 };
 
-class ServerCalls : public ::testing::Test {
+class ServerCalls : public ::testing::TestWithParam<teststores::TKind> {
 protected:
     void SetUp() override {
+        ZN_REQUIRE_STORE(store);
         dir = fs::temp_directory_path() / ("zn-server-calls-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        server = std::make_unique<znserver::TBusinessServer>((dir / "server.db").string());
+        server = std::make_unique<znserver::TBusinessServer>(store.Location());
         znserver::SeedDemoData(*server, sys_days{year{2011} / December / 14}, true);
         THostPaths paths{dir.string() + "/", (dir / "znhost.ini").string(), (dir / "export").string(),
                          (dir / "print").string()};
@@ -56,7 +58,7 @@ protected:
     void TearDown() override {
         hosts.clear();
         server.reset();
-        fs::remove_all(dir);
+        if (!dir.empty()) fs::remove_all(dir);
     }
 
     TBusinessReply Call(int user, const std::string& method, const std::string& xml) {
@@ -81,6 +83,7 @@ protected:
         }
     }
 
+    teststores::TStore store{GetParam()};
     fs::path dir;
     std::unique_ptr<znserver::TBusinessServer> server;
     std::map<int, std::unique_ptr<TZnHostServices>> hosts;
@@ -88,7 +91,7 @@ protected:
 
 } // namespace
 
-TEST_F(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
+TEST_P(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
     // 0001-01-01 is a Monday; 9999-11-01 a Monday whose month ends on a Tuesday.
     struct {
         std::string xml;
@@ -148,7 +151,7 @@ TEST_F(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
     }
 }
 
-TEST_F(ServerCalls, DaysOutsideTheRangeAreRefusedWholeAndNamed) {
+TEST_P(ServerCalls, DaysOutsideTheRangeAreRefusedWholeAndNamed) {
     std::vector<TRefusal> cases = {
         // A monthly add from the last day would end in year 10000; so would the last of these weeks.
         {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-31\" EndDate=\"9999-12-31\" pl=\"1\"/>",
@@ -168,7 +171,7 @@ TEST_F(ServerCalls, DaysOutsideTheRangeAreRefusedWholeAndNamed) {
     ExpectRefused(1, cases);
 }
 
-TEST_F(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
+TEST_P(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
     // Otherwise the second spelling would win: this delete would hit the period of 2011-12-01.
     std::vector<TRefusal> cases = {
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-11-01\" begindate=\"2011-12-01\"/>",
@@ -187,7 +190,7 @@ TEST_F(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
     ExpectRefused(1, cases);
 }
 
-TEST_F(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
+TEST_P(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
     auto values = [&](int user, const std::string& method, const std::string& xml) {
         TBusinessReply r = Call(user, method, xml);
         EXPECT_GE(r.Status, 0) << r.ErrorText;
@@ -231,3 +234,7 @@ TEST_F(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
     };
     ExpectRefused(4, cases4);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerCalls,
+                         ::testing::Values(teststores::TKind::Sqlite, teststores::TKind::PostgreSql),
+                         teststores::KindName);

@@ -1,0 +1,134 @@
+#pragma once
+// The business server's store: statements with bound parameters, transactions and the schema, over
+// SQLite (one desktop, the default) or PostgreSQL (several desktops sharing one database). Every
+// value reaches a statement as a bound parameter; SQL texts are constants of the server, written
+// once for both engines, with parameters numbered $1, $2 ...
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace znserver {
+
+// A failure of the store, with the engine's message.
+class EStoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+// The connection to the store was lost; the next use connects again.
+class EStoreLost : public EStoreError {
+public:
+    using EStoreError::EStoreError;
+};
+// The transaction clashed with another one and was rolled back: running it again may succeed.
+class EStoreConflict : public EStoreError {
+public:
+    using EStoreError::EStoreError;
+};
+// A row would break a uniqueness constraint.
+class EStoreDuplicate : public EStoreError {
+public:
+    using EStoreError::EStoreError;
+};
+
+enum class TStoreKind { Sqlite, PostgreSql };
+
+// One prepared statement. Columns count from 0; a column's text stays valid until the next Step
+// or Reset.
+class IStoreStatement {
+public:
+    virtual ~IStoreStatement() = default;
+    virtual void Bind(int index, int64_t value) = 0;
+    virtual void Bind(int index, std::string_view value) = 0;
+    virtual void BindNull(int index) = 0;
+    // Runs the statement on the first call; then moves to the next row, false when done.
+    virtual bool Step() = 0;
+    // Runs a statement that returns no rows; the number of rows it changed. Resets afterwards.
+    virtual int64_t Run() = 0;
+    // Back to before the first row, so that the statement can run again with new values.
+    virtual void Reset() = 0;
+    virtual bool IsNull(int column) const = 0;
+    virtual int64_t Int(int column) const = 0;
+    virtual std::string_view Text(int column) const = 0;
+};
+
+class IStore {
+public:
+    virtual ~IStore() = default;
+    virtual TStoreKind Kind() const = 0;
+    virtual std::unique_ptr<IStoreStatement> Prepare(std::string_view sql) = 0;
+    // Runs constant SQL without parameters, several statements allowed (the schema).
+    virtual void Exec(std::string_view sql) = 0;
+    // A transaction in which concurrent writers cannot interleave unnoticed: one that clashes
+    // throws EStoreConflict, at any statement or at Commit.
+    virtual void Begin() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() noexcept = 0;
+};
+
+// "postgresql://..." or "postgres://..." opens PostgreSQL through that URI; anything else is an
+// SQLite file (":memory:" a private one in memory).
+std::unique_ptr<IStore> OpenStore(const std::string& location);
+bool IsPostgreSqlLocation(std::string_view location);
+std::unique_ptr<IStore> OpenSqliteStore(const std::string& path);
+std::unique_ptr<IStore> OpenPostgreSqlStore(const std::string& uri);
+
+// A statement as the server uses it: chained binds of its own value types.
+class TStatement {
+public:
+    explicit TStatement(std::unique_ptr<IStoreStatement> statement) : m_s(std::move(statement)) {}
+
+    TStatement& Bind(int index, int64_t value) {
+        m_s->Bind(index, value);
+        return *this;
+    }
+    TStatement& Bind(int index, int value) { return Bind(index, static_cast<int64_t>(value)); }
+    TStatement& Bind(int index, std::string_view value) {
+        m_s->Bind(index, value);
+        return *this;
+    }
+    TStatement& Bind(int index, const char* value) { return Bind(index, std::string_view(value)); }
+    TStatement& Bind(int index, const std::string& value) { return Bind(index, std::string_view(value)); }
+    TStatement& BindNull(int index) {
+        m_s->BindNull(index);
+        return *this;
+    }
+    // An empty text binds null.
+    TStatement& BindOrNull(int index, std::string_view value) {
+        return value.empty() ? BindNull(index) : Bind(index, value);
+    }
+
+    bool Step() { return m_s->Step(); }
+    int64_t Run() { return m_s->Run(); }
+    void Reset() { m_s->Reset(); }
+    bool IsNull(int column) const { return m_s->IsNull(column); }
+    int64_t Int(int column) const { return m_s->Int(column); }
+    std::string_view View(int column) const { return m_s->Text(column); }
+    std::string Text(int column) const { return std::string(m_s->Text(column)); }
+
+private:
+    std::unique_ptr<IStoreStatement> m_s;
+};
+
+// A transaction that rolls back unless committed.
+class TStoreTransaction {
+public:
+    explicit TStoreTransaction(IStore& store) : m_store(store) { m_store.Begin(); }
+    ~TStoreTransaction() {
+        if (!m_done) m_store.Rollback();
+    }
+    TStoreTransaction(const TStoreTransaction&) = delete;
+    TStoreTransaction& operator=(const TStoreTransaction&) = delete;
+    void Commit() {
+        m_done = true;
+        m_store.Commit();
+    }
+
+private:
+    IStore& m_store;
+    bool m_done{false};
+};
+
+} // namespace znserver

@@ -1,0 +1,198 @@
+// The server's store under several desktops at once, and a PostgreSQL session that ends in the
+// middle of a call.
+#include <gtest/gtest.h>
+
+#include <pqxx/pqxx>
+
+#include <future>
+#include <map>
+#include <random>
+#include <thread>
+
+#include "BusinessServer.h"
+#include "data/RowsetXml.h"
+#include "Schema.h"
+#include "TestStores.h"
+
+using namespace znserver;
+using namespace std::chrono;
+
+namespace {
+
+constexpr const char* kAdd = "MOVRTANIK_MOVRTANIK_ADD";
+
+// The start dates ("yyyy-mm-dd") of the period rows of an answer.
+std::vector<std::string> StartsOf(const std::string& xml) {
+    std::vector<std::string> starts;
+    RecordsetPtr rs = ReadRowsetXml(xml);
+    if (!rs) {
+        ADD_FAILURE() << "no rowset: " << xml;
+        return starts;
+    }
+    const int field = rs->FieldIndex("D_KSRQ");
+    for (int i = 0; i < rs->RecordCount(); ++i)
+        starts.push_back(DateTimeToIso(rs->ValueAt(i, field).ToDate()).substr(0, 10));
+    return starts;
+}
+
+std::string AddXml(Day first, Day last) {
+    return "<param ztbh=\"1\" BeginDate=\"" + DayToText(first) + "\" EndDate=\"" + DayToText(last) +
+           "\" pl=\"2\"/>";
+}
+
+// Set 1, a money-market set, on which user 1 holds every right.
+void Prepare(const std::string& location) {
+    TBusinessServer setup(location);
+    setup.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
+    setup.AddUser(1, "系统管理员", 7);
+    setup.Grant(1, 1, 7);
+    setup.SetDatabaseDate(sys_seconds{Day{year{2012} / January / 2}} + hours{9});
+}
+
+class ServerStore : public ::testing::TestWithParam<teststores::TKind> {
+protected:
+    teststores::TStore store{GetParam()};
+};
+
+} // namespace
+
+TEST_P(ServerStore, DesktopsAddingAndDeletingAtOnceKeepEachStartOnceAndEachAddWhole) {
+    ZN_REQUIRE_STORE(store);
+    Prepare(store.Location());
+    constexpr int kClients = 4, kRounds = 12;
+    const Day monday{year{2012} / January / 2};
+    const auto deadline = steady_clock::now() + seconds{60}; // a bound, not a measure
+
+    // Each client adds overlapping ranges of weeks and deletes some of what it added, counting per
+    // start: +1 for each period an add answered, -1 for each delete that succeeded.
+    struct TLedger {
+        std::map<std::string, int> count;
+        int adds{0};
+        std::vector<std::string> refusals;
+    };
+    std::vector<TLedger> ledgers(kClients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < kClients; ++c)
+        clients.emplace_back([&, c] {
+            TBusinessServer desktop(store.Location()); // its own connection
+            TLedger& ledger = ledgers[static_cast<size_t>(c)];
+            std::minstd_rand random(static_cast<unsigned>(c + 1));
+            std::vector<std::string> mine;
+            for (int round = 0; round < kRounds && steady_clock::now() < deadline; ++round) {
+                const int first = static_cast<int>(random() % 10), weeksLong = 1 + static_cast<int>(random() % 3);
+                TCallResult added =
+                    desktop.Call(1, kAdd, AddXml(monday + weeks{first}, monday + weeks{first + weeksLong - 1}));
+                if (added.Failed()) {
+                    ledger.refusals.push_back(added.error);
+                } else {
+                    ++ledger.adds;
+                    for (const std::string& start : StartsOf(added.xml)) {
+                        ++ledger.count[start];
+                        mine.push_back(start);
+                    }
+                }
+                if (!mine.empty() && random() % 2 == 0) {
+                    const size_t k = random() % mine.size();
+                    TCallResult deleted = desktop.Call(1, "MOVRTANIK_MOVRTANIK_DEL",
+                                                       "<Params ztbh=\"1\" BeginDate=\"" + mine[k] + "\"/>");
+                    if (!deleted.Failed()) {
+                        --ledger.count[mine[k]];
+                        mine.erase(mine.begin() + static_cast<std::ptrdiff_t>(k));
+                    } else {
+                        ledger.refusals.push_back(deleted.error);
+                    }
+                }
+            }
+        });
+    for (std::thread& t : clients)
+        t.join();
+
+    std::map<std::string, int> expected;
+    int adds = 0;
+    for (const TLedger& ledger : ledgers) {
+        adds += ledger.adds;
+        for (const auto& [start, n] : ledger.count)
+            expected[start] += n;
+        // A refusal is a clash with a stored start, or a clash retried too often; never a failure.
+        for (const std::string& reason : ledger.refusals)
+            EXPECT_TRUE(reason.find("已有开始日期为") != std::string::npos || reason.find("数据库繁忙") != std::string::npos)
+                << reason;
+    }
+    EXPECT_GT(adds, 0);
+
+    TBusinessServer check(store.Location());
+    TCallResult listed = check.Call(1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>");
+    ASSERT_FALSE(listed.Failed()) << listed.error;
+    std::map<std::string, int> stored;
+    for (const std::string& start : StartsOf(listed.xml))
+        ++stored[start];
+    // Each start is stored at most once, exactly when the successes leave it there; so no refused
+    // add stored anything and no successful one lost a period.
+    for (const auto& [start, n] : stored)
+        EXPECT_EQ(n, 1) << start;
+    for (auto& [start, n] : expected) {
+        EXPECT_TRUE(n == 0 || n == 1) << start << " counted " << n;
+        EXPECT_EQ(stored.count(start) ? 1 : 0, n) << start;
+    }
+    for (const auto& [start, n] : stored)
+        EXPECT_EQ(expected[start], 1) << start << " stored without a successful add";
+}
+
+TEST_P(ServerStore, ASchemaNewerThanTheServerIsRefused) {
+    ZN_REQUIRE_STORE(store);
+    Prepare(store.Location());
+    {
+        TBusinessServer server(store.Location()); // opening again leaves the schema as it is
+        EXPECT_EQ(server.AccountSets(1, "").size(), 1u);
+    }
+    auto raw = OpenStore(store.Location());
+    TStatement(raw->Prepare("UPDATE schema_version SET l_version = $1")).Bind(1, CurrentSchemaVersion() + 1).Run();
+    raw.reset();
+    try {
+        TBusinessServer server(store.Location());
+        ADD_FAILURE() << "a newer schema was taken";
+    } catch (const EStoreError& e) {
+        EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerStore,
+                         ::testing::Values(teststores::TKind::Sqlite, teststores::TKind::PostgreSql),
+                         teststores::KindName);
+
+TEST(ServerStorePostgreSql, ACallWhoseSessionEndsIsRefusedAndTheNextCallConnectsAgain) {
+    teststores::TStore store(teststores::TKind::PostgreSql);
+    ZN_REQUIRE_STORE(store);
+    Prepare(store.Location());
+    TBusinessServer server(store.Location());
+    const std::string add = AddXml(Day{year{2012} / January / 2}, Day{year{2012} / January / 9});
+
+    // Hold the period table so that the add waits inside its call, then end the add's session.
+    pqxx::connection admin(teststores::AdminUri(store));
+    pqxx::work holder(admin);
+    holder.exec("LOCK TABLE period IN ACCESS EXCLUSIVE MODE");
+    std::future<TCallResult> waiting = std::async(std::launch::async, [&] { return server.Call(1, kAdd, add); });
+    pqxx::connection killer(teststores::AdminUri(store));
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
+        pqxx::nontransaction n(killer);
+        pqxx::result r = n.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                "WHERE application_name = 'znhost' AND wait_event_type = 'Lock'");
+        ended = !r.empty() && r[0][0].as<bool>();
+        if (!ended) std::this_thread::sleep_for(milliseconds{20});
+    }
+    ASSERT_TRUE(ended) << "the add never waited on the lock";
+    TCallResult refused = waiting.get();
+    holder.abort();
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_NE(refused.error.find("与数据库的连接已断开，本次操作没有完成，请重试"), std::string::npos) << refused.error;
+
+    // The host's own queries answer too, and the next call connects again and finds nothing stored.
+    EXPECT_EQ(server.BookGrant(1, 1), 7);
+    TCallResult listed = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>");
+    ASSERT_FALSE(listed.Failed()) << listed.error;
+    EXPECT_TRUE(StartsOf(listed.xml).empty());
+    TCallResult added = server.Call(1, kAdd, add);
+    ASSERT_FALSE(added.Failed()) << added.error;
+    EXPECT_EQ(StartsOf(added.xml), (std::vector<std::string>{"2012-01-02", "2012-01-09"}));
+}
