@@ -57,18 +57,19 @@ public:
         m_ran = false;
         m_result = pqxx::result();
         m_next = 0;
+        m_cells.clear();
         m_params.clear();
     }
-    bool IsNull(int column) const override { return Field(column).is_null(); }
+    bool IsNull(int column) const override { return Cell(column).null; }
     int64_t Int(int column) const override {
-        pqxx::field f = Field(column);
+        const TCell& c = Cell(column);
         int64_t value = 0;
-        std::from_chars(f.c_str(), f.c_str() + f.size(), value);
+        std::from_chars(c.text, c.text + c.size, value);
         return value;
     }
     std::string_view Text(int column) const override {
-        pqxx::field f = Field(column);
-        return f.is_null() ? std::string_view() : std::string_view(f.c_str(), f.size());
+        const TCell& c = Cell(column);
+        return c.null ? std::string_view() : std::string_view(c.text, c.size);
     }
 
 private:
@@ -77,8 +78,25 @@ private:
         if (static_cast<size_t>(index) > m_params.size()) m_params.resize(static_cast<size_t>(index));
         return m_params[static_cast<size_t>(index) - 1];
     }
-    pqxx::field Field(int column) const {
-        return m_result[static_cast<pqxx::result::size_type>(m_current)][static_cast<pqxx::row::size_type>(column)];
+    // A value of the current row; the texts stay the result's own.
+    struct TCell {
+        const char* text{nullptr};
+        size_t size{0};
+        bool null{true};
+    };
+    const TCell& Cell(int column) const {
+        if (column < 0 || static_cast<size_t>(column) >= m_cells.size()) throw EStoreError("no column " + std::to_string(column));
+        return m_cells[static_cast<size_t>(column)];
+    }
+    // Reads the current row's values once: each field libpqxx hands out holds a counted
+    // reference to the whole result.
+    void LoadRow() {
+        const pqxx::row row = m_result[static_cast<pqxx::result::size_type>(m_current)];
+        m_cells.resize(row.size());
+        for (pqxx::row::size_type c = 0; c < row.size(); ++c) {
+            const pqxx::field f = row[c];
+            m_cells[c] = {f.c_str(), f.size(), f.is_null()};
+        }
     }
 
     TPgStore& m_store;
@@ -88,6 +106,7 @@ private:
     bool m_ran{false};
     size_t m_next{0};
     size_t m_current{0};
+    std::vector<TCell> m_cells;
 };
 
 class TPgStore : public IStore {
@@ -231,6 +250,7 @@ bool TPgStatement::Step() {
     }
     if (m_next >= m_result.size()) return false;
     m_current = m_next++;
+    LoadRow();
     return true;
 }
 
