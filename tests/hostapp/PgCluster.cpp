@@ -51,9 +51,9 @@ int FreePort() {
     return ntohs(addr.sin_port);
 }
 
-// Runs a program (as `user` through runuser when that is set) with its output appended to `log`;
-// its exit status.
-int RunProgram(std::vector<std::string> args, const std::string& user, const std::string& log) {
+// Runs a program in folder `dir` (as `user` through runuser when that is set: the test's own
+// folder may be closed to that user) with its output appended to `log`; its exit status.
+int RunProgram(std::vector<std::string> args, const std::string& user, const std::string& dir, const std::string& log) {
     if (!user.empty()) args.insert(args.begin(), {"runuser", "-u", user, "--"});
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -63,6 +63,7 @@ int RunProgram(std::vector<std::string> args, const std::string& user, const std
             dup2(fd, 1);
             dup2(fd, 2);
         }
+        if (chdir(dir.c_str()) != 0) _exit(126);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -117,7 +118,7 @@ bool TPgCluster::Start(bool& installed, std::string& error) {
     const std::string data = (dir / "data").string(), log = (dir / "setup.log").string();
     if (RunProgram({bin + "/initdb", "-D", data, "-A", "trust", "-U", "postgres", "-E", "UTF8", "--no-locale",
                     "--no-sync"},
-                   m_user, log) != 0) {
+                   m_user, m_dir, log) != 0) {
         error = "initdb failed:\n" + ReadFile(log);
         return false;
     }
@@ -130,7 +131,7 @@ bool TPgCluster::Start(bool& installed, std::string& error) {
                                     " -c full_page_writes=off -c max_connections=50";
         if (RunProgram({bin + "/pg_ctl", "-D", data, "-l", (dir / "server.log").string(), "-w", "-t", "60", "-o",
                         options, "start"},
-                       m_user, log) == 0)
+                       m_user, m_dir, log) == 0)
             m_port = port;
     }
     if (m_port == 0) {
@@ -143,7 +144,7 @@ bool TPgCluster::Start(bool& installed, std::string& error) {
 void TPgCluster::Stop() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_port != 0)
-        RunProgram({m_bin + "/pg_ctl", "-D", m_dir + "/data", "-m", "immediate", "-w", "stop"}, m_user,
+        RunProgram({m_bin + "/pg_ctl", "-D", m_dir + "/data", "-m", "immediate", "-w", "stop"}, m_user, m_dir,
                    m_dir + "/setup.log");
     m_port = 0;
     if (!m_dir.empty()) {

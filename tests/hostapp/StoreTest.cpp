@@ -17,6 +17,14 @@
 using namespace znserver;
 using namespace std::chrono;
 
+// libpq keeps one result of a session that the server ended in the middle of a statement and
+// never frees it (216 bytes and its 2 KiB block, once per lost connection); ours still show.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:PQmakeEmptyPGresult\n";
+}
+#endif
+
 namespace {
 
 constexpr const char* kAdd = "MOVRTANIK_MOVRTANIK_ADD";
