@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fixtures/HostRowsets.h"
 #include "listframe/ListFrameFixture.h"
 #include "rtl/DynLib.h"
 #include "zn/XMLOperator.h"
@@ -19,28 +20,8 @@ namespace modtest {
 using lftest::Day;
 using lftest::Key;
 using lftest::Period;
-
-// The host's dictionary rows (value, text) as the server sends them.
-inline std::string DictionaryXml(const std::vector<std::pair<std::string, std::string>>& rows) {
-    RecordsetField value, text;
-    value.name = "VC_VALUE";
-    value.definedSize = 50;
-    text.name = "VC_TEXT";
-    text.definedSize = 200;
-    RecordsetPtr rs = Recordset::Create({value, text});
-    for (const auto& [v, t] : rows)
-        rs->AppendRow({Variant(v), Variant(t)});
-    return WriteRowsetXml(*rs);
-}
-
-inline std::string DateXml(TDateTime value) {
-    RecordsetField f;
-    f.name = "D_DATE";
-    f.type = adDBTimeStamp;
-    RecordsetPtr rs = Recordset::Create({f});
-    rs->AppendRow({Variant::FromDate(value)});
-    return WriteRowsetXml(*rs);
-}
+using zntest::DateXml;
+using zntest::DictionaryXml;
 
 // A one-column rowset of account-set names, as "GetZTMC_List_Trade" answers.
 inline std::string BookNameXml(const std::vector<Variant>& names) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "data/RowsetXml.h"
+#include "fixtures/HostRowsets.h"
 #include "host/znPubUtils.h"
 #include "rtl/DynLib.h"
 #include "rtl/Exceptions.h"
@@ -18,6 +19,9 @@
 #include "zn/FakeHost.h"
 
 namespace fs = std::filesystem;
+
+using zntest::DateXml;
+using zntest::DictionaryXml;
 
 namespace {
 
@@ -41,27 +45,6 @@ private:
     std::string m_name;
     std::vector<std::string>& m_log;
 };
-
-std::string DictionaryXml(const std::vector<std::pair<std::string, std::string>>& rows) {
-    RecordsetField value, text;
-    value.name = "VC_VALUE";
-    value.definedSize = 50;
-    text.name = "VC_TEXT";
-    text.definedSize = 200;
-    RecordsetPtr rs = Recordset::Create({value, text});
-    for (const auto& [v, t] : rows)
-        rs->AppendRow({Variant(v), Variant(t)});
-    return WriteRowsetXml(*rs);
-}
-
-std::string DateXml(TDateTime value) {
-    RecordsetField f;
-    f.name = "D_DATE";
-    f.type = adDBTimeStamp;
-    RecordsetPtr rs = Recordset::Create({f});
-    rs->AppendRow({Variant::FromDate(value)});
-    return WriteRowsetXml(*rs);
-}
 
 // A handle no other process uses, so that blocks of parallel test runs never meet.
 HWND UniqueHandle(int n) {
