@@ -118,8 +118,8 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
         holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
     if (holds) return c.Answer;
 
-    // Step 6 of the rule: a read-only copy indexed by the key fields, positioned on each selected
-    // node ID in turn.
+    // A read-only copy indexed by the key fields, positioned on each selected node ID in turn; it is
+    // kept with its recordset.
     if (!c.Copy || !sameRows(c.CopyOf)) {
         c.Copy = std::make_unique<TpsADOData>(nullptr);
         c.Copy->SetRecordset(rows->Clone(true));
