@@ -157,6 +157,25 @@ TEST(ADODataSetBcd, ValuesBeyondCurrencysRangeAreShownExactly) {
     EXPECT_EQ(n->AsString(), "922337203685477.5807");
 }
 
+// Unsigned columns hold values their signed fields cannot: those read and show as they are.
+TEST(ADODataSetUnsigned, ValuesBeyondTheSignedFieldAreShownAsTheyAre) {
+    const std::string rows = "<z:row U4='4294967295' U8='18446744073709551615'/>\n<z:row U4='7' U8='7'/>\n";
+    TADODataSet ds(nullptr);
+    ds.SetRecordset(ReadRowsetXml(RowsetDoc(Column("U4", "dt:type='ui4'") + Column("U8", "dt:type='ui8'"), rows)));
+    ds.Open();
+    TField* u4 = ds.FieldByName("U4");
+    TField* u8 = ds.FieldByName("U8");
+    EXPECT_EQ(u4->AsString(), "4294967295");
+    EXPECT_EQ(u4->Value().ToString(), "4294967295");
+    EXPECT_EQ(u8->AsString(), "18446744073709551615");
+    EXPECT_EQ(u8->DisplayText(), "18446744073709551615");
+    EXPECT_EQ(u8->Value().ToString(), "18446744073709551615");
+    ds.Next();
+    EXPECT_EQ(u4->Value().VarType(), varInteger);
+    EXPECT_EQ(u8->Value().VarType(), varInt64);
+    EXPECT_EQ(u8->AsString(), "7");
+}
+
 TEST_F(ADODataSetTest, HiddenColumnsAreDefinedButGetNoField) {
     const TFieldDef* def = ds->FieldDefs().Find("l_rowid");
     ASSERT_NE(def, nullptr);

@@ -51,6 +51,26 @@ TEST(DelimitedText, StrictDelimiterEndsItemsOnlyAtTheDelimiter) {
     EXPECT_EQ(JoinDelimitedText({"a b", "c"}, ';', '"', true), "a b;c");
 }
 
+// Joining is the inverse of splitting, also with a blank as the delimiter, where an empty item
+// would otherwise be skipped on reading like any blank.
+TEST(DelimitedText, EmptyItemsSurviveABlankDelimiter) {
+    const struct {
+        Items items;
+        char delimiter;
+        const char* joined;
+    } cases[] = {
+        {{"a", ""}, '\n', "a\n\"\""},
+        {{"", "a"}, ' ', "\"\" a"},
+        {{"a", "", "b"}, ',', "a,,b"}, // any other delimiter keeps its plain form
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.joined);
+        const std::string joined = JoinDelimitedText(c.items, c.delimiter);
+        EXPECT_EQ(joined, c.joined);
+        EXPECT_EQ(SplitDelimitedText(joined, c.delimiter), c.items);
+    }
+}
+
 TEST(PlainText, SplitsAtEveryDelimiterWithoutQuoting) {
     const struct {
         const char* text;

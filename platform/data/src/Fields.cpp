@@ -222,9 +222,20 @@ Currency TStringField::GetAsCurrency() const {
 
 // ---- numbers ----
 
+// Unsigned columns (ui4, ui8) can hold values beyond the field's signed type; such a value is
+// read and shown as it is, never wrapped into another number.
+namespace {
+bool IsBeyondInt64(const Variant& v) {
+    return v.VarType() == varUInt64 && v.ToDecimal().mantissa > INT64_MAX;
+}
+} // namespace
+
 Variant TIntegerField::GetAsVariant() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? Variant::Null() : Variant(static_cast<int>(v.ToInt64()));
+    if (VarIsClear(v)) return Variant::Null();
+    if (IsBeyondInt64(v)) return v;
+    const int64_t n = v.ToInt64();
+    return n >= INT32_MIN && n <= INT32_MAX ? Variant(static_cast<int>(n)) : Variant(n);
 }
 
 std::string TIntegerField::GetAsString() const {
@@ -234,12 +245,14 @@ std::string TIntegerField::GetAsString() const {
 
 Variant TLargeintField::GetAsVariant() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? Variant::Null() : Variant(v.ToInt64());
+    if (VarIsClear(v)) return Variant::Null();
+    return IsBeyondInt64(v) ? v : Variant(v.ToInt64());
 }
 
 std::string TLargeintField::GetAsString() const {
     Variant v = RawValue();
-    return VarIsClear(v) ? std::string() : IntToStr(v.ToInt64());
+    if (VarIsClear(v)) return std::string();
+    return IsBeyondInt64(v) ? v.ToString() : IntToStr(v.ToInt64());
 }
 
 Variant TFloatField::GetAsVariant() const {

@@ -61,10 +61,13 @@ std::string JoinDelimitedText(const std::vector<std::string>& items, char delimi
     std::string out;
     for (size_t i = 0; i < items.size(); ++i) {
         const std::string& s = items[i];
-        bool quote = std::any_of(s.begin(), s.end(), [&](char c) {
-            return c == quoteChar || c == delimiter || c == '\0' ||
-                   (!strictDelimiter && static_cast<unsigned char>(c) <= 32);
-        });
+        // Blanks around items are skipped on reading, so with a blank as the delimiter an empty item
+        // would vanish unless it is quoted.
+        bool quote = (s.empty() && !strictDelimiter && static_cast<unsigned char>(delimiter) <= 32) ||
+                     std::any_of(s.begin(), s.end(), [&](char c) {
+                         return c == quoteChar || c == delimiter || c == '\0' ||
+                                (!strictDelimiter && static_cast<unsigned char>(c) <= 32);
+                     });
         if (i > 0) out += delimiter;
         if (quote) {
             out += quoteChar;
