@@ -458,9 +458,21 @@ void TCustomComboBox::PlaceList() {
     for (int i = 0; i < rows; ++i)
         h += i < count ? m_list->RowHeight(i) : ItemHeight();
     const TPoint below = ClientToParent({0, m_height}, form);
+    // The list is a child of the form and cannot reach past it: below the control when it fits
+    // there, else above when it fits there, else on the roomier side cut to the room (it scrolls).
+    const int roomBelow = form->ClientHeight() - below.y, roomAbove = below.y - m_height;
     int y = below.y;
-    // Above the control when it does not fit below but does above.
-    if (y + h > form->ClientHeight() && below.y - m_height - h >= 0) y = below.y - m_height - h;
+    if (h > roomBelow) {
+        const int least = 4 + ItemHeight();
+        if (h <= roomAbove) {
+            y = roomAbove - h;
+        } else if (roomAbove > roomBelow) {
+            h = std::max(roomAbove, least);
+            y = roomAbove - h;
+        } else {
+            h = std::max(roomBelow, least);
+        }
+    }
     m_list->SetBounds(below.x, y, DroppedWidth(), h);
 }
 
@@ -473,10 +485,10 @@ void TCustomComboBox::ShowList() {
     m_list->SetColor(m_color);
     PlaceList();
     SyncListHighlight();
-    if (m_list->ItemIndex() >= 0)
-        m_list->MakeVisible(m_list->ItemIndex());
-    else
-        m_list->SetTopIndex(0);
+    // From the top, scrolled only as far as the chosen item needs (a choice made by program while
+    // the list was closed may have scrolled it at its old size).
+    m_list->SetTopIndex(0);
+    if (m_list->ItemIndex() >= 0) m_list->MakeVisible(m_list->ItemIndex());
     m_list->Show();
     m_list->BringToFront();
 }

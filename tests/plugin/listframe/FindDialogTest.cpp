@@ -122,7 +122,7 @@ TEST_F(FindTest, TheLastSelectionIsStoredOnOkAndOfferedAgain) {
     ASSERT_TRUE(Find([](TSelectForm& dlg) {
         Pick(dlg.FieldChooser(1), kName);
         Pick(dlg.OperatorChooser(1), 5); // 包含
-        TypeInto(dlg.TextEditor(1), "Al");
+        TypeInto(dlg.TextEditor(1), "甲Al");
         vcltest::Click(dlg.ToolButton1);
         Pick(dlg.OperatorChooser(2), 4); // 小于
         TypeInto(dlg.NumberEditor(2), "3");
@@ -136,7 +136,7 @@ TEST_F(FindTest, TheLastSelectionIsStoredOnOkAndOfferedAgain) {
         TznIniFile ini(iniFile);
         EXPECT_EQ(ini.ReadInteger(kSection, "iCount", 0), 3);
         const std::vector<std::pair<std::string, std::string>> expected{
-            {"FieldName1", "VC_NAME"}, {"FieldTJ1", "4"}, {"FieldValue1", "Al"},
+            {"FieldName1", "VC_NAME"}, {"FieldTJ1", "4"}, {"FieldValue1", "甲Al"},
             {"FieldName2", "L_ZTBH"},  {"FieldTJ2", "7"}, {"FieldValue2", "3"},
             {"FieldName3", "D_KSRQ"},  {"FieldTJ3", "0"}, {"FieldValue3", znDateToStr(WorkingDate())},
         };
@@ -144,6 +144,8 @@ TEST_F(FindTest, TheLastSelectionIsStoredOnOkAndOfferedAgain) {
             EXPECT_EQ(ini.ReadString(kSection, key, "?"), value) << key;
         EXPECT_EQ(ini.ReadString("Other", "Kept", ""), "yes");
     }
+    // In the host's code page: "甲" is the two bytes BC D7 there.
+    EXPECT_NE(FileText().find("FieldValue1=\xBC\xD7" "Al"), std::string::npos);
     // The cleared date box kept only empty dates: none.
     EXPECT_TRUE(ado->IsEmpty());
 
@@ -154,7 +156,7 @@ TEST_F(FindTest, TheLastSelectionIsStoredOnOkAndOfferedAgain) {
         EXPECT_EQ(dlg.Height(), 150 + 30 * 3);
         EXPECT_EQ(dlg.FieldChooser(1)->Value(), "VC_NAME");
         EXPECT_EQ(dlg.OperatorChooser(1)->Value(), "4");
-        EXPECT_EQ(dlg.TextEditor(1)->Text(), "Al");
+        EXPECT_EQ(dlg.TextEditor(1)->Text(), "甲Al");
         EXPECT_EQ(dlg.NumberEditor(2)->Value(), 3);
         EXPECT_EQ(dlg.OperatorChooser(2)->Value(), "7");
         EXPECT_TRUE(dlg.DateEditor(3)->Visible());

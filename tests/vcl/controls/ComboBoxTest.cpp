@@ -316,6 +316,28 @@ TEST_F(ComboTest, DropDownCountAndDroppedWidthSizeTheOpenList) {
     EXPECT_EQ(c->ListWindow()->TopIndex(), 4);
 }
 
+TEST_F(ComboTest, AnOpenListStaysOnTheFormAndShowsItsFirstItems) {
+    // Seven rows (123 pixels with the border) fit neither below nor above a control at 60 on a
+    // form 160 high: the list takes the roomier side, cut to the form, and scrolls.
+    form->SetClientHeight(160);
+    TComboBox* c = Make(csDropDownList, {"a", "b", "c", "d", "e", "f", "g"});
+    c->SetTop(60);
+    c->SetItemIndex(1); // chosen by program while the list is closed
+    c->SetDroppedDown(true);
+    TComboBoxList* list = c->ListWindow();
+    EXPECT_EQ(list->Top(), 81);
+    EXPECT_EQ(list->Top() + list->Height(), 160);
+    EXPECT_EQ(list->TopIndex(), 0);
+    Click(list, 20, RowCentre(0));
+    EXPECT_EQ(c->ItemIndex(), 0);
+    // Near the bottom it fits above.
+    c->SetTop(140);
+    c->SetDroppedDown(true);
+    EXPECT_EQ(list->Top(), 140 - 123);
+    EXPECT_EQ(list->Height(), 123);
+    c->SetDroppedDown(false);
+}
+
 TEST_F(ComboTest, TheEditFieldsSelectionAndReadOnlyStateAreItsOwn) {
     TComboBox* c = Make(csDropDown);
     c->SetFocus();
