@@ -31,7 +31,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     void PrintRatios() const {
@@ -40,8 +41,8 @@ public:
             if (s == m_times.end() || f == m_times.end() || f->second <= 0) continue;
             const double ratio = s->second / f->second;
             if (c.goal > 0)
-                std::printf("ratio %s / %s = %.3g (goal at most %.3g: %s)\n", c.subject.c_str(), c.floor.c_str(),
-                            ratio, c.goal, ratio <= c.goal ? "met" : "missed");
+                std::printf("ratio %s / %s = %.3g (goal at most %.3g: %s)\n", c.subject.c_str(),
+                            c.floor.c_str(), ratio, c.goal, ratio <= c.goal ? "met" : "missed");
             else
                 std::printf("ratio %s / %s = %.3g\n", c.subject.c_str(), c.floor.c_str(), ratio);
         }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Ratio.h"
 #include "data/Recordset.h"
+#include "Ratio.h"
 
 namespace {
 
@@ -75,7 +75,8 @@ void BM_SortChineseNames_CodePointFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_SortChineseNames_CodePointFloor)->Unit(benchmark::kMillisecond);
 
-const bool kRatios = bench::CompareTo("BM_SortChineseNames_Collated", "BM_SortChineseNames_CodePointFloor", 3.0);
+const bool kRatios =
+    bench::CompareTo("BM_SortChineseNames_Collated", "BM_SortChineseNames_CodePointFloor", 3.0);
 
 } // namespace
 

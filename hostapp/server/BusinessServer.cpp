@@ -134,7 +134,8 @@ struct TParsedParams {
 TParsedParams ParseParams(std::string_view xml) {
     pugi::xml_document doc;
     if (xml.find('\0') != std::string_view::npos) return {std::nullopt, "参数XML格式错误（a NUL character）"};
-    const pugi::xml_parse_result parsed = doc.load_buffer(xml.data(), xml.size(), kXmlCheckedParse, pugi::encoding_utf8);
+    const pugi::xml_parse_result parsed =
+        doc.load_buffer(xml.data(), xml.size(), kXmlCheckedParse, pugi::encoding_utf8);
     if (!parsed) return {std::nullopt, std::string("参数XML格式错误（") + parsed.description() + "）"};
     // Not well-formed though pugixml takes it (a second root, an attribute twice, an undefined entity).
     std::optional<XmlFault> fault = XmlCheckTopLevel(doc);

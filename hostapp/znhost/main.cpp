@@ -238,7 +238,8 @@ int Run(const TOptions& options) {
     // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).
     const std::string locale = settings.ReadString("SysInfo", "Locale", CollationLocale());
     if (!SetCollationLocale(locale)) {
-        std::fprintf(stderr, "znhost: unknown locale '%s' in %s\n", locale.c_str(), paths.settingsFile.c_str());
+        std::fprintf(stderr, "znhost: unknown locale '%s' in %s\n", locale.c_str(),
+                     paths.settingsFile.c_str());
         return 1;
     }
     if (options.folders) {

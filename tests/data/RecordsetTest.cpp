@@ -543,7 +543,8 @@ TEST(RecordsetLocate, FindsRowsAppendedBetweenSearches) {
 // Before 1899-12-30 a stored date-time is a negative day with a positive time of day: the later
 // time of such a day has the smaller value, and still sorts and filters as the later time.
 TEST(RecordsetDates, BeforeTheEpochOrderByTime) {
-    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("D", adDBTimeStamp), Field("K", adInteger)});
+    RecordsetPtr rs =
+        Recordset::Create({Field("ID", adInteger), Field("D", adDBTimeStamp), Field("K", adInteger)});
     rs->AppendRow({1, "1899-12-29T18:00:00", 0}); // -1.75
     rs->AppendRow({2, "1899-12-29T06:00:00", 0}); // -1.25
     rs->AppendRow({3, "1899-12-30T12:00:00", 0}); //  0.5
@@ -607,7 +608,8 @@ TEST(RecordsetValues, SinglesBeyondTheirRangeAreRefused) {
 
 namespace {
 RecordsetPtr Names() {
-    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("NAME", adVarWChar), Field("K", adInteger)});
+    RecordsetPtr rs =
+        Recordset::Create({Field("ID", adInteger), Field("NAME", adVarWChar), Field("K", adInteger)});
     const char* names[] = {"张三", "李四", "王五", "赵六", "陈七", "ＡＢＣ", "école", "Zeta", "alpha"};
     int id = 1;
     for (const char* n : names)
@@ -626,11 +628,9 @@ TEST(RecordsetCollation, SortsAndComparesInTheUsersOrder) {
         const char* filter;
         std::vector<int> ids;
     } cases[] = {
-        {"NAME", "", {10, 5, 2, 3, 1, 4, 6, 9, 7, 8}},
-        {"NAME DESC", "", {8, 7, 9, 6, 4, 1, 3, 2, 5, 10}},
+        {"NAME", "", {10, 5, 2, 3, 1, 4, 6, 9, 7, 8}},     {"NAME DESC", "", {8, 7, 9, 6, 4, 1, 3, 2, 5, 10}},
         {"K, NAME", "", {10, 5, 2, 3, 1, 4, 6, 9, 7, 8}}, // through the general comparison
-        {"ID", "NAME > '陈七' AND NAME < '张三'", {2, 3}},
-        {"ID", "NAME >= '张三' AND NAME < 'a'", {1, 4}},
+        {"ID", "NAME > '陈七' AND NAME < '张三'", {2, 3}}, {"ID", "NAME >= '张三' AND NAME < 'a'", {1, 4}},
         {"ID", "NAME >= 'abc' AND NAME <= 'abc'", {6}}, // ＡＢＣ is abc but for width and case
         {"ID", "NAME > 'ABC' AND NAME < 'F'", {7, 9}},
     };
@@ -668,9 +668,14 @@ TEST(RecordsetCollation, CaseInsensitiveMatchingFoldsEveryLetter) {
         const char* filter;
         std::vector<int> ids;
     } cases[] = {
-        {"NAME = 'ａｂｃ'", {6}},   {"NAME = 'ÉCOLE'", {7}},    {"NAME <> 'ÉCOLE' AND ID < 8", {1, 2, 3, 4, 5, 6}},
-        {"NAME LIKE 'ａ*'", {6}},   {"NAME LIKE '%COL%'", {7}}, {"NAME LIKE '张*'", {1}},
-        {"NAME = 'abc'", {}},       {"NAME = 'ZETA'", {8}},
+        {"NAME = 'ａｂｃ'", {6}},
+        {"NAME = 'ÉCOLE'", {7}},
+        {"NAME <> 'ÉCOLE' AND ID < 8", {1, 2, 3, 4, 5, 6}},
+        {"NAME LIKE 'ａ*'", {6}},
+        {"NAME LIKE '%COL%'", {7}},
+        {"NAME LIKE '张*'", {1}},
+        {"NAME = 'abc'", {}},
+        {"NAME = 'ZETA'", {8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.filter);

@@ -312,9 +312,9 @@ TEST(RowsetReader, ReferencesAreReadInValuesNamesAndEveryKind) {
     const std::string columns = Column("S", "dt:type='string'") +
                                 Column("c1", "dt:type='i4'", "rs:name='a&amp;b&#x20;c'") +
                                 Column("D", "dt:type='dateTime'");
-    RecordsetPtr rs = ReadRowsetXml(
-        RowsetDoc(columns, "<z:row S='&#x5F20;&#19977;&#9;x&#10;&lt;' c1='&#49;2' D='2011-12-01T08:00:0&#48;'/>\n"
-                           "<z:row S='plain' c1='3'/>\n"));
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(
+        columns, "<z:row S='&#x5F20;&#19977;&#9;x&#10;&lt;' c1='&#49;2' D='2011-12-01T08:00:0&#48;'/>\n"
+                 "<z:row S='plain' c1='3'/>\n"));
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Field(1).name, "a&b c");
     EXPECT_EQ(rs->ValueAt(0, 0).ToString(), "张三\tx\n<");
@@ -375,7 +375,8 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
         {RowsetDoc(text, "<z:row S='a&#x1F;b'/>\n"), "U+001F", 12, 1, "S"},
         {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "a NUL character", 12, 0, ""},
         {RowsetDoc(Column("S", "dt:type='str&ing'"), ""), "an '&' that begins no reference", 7, 0, ""},
-        {RowsetDoc(id, "<rs:delete><z:row ID='&bad;'/></rs:delete>\n"), "the undefined entity '&bad;'", 12, 0, ""},
+        {RowsetDoc(id, "<rs:delete><z:row ID='&bad;'/></rs:delete>\n"), "the undefined entity '&bad;'", 12, 0,
+         ""},
         {RowsetDoc(id, "<z:row ID='1'>&bad;</z:row>\n"), "the undefined entity '&bad;'", 12, 0, ""},
         {"<!DOCTYPE xml [<!ENTITY e 'v'>]>\n" + RowsetDoc(text, "<z:row S='&e;'/>\n"),
          "a document type declaration", 1, 0, ""},
@@ -443,7 +444,10 @@ TEST(RowsetWriter, RefusesTextThatXmlCannotCarry) {
         std::string value;
         const char* named;
     } cases[] = {
-        {std::string("a\0b", 3), "U+0000"}, {"a\x01", "U+0001"}, {"\x1F", "U+001F"}, {"x\xC3(", "byte 0xC3"},
+        {std::string("a\0b", 3), "U+0000"},
+        {"a\x01", "U+0001"},
+        {"\x1F", "U+001F"},
+        {"x\xC3(", "byte 0xC3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -533,8 +537,8 @@ TEST(RowsetReader, UnsignedTimeZoneTimeAndSingleValues) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.value);
-        const std::string xml =
-            RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"), std::string("<z:row V='") + c.value + "'/>\n");
+        const std::string xml = RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                          std::string("<z:row V='") + c.value + "'/>\n");
         if (!c.text) {
             EXPECT_THROW(ReadRowsetXml(xml), ERowsetError);
             continue;

@@ -126,11 +126,30 @@ TEST(ZnVariantList, MatchesALinearScanThroughARandomRunOfEdits) {
 TEST(ZnVariantList, MatchesALinearScanWhenKindsCompareEqualAcrossEachOther) {
     const TDateTime day = EncodeDate(2011, 12, 1);
     const std::vector<Variant> pool = {
-        Variant(1), Variant(int64_t{1}), Variant(1.0), Variant("1"), Variant(" 1"), Variant("1 "),
-        Variant("1.0"), Variant("01"), Variant(Currency{10000}), Variant(Decimal{10, 1}), Variant(true),
-        Variant(-1), Variant("-1"), Variant("True"), Variant("true"), Variant::FromDate(day),
-        Variant(day), Variant("2011-12-01"), Variant(" 2011-12-01"), Variant("a"), Variant("A"),
-        Variant::Null(), Variant(), Variant(""),
+        Variant(1),
+        Variant(int64_t{1}),
+        Variant(1.0),
+        Variant("1"),
+        Variant(" 1"),
+        Variant("1 "),
+        Variant("1.0"),
+        Variant("01"),
+        Variant(Currency{10000}),
+        Variant(Decimal{10, 1}),
+        Variant(true),
+        Variant(-1),
+        Variant("-1"),
+        Variant("True"),
+        Variant("true"),
+        Variant::FromDate(day),
+        Variant(day),
+        Variant("2011-12-01"),
+        Variant(" 2011-12-01"),
+        Variant("a"),
+        Variant("A"),
+        Variant::Null(),
+        Variant(),
+        Variant(""),
         Variant::ArrayOf({Variant(1), Variant::FromDate(day)}),
         Variant::ArrayOf({Variant("1"), Variant("2011-12-01")}),
         Variant::ArrayOf({Variant(" 1"), Variant(day)}),
@@ -157,7 +176,8 @@ TEST(ZnVariantList, MatchesALinearScanWhenKindsCompareEqualAcrossEachOther) {
                 int expected = -1;
                 for (size_t i = 0; i < model.size() && expected < 0; ++i)
                     if (model[i].Equals(probe, false)) expected = static_cast<int>(i);
-                ASSERT_EQ(list.IndexOf(probe), expected) << "step " << step << ", probe '" << probe.ToString() << "'";
+                ASSERT_EQ(list.IndexOf(probe), expected)
+                    << "step " << step << ", probe '" << probe.ToString() << "'";
                 if (!model.empty()) {
                     const size_t i = pick(model.size());
                     ASSERT_TRUE(list.Get(static_cast<int>(i)).Equals(model[i], false)) << "step " << step;

@@ -118,8 +118,8 @@ TEST(ZnXMLOperator, RefusesValuesThatXmlCannotCarryAndChangesNothing) {
         std::string value;
         const char* named;
     } cases[] = {
-        {std::string("a\0b", 3), "U+0000"},   {"bell\x07", "U+0007"},          {"\x1F", "U+001F"},
-        {"bad \xC3(", "byte 0xC3"},           {"\xED\xA0\x80", "byte 0xED"}, // a surrogate
+        {std::string("a\0b", 3), "U+0000"}, {"bell\x07", "U+0007"},        {"\x1F", "U+001F"},
+        {"bad \xC3(", "byte 0xC3"},         {"\xED\xA0\x80", "byte 0xED"}, // a surrogate
         {"\xEF\xBF\xBE", "U+FFFE"},
     };
     for (const auto& c : cases) {
@@ -163,7 +163,8 @@ TEST(ZnXMLDocument, RefusesDocumentsThatAreNotWellFormed) {
         EXPECT_THROW(TXMLOperator{c.xml}, EXMLError);
     }
     TXMLDocument doc;
-    ASSERT_TRUE(doc.LoadXML("<?xml version='1.0'?>\n<Params a='&#x5F20;&amp;&#9;' b=''><!-- c --></Params>\n"))
+    ASSERT_TRUE(
+        doc.LoadXML("<?xml version='1.0'?>\n<Params a='&#x5F20;&amp;&#9;' b=''><!-- c --></Params>\n"))
         << doc.ParseError();
     EXPECT_EQ(doc.RootAttribute("a").value_or("?"), "张&\t");
     EXPECT_EQ(doc.RootAttribute("b").value_or("?"), "");

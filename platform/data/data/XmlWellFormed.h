@@ -16,9 +16,9 @@ inline constexpr unsigned kXmlCheckedParse =
     (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype | pugi::parse_fragment;
 
 struct XmlFault {
-    std::string reason;       // a phrase to follow "Malformed XML: "
-    pugi::xml_node node;      // where it was found
-    const char* at{nullptr};  // the offending text, when inside the parse buffer
+    std::string reason;      // a phrase to follow "Malformed XML: "
+    pugi::xml_node node;     // where it was found
+    const char* at{nullptr}; // the offending text, when inside the parse buffer
 };
 
 // Exactly one root element, and nothing but comments and processing instructions beside it: no

@@ -488,15 +488,16 @@ template <class T> int Cmp(T a, T b) {
     return a < b ? -1 : (b < a ? 1 : 0);
 }
 
-// `*` and `%` stand for any run of characters; `text` and `pattern` are both folded.
-bool LikeMatchFolded(std::string_view text, std::string_view pattern) {
+// `*` and `%` stand for any run of characters; `pattern` is folded, `text` is folded or ASCII (whose
+// letters fold here).
+bool LikeMatch(std::string_view text, std::string_view pattern) {
     size_t t = 0, p = 0;
     size_t starP = std::string_view::npos, starT = 0;
     while (t < text.size()) {
         if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '%')) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p] == text[t]) {
+        } else if (p < pattern.size() && pattern[p] == FoldAscii(text[t])) {
             ++p;
             ++t;
         } else if (starP != std::string_view::npos) {
@@ -519,7 +520,9 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     switch (c.kind) {
     case Kind::Int:
         if (col.type == adUnsignedBigInt)
-            return Holds(c.op, CompareDecimal(Decimal{static_cast<__int128>(static_cast<uint64_t>(col.ints[row])), 0}, c.dec));
+            return Holds(
+                c.op, CompareDecimal(Decimal{static_cast<__int128>(static_cast<uint64_t>(col.ints[row])), 0},
+                                     c.dec));
         if (c.intExact) return Holds(c.op, Cmp(col.ints[row], c.i));
         return Holds(c.op, CompareDecimal(Decimal{col.ints[row], 0}, c.dec));
     case Kind::Currency:
@@ -535,7 +538,8 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     case Kind::String:
         switch (c.op) {
         case CmpOp::Like:
-            return LikeMatchFolded(FoldCase(col.Str(row)), c.s);
+            return IsAsciiText(col.Str(row)) ? LikeMatch(col.Str(row), c.s)
+                                             : LikeMatch(FoldCase(col.Str(row)), c.s);
         case CmpOp::Eq:
             return FoldedEquals(col.Str(row), c.s, false);
         case CmpOp::Ne:
@@ -614,7 +618,9 @@ struct TextKeys {
     std::string arena;
     std::vector<size_t> begin; // by row of the store; only the rows being sorted are filled
     std::vector<uint32_t> length;
-    std::string_view Key(uint32_t row) const { return std::string_view(arena).substr(begin[row], length[row]); }
+    std::string_view Key(uint32_t row) const {
+        return std::string_view(arena).substr(begin[row], length[row]);
+    }
 };
 
 TextKeys MakeTextKeys(const Column& c, const std::vector<uint32_t>& rows) {
@@ -636,7 +642,8 @@ int CompareCells(const Column& c, const TextKeys* keys, uint32_t a, uint32_t b) 
     if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
     switch (c.kind) {
     case Kind::Int:
-        if (c.type == adUnsignedBigInt) return Cmp(static_cast<uint64_t>(c.ints[a]), static_cast<uint64_t>(c.ints[b]));
+        if (c.type == adUnsignedBigInt)
+            return Cmp(static_cast<uint64_t>(c.ints[a]), static_cast<uint64_t>(c.ints[b]));
         return Cmp(c.ints[a], c.ints[b]);
     case Kind::Currency:
     case Kind::Bool:
@@ -752,7 +759,8 @@ void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, con
         case Kind::Int:
             if (c.type == adUnsignedBigInt) {
                 // Flipping the sign bit orders the unsigned values as signed ones.
-                SortByNumber(rows, c, c.ints, [](int64_t v) { return v ^ INT64_MIN; }, keys[0].descending);
+                SortByNumber(
+                    rows, c, c.ints, [](int64_t v) { return v ^ INT64_MIN; }, keys[0].descending);
                 return;
             }
             SortByNumber(rows, c, c.ints, same, keys[0].descending);

@@ -579,7 +579,8 @@ private:
 
     void ReadCells(pugi::xml_node node, uint32_t row) {
         const int columnCount = static_cast<int>(m_aliases.size());
-        if (m_seenInRow.size() != static_cast<size_t>(columnCount)) m_seenInRow.assign(static_cast<size_t>(columnCount), 0);
+        if (m_seenInRow.size() != static_cast<size_t>(columnCount))
+            m_seenInRow.assign(static_cast<size_t>(columnCount), 0);
         const uint32_t stamp = ++m_cellsStamp;
         int expect = 0;
         bool othersChecked = false;
@@ -600,7 +601,8 @@ private:
             }
             if (col < 0) continue; // not declared by the schema: ignored
             if (m_seenInRow[static_cast<size_t>(col)] == stamp)
-                Fail(std::string("Malformed XML: the attribute '") + name + "' stands twice on <" + node.name() + ">",
+                Fail(std::string("Malformed XML: the attribute '") + name + "' stands twice on <" +
+                         node.name() + ">",
                      node.offset_debug(), m_rowNumber, m_store->fields[static_cast<size_t>(col)].name);
             m_seenInRow[static_cast<size_t>(col)] = stamp;
             expect = col + 1;
@@ -744,7 +746,8 @@ private:
             uint64_t w;
             std::memcpy(&w, p, 8);
             if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-            const uint64_t nul = zeroByte(w), amp = zeroByte(w ^ (kOnes * '&')), lt = zeroByte(w ^ (kOnes * '<'));
+            const uint64_t nul = zeroByte(w), amp = zeroByte(w ^ (kOnes * '&')),
+                           lt = zeroByte(w ^ (kOnes * '<'));
             if ((nul | amp | lt) == 0) continue;
             // Only the first marked byte is exact (a borrow may mark bytes after it); a reference or
             // '<' before the end sends the value to the decoder.
@@ -907,7 +910,8 @@ private:
         uint64_t u = 0;
         for (char ch : t) {
             if (ch < '0' || ch > '9') return false;
-            if (__builtin_mul_overflow(u, 10u, &u) || __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
+            if (__builtin_mul_overflow(u, 10u, &u) ||
+                __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
                 return false;
         }
         v = static_cast<int64_t>(u);

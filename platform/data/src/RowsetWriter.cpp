@@ -19,8 +19,8 @@ namespace {
 template <class What> void CheckText(std::string_view text, What&& what) {
     const size_t bad = Utf8FindNonXmlChar(text);
     if (bad != std::string_view::npos)
-        ThrowRecordset(what() + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " + std::to_string(bad) +
-                       ", which XML cannot carry");
+        ThrowRecordset(what() + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " +
+                       std::to_string(bad) + ", which XML cannot carry");
 }
 
 // Attribute text in single quotes (checked by CheckText). Tab, line feed and carriage return go as
@@ -143,7 +143,8 @@ void AppendInt(std::string& out, int64_t v) {
     out.append(buf, ptr);
 }
 
-void AppendCell(std::string& out, const Column& c, uint32_t row, const RecordsetField& field, size_t position) {
+void AppendCell(std::string& out, const Column& c, uint32_t row, const RecordsetField& field,
+                size_t position) {
     switch (c.kind) {
     case Kind::Int:
         if (c.type == adUnsignedBigInt) {
@@ -188,7 +189,9 @@ void AppendCell(std::string& out, const Column& c, uint32_t row, const Recordset
         break;
     case Kind::String: {
         const std::string_view text = c.Str(row);
-        CheckText(text, [&] { return "The value of column '" + field.name + "' in row " + std::to_string(position + 1); });
+        CheckText(text, [&] {
+            return "The value of column '" + field.name + "' in row " + std::to_string(position + 1);
+        });
         AppendEscaped(out, text);
         break;
     }

@@ -1,5 +1,6 @@
 #include "data/XmlWellFormed.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -9,11 +10,16 @@
 
 namespace {
 
-bool IsHex(char c, int& digit) {
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else return false;
+// The value of a decimal or (with `hex`) hexadecimal digit.
+bool DigitValue(char c, bool hex, int& digit) {
+    if (c >= '0' && c <= '9')
+        digit = c - '0';
+    else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+    else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
+    else
+        return false;
     return true;
 }
 
@@ -29,9 +35,9 @@ bool ReadReference(const char* p, char32_t& cp, size_t& length, std::string& rea
         const char* d = q + (hex ? 2 : 1);
         uint32_t value = 0;
         int digits = 0, digit = 0;
-        for (; hex ? IsHex(*d, digit) : (*d >= '0' && *d <= '9' && ((digit = *d - '0'), true)); ++d) {
-            value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
-            if (value > 0x10FFFF) break;
+        for (; DigitValue(*d, hex, digit); ++d) {
+            // Saturates beyond the last code point, so that a huge number is refused as one.
+            value = std::min<uint32_t>(value * (hex ? 16 : 10) + static_cast<uint32_t>(digit), 0x110000);
             ++digits;
         }
         if (digits == 0 || *d != ';') {
@@ -73,7 +79,8 @@ std::optional<XmlFault> XmlCheckTopLevel(const pugi::xml_document& doc) {
     for (pugi::xml_node n : doc.children()) {
         switch (n.type()) {
         case pugi::node_element:
-            if (++elements > 1) return XmlFault{"a second root element <" + std::string(n.name()) + ">", n, nullptr};
+            if (++elements > 1)
+                return XmlFault{"a second root element <" + std::string(n.name()) + ">", n, nullptr};
             break;
         case pugi::node_doctype:
             return XmlFault{"a document type declaration, which is not accepted", n, nullptr};
@@ -82,7 +89,8 @@ std::optional<XmlFault> XmlCheckTopLevel(const pugi::xml_document& doc) {
             const char* at = n.value();
             while (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')
                 ++at;
-            return XmlFault{elements ? "content after the root element" : "content before the root element", n, at};
+            return XmlFault{elements ? "content after the root element" : "content before the root element",
+                            n, at};
         }
         default:
             break;

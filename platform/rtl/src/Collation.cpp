@@ -22,7 +22,8 @@ CollatorPtr OpenCollator(const std::string& locale) {
     // A locale ICU does not know at all has only the root as its valid locale: not what was asked.
     UErrorCode validStatus = U_ZERO_ERROR;
     const char* valid = ucol_getLocaleByType(c.get(), ULOC_VALID_LOCALE, &validStatus);
-    if (locale != "root" && (U_FAILURE(validStatus) || !valid || std::string_view(valid) == "root")) return nullptr;
+    if (locale != "root" && (U_FAILURE(validStatus) || !valid || std::string_view(valid) == "root"))
+        return nullptr;
     ucol_setStrength(c.get(), UCOL_SECONDARY);
     return c;
 }
@@ -75,8 +76,9 @@ bool SetCollationLocale(const std::string& locale) {
 
 int CollateText(std::string_view a, std::string_view b) {
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = ucol_strcollUTF8(Current().collator.get(), a.data(), static_cast<int32_t>(a.size()),
-                                                b.data(), static_cast<int32_t>(b.size()), &status);
+    const UCollationResult r =
+        ucol_strcollUTF8(Current().collator.get(), a.data(), static_cast<int32_t>(a.size()), b.data(),
+                         static_cast<int32_t>(b.size()), &status);
     if (U_FAILURE(status)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
     return r == UCOL_LESS ? -1 : (r == UCOL_EQUAL ? 0 : 1);
 }
@@ -89,9 +91,9 @@ void AppendCollationKey(std::string_view text, std::string& out) {
     size_t room = utf16.size() * 4 + 16;
     for (;;) {
         out.resize(start + room);
-        const int32_t length = ucol_getSortKey(collator, utf16.data(), static_cast<int32_t>(utf16.size()),
-                                               reinterpret_cast<uint8_t*>(out.data() + start),
-                                               static_cast<int32_t>(room));
+        const int32_t length =
+            ucol_getSortKey(collator, utf16.data(), static_cast<int32_t>(utf16.size()),
+                            reinterpret_cast<uint8_t*>(out.data() + start), static_cast<int32_t>(room));
         if (length <= 0) {
             out.resize(start);
             return;

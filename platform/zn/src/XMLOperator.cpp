@@ -69,8 +69,8 @@ pugi::xml_node FindElement(const pugi::xml_document& doc, const std::string& pat
 void CheckText(const std::string& text, const std::string& what) {
     const size_t bad = Utf8FindNonXmlChar(text);
     if (bad != std::string::npos)
-        throw EXMLError(what + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " + std::to_string(bad) +
-                        ", which XML cannot carry");
+        throw EXMLError(what + " holds " + Utf8DescribeNonXmlChar(text, bad) + " at byte " +
+                        std::to_string(bad) + ", which XML cannot carry");
 }
 
 } // namespace
@@ -106,9 +106,10 @@ bool TXMLDocument::LoadXML(const std::string& text) {
         m_doc->reset();
         return false;
     };
-    if (const size_t nul = text.find('\0'); nul != std::string::npos) return refuse("a NUL character", static_cast<std::ptrdiff_t>(nul));
-    const pugi::xml_parse_result r = m_doc->load_buffer(text.data(), text.size(),
-                                                        kXmlCheckedParse | pugi::parse_declaration, pugi::encoding_utf8);
+    if (const size_t nul = text.find('\0'); nul != std::string::npos)
+        return refuse("a NUL character", static_cast<std::ptrdiff_t>(nul));
+    const pugi::xml_parse_result r = m_doc->load_buffer(
+        text.data(), text.size(), kXmlCheckedParse | pugi::parse_declaration, pugi::encoding_utf8);
     if (!r) return refuse(r.description(), r.offset);
     std::optional<XmlFault> fault = XmlCheckTopLevel(*m_doc);
     if (!fault) fault = XmlCheckAttributes(m_doc->document_element());
