@@ -9,5 +9,5 @@ shots="$(mktemp -d)"
 trap 'rm -rf "$shots"' EXIT
 build/default/hostapp/znhost --db :memory: --today 2026-03-16 --folders "$shots" --script hostapp/scripts/demo.zns \
   --shots "$shots"
-cp "$shots/main.png" docs/main-window.png
+cp "$shots/main-window.png" docs/main-window.png
 echo "refresh-docs: docs/main-window.png"

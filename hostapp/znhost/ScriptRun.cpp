@@ -1,5 +1,3 @@
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
@@ -41,6 +39,19 @@ struct TStepError : std::runtime_error {
 
 std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
+}
+
+// Whether `text` matches `pattern`, in which "*" stands for any run of characters and every other
+// character for itself (file names and box texts hold brackets).
+bool Matches(std::string_view pattern, std::string_view text) {
+    const size_t star = pattern.find('*');
+    if (star == std::string_view::npos) return pattern == text;
+    if (text.substr(0, star) != pattern.substr(0, star)) return false;
+    pattern.remove_prefix(star + 1);
+    text.remove_prefix(star);
+    for (size_t i = 0; i <= text.size(); ++i)
+        if (Matches(pattern, text.substr(i))) return true;
+    return false;
 }
 
 // ---- the watch that bounds every step
@@ -105,21 +116,28 @@ std::string DescribeForm(const TCustomForm* form) {
     return name;
 }
 
-// The component of that name (letter case ignored) owned by `root` or by what it owns, the
-// nearest first; `root` itself when the name is its own.
-TComponent* FindNamed(TComponent* root, const std::string& name) {
-    if (SameText(root->Name(), name)) return root;
+// The component owned by `root` or by what it owns, the nearest first, that `matches`; `root`
+// itself when it does.
+template <class F> TComponent* FindOwned(TComponent* root, F matches) {
+    if (matches(*root)) return root;
     std::deque<TComponent*> queue{root};
     while (!queue.empty()) {
         TComponent* c = queue.front();
         queue.pop_front();
         for (int i = 0; i < c->ComponentCount(); ++i) {
             TComponent* child = c->Components(i);
-            if (SameText(child->Name(), name)) return child;
+            if (matches(*child)) return child;
             queue.push_back(child);
         }
     }
     return nullptr;
+}
+
+// The component of that name (letter case ignored); else one without a name whose class is
+// called so (an unnamed frame).
+TComponent* FindNamed(TComponent* root, const std::string& name) {
+    if (TComponent* c = FindOwned(root, [&](const TComponent& c) { return SameText(c.Name(), name); })) return c;
+    return FindOwned(root, [&](const TComponent& c) { return c.Name().empty() && SameText(c.ClassName(), name); });
 }
 
 bool EffectivelyEnabled(const TControl* control) {
@@ -187,6 +205,9 @@ Variant ValueFor(const Variant& current, const std::string& text, const std::str
 
 // ---- the grid as a user sees it
 
+// The list frame's column of check boxes that shows which rows are selected.
+constexpr const char* kSelectField = "_Select";
+
 TDataSet* GridData(TDBGridEh& grid) {
     TDataSet* ds = grid.ActiveDataSet();
     return ds && ds->Active() ? ds : nullptr;
@@ -230,7 +251,7 @@ void CellParams(TDBGridEh& grid, TColumnEh& column, int position, TColCellParams
 std::string CellText(TDBGridEh& grid, TColumnEh& column, int position) {
     TColCellParamsEh params;
     CellParams(grid, column, position, params);
-    if (column.Checkboxes() || column.GetColumnType() == ctCheckboxes)
+    if (column.Checkboxes() || SameText(column.FieldName(), kSelectField))
         return params.CheckboxState() == cbChecked ? "x" : "";
     return params.Text();
 }
@@ -243,7 +264,7 @@ std::vector<int> SelectedRows(TDBGridEh& grid) {
     if (!ds || ds->IsEmpty()) return rows;
     auto& columns = grid.Columns();
     for (int i = 0; i < columns.Count(); ++i) {
-        if (!SameText(columns[i]->FieldName(), "_Select")) continue;
+        if (!SameText(columns[i]->FieldName(), kSelectField)) continue;
         for (int p = 0; p < ds->RecordCount(); ++p) {
             TColCellParamsEh params;
             CellParams(grid, *columns[i], p, params);
@@ -684,9 +705,7 @@ void TScriptRunner::TImpl::ExpectBox(const TScriptLine& line) {
     const TMsgBoxStyle wanted = DecodeMsgBoxFlags(flags);
     // A "*" in the text stands for any run of characters (a file's path, a count).
     const std::string& text = line.words[1];
-    const bool textMatches = text.find('*') != std::string::npos ? fnmatch(text.c_str(), BoxText(box).c_str(), 0) == 0
-                                                                 : BoxText(box) == text;
-    if (!textMatches || box.Caption() != line.words[2] || !SameStyle(box.Style(), wanted))
+    if (!Matches(text, BoxText(box)) || box.Caption() != line.words[2] || !SameStyle(box.Style(), wanted))
         Refuse("the message box is " + DescribeBox(box) + ", not " + Quoted(line.words[1]) + " under " +
                Quoted(line.words[2]) + " (" + DescribeStyle(wanted) + ")");
 }
@@ -774,7 +793,7 @@ void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
         const auto before = m_filesAtStart.find(path);
         const bool written = before == m_filesAtStart.end() || before->second != stamp;
         if (!written) continue;
-        if (fnmatch(pattern.c_str(), name.c_str(), 0) == 0) return;
+        if (Matches(pattern, name)) return;
         seen += (seen.empty() ? "" : ", ") + name;
     }
     std::string folders;
