@@ -16,6 +16,7 @@
 #include "grid/DBGridEh.h"
 #include "render/Snapshot.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "Script.h"
 #include "vcl/ActnList.h"
 #include "vcl/Backend.h"
@@ -41,17 +42,27 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Whether `text` matches `pattern`, in which "*" stands for any run of characters and every other
-// character for itself (file names and box texts hold brackets).
+// Whether `text` matches `pattern`, in which "*" stands for any run of characters, "?" for one
+// character and every other character for itself (file names and box texts hold brackets).
 bool Matches(std::string_view pattern, std::string_view text) {
-    const size_t star = pattern.find('*');
-    if (star == std::string_view::npos) return pattern == text;
-    if (text.substr(0, star) != pattern.substr(0, star)) return false;
-    pattern.remove_prefix(star + 1);
-    text.remove_prefix(star);
-    for (size_t i = 0; i <= text.size(); ++i)
-        if (Matches(pattern, text.substr(i))) return true;
-    return false;
+    while (!pattern.empty()) {
+        if (pattern[0] == '*') {
+            pattern.remove_prefix(1);
+            for (size_t i = 0; i <= text.size(); i = i < text.size() ? Utf8NextCharPos(text, i) : i + 1)
+                if (Matches(pattern, text.substr(i))) return true;
+            return false;
+        }
+        if (text.empty()) return false;
+        if (pattern[0] == '?') {
+            pattern.remove_prefix(1);
+            text.remove_prefix(Utf8NextCharPos(text, 0));
+            continue;
+        }
+        if (pattern[0] != text[0]) return false;
+        pattern.remove_prefix(1);
+        text.remove_prefix(1);
+    }
+    return text.empty();
 }
 
 // ---- the watch that bounds every step

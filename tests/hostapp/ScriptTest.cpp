@@ -198,7 +198,7 @@ expect-box "删除吗？" "确认" 289
 answer ok
 expect lblAnswer.Caption 1
 click btnAsk
-expect-box "删除*" "确认" 289
+expect-box "删?*" "确认" 289
 shot box.png
 answer cancel
 expect lblAnswer.Caption 2
