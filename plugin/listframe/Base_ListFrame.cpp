@@ -25,16 +25,7 @@ const bool kPublished = [] {
     meta.AddProp("VerifyEnabled", &TBaseListFrame::VerifyEnabled, &TBaseListFrame::SetVerifyEnabled);
     meta.AddProp("bShowSerialNO", &TBaseListFrame::bShowSerialNO, &TBaseListFrame::SetbShowSerialNO);
     // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
-    TPropInfo modes;
-    modes.name = "VerifyModes";
-    modes.get = [](TObject* o) {
-        return Variant(static_cast<int>(static_cast<TBaseListFrame*>(o)->VerifyModes().Bits()));
-    };
-    modes.set = [](TObject* o, const Variant& v) {
-        static_cast<TBaseListFrame*>(o)->SetVerifyModes(
-            TVerifyModes::FromBits(static_cast<uint8_t>(v.ToInt64())));
-    };
-    meta.AddProperty(std::move(modes));
+    meta.AddProp("VerifyModes", &TBaseListFrame::VerifyModes, &TBaseListFrame::SetVerifyModes);
     return true;
 }();
 

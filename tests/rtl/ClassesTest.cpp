@@ -8,6 +8,20 @@ namespace {
 
 // Records what it is told and can hold a reference to another component, cleared on its free
 // notification as a data source forgets its data set.
+// A set of two flags that travels as its bits.
+class TProbeFlags {
+public:
+    constexpr uint8_t Bits() const { return m_bits; }
+    static constexpr TProbeFlags FromBits(uint8_t bits) {
+        TProbeFlags f;
+        f.m_bits = bits & 3;
+        return f;
+    }
+
+private:
+    uint8_t m_bits{0};
+};
+
 class TProbe : public TComponent {
     ZN_CLASS(TProbe, TComponent)
 public:
@@ -34,6 +48,10 @@ public:
     void SetReadOnly(bool on) { m_readOnly = on; }
     uint32_t Colour() const { return m_colour; }
     int Count() const { return 3; }
+    double Start() const { return m_start; }
+    void SetStart(double d) { m_start = d; }
+    TProbeFlags Flags() const { return m_flags; }
+    void SetFlags(TProbeFlags f) { m_flags = f; }
 
     void Handler(TObject*) {}
     void OtherHandler(TObject*) {}
@@ -46,6 +64,8 @@ public:
         meta.AddProp<TProbe, uint32_t>("Colour", &TProbe::Colour);
         meta.AddProp<TProbe, int>("Count", &TProbe::Count);
         meta.AddObjectProp("Link", &TProbe::Link, &TProbe::SetLink);
+        meta.AddDateProp("Start", &TProbe::Start, &TProbe::SetStart);
+        meta.AddProp("Flags", &TProbe::Flags, &TProbe::SetFlags);
     }
 
 protected:
@@ -63,6 +83,8 @@ private:
     std::string m_title;
     bool m_readOnly{false};
     uint32_t m_colour{0x80000005u};
+    double m_start{0};
+    TProbeFlags m_flags;
 };
 
 TEST(Component, OwnerFreesWhatItOwnsLastFirst) {
@@ -179,6 +201,13 @@ TEST(PublishedProperties, ByNameAcrossTheHierarchy) {
     EXPECT_THROW(SetPropValue(asObject, "Count", Variant(1)), EPropertyError); // read-only
     EXPECT_THROW(GetPropValue(asObject, "Nope"), EPropertyError);
     EXPECT_THROW(SetPropValue(asObject, "Width", Variant("wide")), EVariantTypeCastError);
+    // A date travels as a date, not as its number; a set as its bits.
+    SetPropValue(asObject, "Start", Variant::FromDate(40900.5));
+    EXPECT_EQ(probe.Start(), 40900.5);
+    EXPECT_EQ(VarType(GetPropValue(asObject, "Start")), varDate);
+    SetPropValue(asObject, "Flags", Variant(2));
+    EXPECT_EQ(probe.Flags().Bits(), 2);
+    EXPECT_EQ(GetPropValue(asObject, "Flags").ToInt(), 2);
 
     TProbe target(nullptr);
     SetObjectProp(asObject, "Link", &target);

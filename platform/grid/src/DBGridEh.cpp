@@ -32,13 +32,7 @@ namespace {
 void PublishGridProps() {
     auto& meta = TDBGridEh::StaticClass();
     meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
-    TPropInfo color;
-    color.name = "Color";
-    color.get = [](TObject* o) { return Variant(static_cast<int>(static_cast<TDBGridEh*>(o)->Color())); };
-    color.set = [](TObject* o, const Variant& v) {
-        static_cast<TDBGridEh*>(o)->SetColor(static_cast<TColor>(v.ToInt64()));
-    };
-    meta.AddProperty(std::move(color));
+    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
     meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
     meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
     meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);

@@ -1,11 +1,13 @@
 #pragma once
 // TObject with class metadata and published properties by name, and TComponent with ownership,
 // unique names and free notification. Kept in the runtime so that data and UI layers share them.
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "rtl/Delegate.h"
@@ -47,11 +49,16 @@ public:
     void AddProperty(TPropInfo info) { AddPropertyFrom(std::move(info), &__dso_handle); }
     void AddPropertyFrom(TPropInfo info, void* library);
 
-    // Registers a Variant-valued property from a getter and an optional setter of class C.
-    template <class C, class T>
-    void AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T) = nullptr);
-    template <class C, class T>
-    void AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&));
+    // Registers a Variant-valued property from a getter and, unless it is read-only, a setter that
+    // takes the value or a const reference to it; either may belong to a base of the class. A
+    // value travels as the Variant of its kind: an enum as an integer, a set with Bits()/FromBits
+    // as its bits.
+    template <class CG, class T> void AddProp(const std::string& name, T (CG::*getter)() const);
+    template <class CG, class T, class CS, class U>
+    void AddProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U));
+    // The same for a TDateTime property, which travels as a date (varDate), not as a number.
+    template <class CG, class CS, class U>
+    void AddDateProp(const std::string& name, double (CG::*getter)() const, void (CS::*setter)(U));
     // Registers an object-valued property (a data source, an action, a menu).
     template <class C, class T>
     void AddObjectProp(const std::string& name, T* (C::*getter)() const, void (C::*setter)(T*));
@@ -184,10 +191,19 @@ private:
 
 namespace rtl_detail {
 
+// A set of flags that converts to and from its bits.
+template <class V>
+concept BitsValue = requires(const V& s) {
+    { s.Bits() } -> std::integral;
+    V::FromBits(s.Bits());
+};
+
 // A property value as a Variant of the matching kind.
 template <class T> Variant ToVariant(const T& value) {
     using V = std::decay_t<T>;
-    if constexpr (std::is_same_v<V, bool>)
+    if constexpr (BitsValue<V>)
+        return Variant(static_cast<int>(value.Bits()));
+    else if constexpr (std::is_same_v<V, bool>)
         return Variant(value);
     else if constexpr (std::is_enum_v<V>)
         return Variant(static_cast<int>(value));
@@ -214,6 +230,8 @@ template <class T> std::decay_t<T> FromVariant(const Variant& v) {
     using V = std::decay_t<T>;
     if constexpr (std::is_same_v<V, Variant>)
         return v;
+    else if constexpr (BitsValue<V>)
+        return V::FromBits(static_cast<decltype(std::declval<const V&>().Bits())>(v.ToInt64()));
     else if constexpr (std::is_same_v<V, bool>)
         return v.ToBool();
     else if constexpr (std::is_integral_v<V> || std::is_enum_v<V>)
@@ -228,27 +246,35 @@ template <class T> std::decay_t<T> FromVariant(const Variant& v) {
         return V(v.ToString());
 }
 
-// A property read by getter and, when there is one, written by setter (which takes T or const T&).
-template <class C, class T, class Setter>
-TPropInfo ValueProp(const std::string& name, T (C::*getter)() const, Setter setter) {
-    TPropInfo p;
-    p.name = name;
-    p.get = [getter](TObject* o) { return ToVariant((static_cast<C*>(o)->*getter)()); };
-    if (setter)
-        p.set = [setter](TObject* o, const Variant& v) { (static_cast<C*>(o)->*setter)(FromVariant<T>(v)); };
-    return p;
-}
-
 } // namespace rtl_detail
 
-template <class C, class T>
-void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(T)) {
-    AddProperty(rtl_detail::ValueProp<C, T>(name, getter, setter));
+template <class CG, class T> void TClassMeta::AddProp(const std::string& name, T (CG::*getter)() const) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<CG*>(o)->*getter)()); };
+    AddProperty(std::move(p));
 }
 
-template <class C, class T>
-void TClassMeta::AddProp(const std::string& name, T (C::*getter)() const, void (C::*setter)(const T&)) {
-    AddProperty(rtl_detail::ValueProp<C, T>(name, getter, setter));
+template <class CG, class T, class CS, class U>
+void TClassMeta::AddProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U)) {
+    static_assert(std::is_same_v<std::decay_t<T>, std::decay_t<U>>,
+                  "the getter and setter disagree on the type");
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return rtl_detail::ToVariant((static_cast<CG*>(o)->*getter)()); };
+    p.set = [setter](TObject* o, const Variant& v) {
+        (static_cast<CS*>(o)->*setter)(rtl_detail::FromVariant<U>(v));
+    };
+    AddProperty(std::move(p));
+}
+
+template <class CG, class CS, class U>
+void TClassMeta::AddDateProp(const std::string& name, double (CG::*getter)() const, void (CS::*setter)(U)) {
+    TPropInfo p;
+    p.name = name;
+    p.get = [getter](TObject* o) { return Variant::FromDate((static_cast<CG*>(o)->*getter)()); };
+    p.set = [setter](TObject* o, const Variant& v) { (static_cast<CS*>(o)->*setter)(v.ToDate()); };
+    AddProperty(std::move(p));
 }
 
 template <class C, class T>

@@ -121,28 +121,14 @@ bool TBasicActionLink::Update() {
 
 namespace {
 void PublishActionProps() {
-    using vclint::Publish;
-    Publish<TCustomAction>(
-        "Caption", [](TCustomAction& a) { return a.Caption(); },
-        [](TCustomAction& a, const Variant& v) { a.SetCaption(v.ToString()); });
-    Publish<TCustomAction>(
-        "Hint", [](TCustomAction& a) { return a.Hint(); },
-        [](TCustomAction& a, const Variant& v) { a.SetHint(v.ToString()); });
-    Publish<TCustomAction>(
-        "Enabled", [](TCustomAction& a) { return a.Enabled(); },
-        [](TCustomAction& a, const Variant& v) { a.SetEnabled(v.ToBool()); });
-    Publish<TCustomAction>(
-        "Visible", [](TCustomAction& a) { return a.Visible(); },
-        [](TCustomAction& a, const Variant& v) { a.SetVisible(v.ToBool()); });
-    Publish<TCustomAction>(
-        "Checked", [](TCustomAction& a) { return a.Checked(); },
-        [](TCustomAction& a, const Variant& v) { a.SetChecked(v.ToBool()); });
-    Publish<TCustomAction>(
-        "ImageIndex", [](TCustomAction& a) { return a.ImageIndex(); },
-        [](TCustomAction& a, const Variant& v) { a.SetImageIndex(v.ToInt()); });
-    Publish<TCustomAction>(
-        "ShortCut", [](TCustomAction& a) { return static_cast<int>(a.ShortCut()); },
-        [](TCustomAction& a, const Variant& v) { a.SetShortCut(static_cast<TShortCut>(v.ToInt())); });
+    TCustomAction::StaticClass().AddProp("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption);
+    TCustomAction::StaticClass().AddProp("Hint", &TCustomAction::Hint, &TCustomAction::SetHint);
+    TCustomAction::StaticClass().AddProp("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled);
+    TCustomAction::StaticClass().AddProp("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible);
+    TCustomAction::StaticClass().AddProp("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked);
+    TCustomAction::StaticClass().AddProp("ImageIndex", &TCustomAction::ImageIndex,
+                                         &TCustomAction::SetImageIndex);
+    TCustomAction::StaticClass().AddProp("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut);
 }
 const bool g_published = (PublishActionProps(), true);
 } // namespace

@@ -26,49 +26,26 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 
 namespace {
 void PublishBasicProps() {
-    using vclint::Publish;
-    Publish<TCustomLabel>(
-        "Caption", [](TCustomLabel& c) { return c.Caption(); },
-        [](TCustomLabel& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    TCustomLabel::StaticClass().AddProp("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption);
     vclstd::PublishColor<TCustomLabel>();
-    Publish<TCustomLabel>(
-        "Transparent", [](TCustomLabel& c) { return c.Transparent(); },
-        [](TCustomLabel& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
-    Publish<TCustomLabel>(
-        "AutoSize", [](TCustomLabel& c) { return c.AutoSize(); },
-        [](TCustomLabel& c, const Variant& v) { c.SetAutoSize(v.ToBool()); });
-    Publish<TCustomLabel>(
-        "WordWrap", [](TCustomLabel& c) { return c.WordWrap(); },
-        [](TCustomLabel& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
-    Publish<TButton>(
-        "Caption", [](TButton& c) { return c.Caption(); },
-        [](TButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TButton>(
-        "ModalResult", [](TButton& c) { return c.ModalResult(); },
-        [](TButton& c, const Variant& v) { c.SetModalResult(v.ToInt()); });
-    Publish<TButton>(
-        "Default", [](TButton& c) { return c.Default(); },
-        [](TButton& c, const Variant& v) { c.SetDefault(v.ToBool()); });
-    Publish<TButton>(
-        "Cancel", [](TButton& c) { return c.Cancel(); },
-        [](TButton& c, const Variant& v) { c.SetCancel(v.ToBool()); });
-    Publish<TCustomCheckBox>(
-        "Caption", [](TCustomCheckBox& c) { return c.Caption(); },
-        [](TCustomCheckBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TCustomCheckBox>(
-        "Checked", [](TCustomCheckBox& c) { return c.Checked(); },
-        [](TCustomCheckBox& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    TCustomLabel::StaticClass().AddProp("Transparent", &TCustomLabel::Transparent,
+                                        &TCustomLabel::SetTransparent);
+    TCustomLabel::StaticClass().AddProp("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
+    TCustomLabel::StaticClass().AddProp("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
+    TButton::StaticClass().AddProp("Caption", &TButton::Caption, &TButton::SetCaption);
+    TButton::StaticClass().AddProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
+    TButton::StaticClass().AddProp("Default", &TButton::Default, &TButton::SetDefault);
+    TButton::StaticClass().AddProp("Cancel", &TButton::Cancel, &TButton::SetCancel);
+    TCustomCheckBox::StaticClass().AddProp("Caption", &TCustomCheckBox::Caption,
+                                           &TCustomCheckBox::SetCaption);
+    TCustomCheckBox::StaticClass().AddProp("Checked", &TCustomCheckBox::Checked,
+                                           &TCustomCheckBox::SetChecked);
     vclstd::PublishColor<TCustomCheckBox>();
-    Publish<TRadioButton>(
-        "Caption", [](TRadioButton& c) { return c.Caption(); },
-        [](TRadioButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TRadioButton>(
-        "Checked", [](TRadioButton& c) { return c.Checked(); },
-        [](TRadioButton& c, const Variant& v) { c.SetChecked(v.ToBool()); });
+    TRadioButton::StaticClass().AddProp("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption);
+    TRadioButton::StaticClass().AddProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
     vclstd::PublishColor<TRadioButton>();
-    Publish<TCustomGroupBox>(
-        "Caption", [](TCustomGroupBox& c) { return c.Caption(); },
-        [](TCustomGroupBox& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    TCustomGroupBox::StaticClass().AddProp("Caption", &TCustomGroupBox::Caption,
+                                           &TCustomGroupBox::SetCaption);
     vclstd::PublishColor<TCustomGroupBox>();
 }
 const bool g_published = (PublishBasicProps(), true);
@@ -156,7 +133,7 @@ void TCustomLabel::AdjustBounds() {
     c.Font = m_font;
     TRect r = Rect(0, 0, m_wordWrap ? m_width : 0x7FFF, 0);
     std::string text = GetText();
-    if (text.empty()) text = " ";
+    if (text.empty()) text.assign(1, ' ');
     c.DrawText(text, r, DrawTextFlags() | DT_CALCRECT);
     int left = m_left;
     const int w = m_wordWrap ? m_width : r.Width();

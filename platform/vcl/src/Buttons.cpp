@@ -8,16 +8,9 @@
 
 namespace {
 void PublishButtonProps() {
-    using vclint::Publish;
-    Publish<TSpeedButton>(
-        "Caption", [](TSpeedButton& c) { return c.Caption(); },
-        [](TSpeedButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TSpeedButton>(
-        "Down", [](TSpeedButton& c) { return c.Down(); },
-        [](TSpeedButton& c, const Variant& v) { c.SetDown(v.ToBool()); });
-    Publish<TSpeedButton>(
-        "Flat", [](TSpeedButton& c) { return c.Flat(); },
-        [](TSpeedButton& c, const Variant& v) { c.SetFlat(v.ToBool()); });
+    TSpeedButton::StaticClass().AddProp("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption);
+    TSpeedButton::StaticClass().AddProp("Down", &TSpeedButton::Down, &TSpeedButton::SetDown);
+    TSpeedButton::StaticClass().AddProp("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat);
 }
 const bool g_published = (PublishButtonProps(), true);
 

@@ -8,32 +8,16 @@
 namespace {
 
 void PublishComboProps() {
-    using vclint::Publish;
     vclstd::PublishColorAndText<TComboBox>();
-    Publish<TComboBox>(
-        "ItemIndex", [](TComboBox& c) { return c.ItemIndex(); },
-        [](TComboBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TComboBox>(
-        "Style", [](TComboBox& c) { return static_cast<int>(c.Style()); },
-        [](TComboBox& c, const Variant& v) { c.SetStyle(static_cast<TComboBoxStyle>(v.ToInt())); });
-    Publish<TComboBox>(
-        "DropDownCount", [](TComboBox& c) { return c.DropDownCount(); },
-        [](TComboBox& c, const Variant& v) { c.SetDropDownCount(v.ToInt()); });
-    Publish<TComboBox>(
-        "Sorted", [](TComboBox& c) { return c.Sorted(); },
-        [](TComboBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
-    Publish<TComboBox>(
-        "AutoComplete", [](TComboBox& c) { return c.AutoComplete(); },
-        [](TComboBox& c, const Variant& v) { c.SetAutoComplete(v.ToBool()); });
-    Publish<TComboBox>(
-        "AutoDropDown", [](TComboBox& c) { return c.AutoDropDown(); },
-        [](TComboBox& c, const Variant& v) { c.SetAutoDropDown(v.ToBool()); });
-    Publish<TComboBox>(
-        "MaxLength", [](TComboBox& c) { return c.MaxLength(); },
-        [](TComboBox& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
-    Publish<TComboBox>(
-        "ItemHeight", [](TComboBox& c) { return c.ItemHeight(); },
-        [](TComboBox& c, const Variant& v) { c.SetItemHeight(v.ToInt()); });
+    TComboBox::StaticClass().AddProp("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex);
+    TComboBox::StaticClass().AddProp("Style", &TComboBox::Style, &TComboBox::SetStyle);
+    TComboBox::StaticClass().AddProp("DropDownCount", &TComboBox::DropDownCount,
+                                     &TComboBox::SetDropDownCount);
+    TComboBox::StaticClass().AddProp("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted);
+    TComboBox::StaticClass().AddProp("AutoComplete", &TComboBox::AutoComplete, &TComboBox::SetAutoComplete);
+    TComboBox::StaticClass().AddProp("AutoDropDown", &TComboBox::AutoDropDown, &TComboBox::SetAutoDropDown);
+    TComboBox::StaticClass().AddProp("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength);
+    TComboBox::StaticClass().AddProp("ItemHeight", &TComboBox::ItemHeight, &TComboBox::SetItemHeight);
 }
 const bool g_published = (PublishComboProps(), true);
 

@@ -60,45 +60,20 @@ WPARAM ShiftToMouseFlags(TShiftState shift) {
 
 namespace {
 void PublishControlProps() {
-    using vclint::Publish;
     if (!TComponent::StaticClass().FindProperty("Name")) {
-        Publish<TComponent>(
-            "Name", [](TComponent& c) { return c.Name(); },
-            [](TComponent& c, const Variant& v) { c.SetName(v.ToString()); });
-        Publish<TComponent>(
-            "Tag", [](TComponent& c) { return static_cast<int64_t>(c.Tag()); },
-            [](TComponent& c, const Variant& v) { c.SetTag(static_cast<intptr_t>(v.ToInt64())); });
+        TComponent::StaticClass().AddProp("Name", &TComponent::Name, &TComponent::SetName);
+        TComponent::StaticClass().AddProp("Tag", &TComponent::Tag, &TComponent::SetTag);
     }
-    Publish<TControl>(
-        "Enabled", [](TControl& c) { return c.Enabled(); },
-        [](TControl& c, const Variant& v) { c.SetEnabled(v.ToBool()); });
-    Publish<TControl>(
-        "Visible", [](TControl& c) { return c.Visible(); },
-        [](TControl& c, const Variant& v) { c.SetVisible(v.ToBool()); });
-    Publish<TControl>(
-        "Hint", [](TControl& c) { return c.Hint(); },
-        [](TControl& c, const Variant& v) { c.SetHint(v.ToString()); });
-    Publish<TControl>(
-        "ShowHint", [](TControl& c) { return c.ShowHint(); },
-        [](TControl& c, const Variant& v) { c.SetShowHint(v.ToBool()); });
-    Publish<TControl>(
-        "Left", [](TControl& c) { return c.Left(); },
-        [](TControl& c, const Variant& v) { c.SetLeft(v.ToInt()); });
-    Publish<TControl>(
-        "Top", [](TControl& c) { return c.Top(); },
-        [](TControl& c, const Variant& v) { c.SetTop(v.ToInt()); });
-    Publish<TControl>(
-        "Width", [](TControl& c) { return c.Width(); },
-        [](TControl& c, const Variant& v) { c.SetWidth(v.ToInt()); });
-    Publish<TControl>(
-        "Height", [](TControl& c) { return c.Height(); },
-        [](TControl& c, const Variant& v) { c.SetHeight(v.ToInt()); });
-    Publish<TWinControl>(
-        "TabStop", [](TWinControl& c) { return c.TabStop(); },
-        [](TWinControl& c, const Variant& v) { c.SetTabStop(v.ToBool()); });
-    Publish<TWinControl>(
-        "TabOrder", [](TWinControl& c) { return c.TabOrder(); },
-        [](TWinControl& c, const Variant& v) { c.SetTabOrder(v.ToInt()); });
+    TControl::StaticClass().AddProp("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+    TControl::StaticClass().AddProp("Visible", &TControl::Visible, &TControl::SetVisible);
+    TControl::StaticClass().AddProp("Hint", &TControl::Hint, &TControl::SetHint);
+    TControl::StaticClass().AddProp("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
+    TControl::StaticClass().AddProp("Left", &TControl::Left, &TControl::SetLeft);
+    TControl::StaticClass().AddProp("Top", &TControl::Top, &TControl::SetTop);
+    TControl::StaticClass().AddProp("Width", &TControl::Width, &TControl::SetWidth);
+    TControl::StaticClass().AddProp("Height", &TControl::Height, &TControl::SetHeight);
+    TWinControl::StaticClass().AddProp("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+    TWinControl::StaticClass().AddProp("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
 }
 const bool g_published = (PublishControlProps(), true);
 } // namespace

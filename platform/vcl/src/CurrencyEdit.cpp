@@ -10,26 +10,14 @@
 namespace {
 
 void PublishNumEditProps() {
-    using vclint::Publish;
     using C = TCurrencyEdit;
     vclstd::PublishColorAndText<C>();
-    Publish<C>(
-        "ReadOnly", [](C& c) { return c.ReadOnly(); },
-        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<C>(
-        "Value", [](C& c) { return c.Value(); }, [](C& c, const Variant& v) { c.SetValue(v.ToDouble()); });
-    Publish<C>(
-        "DisplayFormat", [](C& c) { return c.DisplayFormat(); },
-        [](C& c, const Variant& v) { c.SetDisplayFormat(v.ToString()); });
-    Publish<C>(
-        "DecimalPlaces", [](C& c) { return c.DecimalPlaces(); },
-        [](C& c, const Variant& v) { c.SetDecimalPlaces(v.ToInt()); });
-    Publish<C>(
-        "FormatOnEditing", [](C& c) { return c.FormatOnEditing(); },
-        [](C& c, const Variant& v) { c.SetFormatOnEditing(v.ToBool()); });
-    Publish<C>(
-        "MaxLength", [](C& c) { return c.MaxLength(); },
-        [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
+    C::StaticClass().AddProp("Value", &C::Value, &C::SetValue);
+    C::StaticClass().AddProp("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat);
+    C::StaticClass().AddProp("DecimalPlaces", &C::DecimalPlaces, &C::SetDecimalPlaces);
+    C::StaticClass().AddProp("FormatOnEditing", &C::FormatOnEditing, &C::SetFormatOnEditing);
+    C::StaticClass().AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
 }
 const bool g_published = (PublishNumEditProps(), true);
 

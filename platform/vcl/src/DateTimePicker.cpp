@@ -9,26 +9,14 @@
 namespace {
 
 void PublishPickerProps() {
-    using vclint::Publish;
     using C = TDateTimePicker;
     vclstd::PublishColor<C>();
-    Publish<C>(
-        "Date", [](C& c) { return Variant::FromDate(c.Date()); },
-        [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
-    Publish<C>(
-        "Time", [](C& c) { return Variant::FromDate(c.Time()); },
-        [](C& c, const Variant& v) { c.SetTime(v.ToDate()); });
-    Publish<C>(
-        "DateTime", [](C& c) { return Variant::FromDate(c.DateTime()); },
-        [](C& c, const Variant& v) { c.SetDateTime(v.ToDate()); });
-    Publish<C>(
-        "Checked", [](C& c) { return c.Checked(); },
-        [](C& c, const Variant& v) { c.SetChecked(v.ToBool()); });
-    Publish<C>(
-        "ShowCheckbox", [](C& c) { return c.ShowCheckbox(); },
-        [](C& c, const Variant& v) { c.SetShowCheckbox(v.ToBool()); });
-    Publish<C>(
-        "Format", [](C& c) { return c.Format(); }, [](C& c, const Variant& v) { c.SetFormat(v.ToString()); });
+    C::StaticClass().AddDateProp("Date", &C::Date, &C::SetDate);
+    C::StaticClass().AddDateProp("Time", &C::Time, &C::SetTime);
+    C::StaticClass().AddDateProp("DateTime", &C::DateTime, &C::SetDateTime);
+    C::StaticClass().AddProp("Checked", &C::Checked, &C::SetChecked);
+    C::StaticClass().AddProp("ShowCheckbox", &C::ShowCheckbox, &C::SetShowCheckbox);
+    C::StaticClass().AddProp("Format", &C::Format, &C::SetFormat);
 }
 const bool g_published = (PublishPickerProps(), true);
 

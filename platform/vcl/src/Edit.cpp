@@ -10,28 +10,17 @@
 namespace {
 
 template <class C> void PublishEditKind() {
-    using vclint::Publish;
-    Publish<C>(
-        "ReadOnly", [](C& c) { return c.ReadOnly(); },
-        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
+    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
     vclstd::PublishColorAndText<C>();
-    Publish<C>(
-        "MaxLength", [](C& c) { return c.MaxLength(); },
-        [](C& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
-    Publish<C>(
-        "AutoSelect", [](C& c) { return c.AutoSelect(); },
-        [](C& c, const Variant& v) { c.SetAutoSelect(v.ToBool()); });
+    C::StaticClass().AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
+    C::StaticClass().AddProp("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
 }
 
 void PublishEditProps() {
     PublishEditKind<TEdit>();
     PublishEditKind<TMemo>();
-    vclint::Publish<TMemo>(
-        "WantReturns", [](TMemo& c) { return c.WantReturns(); },
-        [](TMemo& c, const Variant& v) { c.SetWantReturns(v.ToBool()); });
-    vclint::Publish<TMemo>(
-        "WordWrap", [](TMemo& c) { return c.WordWrap(); },
-        [](TMemo& c, const Variant& v) { c.SetWordWrap(v.ToBool()); });
+    TMemo::StaticClass().AddProp("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns);
+    TMemo::StaticClass().AddProp("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
 }
 const bool g_published = (PublishEditProps(), true);
 

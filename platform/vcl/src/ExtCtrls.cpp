@@ -8,26 +8,15 @@
 
 namespace {
 void PublishExtProps() {
-    using vclint::Publish;
-    Publish<TCustomPanel>(
-        "Caption", [](TCustomPanel& c) { return c.Caption(); },
-        [](TCustomPanel& c, const Variant& v) { c.SetCaption(v.ToString()); });
+    TCustomPanel::StaticClass().AddProp("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
     vclstd::PublishColor<TCustomPanel>();
-    Publish<TImage>(
-        "Stretch", [](TImage& c) { return c.Stretch(); },
-        [](TImage& c, const Variant& v) { c.SetStretch(v.ToBool()); });
-    Publish<TImage>(
-        "Transparent", [](TImage& c) { return c.Transparent(); },
-        [](TImage& c, const Variant& v) { c.SetTransparent(v.ToBool()); });
-    Publish<TImage>(
-        "Center", [](TImage& c) { return c.Center(); },
-        [](TImage& c, const Variant& v) { c.SetCenter(v.ToBool()); });
-    Publish<TCustomRadioGroup>(
-        "ItemIndex", [](TCustomRadioGroup& c) { return c.ItemIndex(); },
-        [](TCustomRadioGroup& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TCustomRadioGroup>(
-        "Columns", [](TCustomRadioGroup& c) { return c.Columns(); },
-        [](TCustomRadioGroup& c, const Variant& v) { c.SetColumns(v.ToInt()); });
+    TImage::StaticClass().AddProp("Stretch", &TImage::Stretch, &TImage::SetStretch);
+    TImage::StaticClass().AddProp("Transparent", &TImage::Transparent, &TImage::SetTransparent);
+    TImage::StaticClass().AddProp("Center", &TImage::Center, &TImage::SetCenter);
+    TCustomRadioGroup::StaticClass().AddProp("ItemIndex", &TCustomRadioGroup::ItemIndex,
+                                             &TCustomRadioGroup::SetItemIndex);
+    TCustomRadioGroup::StaticClass().AddProp("Columns", &TCustomRadioGroup::Columns,
+                                             &TCustomRadioGroup::SetColumns);
 }
 const bool g_published = (PublishExtProps(), true);
 

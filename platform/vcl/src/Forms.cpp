@@ -17,25 +17,14 @@ namespace {
 IWindowBackend* g_backend = nullptr;
 
 void PublishFormProps() {
-    using vclint::Publish;
-    Publish<TCustomForm>(
-        "Caption", [](TCustomForm& f) { return f.Caption(); },
-        [](TCustomForm& f, const Variant& v) { f.SetCaption(v.ToString()); });
-    Publish<TCustomForm>(
-        "Color", [](TCustomForm& f) { return static_cast<int>(f.Color()); },
-        [](TCustomForm& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
-    Publish<TCustomForm>(
-        "KeyPreview", [](TCustomForm& f) { return f.KeyPreview(); },
-        [](TCustomForm& f, const Variant& v) { f.SetKeyPreview(v.ToBool()); });
-    Publish<TCustomForm>(
-        "ClientWidth", [](TCustomForm& f) { return f.ClientWidth(); },
-        [](TCustomForm& f, const Variant& v) { f.SetClientWidth(v.ToInt()); });
-    Publish<TCustomForm>(
-        "ClientHeight", [](TCustomForm& f) { return f.ClientHeight(); },
-        [](TCustomForm& f, const Variant& v) { f.SetClientHeight(v.ToInt()); });
-    Publish<TFrame>(
-        "Color", [](TFrame& f) { return static_cast<int>(f.Color()); },
-        [](TFrame& f, const Variant& v) { f.SetColor(static_cast<TColor>(v.ToInt64())); });
+    TCustomForm::StaticClass().AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
+    TCustomForm::StaticClass().AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
+    TCustomForm::StaticClass().AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
+    TCustomForm::StaticClass().AddProp("ClientWidth", &TCustomForm::ClientWidth,
+                                       &TCustomForm::SetClientWidth);
+    TCustomForm::StaticClass().AddProp("ClientHeight", &TCustomForm::ClientHeight,
+                                       &TCustomForm::SetClientHeight);
+    TFrame::StaticClass().AddProp("Color", &TFrame::Color, &TFrame::SetColor);
 }
 const bool g_published = (PublishFormProps(), true);
 

@@ -1,6 +1,5 @@
 #pragma once
-// Shared internals of the toolkit: the message queue, the handle table, property publishing and
-// the scoped flag.
+// Shared internals of the toolkit: the message queue, the handle table and the scoped flag.
 #include <deque>
 
 #include "rtl/Classes.h"
@@ -32,14 +31,5 @@ private:
     bool& m_flag;
     bool m_old;
 };
-
-// Registers a Variant-valued published property of class C from two callables.
-template <class C, class G, class S> void Publish(const char* name, G get, S set) {
-    TPropInfo p;
-    p.name = name;
-    p.get = [get](TObject* o) { return Variant(get(*static_cast<C*>(o))); };
-    p.set = [set](TObject* o, const Variant& v) { set(*static_cast<C*>(o), v); };
-    C::StaticClass().AddProperty(std::move(p));
-}
 
 } // namespace vclint

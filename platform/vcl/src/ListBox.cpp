@@ -8,14 +8,9 @@
 namespace {
 
 void PublishListBoxProps() {
-    using vclint::Publish;
     vclstd::PublishColor<TListBox>();
-    Publish<TListBox>(
-        "ItemIndex", [](TListBox& c) { return c.ItemIndex(); },
-        [](TListBox& c, const Variant& v) { c.SetItemIndex(v.ToInt()); });
-    Publish<TListBox>(
-        "Sorted", [](TListBox& c) { return c.Sorted(); },
-        [](TListBox& c, const Variant& v) { c.SetSorted(v.ToBool()); });
+    TListBox::StaticClass().AddProp("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
+    TListBox::StaticClass().AddProp("Sorted", &TListBox::Sorted, &TListBox::SetSorted);
 }
 const bool g_published = (PublishListBoxProps(), true);
 

@@ -9,17 +9,10 @@
 namespace {
 
 void PublishMaskProps() {
-    using vclint::Publish;
     vclstd::PublishColorAndText<TMaskEdit>();
-    Publish<TMaskEdit>(
-        "ReadOnly", [](TMaskEdit& c) { return c.ReadOnly(); },
-        [](TMaskEdit& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<TMaskEdit>(
-        "EditMask", [](TMaskEdit& c) { return c.EditMask(); },
-        [](TMaskEdit& c, const Variant& v) { c.SetEditMask(v.ToString()); });
-    Publish<TMaskEdit>(
-        "MaxLength", [](TMaskEdit& c) { return c.MaxLength(); },
-        [](TMaskEdit& c, const Variant& v) { c.SetMaxLength(v.ToInt()); });
+    TMaskEdit::StaticClass().AddProp("ReadOnly", &TMaskEdit::ReadOnly, &TMaskEdit::SetReadOnly);
+    TMaskEdit::StaticClass().AddProp("EditMask", &TMaskEdit::EditMask, &TMaskEdit::SetEditMask);
+    TMaskEdit::StaticClass().AddProp("MaxLength", &TMaskEdit::MaxLength, &TMaskEdit::SetMaxLength);
 }
 const bool g_published = (PublishMaskProps(), true);
 

@@ -38,25 +38,12 @@ std::string StripHotkey(const std::string& text) {
 
 namespace {
 void PublishMenuProps() {
-    using vclint::Publish;
-    Publish<TMenuItem>(
-        "Caption", [](TMenuItem& m) { return m.Caption(); },
-        [](TMenuItem& m, const Variant& v) { m.SetCaption(v.ToString()); });
-    Publish<TMenuItem>(
-        "Enabled", [](TMenuItem& m) { return m.Enabled(); },
-        [](TMenuItem& m, const Variant& v) { m.SetEnabled(v.ToBool()); });
-    Publish<TMenuItem>(
-        "Visible", [](TMenuItem& m) { return m.Visible(); },
-        [](TMenuItem& m, const Variant& v) { m.SetVisible(v.ToBool()); });
-    Publish<TMenuItem>(
-        "Checked", [](TMenuItem& m) { return m.Checked(); },
-        [](TMenuItem& m, const Variant& v) { m.SetChecked(v.ToBool()); });
-    Publish<TMenuItem>(
-        "Default", [](TMenuItem& m) { return m.Default(); },
-        [](TMenuItem& m, const Variant& v) { m.SetDefault(v.ToBool()); });
-    Publish<TMenuItem>(
-        "Hint", [](TMenuItem& m) { return m.Hint(); },
-        [](TMenuItem& m, const Variant& v) { m.SetHint(v.ToString()); });
+    TMenuItem::StaticClass().AddProp("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
+    TMenuItem::StaticClass().AddProp("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled);
+    TMenuItem::StaticClass().AddProp("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible);
+    TMenuItem::StaticClass().AddProp("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
+    TMenuItem::StaticClass().AddProp("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
+    TMenuItem::StaticClass().AddProp("Hint", &TMenuItem::Hint, &TMenuItem::SetHint);
 }
 const bool g_published = (PublishMenuProps(), true);
 TPopupMenu* g_openMenu = nullptr;

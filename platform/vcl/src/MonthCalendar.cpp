@@ -7,12 +7,9 @@
 namespace {
 
 void PublishCalendarProps() {
-    using vclint::Publish;
     using C = TMonthCalendar;
     vclstd::PublishColor<C>();
-    Publish<C>(
-        "Date", [](C& c) { return Variant::FromDate(c.Date()); },
-        [](C& c, const Variant& v) { c.SetDate(v.ToDate()); });
+    C::StaticClass().AddDateProp("Date", &C::Date, &C::SetDate);
 }
 const bool g_published = (PublishCalendarProps(), true);
 

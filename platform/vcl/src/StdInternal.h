@@ -15,16 +15,13 @@ inline bool IsContinuationByte(unsigned char b) {
 
 // Publishes "Color" of a control class.
 template <class C> void PublishColor() {
-    vclint::Publish<C>(
-        "Color", [](C& c) { return static_cast<int>(c.Color()); },
-        [](C& c, const Variant& v) { c.SetColor(static_cast<TColor>(v.ToInt64())); });
+    C::StaticClass().AddProp("Color", &C::Color, &C::SetColor);
 }
 
 // Publishes "Color" and "Text" of a control class.
 template <class C> void PublishColorAndText() {
     PublishColor<C>();
-    vclint::Publish<C>(
-        "Text", [](C& c) { return c.Text(); }, [](C& c, const Variant& v) { c.SetText(v.ToString()); });
+    C::StaticClass().AddProp("Text", &C::Text, &C::SetText);
 }
 
 // A one-pixel solid line in `color`.

@@ -9,20 +9,11 @@
 namespace {
 
 void PublishToolBarProps() {
-    using vclint::Publish;
     vclstd::PublishColor<TToolBar>();
-    Publish<TToolBar>(
-        "Flat", [](TToolBar& c) { return c.Flat(); },
-        [](TToolBar& c, const Variant& v) { c.SetFlat(v.ToBool()); });
-    Publish<TToolBar>(
-        "ShowCaptions", [](TToolBar& c) { return c.ShowCaptions(); },
-        [](TToolBar& c, const Variant& v) { c.SetShowCaptions(v.ToBool()); });
-    Publish<TToolButton>(
-        "Caption", [](TToolButton& c) { return c.Caption(); },
-        [](TToolButton& c, const Variant& v) { c.SetCaption(v.ToString()); });
-    Publish<TToolButton>(
-        "ImageIndex", [](TToolButton& c) { return c.ImageIndex(); },
-        [](TToolButton& c, const Variant& v) { c.SetImageIndex(v.ToInt()); });
+    TToolBar::StaticClass().AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
+    TToolBar::StaticClass().AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
+    TToolButton::StaticClass().AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
+    TToolButton::StaticClass().AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
     TToolBar::StaticClass().AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
 }
 const bool g_published = (PublishToolBarProps(), true);

@@ -8,23 +8,13 @@
 namespace {
 
 void PublishTreeProps() {
-    using vclint::Publish;
     using C = TTreeView;
     vclstd::PublishColor<C>();
-    Publish<C>(
-        "ReadOnly", [](C& c) { return c.ReadOnly(); },
-        [](C& c, const Variant& v) { c.SetReadOnly(v.ToBool()); });
-    Publish<C>(
-        "ShowRoot", [](C& c) { return c.ShowRoot(); },
-        [](C& c, const Variant& v) { c.SetShowRoot(v.ToBool()); });
-    Publish<C>(
-        "ShowLines", [](C& c) { return c.ShowLines(); },
-        [](C& c, const Variant& v) { c.SetShowLines(v.ToBool()); });
-    Publish<C>(
-        "Indent", [](C& c) { return c.Indent(); }, [](C& c, const Variant& v) { c.SetIndent(v.ToInt()); });
-    Publish<C>(
-        "HideSelection", [](C& c) { return c.HideSelection(); },
-        [](C& c, const Variant& v) { c.SetHideSelection(v.ToBool()); });
+    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
+    C::StaticClass().AddProp("ShowRoot", &C::ShowRoot, &C::SetShowRoot);
+    C::StaticClass().AddProp("ShowLines", &C::ShowLines, &C::SetShowLines);
+    C::StaticClass().AddProp("Indent", &C::Indent, &C::SetIndent);
+    C::StaticClass().AddProp("HideSelection", &C::HideSelection, &C::SetHideSelection);
     TClassMeta& meta = C::StaticClass();
     meta.AddObjectProp("Images", &C::Images, &C::SetImages);
 }

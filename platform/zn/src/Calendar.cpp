@@ -6,17 +6,11 @@ namespace {
 // A picture of one empty literal: the picker shows no text.
 const char* const kNoTextFormat = "'";
 
-template <class C> void PublishDateValue() {
-    TPropInfo p;
-    p.name = "DateValue";
-    p.get = [](TObject* o) { return static_cast<C*>(o)->DateValue(); };
-    p.set = [](TObject* o, const Variant& v) { static_cast<C*>(o)->SetDateValue(v); };
-    C::StaticClass().AddProperty(std::move(p));
-}
-
 const bool kPublished = [] {
-    PublishDateValue<TznpCommonCalendar>();
-    PublishDateValue<TznpMonthCalendar>();
+    TznpCommonCalendar::StaticClass().AddProp("DateValue", &TznpCommonCalendar::DateValue,
+                                              &TznpCommonCalendar::SetDateValue);
+    TznpMonthCalendar::StaticClass().AddProp("DateValue", &TznpMonthCalendar::DateValue,
+                                             &TznpMonthCalendar::SetDateValue);
     TznpCommonCalendar::StaticClass().AddProp("ReadOnly", &TznpCommonCalendar::ReadOnly,
                                               &TznpCommonCalendar::SetReadOnly);
     return true;
