@@ -182,7 +182,7 @@ TEST(ServerStorePostgreSql, ACallWhoseSessionEndsIsRefusedAndTheNextCallConnects
     std::future<TCallResult> waiting = std::async(std::launch::async, [&] { return server.Call(1, kAdd, add); });
     pqxx::connection killer(teststores::AdminUri(store));
     bool ended = false;
-    for (int i = 0; i < 200 && !ended; ++i) {
+    for (int i = 0; i < 400 && !ended; ++i) { // within the session's 10 s lock timeout
         pqxx::nontransaction n(killer);
         pqxx::result r = n.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                                 "WHERE application_name = 'znhost' AND wait_event_type = 'Lock'");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sstream>
 
 #include "PgCluster.h"
 
@@ -36,7 +37,13 @@ std::atomic<int> g_files{0};
 } // namespace
 
 std::string KindName(const ::testing::TestParamInfo<TKind>& info) {
-    return info.param == TKind::Sqlite ? "SQLite" : "PostgreSQL";
+    std::ostringstream name;
+    PrintTo(info.param, &name);
+    return name.str();
+}
+
+void PrintTo(TKind kind, std::ostream* out) {
+    *out << (kind == TKind::Sqlite ? "SQLite" : "PostgreSQL");
 }
 
 TStore::TStore(TKind kind) : m_kind(kind) {

@@ -10,8 +10,9 @@ namespace teststores {
 
 enum class TKind { Sqlite, PostgreSql };
 
-// "SQLite", "PostgreSQL": the parameter names of the suites.
+// "SQLite", "PostgreSQL": the parameter names of the suites, and how gtest prints a parameter.
 std::string KindName(const ::testing::TestParamInfo<TKind>& info);
+void PrintTo(TKind kind, std::ostream* out);
 
 // One empty store, removed again (file or database) when this goes.
 class TStore {
