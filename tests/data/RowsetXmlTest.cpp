@@ -334,6 +334,10 @@ struct MalformedCase {
 TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
     const std::string id = Column("ID", "dt:type='i4'");
     const std::string text = Column("S", "dt:type='string'");
+    std::string manyOthers = "<z:row ID='1'";
+    for (int i = 0; i < 40; ++i)
+        manyOthers += " a" + std::to_string(i) + "='x'";
+    manyOthers += " a17='y'/>\n";
     const std::vector<MalformedCase> cases = {
         {"<xml><rs:data>", "Malformed XML", 1, 0, ""},
         {"just text", "Malformed XML", 1, 0, ""},
@@ -366,6 +370,7 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
         {RowsetDoc(id, "") + "junk", "content after the root element", 14, 0, ""},
         {RowsetDoc(id, "<z:row ID='1' ID='2'/>\n"), "'ID' stands twice", 12, 1, "ID"},
         {RowsetDoc(id, "<z:row ID='1' X='a' X='b'/>\n"), "'X' stands twice", 12, 1, ""},
+        {RowsetDoc(id, manyOthers), "'a17' stands twice", 12, 1, ""},
         {RowsetDoc(Column("ID", "dt:type='i4' dt:type='i2'"), ""), "'dt:type' stands twice", 7, 0, ""},
         {RowsetDoc(text, "<z:row S='a&nbsp;b'/>\n"), "the undefined entity '&nbsp;'", 12, 1, "S"},
         {RowsetDoc(id, "<z:row ID='&#49;&x;'/>\n"), "the undefined entity '&x;'", 12, 1, "ID"},

@@ -31,6 +31,8 @@ std::optional<XmlFault> XmlCheckTopLevel(const pugi::xml_document& doc);
 // up to there.
 bool XmlDecodeInPlace(char* text, bool attributeValue, XmlFault& fault);
 
+// No attribute name stands twice on `element` (values untouched).
+std::optional<XmlFault> XmlCheckNoneTwice(pugi::xml_node element);
 // `element`'s attributes: no name twice, every value decoded.
 std::optional<XmlFault> XmlCheckAttributes(pugi::xml_node element);
 

@@ -611,11 +611,10 @@ private:
         if (node.first_child()) CheckBelow(node);
     }
 
-    // The attributes of a row that name no column, all at once: their values decoded, none twice,
-    // and namespace declarations among them still leaving the row in the row namespace.
+    // The attributes of a row that name no column, all at once: their values decoded, no name twice
+    // on the row, and namespace declarations among them still leaving the row in the row namespace.
     void CheckOtherAttributes(pugi::xml_node node) {
         bool declares = false;
-        m_otherNames.clear();
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             if (m_aliasIndex.find(std::string_view(a.name())) != m_aliasIndex.end()) continue;
             XmlFault fault;
@@ -623,14 +622,10 @@ private:
                 fault.node = node;
                 Check(fault);
             }
-            for (std::string_view other : m_otherNames)
-                if (other == a.name())
-                    Fail(std::string("Malformed XML: the attribute '") + a.name() + "' stands twice on <" +
-                             node.name() + ">",
-                         node.offset_debug(), m_rowNumber);
-            m_otherNames.emplace_back(a.name());
             declares = declares || std::strncmp(a.name(), "xmlns", 5) == 0;
         }
+        if (std::optional<XmlFault> fault = XmlCheckNoneTwice(node))
+            Fail("Malformed XML: " + fault->reason, node.offset_debug(), m_rowNumber);
         if (declares) CheckRowNamespace(node);
     }
 
@@ -965,7 +960,6 @@ private:
     std::string m_scratch;
     std::vector<uint32_t> m_seenInRow; // per column: the ReadCells call that last stored it
     uint32_t m_cellsStamp{0};
-    std::vector<std::string_view> m_otherNames;
 };
 
 } // namespace

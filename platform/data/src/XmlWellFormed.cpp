@@ -132,17 +132,10 @@ bool XmlDecodeInPlace(char* text, bool attributeValue, XmlFault& fault) {
     return true;
 }
 
-std::optional<XmlFault> XmlCheckAttributes(pugi::xml_node element) {
+std::optional<XmlFault> XmlCheckNoneTwice(pugi::xml_node element) {
     size_t count = 0;
-    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
-        XmlFault fault;
-        if (!XmlDecodeInPlace(const_cast<char*>(a.value()), true, fault)) {
-            fault.node = element;
-            return fault;
-        }
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
         ++count;
-    }
-    if (count < 2) return std::nullopt;
     const auto twice = [&](const char* name) {
         return XmlFault{"the attribute '" + std::string(name) + "' stands twice on <" + element.name() + ">",
                         element, nullptr};
@@ -154,9 +147,21 @@ std::optional<XmlFault> XmlCheckAttributes(pugi::xml_node element) {
         return std::nullopt;
     }
     std::unordered_set<std::string_view> names;
+    names.reserve(count);
     for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute())
         if (!names.insert(a.name()).second) return twice(a.name());
     return std::nullopt;
+}
+
+std::optional<XmlFault> XmlCheckAttributes(pugi::xml_node element) {
+    for (pugi::xml_attribute a = element.first_attribute(); a; a = a.next_attribute()) {
+        XmlFault fault;
+        if (!XmlDecodeInPlace(const_cast<char*>(a.value()), true, fault)) {
+            fault.node = element;
+            return fault;
+        }
+    }
+    return XmlCheckNoneTwice(element);
 }
 
 std::optional<XmlFault> XmlCheckContent(pugi::xml_node node) {
