@@ -1,23 +1,27 @@
-// Data layer benchmarks, each against a baseline in the same run:
-// - reading a 100,000-row rowset (about 11 MB) into a recordset, against pugixml's own parse plus a
-//   walk of every attribute of the same bytes (the floor for a reader built on that DOM);
-// - sorting the 100,000 rows by a date field, against SQLite's in-memory ORDER BY on the same rows;
-// - locating by a two-field key (account set, start date) through the recordset's hash index,
-//   against a data set that scans its records for the same keys.
+// Data layer benchmarks, each against its floor in the same run (the ratios are printed at the end):
+// - reading a 100,000-row rowset (about 11 MB) into a recordset, in several shapes a server writes,
+//   against pugixml's own parse plus a walk of every attribute of the same bytes;
+// - sorting the 100,000 rows by a date field, against std::sort of (date, row) pairs of the same
+//   dates;
+// - locating by a two-field key (account set, start date): the first locate on a fresh recordset,
+//   the second, and the following ones, against a scan of the two key columns as plain vectors.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/ADODB.h"
 #include "data/RowsetXml.h"
+// After the project headers, which declare __dso_handle before Ratio.h's statics need it.
+#include "Ratio.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ struct Row {
     int ztbh;
     int days; // days since 1899-12-30
     int seconds;
+    int millis;
     int state;
     int name;
     int rate; // millionths
@@ -55,6 +60,7 @@ const std::vector<Row>& Rows() {
             r.state = static_cast<int>(rng.Next() % 6);
             r.name = static_cast<int>(rng.Next() % 100000);
             r.rate = static_cast<int>(rng.Next() % 9000000);
+            r.millis = static_cast<int>(rng.Next() % 1000);
             out.push_back(r);
         }
         return out;
@@ -79,52 +85,109 @@ std::string IsoDate(int days) {
     return buf;
 }
 
-const std::string& Document() {
-    static const std::string doc = [] {
-        std::string out =
-            "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
-            "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
-            "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
-            "\txmlns:z='#RowsetSchema'>\n"
-            "<s:Schema id='RowsetSchema'>\n"
-            "\t<s:ElementType name='row' content='eltOnly'>\n"
-            "\t\t<s:AttributeType name='L_ZTBH' rs:number='1'><s:datatype dt:type='int' "
-            "dt:maxLength='4'/></s:AttributeType>\n"
-            "\t\t<s:AttributeType name='D_KSRQ' rs:number='2'><s:datatype dt:type='dateTime' "
-            "rs:dbtype='timestamp'/></s:AttributeType>\n"
-            "\t\t<s:AttributeType name='D_JSRQ' rs:number='3'><s:datatype "
-            "dt:type='date'/></s:AttributeType>\n"
-            "\t\t<s:AttributeType name='state' rs:number='4'><s:datatype dt:type='i2'/></s:AttributeType>\n"
-            "\t\t<s:AttributeType name='VC_NAME' rs:number='5'><s:datatype dt:type='string' "
-            "dt:maxLength='60'/></s:AttributeType>\n"
-            "\t\t<s:AttributeType name='N_RATE' rs:number='6'><s:datatype dt:type='number' "
-            "rs:dbtype='numeric' rs:precision='18' rs:scale='6'/></s:AttributeType>\n"
-            "\t\t<s:extends type='rs:rowbase'/>\n"
-            "\t</s:ElementType>\n"
-            "</s:Schema>\n"
-            "<rs:data>\n";
-        out.reserve(14u << 20);
-        char buf[512];
-        for (const Row& r : Rows()) {
-            std::string start = IsoDate(r.days);
-            std::string end = IsoDate(r.days + 30);
-            std::snprintf(buf, sizeof buf,
-                          "\t<z:row L_ZTBH='%d' D_KSRQ='%sT%02d:%02d:%02d' D_JSRQ='%s' state='%d' "
-                          "VC_NAME='理财%04d' N_RATE='%d.%06d'/>\n",
-                          r.ztbh, start.c_str(), r.seconds / 3600, r.seconds / 60 % 60, r.seconds % 60,
-                          end.c_str(), r.state, r.name % 10000, r.rate / 1000000, r.rate % 1000000);
-            out += buf;
+// ---- the shapes of a rowset ----
+
+// What a document looks like beyond its values. The friendly shape has column names of seven bytes
+// or less (matched a word at a time), whole seconds, no nulls and attributes in column order;
+// each other shape departs from it in one way, as some server or table does.
+struct Shape {
+    const char* name;
+    bool longNames;  // names of eight bytes or more
+    bool millis;     // date-times with milliseconds
+    bool nulls;      // about one nullable cell in four left out
+    bool outOfOrder; // the attributes of a row in another order than the columns
+    bool chinese;    // longer Chinese texts
+};
+
+constexpr Shape kShapes[] = {
+    {"friendly", false, false, false, false, false},  {"long_names", true, false, false, false, false},
+    {"msec_dates", false, true, false, false, false}, {"nulls", false, false, true, false, false},
+    {"out_of_order", false, false, false, true, false}, {"chinese_text", false, false, false, false, true},
+};
+
+std::string MakeDocument(const Shape& shape) {
+    const char* const shortNames[] = {"L_ZTBH", "D_KSRQ", "D_JSRQ", "state", "VC_NAME", "N_RATE"};
+    const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START", "D_JSRQ_END", "L_STATE_FLAG",
+                                     "VC_NAME_PRODUCT", "N_RATE_YIELD"};
+    const char* const* names = shape.longNames ? longNames : shortNames;
+    std::string out = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
+                      "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
+                      "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
+                      "\txmlns:z='#RowsetSchema'>\n"
+                      "<s:Schema id='RowsetSchema'>\n"
+                      "\t<s:ElementType name='row' content='eltOnly'>\n";
+    const char* const types[] = {
+        "<s:datatype dt:type='int' dt:maxLength='4'/>",
+        "<s:datatype dt:type='dateTime' rs:dbtype='timestamp'/>",
+        "<s:datatype dt:type='date'/>",
+        "<s:datatype dt:type='i2'/>",
+        "<s:datatype dt:type='string' dt:maxLength='60'/>",
+        "<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='6'/>",
+    };
+    for (int c = 0; c < 6; ++c)
+        out += std::string("\t\t<s:AttributeType name='") + names[c] + "' rs:number='" + std::to_string(c + 1) +
+               "'" + (c >= 2 ? " rs:nullable='true'" : "") + ">" + types[c] + "</s:AttributeType>\n";
+    out += "\t\t<s:extends type='rs:rowbase'/>\n"
+           "\t</s:ElementType>\n"
+           "</s:Schema>\n"
+           "<rs:data>\n";
+    out.reserve(16u << 20);
+    std::string cells[6];
+    Lcg rng;
+    for (const Row& r : Rows()) {
+        char buf[160];
+        cells[0] = std::to_string(r.ztbh);
+        std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", IsoDate(r.days).c_str(), r.seconds / 3600,
+                      r.seconds / 60 % 60, r.seconds % 60);
+        cells[1] = buf;
+        if (shape.millis) {
+            std::snprintf(buf, sizeof buf, ".%03d", r.millis);
+            cells[1] += buf;
         }
-        out += "</rs:data>\n</xml>\n";
-        return out;
-    }();
+        cells[2] = IsoDate(r.days + 30);
+        cells[3] = std::to_string(r.state);
+        if (shape.chinese)
+            std::snprintf(buf, sizeof buf, "华夏现金增利货币市场理财产品第%04d期（%s）", r.name % 10000,
+                          r.state % 2 ? "稳健型" : "进取型");
+        else
+            std::snprintf(buf, sizeof buf, "理财%04d", r.name % 10000);
+        cells[4] = buf;
+        std::snprintf(buf, sizeof buf, "%d.%06d", r.rate / 1000000, r.rate % 1000000);
+        cells[5] = buf;
+        static constexpr int kInOrder[] = {0, 1, 2, 3, 4, 5};
+        static constexpr int kOtherOrder[] = {4, 0, 5, 3, 1, 2};
+        const int* order = shape.outOfOrder ? kOtherOrder : kInOrder;
+        out += "\t<z:row";
+        for (int k = 0; k < 6; ++k) {
+            const int c = order[k];
+            if (shape.nulls && c >= 2 && rng.Next() % 4 == 0) continue;
+            out += ' ';
+            out += names[c];
+            out += "='";
+            out += cells[c];
+            out += '\'';
+        }
+        out += "/>\n";
+    }
+    out += "</rs:data>\n</xml>\n";
+    return out;
+}
+
+const std::string& Document(const Shape& shape) {
+    static std::string docs[std::size(kShapes)];
+    std::string& doc = docs[&shape - kShapes];
+    if (doc.empty()) doc = MakeDocument(shape);
     return doc;
+}
+
+const std::string& Document() {
+    return Document(kShapes[0]);
 }
 
 // ---- reading ----
 
-void BM_ReadRowset(benchmark::State& state) {
-    const std::string& doc = Document();
+void ReadRowset(benchmark::State& state, const Shape* shape) {
+    const std::string& doc = Document(*shape);
     for (auto _ : state) {
         RecordsetPtr rs = ReadRowsetXml(doc);
         if (!rs || rs->RecordCount() != kRows) throw std::runtime_error("wrong row count");
@@ -133,11 +196,10 @@ void BM_ReadRowset(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     state.counters["MB"] = static_cast<double>(doc.size()) / (1 << 20);
 }
-BENCHMARK(BM_ReadRowset)->Unit(benchmark::kMillisecond);
 
-// Baseline: pugixml parses the same bytes and every attribute of every row is visited.
-void BM_ReadRowset_PugixmlParseAndWalk(benchmark::State& state) {
-    const std::string& doc = Document();
+// Floor: pugixml parses the same bytes and every attribute of every row is visited.
+void PugixmlParseAndWalk(benchmark::State& state, const Shape* shape) {
+    const std::string& doc = Document(*shape);
     for (auto _ : state) {
         pugi::xml_document xml;
         if (!xml.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_auto))
@@ -151,158 +213,171 @@ void BM_ReadRowset_PugixmlParseAndWalk(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
-BENCHMARK(BM_ReadRowset_PugixmlParseAndWalk)->Unit(benchmark::kMillisecond);
+
+const bool kReadBenchmarks = [] {
+    for (const Shape& shape : kShapes) {
+        const std::string read = std::string("BM_ReadRowset/") + shape.name;
+        const std::string floor = std::string("BM_ReadRowset_PugixmlParseAndWalk/") + shape.name;
+        benchmark::RegisterBenchmark(read.c_str(), ReadRowset, &shape)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(floor.c_str(), PugixmlParseAndWalk, &shape)->Unit(benchmark::kMillisecond);
+        bench::CompareTo(read, floor, 1.3);
+    }
+    return true;
+}();
 
 // ---- sorting ----
 
+// Sorting by the start date, ascending and descending. Each sort starts from the server's order,
+// where the dates are unordered, as the floor's does; re-sorting the previous result would flatter.
 void BM_SortByDate(benchmark::State& state) {
+    const bool descending = state.range(0) != 0;
     RecordsetPtr rs = ReadRowsetXml(Document());
-    bool descending = false;
     for (auto _ : state) {
-        // Each sort starts from the server's order, where the dates are unordered, as SQLite's does;
-        // re-sorting the previous result would flatter the number.
         state.PauseTiming();
         rs->SetSort("");
         state.ResumeTiming();
         rs->SetSort(descending ? "D_KSRQ DESC" : "D_KSRQ ASC");
-        descending = !descending;
         benchmark::DoNotOptimize(rs->BookmarkAt(0));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
-BENCHMARK(BM_SortByDate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDate)->ArgName("desc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// Baseline: the same rows in an in-memory SQLite table, read back in date order.
-void BM_SortByDate_SqliteOrderBy(benchmark::State& state) {
-    sqlite3* db = nullptr;
-    sqlite3_open(":memory:", &db);
-    sqlite3_exec(db,
-                 "CREATE TABLE period(L_ZTBH INTEGER, D_KSRQ REAL, D_JSRQ REAL, state INTEGER, VC_NAME TEXT, "
-                 "N_RATE TEXT)",
-                 nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO period VALUES(?,?,?,?,?,?)", -1, &insert, nullptr);
-    char text[64];
-    for (const Row& r : Rows()) {
-        sqlite3_bind_int(insert, 1, r.ztbh);
-        sqlite3_bind_double(insert, 2, r.days + r.seconds / 86400.0);
-        sqlite3_bind_double(insert, 3, r.days + 30);
-        sqlite3_bind_int(insert, 4, r.state);
-        std::snprintf(text, sizeof text, "理财%04d", r.name % 10000);
-        sqlite3_bind_text(insert, 5, text, -1, SQLITE_TRANSIENT);
-        std::snprintf(text, sizeof text, "%d.%06d", r.rate / 1000000, r.rate % 1000000);
-        sqlite3_bind_text(insert, 6, text, -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-
-    sqlite3_stmt* asc = nullptr;
-    sqlite3_stmt* desc = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM period ORDER BY D_KSRQ ASC", -1, &asc, nullptr);
-    sqlite3_prepare_v2(db, "SELECT rowid FROM period ORDER BY D_KSRQ DESC", -1, &desc, nullptr);
-    bool descending = false;
+// Floor: the same dates in storage order, as (date, row) pairs sorted by std::sort (the row breaks
+// ties, so the order is the recordset's stable one), then the row order read out.
+void BM_SortByDate_StdSortPairs(benchmark::State& state) {
+    const bool descending = state.range(0) != 0;
+    RecordsetPtr rs = ReadRowsetXml(Document());
+    const int col = rs->FieldIndex("D_KSRQ");
+    std::vector<double> dates(kRows);
+    for (int i = 0; i < kRows; ++i)
+        dates[static_cast<size_t>(i)] = rs->ValueAt(i, col).ToDate();
+    std::vector<std::pair<double, uint32_t>> pairs(kRows);
+    std::vector<uint32_t> order(kRows);
     for (auto _ : state) {
-        sqlite3_stmt* q = descending ? desc : asc;
-        descending = !descending;
-        int64_t n = 0, sum = 0;
-        while (sqlite3_step(q) == SQLITE_ROW) {
-            sum += sqlite3_column_int64(q, 0);
-            ++n;
-        }
-        sqlite3_reset(q);
-        if (n != kRows) throw std::runtime_error("wrong row count");
-        benchmark::DoNotOptimize(sum);
+        for (uint32_t i = 0; i < kRows; ++i)
+            pairs[i] = {dates[i], i};
+        if (descending)
+            std::sort(pairs.begin(), pairs.end(), [](const auto& x, const auto& y) {
+                return x.first != y.first ? x.first > y.first : x.second < y.second;
+            });
+        else
+            std::sort(pairs.begin(), pairs.end());
+        for (size_t i = 0; i < pairs.size(); ++i)
+            order[i] = pairs[i].second;
+        benchmark::DoNotOptimize(order.data());
     }
-    sqlite3_finalize(asc);
-    sqlite3_finalize(desc);
-    sqlite3_close(db);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
 }
-BENCHMARK(BM_SortByDate_SqliteOrderBy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDate_StdSortPairs)->ArgName("desc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const bool kSortRatios = bench::CompareTo("BM_SortByDate/desc:0", "BM_SortByDate_StdSortPairs/desc:0", 1.0) &&
+                         bench::CompareTo("BM_SortByDate/desc:1", "BM_SortByDate_StdSortPairs/desc:1", 1.0);
 
 // ---- locating by a two-field key ----
 
-// A data set over a recordset that keeps the generic search: it walks its records comparing values.
-class TScanningDataSet : public TDataSet {
-public:
-    TScanningDataSet(RecordsetPtr rs) : TDataSet(nullptr), m_rs(std::move(rs)) {}
-    ~TScanningDataSet() override {
-        Destroying();
-        Close();
-    }
-
-protected:
-    void InternalOpen() override {
-        for (int i = 0; i < m_rs->FieldCount(); ++i)
-            FieldDefs().Add(m_rs->Field(i).name, ftVariant);
-    }
-    void InternalClose() override {}
-    int InternalRecordCount() const override { return m_rs->RecordCount(); }
-    Variant InternalGetFieldValue(int index, const TField& field) const override {
-        return m_rs->ValueAt(index, field.FieldNo() - 1);
-    }
-
-private:
-    RecordsetPtr m_rs;
+// 10,000 node IDs of records spread over the rows, as (account set, start date) arrays, and the
+// same keys as plain values for the floor.
+struct LocateKeys {
+    std::vector<Variant> nodeIDs;
+    std::vector<std::pair<int64_t, double>> plain;
 };
 
-// Node IDs of 10,000 records spread over the rows, as (account set, start date) arrays.
-std::vector<Variant> LocateKeys(const Recordset& rs) {
-    std::vector<Variant> keys;
-    keys.reserve(kLocates);
-    Lcg rng;
-    for (int i = 0; i < kLocates; ++i) {
-        int p = static_cast<int>(rng.Next() % static_cast<uint32_t>(rs.RecordCount()));
-        keys.push_back(Variant::ArrayOf({rs.ValueAt(p, 0), rs.ValueAt(p, 1)}));
-    }
+const LocateKeys& Keys() {
+    static const LocateKeys keys = [] {
+        RecordsetPtr rs = ReadRowsetXml(Document());
+        LocateKeys k;
+        Lcg rng;
+        for (int i = 0; i < kLocates; ++i) {
+            int p = static_cast<int>(rng.Next() % static_cast<uint32_t>(rs->RecordCount()));
+            k.nodeIDs.push_back(Variant::ArrayOf({rs->ValueAt(p, 0), rs->ValueAt(p, 1)}));
+            k.plain.emplace_back(rs->ValueAt(p, 0).ToInt64(), rs->ValueAt(p, 1).ToDate());
+        }
+        return k;
+    }();
     return keys;
 }
 
-void BM_Locate10000ByTwoFields(benchmark::State& state) {
+// The first locate on a fresh recordset, as the list frame makes after each refresh to keep the
+// current record. Each iteration reads a new recordset and drops the old one outside the timing,
+// then locates one key; with `warm`, one locate of another key comes first, so that the one timed
+// is the second.
+void LocateOnFresh(benchmark::State& state, bool warm) {
+    const LocateKeys& keys = Keys();
+    std::unique_ptr<TADODataSet> ds;
+    size_t k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ds.reset();
+        ds = std::make_unique<TADODataSet>(nullptr);
+        ds->SetRecordset(ReadRowsetXml(Document()));
+        if (warm) ds->Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[(k + 1) % keys.nodeIDs.size()], {loCaseInsensitive});
+        state.ResumeTiming();
+        if (!ds->Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[k++ % keys.nodeIDs.size()], {loCaseInsensitive}))
+            throw std::runtime_error("a key was not found");
+    }
+}
+void BM_LocateFirst(benchmark::State& state) {
+    LocateOnFresh(state, false);
+}
+BENCHMARK(BM_LocateFirst)->Unit(benchmark::kMicrosecond)->Iterations(100);
+void BM_LocateSecond(benchmark::State& state) {
+    LocateOnFresh(state, true);
+}
+BENCHMARK(BM_LocateSecond)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// The locates that follow, as pruning a selection or keeping it across a refresh makes them: one
+// iteration is one locate.
+void BM_LocateFollowing(benchmark::State& state) {
+    const LocateKeys& keys = Keys();
     TADODataSet ds(nullptr);
     ds.SetRecordset(ReadRowsetXml(Document()));
-    std::vector<Variant> keys = LocateKeys(*ds.Recordset());
-    for (auto _ : state) {
-        int found = 0;
-        for (const Variant& key : keys)
-            found += ds.Locate("L_ZTBH;D_KSRQ", key, {loCaseInsensitive});
-        if (found != kLocates) throw std::runtime_error("a key was not found");
-    }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kLocates);
+    ds.Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[0], {loCaseInsensitive});
+    ds.Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[1], {loCaseInsensitive});
+    size_t k = 0;
+    for (auto _ : state)
+        if (!ds.Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[k++ % keys.nodeIDs.size()], {loCaseInsensitive}))
+            throw std::runtime_error("a key was not found");
 }
-BENCHMARK(BM_Locate10000ByTwoFields)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LocateFollowing)->Unit(benchmark::kMicrosecond);
 
-// Baseline: locating by walking the records, over the first 1,000 of the same keys (all 10,000 would
-// take minutes); compare the locates per second.
-void BM_LocateByTwoFields_LinearScan(benchmark::State& state) {
-    RecordsetPtr rs = ReadRowsetXml(Document());
-    TScanningDataSet ds(rs);
-    ds.Open();
-    std::vector<Variant> keys = LocateKeys(*rs);
-    keys.resize(kLocates / 10);
+// Floor: the two key columns of each fresh recordset copied (outside the timing) into plain vectors
+// of the same values, then scanned for the key up to the first row that holds it.
+void BM_LocateFloor_TypedScan(benchmark::State& state) {
+    const LocateKeys& keys = Keys();
+    std::vector<int64_t> ztbh(kRows);
+    std::vector<double> start(kRows);
+    RecordsetPtr rs;
+    size_t k = 0;
     for (auto _ : state) {
-        int found = 0;
-        for (const Variant& key : keys)
-            found += ds.Locate("L_ZTBH;D_KSRQ", key, {loCaseInsensitive});
-        if (found != static_cast<int>(keys.size())) throw std::runtime_error("a key was not found");
+        state.PauseTiming();
+        rs.reset();
+        rs = ReadRowsetXml(Document());
+        for (int i = 0; i < kRows; ++i) {
+            ztbh[static_cast<size_t>(i)] = rs->ValueAt(i, 0).ToInt64();
+            start[static_cast<size_t>(i)] = rs->ValueAt(i, 1).ToDate();
+        }
+        state.ResumeTiming();
+        const auto& [z, d] = keys.plain[k++ % keys.plain.size()];
+        size_t r = 0;
+        while (r < ztbh.size() && !(ztbh[r] == z && start[r] == d))
+            ++r;
+        if (r == ztbh.size()) throw std::runtime_error("a key was not found");
+        benchmark::DoNotOptimize(r);
     }
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(keys.size()));
 }
-BENCHMARK(BM_LocateByTwoFields_LinearScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocateFloor_TypedScan)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+const bool kLocateRatios = bench::CompareTo("BM_LocateFirst/iterations:100", "BM_LocateFloor_TypedScan/iterations:100", 1.0) &&
+                           bench::CompareTo("BM_LocateSecond/iterations:100", "BM_LocateFloor_TypedScan/iterations:100") &&
+                           bench::CompareTo("BM_LocateFollowing", "BM_LocateFloor_TypedScan/iterations:100");
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // Big blocks stay with the process between iterations, for the readers and their baselines
-    // alike, so that neither pays for the system zeroing fresh pages each round.
+    // Big blocks stay with the process between iterations, for the readers and their floors alike,
+    // so that neither pays for the system zeroing fresh pages each round.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv);
 }

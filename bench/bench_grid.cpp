@@ -1,15 +1,21 @@
 // Painting one screen of the grid: a data set of 100,000 rows against one of 100 rows, the current
-// record in the middle of each. Only the rows on screen are prepared and read, so both cost the same.
+// record in the middle of each, on the recording canvas (the toolkit's own cost) and on the
+// cairo/pango canvas (what a user waits for). Only the rows on screen are prepared and read, so
+// both sizes should cost the same: the printed ratio of 100,000 rows to 100 is about 1.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
 #include <string>
 #include <vector>
 
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
+#include "render/CairoCanvas.h"
 #include "vcl/Forms.h"
 #include "vcl/RecordingCanvas.h"
 #include "vcl/TestDriver.h"
+// After the project headers, which declare __dso_handle before Ratio.h's statics need it.
+#include "Ratio.h"
 
 namespace {
 
@@ -30,7 +36,9 @@ RecordsetPtr MakeRows(int count) {
     return rs;
 }
 
-void PaintScreen(benchmark::State& state) {
+enum class Target { Recording, Cairo };
+
+void PaintScreen(benchmark::State& state, Target target) {
     const int rows = static_cast<int>(state.range(0));
     vcltest::TTestApplication app;
     auto* form = new TForm(Application);
@@ -57,16 +65,37 @@ void PaintScreen(benchmark::State& state) {
     grid->SetDataSource(source);
     ds->SetRecordset(MakeRows(rows));
     ds->SetRecNo(rows / 2);
-    TRecordingCanvas canvas({800, 600});
-    for (auto _ : state) {
-        canvas.Clear();
-        grid->PaintTo(canvas);
-        benchmark::DoNotOptimize(canvas.Records.data());
+    if (target == Target::Recording) {
+        TRecordingCanvas canvas({800, 600});
+        for (auto _ : state) {
+            canvas.Clear();
+            grid->PaintTo(canvas);
+            benchmark::DoNotOptimize(canvas.Records.data());
+        }
+    } else {
+        // A screen-sized image as the window backend paints into; the canvas is made per frame, as
+        // each paint of a window makes one.
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 800, 600);
+        cairo_t* cr = cairo_create(surface);
+        for (auto _ : state) {
+            TCairoCanvas canvas(cr, {800, 600});
+            grid->PaintTo(canvas);
+            cairo_surface_flush(surface);
+            benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+        }
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
     }
     state.counters["rows_on_screen"] = grid->VisibleDataRowCount();
 }
-BENCHMARK(PaintScreen)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintScreen, recording, Target::Recording)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintScreen, cairo, Target::Cairo)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+const bool kRatios = bench::CompareTo("PaintScreen/recording/100000", "PaintScreen/recording/100") &&
+                     bench::CompareTo("PaintScreen/cairo/100000", "PaintScreen/cairo/100");
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv);
+}

@@ -21,6 +21,8 @@
 #include "vcl/TestDriver.h"
 #include "zn/ComboBoxValue.h"
 #include "zn/VariantList.h"
+// After the project headers, which declare __dso_handle before Ratio.h's statics need it.
+#include "Ratio.h"
 
 namespace {
 
@@ -352,6 +354,15 @@ void BM_FilterHalf(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterHalf)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
+// Each operation at 131,072 rows beside its floor; the filter prints its own (counter "ratio").
+const bool kRatios = bench::CompareTo("BM_PaintScreen/131072", "BM_PaintScreenBareGrid/131072") &&
+                     bench::CompareTo("BM_RefreshKeepingSelection/131072", "BM_RefreshWithoutSelection/131072") &&
+                     bench::CompareTo("BM_SelectAll/131072", "BM_ReadNodeIDs/131072") &&
+                     bench::CompareTo("BM_ShiftRange/131072", "BM_ReadNodeIDs/131072") &&
+                     bench::CompareTo("BM_SelectUpdate/131072", "BM_TrivialUpdate");
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return bench::RunWithRatios(argc, argv);
+}
