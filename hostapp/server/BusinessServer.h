@@ -14,7 +14,6 @@
 #include "ServerMethods.h"
 #include "Store.h"
 
-
 namespace znserver {
 
 // Rights bits on an account set.
@@ -52,7 +51,7 @@ class TBusinessServer {
 public:
     // Opens the store at `location` (an SQLite file, ":memory:" for a private one, or a
     // "postgresql://" URI) and brings its tables up to this server's schema version. Throws
-    // EStoreError when the store cannot be opened.
+    // EStoreError when the store cannot be opened or its schema is newer than this server's.
     explicit TBusinessServer(const std::string& location = ":memory:");
     ~TBusinessServer();
     TBusinessServer(const TBusinessServer&) = delete;
