@@ -25,6 +25,10 @@ TEST(Utf8, CharacterBoundaries) {
         EXPECT_EQ(Utf8IsBoundary(kMixed, c.pos), c.boundary);
     }
     EXPECT_EQ(Utf8Length(kMixed), 4u);
+    // Character numbers to byte offsets, past the end giving the end.
+    const size_t offsets[] = {0, 1, 4, 8, 9, 9};
+    for (size_t n = 0; n < std::size(offsets); ++n)
+        EXPECT_EQ(Utf8CharOffset(kMixed, n), offsets[n]) << n;
 }
 
 TEST(Utf8, MalformedBytesAreCharactersOfTheirOwn) {

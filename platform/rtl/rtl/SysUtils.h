@@ -58,6 +58,19 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
 // `s` between two `quote` characters, any `quote` inside doubled.
 std::string QuotedStr(std::string_view s, char quote = '\'');
 
+// Sets a re-entry flag for a scope and restores its previous state, also when an error passes.
+class TFlagGuard {
+public:
+    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~TFlagGuard() { m_flag = m_old; }
+    TFlagGuard(const TFlagGuard&) = delete;
+    TFlagGuard& operator=(const TFlagGuard&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
 // File names (POSIX paths; "/" and "\" both end a folder name).
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& dir);

@@ -18,6 +18,8 @@ bool Utf8IsBoundary(std::string_view s, size_t pos);
 size_t Utf8BoundaryAtOrBefore(std::string_view s, size_t pos);
 // Number of characters.
 size_t Utf8Length(std::string_view s);
+// The byte offset where character number `chars` (from 0) starts; s.size() past the end.
+size_t Utf8CharOffset(std::string_view s, size_t chars);
 
 // Backspace: removes the whole character before `pos`; answers the new caret offset.
 size_t Utf8DeleteCharBefore(std::string& s, size_t pos);
@@ -35,6 +37,10 @@ void Utf8Append(std::string& out, char32_t cp);
 // Continuation bytes that a lead byte announces (0 for ASCII and for bytes that lead nothing), so
 // that a control receiving a character byte by byte knows how many more to collect.
 int Utf8ContinuationCount(unsigned char lead);
+// A byte that goes on a character rather than starting one.
+inline bool Utf8IsContinuationByte(unsigned char b) {
+    return (b & 0xC0) == 0x80;
+}
 
 // Whether XML 1.0 allows the character `cp` in a document, as itself or as a character reference.
 bool IsXmlChar(char32_t cp);

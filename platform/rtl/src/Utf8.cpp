@@ -91,6 +91,13 @@ size_t Utf8Length(std::string_view s) {
     return n;
 }
 
+size_t Utf8CharOffset(std::string_view s, size_t chars) {
+    size_t p = 0;
+    for (; chars > 0 && p < s.size(); --chars)
+        p += Utf8CharLen(s, p);
+    return p;
+}
+
 size_t Utf8DeleteCharBefore(std::string& s, size_t pos) {
     if (pos > s.size()) pos = s.size();
     pos = Utf8BoundaryAtOrBefore(s, pos);

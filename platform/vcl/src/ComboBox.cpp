@@ -8,22 +8,27 @@
 namespace {
 
 void PublishComboProps() {
-    vclstd::PublishColorAndText<TComboBox>();
-    TComboBox::StaticClass().AddProp("ItemIndex", &TComboBox::ItemIndex, &TComboBox::SetItemIndex);
-    TComboBox::StaticClass().AddProp("Style", &TComboBox::Style, &TComboBox::SetStyle);
-    TComboBox::StaticClass().AddProp("DropDownCount", &TComboBox::DropDownCount,
-                                     &TComboBox::SetDropDownCount);
-    TComboBox::StaticClass().AddProp("Sorted", &TComboBox::Sorted, &TComboBox::SetSorted);
-    TComboBox::StaticClass().AddProp("AutoComplete", &TComboBox::AutoComplete, &TComboBox::SetAutoComplete);
-    TComboBox::StaticClass().AddProp("AutoDropDown", &TComboBox::AutoDropDown, &TComboBox::SetAutoDropDown);
-    TComboBox::StaticClass().AddProp("MaxLength", &TComboBox::MaxLength, &TComboBox::SetMaxLength);
-    TComboBox::StaticClass().AddProp("ItemHeight", &TComboBox::ItemHeight, &TComboBox::SetItemHeight);
+    TCustomComboBox::PublishStandardProperties(TComboBox::StaticClass());
 }
 const bool g_published = (PublishComboProps(), true);
 
 constexpr int kButtonWidth = 17;
 
 } // namespace
+
+void TCustomComboBox::PublishStandardProperties(TClassMeta& meta) {
+    using C = TCustomComboBox;
+    meta.AddProp("Color", &C::Color, &C::SetColor);
+    meta.AddProp("Text", &C::Text, &C::SetText);
+    meta.AddProp("ItemIndex", &C::ItemIndex, &C::SetItemIndex);
+    meta.AddProp("Style", &C::Style, &C::SetStyle);
+    meta.AddProp("DropDownCount", &C::DropDownCount, &C::SetDropDownCount);
+    meta.AddProp("Sorted", &C::Sorted, &C::SetSorted);
+    meta.AddProp("AutoComplete", &C::AutoComplete, &C::SetAutoComplete);
+    meta.AddProp("AutoDropDown", &C::AutoDropDown, &C::SetAutoDropDown);
+    meta.AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
+    meta.AddProp("ItemHeight", &C::ItemHeight, &C::SetItemHeight);
+}
 
 // ---- TComboBoxEdit ----
 

@@ -147,10 +147,7 @@ std::string TCustomEdit::ApplyCharCase(const std::string& s) const {
 }
 
 size_t TCustomEdit::CharToByte(int chars) const {
-    size_t b = 0;
-    for (int i = 0; i < chars && b < m_text.size(); ++i)
-        b = Utf8NextCharPos(m_text, b);
-    return b;
+    return chars <= 0 ? 0 : Utf8CharOffset(m_text, static_cast<size_t>(chars));
 }
 
 int TCustomEdit::ByteToChar(size_t bytes) const {

@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "rtl/Classes.h"
+#include "rtl/SysUtils.h"
 #include "vcl/Messages.h"
 
 namespace vclint {
@@ -19,17 +20,7 @@ void ReleaseHandle(HWND wnd);
 // Pushes a message at the front of the queue (characters translated from a key come next).
 void PostFront(HWND wnd, const TMessage& msg);
 
-// Sets a flag for a scope, restored also when an error passes.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagGuard() { m_flag = m_old; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
+// The runtime's scoped re-entry flag, for the whole toolkit.
+using ::TFlagGuard;
 
 } // namespace vclint

@@ -3,14 +3,15 @@
 // pieces (sunken edges, drop-down buttons) and small helpers several controls need.
 #include "Internal.h"
 #include "rtl/DateTime.h"
+#include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 
 namespace vclstd {
 
-// A byte that goes on a UTF-8 character rather than starting one.
 inline bool IsContinuationByte(unsigned char b) {
-    return (b & 0xC0) == 0x80;
+    return Utf8IsContinuationByte(b);
 }
 
 // Publishes "Color" of a control class.

@@ -500,6 +500,11 @@ public:
     explicit TCustomComboBox(TComponent* AOwner);
     ~TCustomComboBox() override;
 
+    // Publishes the standard properties (Color, Text, ItemIndex, Style, DropDownCount, Sorted,
+    // AutoComplete, AutoDropDown, MaxLength, ItemHeight) on a descendant's class, as TComboBox has
+    // them.
+    static void PublishStandardProperties(TClassMeta& meta);
+
     TComboBoxStyle Style() const { return m_style; }
     virtual void SetStyle(TComboBoxStyle style);
     // The styles with an edit field.

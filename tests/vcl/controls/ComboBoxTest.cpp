@@ -510,6 +510,28 @@ TEST_F(ComboTest, FreeingTheComboBoxWhileItsListIsOpenLeavesNothingBehind) {
     form->PaintTo(canvas); // nothing dangling to paint
 }
 
+// A descendant of the custom combo box that publishes the standard properties for itself.
+struct TPublishingCombo : public TCustomComboBox {
+    ZN_CLASS(TPublishingCombo, TCustomComboBox)
+public:
+    explicit TPublishingCombo(TComponent* owner) : TCustomComboBox(owner) {
+        static const bool published = (PublishStandardProperties(StaticClass()), true);
+        (void)published;
+    }
+};
+
+TEST_F(ComboTest, ADescendantPublishesTheStandardPropertiesOnItsOwnClass) {
+    EXPECT_FALSE(IsPublishedProp(new TCustomComboBox(form), "ItemIndex"));
+    auto* c = Make<TPublishingCombo>(csDropDown);
+    for (const char* name : {"Color", "Text", "ItemIndex", "Style", "DropDownCount", "Sorted", "AutoComplete",
+                             "AutoDropDown", "MaxLength", "ItemHeight"})
+        EXPECT_TRUE(IsPublishedProp(c, name)) << name;
+    SetPropValue(c, "ItemIndex", Variant(2));
+    EXPECT_EQ(GetPropValue(c, "Text").ToString(), "gamma");
+    SetPropValue(c, "Style", Variant(static_cast<int>(csDropDownList)));
+    EXPECT_EQ(c->Style(), csDropDownList);
+}
+
 // ---- list box ----
 
 TEST_F(ComboTest, ListBoxChoosesByClickAndKeys) {
