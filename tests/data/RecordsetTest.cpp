@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"(ID = 1 OR ID = 2) AND AMT > 15", {2}},
                       FilterCase{"ID = 1 OR ID = 2 AND AMT > 15", {1, 2}},
                       FilterCase{"(NAME like '%b%') or (NAME like '%c%')", {2, 4, 5}},
+                      FilterCase{"NAME LIKE '%P%'", {1, 4}}, FilterCase{"NAME LIKE '*RR*'", {5}},
+                      FilterCase{"NAME LIKE '%o''n%'", {3}}, FilterCase{"NAME LIKE '%%'", {1, 2, 3, 4, 5}},
+                      FilterCase{"NAME LIKE '%an%an%'", {2}}, FilterCase{"NAME LIKE '%bananas%'", {}},
                       FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}}));
 
 struct FilterErrorCase {

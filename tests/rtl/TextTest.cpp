@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "rtl/CodePage.h"
+#include "rtl/Collation.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Utf8.h"
 
@@ -29,6 +30,34 @@ TEST(Utf8, CharacterBoundaries) {
     const size_t offsets[] = {0, 1, 4, 8, 9, 9};
     for (size_t n = 0; n < std::size(offsets); ++n)
         EXPECT_EQ(Utf8CharOffset(kMixed, n), offsets[n]) << n;
+}
+
+TEST(Collation, TextOfAsciiAndCaselessCharactersFoldsLikeAscii) {
+    const struct {
+        const char* text;
+        bool likeAscii;
+    } cases[] = {
+        {"", true},
+        {"Fund A01", true},
+        {"理财产品ABC", true},
+        {"\xE3\x80\x80", true},  // U+3000, the first of the range
+        {"\xE9\xBF\xBF", true},  // U+9FFF, the last
+        {"\xEF\xBC\xA1", false}, // a full-width A, which folds
+        {"\xC3\x9F", false},      // sharp s, which folds to "ss"
+        {"\xE8\xB4", false},      // a character cut short
+        {"\xE8\x41\x41", false}, // a lead byte without its continuation
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        EXPECT_EQ(FoldsLikeAscii(k.text), k.likeAscii);
+    }
+    // The claim the quick test rests on: no character of U+3000..U+9FFF changes when folded.
+    for (char32_t cp = 0x3000; cp <= 0x9FFF; ++cp) {
+        std::string s;
+        Utf8Append(s, cp);
+        ASSERT_TRUE(FoldsLikeAscii(s)) << std::hex << static_cast<uint32_t>(cp);
+        ASSERT_EQ(FoldCase(s), s) << std::hex << static_cast<uint32_t>(cp);
+    }
 }
 
 TEST(Utf8, MalformedBytesAreCharactersOfTheirOwn) {

@@ -241,6 +241,9 @@ struct Cond {
     Decimal dec{};
     std::string s;    // folded text or pattern
     std::string text; // the text as written, for ordered comparisons
+    // A LIKE pattern that is one literal between two wildcards ("%ab%"), and that literal.
+    bool likeContains{false};
+    std::string literal;
 };
 
 } // namespace
@@ -397,6 +400,12 @@ private:
                 m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
             if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
             c.s = FoldCase(value.text);
+            const auto wild = [](char ch) { return ch == '*' || ch == '%'; };
+            if (c.s.size() >= 2 && wild(c.s.front()) && wild(c.s.back()) &&
+                std::none_of(c.s.begin() + 1, c.s.end() - 1, wild)) {
+                c.likeContains = true;
+                c.literal = c.s.substr(1, c.s.size() - 2);
+            }
             return c;
         }
         auto mismatch = [&](const std::string& shown) {
@@ -512,6 +521,27 @@ bool LikeMatch(std::string_view text, std::string_view pattern) {
     return p == pattern.size();
 }
 
+// Whether the folded literal occurs in a text that folds like ASCII (FoldsLikeAscii), its letters
+// folded on the fly: the searching boxes' "%text%" on every row. Candidates are found by the
+// literal's first byte, in either case.
+bool ContainsFolded(std::string_view text, std::string_view literal) {
+    if (literal.empty()) return true;
+    if (literal.size() > text.size()) return false;
+    const char first = literal[0];
+    const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 'a' + 'A') : first;
+    const char* p = text.data();
+    const char* const end = p + (text.size() - literal.size()) + 1; // past the last candidate
+    for (;; ++p) {
+        p = first == upper ? std::find(p, end, first)
+                           : std::find_if(p, end, [first, upper](char c) { return c == first || c == upper; });
+        if (p == end) return false;
+        size_t k = 1;
+        while (k < literal.size() && FoldAscii(p[k]) == literal[k])
+            ++k;
+        if (k == literal.size()) return true;
+    }
+}
+
 bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
     const Column& col = store.columns[static_cast<size_t>(c.col)];
     bool null = col.nulls[row] != 0;
@@ -537,9 +567,12 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
         return Holds(c.op, Cmp(col.ints[row], c.i));
     case Kind::String:
         switch (c.op) {
-        case CmpOp::Like:
-            return IsAsciiText(col.Str(row)) ? LikeMatch(col.Str(row), c.s)
-                                             : LikeMatch(FoldCase(col.Str(row)), c.s);
+        case CmpOp::Like: {
+            const std::string_view text = col.Str(row);
+            // Text whose folding is its ASCII lower case is searched where it lies, without a copy.
+            if (c.likeContains && FoldsLikeAscii(text)) return ContainsFolded(text, c.literal);
+            return IsAsciiText(text) ? LikeMatch(text, c.s) : LikeMatch(FoldCase(text), c.s);
+        }
         case CmpOp::Eq:
             return FoldedEquals(col.Str(row), c.s, false);
         case CmpOp::Ne:

@@ -24,3 +24,7 @@ void AppendCollationKey(std::string_view text, std::string& out);
 std::string FoldCase(std::string_view text);
 // True when `text` is all ASCII; its folding is then its ASCII lower case, byte for byte.
 bool IsAsciiText(std::string_view text);
+// A quick test that the folding of `text` is its ASCII lower case, byte for byte: true for ASCII
+// and the characters of U+3000..U+9FFF (CJK punctuation, kana, ideographs), which have no case;
+// false for any other text, even one that would fold so.
+bool FoldsLikeAscii(std::string_view text);

@@ -112,6 +112,22 @@ bool IsAsciiText(std::string_view text) {
     return true;
 }
 
+bool FoldsLikeAscii(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        // U+3000..U+9FFF are the three-byte sequences led by E3..E9.
+        if (*p < 0xE3 || *p > 0xE9 || end - p < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80)
+            return false;
+        p += 3;
+    }
+    return true;
+}
+
 std::string FoldCase(std::string_view text) {
     if (IsAsciiText(text)) {
         std::string out(text);
