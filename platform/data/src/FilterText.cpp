@@ -570,7 +570,7 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
         case CmpOp::Like: {
             const std::string_view text = col.Str(row);
             // Text whose folding is its ASCII lower case is searched where it lies, without a copy.
-            if (c.likeContains && FoldsLikeAscii(text)) return ContainsFolded(text, c.literal);
+            if (c.likeContains && (col.foldsLikeAscii || FoldsLikeAscii(text))) return ContainsFolded(text, c.literal);
             return IsAsciiText(text) ? LikeMatch(text, c.s) : LikeMatch(FoldCase(text), c.s);
         }
         case CmpOp::Eq:

@@ -180,6 +180,7 @@ void Column::SetStr(uint32_t row, std::string_view text) {
     if (arena.size() + text.size() > UINT32_MAX) ThrowRecordset("Text storage of a column exceeds 4 GB");
     strs[row] = StrRef{static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(text.size())};
     arena.append(text);
+    if (foldsLikeAscii && !FoldsLikeAscii(text)) foldsLikeAscii = false;
 }
 
 // ---- RecordStore ----

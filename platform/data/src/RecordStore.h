@@ -48,6 +48,9 @@ struct Column {
     std::vector<Decimal> decs;  // Decimal
     std::vector<StrRef> strs;   // String, Bytes: slices of the arena
     std::string arena;
+    // Every text stored so far folds to its ASCII lower case (FoldsLikeAscii), so that searches
+    // without regard to case may fold on the fly instead of copying each text.
+    bool foldsLikeAscii{true};
 
     size_t Size() const { return nulls.size(); }
     void Reserve(size_t rows);
