@@ -181,6 +181,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SortCase{"D", {4, 1, 2, 3, 5}}, SortCase{"[FULL NAME] ASC", {3, 5, 4, 1, 2}},
                       SortCase{"C DESC, NAME", {5, 2, 1, 4, 3}}));
 
+// The ends of each fixed-width type's range, values that differ only in a high byte, -0 beside 0,
+// dates before 1899-12-30 (a later time of such a day has the smaller stored value) and a null.
+RecordsetPtr Extremes() {
+    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("I8", adBigInt), Field("U8", adUnsignedBigInt),
+                                         Field("F", adDouble), Field("D", adDBTimeStamp)});
+    const Variant null = Variant::Null();
+    rs->AppendRow({1, Variant(int64_t{256}), "9223372036854775808", 0.0, Variant::FromDate(1.5)});
+    rs->AppendRow({2, Variant(int64_t{-1}), "1", -0.0, Variant::FromDate(-1.25)});
+    rs->AppendRow({3, Variant(INT64_MIN), "18446744073709551615", -1e300, Variant::FromDate(-1.75)});
+    rs->AppendRow({4, null, null, null, null});
+    rs->AppendRow({5, Variant(INT64_MAX), "0", 1e-300, Variant::FromDate(0.0)});
+    rs->AppendRow({6, Variant(int64_t{-256}), "9223372036854775807", -5.5, Variant::FromDate(-1.25)});
+    rs->AppendRow({7, Variant(int64_t{-1}), "1", 0.0, Variant::FromDate(1.5)});
+    rs->AppendRow({8, Variant(int64_t{0}), "255", 1e300, Variant::FromDate(40000.5)});
+    return rs;
+}
+
+TEST(RecordsetSort, OrdersTheWholeRangeOfEachTypeAndKeepsTiesInStorageOrder) {
+    const std::vector<SortCase> cases = {
+        {"I8", {4, 3, 6, 2, 7, 8, 1, 5}},      {"I8 DESC", {5, 1, 8, 2, 7, 6, 3, 4}},
+        {"U8", {4, 5, 2, 7, 8, 6, 1, 3}},      {"U8 DESC", {3, 1, 6, 8, 2, 7, 5, 4}},
+        {"F", {4, 3, 6, 1, 2, 7, 5, 8}},       {"F DESC", {8, 5, 1, 2, 7, 6, 3, 4}},
+        {"D", {4, 2, 6, 3, 5, 1, 7, 8}},       {"D DESC", {8, 1, 7, 5, 3, 2, 6, 4}},
+        {"F DESC, I8", {8, 5, 2, 7, 1, 6, 3, 4}}, {"D, U8 DESC", {4, 6, 2, 3, 5, 1, 7, 8}},
+    };
+    RecordsetPtr resorted = Extremes();
+    for (const SortCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        RecordsetPtr rs = Extremes();
+        rs->SetSort(c.text);
+        EXPECT_EQ(Ids(*rs), c.ids);
+        // Sorting a view already in another order gives the same order.
+        resorted->SetSort(c.text);
+        EXPECT_EQ(Ids(*resorted), c.ids);
+    }
+}
+
 TEST(RecordsetSortErrors, RaiseAndLeaveTheOrderUnchanged) {
     const std::vector<std::pair<const char*, const char*>> cases = {
         {"XYZ", "field 'XYZ' not found"},    {"ID UP", "ASC or DESC expected"},

@@ -1,6 +1,7 @@
 #include "FilterText.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "rtl/Collation.h"
@@ -645,188 +646,210 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
 
 namespace {
 
-// The collation keys of a text column's rows, made once per sort: comparing two keys is a memcmp,
-// comparing two texts through the collator costs as much as making a key.
-struct TextKeys {
-    std::string arena;
-    std::vector<size_t> begin; // by row of the store; only the rows being sorted are filled
-    std::vector<uint32_t> length;
-    std::string_view Key(uint32_t row) const {
-        return std::string_view(arena).substr(begin[row], length[row]);
-    }
-};
+// Rows are sorted one key at a time, from the last key to the first, each pass stable, starting
+// from storage order: equal keys then stay in storage order without the row as a last key. A key
+// of a fixed width (integers, money, flags, floats, dates) becomes 64 bits whose unsigned order is
+// the column's and is sorted by radix, a byte at a time, passing over the bytes all rows share;
+// other keys (text through its collation key, exact numerics, binary) go through std::sort with
+// the position before the pass as last key. Nulls come first ascending, last descending, in the
+// order they had.
 
-TextKeys MakeTextKeys(const Column& c, const std::vector<uint32_t>& rows) {
-    TextKeys keys;
-    keys.begin.assign(c.Size(), 0);
-    keys.length.assign(c.Size(), 0);
-    keys.arena.reserve(rows.size() * 16);
-    for (uint32_t r : rows) {
-        if (c.nulls[r]) continue;
-        keys.begin[r] = keys.arena.size();
-        AppendCollationKey(c.Str(r), keys.arena);
-        keys.length[r] = static_cast<uint32_t>(keys.arena.size() - keys.begin[r]);
-    }
-    return keys;
+// The 64 bits of a float whose unsigned order is the float's (-0 and 0 alike; no NaN is stored).
+uint64_t FloatKey(double d) {
+    if (d == 0) d = 0;
+    const uint64_t bits = std::bit_cast<uint64_t>(d);
+    return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
-int CompareCells(const Column& c, const TextKeys* keys, uint32_t a, uint32_t b) {
-    bool na = c.nulls[a] != 0, nb = c.nulls[b] != 0;
-    if (na || nb) return na == nb ? 0 : (na ? -1 : 1);
+// The radix key of a fixed-width cell; false for a kind that has none.
+bool HasRadixKey(const Column& c) {
     switch (c.kind) {
     case Kind::Int:
-        if (c.type == adUnsignedBigInt)
-            return Cmp(static_cast<uint64_t>(c.ints[a]), static_cast<uint64_t>(c.ints[b]));
-        return Cmp(c.ints[a], c.ints[b]);
     case Kind::Currency:
     case Kind::Bool:
-        return Cmp(c.ints[a], c.ints[b]);
     case Kind::Double:
-        return Cmp(c.dbls[a], c.dbls[b]);
     case Kind::Date:
-        return Cmp(DateOrder(c.dbls[a]), DateOrder(c.dbls[b]));
-    case Kind::Decimal:
-        return CompareDecimal(c.decs[a], c.decs[b]);
-    case Kind::String: {
-        const int r = keys->Key(a).compare(keys->Key(b));
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        return true;
+    default:
+        return false;
     }
-    case Kind::Bytes: {
-        int r = c.Str(a).compare(c.Str(b));
-        return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    }
-    }
-    return 0;
 }
 
-// One numeric key: sorting (null rank, value, row) triples is several times faster than comparing
-// through the columns, and the row number as last key keeps equal values in storage order. `order`
-// turns a stored value into one whose natural order is the column's.
-template <class T, class Order>
-void SortByNumber(std::vector<uint32_t>& rows, const Column& c, const std::vector<T>& values, Order order,
-                  bool descending) {
-    struct Item {
-        T value;
-        uint32_t row;
-        uint8_t rank;
-    };
-    std::vector<Item> items;
+uint64_t RadixKey(const Column& c, uint32_t row) {
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    switch (c.kind) {
+    case Kind::Int:
+        return c.type == adUnsignedBigInt ? static_cast<uint64_t>(c.ints[row]) : static_cast<uint64_t>(c.ints[row]) ^ kSign;
+    case Kind::Currency:
+    case Kind::Bool:
+        return static_cast<uint64_t>(c.ints[row]) ^ kSign;
+    case Kind::Double:
+        return FloatKey(c.dbls[row]);
+    case Kind::Date:
+        return FloatKey(DateOrder(c.dbls[row]));
+    default:
+        return 0;
+    }
+}
+
+struct RadixItem {
+    uint64_t key;
+    uint32_t row;
+};
+
+// Stable least-significant-byte-first radix sort by key; `scratch` is as large as `items`.
+void RadixSort(std::vector<RadixItem>& items, std::vector<RadixItem>& scratch) {
+    const size_t n = items.size();
+    if (n < 2) return;
+    // All eight histograms in one pass.
+    std::vector<uint32_t> counts(8 * 256, 0);
+    for (const RadixItem& item : items)
+        for (int b = 0; b < 8; ++b)
+            ++counts[static_cast<size_t>(b) * 256 + ((item.key >> (8 * b)) & 0xFF)];
+    scratch.resize(n);
+    RadixItem* src = items.data();
+    RadixItem* dst = scratch.data();
+    for (int b = 0; b < 8; ++b) {
+        uint32_t* count = &counts[static_cast<size_t>(b) * 256];
+        // A byte that all keys share orders nothing.
+        if (count[(src[0].key >> (8 * b)) & 0xFF] == n) continue;
+        uint32_t offset = 0;
+        for (int v = 0; v < 256; ++v) {
+            const uint32_t c = count[v];
+            count[v] = offset;
+            offset += c;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const RadixItem item = src[i];
+            dst[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+        }
+        std::swap(src, dst);
+    }
+    if (src != items.data()) std::copy(src, src + n, items.data());
+}
+
+// One stable pass by a fixed-width key.
+void RadixPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
+    std::vector<RadixItem> items, scratch;
+    std::vector<uint32_t> nulls;
     items.reserve(rows.size());
     for (uint32_t r : rows) {
-        bool null = c.nulls[r] != 0;
-        // Ascending: nulls first; descending reverses the order of the values, nulls last.
-        uint8_t rank = descending ? (null ? 1 : 0) : (null ? 0 : 1);
-        items.push_back(Item{null ? T{} : order(values[r]), r, rank});
+        if (c.nulls[r] != 0) {
+            nulls.push_back(r);
+            continue;
+        }
+        const uint64_t key = RadixKey(c, r);
+        items.push_back(RadixItem{descending ? ~key : key, r});
     }
+    RadixSort(items, scratch);
+    size_t w = 0;
+    if (!descending)
+        for (uint32_t r : nulls)
+            rows[w++] = r;
+    for (const RadixItem& item : items)
+        rows[w++] = item.row;
     if (descending)
-        std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-            if (x.rank != y.rank) return x.rank < y.rank;
-            if (x.value != y.value) return y.value < x.value;
-            return x.row < y.row;
-        });
-    else
-        std::sort(items.begin(), items.end(), [](const Item& x, const Item& y) {
-            if (x.rank != y.rank) return x.rank < y.rank;
-            if (x.value != y.value) return x.value < y.value;
-            return x.row < y.row;
-        });
-    for (size_t i = 0; i < items.size(); ++i)
-        rows[i] = items[i].row;
+        for (uint32_t r : nulls)
+            rows[w++] = r;
 }
 
-// One text key: (null rank, first eight key bytes, rest of the key, row), so that most comparisons
-// are decided by one integer comparison.
-void SortByText(std::vector<uint32_t>& rows, const Column& c, bool descending) {
+// One stable pass by a key compared through `compare(rowA, rowB)` (negative, 0, positive).
+template <class Compare>
+void ComparisonPass(std::vector<uint32_t>& rows, const Column& c, bool descending, Compare&& compare) {
     struct Item {
+        uint32_t row;
+        uint32_t seq; // position before the pass: equal keys keep it
+    };
+    std::vector<Item> items;
+    std::vector<uint32_t> nulls;
+    items.reserve(rows.size());
+    for (uint32_t r : rows) {
+        if (c.nulls[r] != 0)
+            nulls.push_back(r);
+        else
+            items.push_back(Item{r, static_cast<uint32_t>(items.size())});
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
+        const int r = compare(x.row, y.row);
+        if (r != 0) return descending ? r > 0 : r < 0;
+        return x.seq < y.seq;
+    });
+    size_t w = 0;
+    if (!descending)
+        for (uint32_t r : nulls)
+            rows[w++] = r;
+    for (const Item& item : items)
+        rows[w++] = item.row;
+    if (descending)
+        for (uint32_t r : nulls)
+            rows[w++] = r;
+}
+
+// One stable pass by a text column, in the collation order: one collation key per row, made once,
+// held as its first eight bytes (most comparisons end there) and the rest in an arena.
+void TextPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
+    struct Key {
         uint64_t head; // the key's first eight bytes, big-endian, zero-padded
         size_t offset; // the rest of the key in the arena
         uint32_t length;
-        uint32_t row;
-        uint8_t rank;
     };
     std::string arena;
     arena.reserve(rows.size() * 16);
-    std::vector<Item> items;
-    items.reserve(rows.size());
+    std::vector<Key> keys(c.Size());
     for (uint32_t r : rows) {
-        const bool null = c.nulls[r] != 0;
-        Item item{0, 0, 0, r, static_cast<uint8_t>(descending ? (null ? 1 : 0) : (null ? 0 : 1))};
-        if (!null) {
-            const size_t start = arena.size();
-            AppendCollationKey(c.Str(r), arena);
-            const size_t n = arena.size() - start;
-            for (size_t i = 0; i < 8; ++i)
-                item.head = item.head << 8 | (i < n ? static_cast<unsigned char>(arena[start + i]) : 0u);
-            item.offset = start + std::min<size_t>(n, 8);
-            item.length = static_cast<uint32_t>(n > 8 ? n - 8 : 0);
-        }
-        items.push_back(item);
+        if (c.nulls[r] != 0) continue;
+        const size_t start = arena.size();
+        AppendCollationKey(c.Str(r), arena);
+        const size_t n = arena.size() - start;
+        Key& k = keys[r];
+        k.head = 0;
+        for (size_t i = 0; i < 8; ++i)
+            k.head = k.head << 8 | (i < n ? static_cast<unsigned char>(arena[start + i]) : 0u);
+        k.offset = start + std::min<size_t>(n, 8);
+        k.length = static_cast<uint32_t>(n > 8 ? n - 8 : 0);
     }
-    const auto compareValue = [&](const Item& x, const Item& y) {
+    ComparisonPass(rows, c, descending, [&](uint32_t a, uint32_t b) {
+        const Key& x = keys[a];
+        const Key& y = keys[b];
         if (x.head != y.head) return x.head < y.head ? -1 : 1;
         const int r = std::string_view(arena.data() + x.offset, x.length)
                           .compare(std::string_view(arena.data() + y.offset, y.length));
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
-    };
-    std::sort(items.begin(), items.end(), [&](const Item& x, const Item& y) {
-        if (x.rank != y.rank) return x.rank < y.rank;
-        const int r = x.rank == (descending ? 0 : 1) ? compareValue(x, y) : 0; // nulls tie
-        if (r != 0) return descending ? r > 0 : r < 0;
-        return x.row < y.row;
     });
-    for (size_t i = 0; i < items.size(); ++i)
-        rows[i] = items[i].row;
+}
+
+// Puts `rows` (distinct rows of the store) in storage order, in time linear in the store's rows.
+void ToStorageOrder(std::vector<uint32_t>& rows, uint32_t storeRows) {
+    if (std::is_sorted(rows.begin(), rows.end())) return;
+    std::vector<uint8_t> present(storeRows, 0);
+    for (uint32_t r : rows)
+        present[r] = 1;
+    size_t w = 0;
+    for (uint32_t r = 0; r < storeRows; ++r)
+        if (present[r]) rows[w++] = r;
 }
 
 } // namespace
 
 void SortRows(std::vector<uint32_t>& rows, const std::vector<SortKey>& keys, const RecordStore& store) {
-    if (keys.empty()) {
-        std::sort(rows.begin(), rows.end());
-        return;
-    }
-    if (keys.size() == 1) {
-        const Column& c = store.columns[static_cast<size_t>(keys[0].column)];
-        const auto same = [](auto v) { return v; };
-        switch (c.kind) {
-        case Kind::Int:
-            if (c.type == adUnsignedBigInt) {
-                // Flipping the sign bit orders the unsigned values as signed ones.
-                SortByNumber(
-                    rows, c, c.ints, [](int64_t v) { return v ^ INT64_MIN; }, keys[0].descending);
-                return;
-            }
-            SortByNumber(rows, c, c.ints, same, keys[0].descending);
-            return;
-        case Kind::Currency:
-        case Kind::Bool:
-            SortByNumber(rows, c, c.ints, same, keys[0].descending);
-            return;
-        case Kind::Double:
-            SortByNumber(rows, c, c.dbls, same, keys[0].descending);
-            return;
-        case Kind::Date:
-            SortByNumber(rows, c, c.dbls, DateOrder, keys[0].descending);
-            return;
-        case Kind::String:
-            SortByText(rows, c, keys[0].descending);
-            return;
-        default:
-            break;
-        }
-    }
-    std::vector<TextKeys> textKeys(keys.size());
-    for (size_t i = 0; i < keys.size(); ++i) {
+    ToStorageOrder(rows, store.rows);
+    for (size_t i = keys.size(); i-- > 0;) {
         const Column& c = store.columns[static_cast<size_t>(keys[i].column)];
-        if (c.kind == Kind::String) textKeys[i] = MakeTextKeys(c, rows);
-    }
-    std::sort(rows.begin(), rows.end(), [&](uint32_t a, uint32_t b) {
-        for (size_t i = 0; i < keys.size(); ++i) {
-            int r = CompareCells(store.columns[static_cast<size_t>(keys[i].column)], &textKeys[i], a, b);
-            if (r != 0) return keys[i].descending ? r > 0 : r < 0;
+        const bool descending = keys[i].descending;
+        if (HasRadixKey(c)) {
+            RadixPass(rows, c, descending);
+        } else if (c.kind == Kind::String) {
+            TextPass(rows, c, descending);
+        } else if (c.kind == Kind::Decimal) {
+            ComparisonPass(rows, c, descending,
+                           [&](uint32_t a, uint32_t b) { return CompareDecimal(c.decs[a], c.decs[b]); });
+        } else {
+            ComparisonPass(rows, c, descending, [&](uint32_t a, uint32_t b) {
+                const int r = c.Str(a).compare(c.Str(b));
+                return r < 0 ? -1 : (r > 0 ? 1 : 0);
+            });
         }
-        return a < b;
-    });
+    }
 }
 
 } // namespace data_internal
