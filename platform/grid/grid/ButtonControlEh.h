@@ -19,6 +19,10 @@ enum TDrawButtonControlStyleEh : uint8_t {
 // When on (the default), buttons are painted from bitmaps rendered once per look and size, drawn
 // with TCanvas::Draw; when off, every button is painted with the canvas's own primitives (a check
 // box with TCanvas::DrawCheckBox), which follows the canvas's rendering exactly.
+// Process-wide: the switch holds for every grid and button painter of the process at once. A list
+// frame turns it off as it paints its check-box column and never back on, so from then on every
+// grid in the process, the host's too, paints its buttons with primitives. Only the list frame and
+// tests (which restore it) write it.
 extern bool UseButtonsBitmapCache;
 
 // Paints one button into `rect` on the canvas whose device handle is `dc` (TCanvas::Handle()).

@@ -8,7 +8,8 @@
 
 // The process-wide host code page as an iconv name; "GB18030" until set.
 std::string HostCodePage();
-// Sets it; false, leaving it unchanged, when iconv knows no such code page.
+// Sets it; false, leaving it unchanged, when iconv knows no such code page. Only the host sets it,
+// at start-up and through RegisterHostServices (see docs/DECISIONS.md, process-wide state).
 bool SetHostCodePage(const std::string& name);
 
 // Bytes in `codePage` to UTF-8, and back; EConvertError for a code page iconv does not know.

@@ -39,6 +39,7 @@ public:
     virtual void SetClipboardText(const std::string& text) {}
 };
 
-// Installs the backend (null: headless). The backend is not owned.
+// Installs the backend (null: headless). The backend is not owned. Process-wide; only the host
+// installs one (see docs/DECISIONS.md, process-wide state).
 void SetWindowBackend(IWindowBackend* backend);
 IWindowBackend* WindowBackend();

@@ -269,5 +269,6 @@ std::vector<TTextLine> LayoutText(TCanvas& canvas, const std::string& text, int 
 // widths), so that what they compute matches what the active renderer draws. Set its Font before
 // measuring. Without an installed one it is a recording canvas with deterministic metrics.
 TCanvas& MeasuringCanvas();
-// Installs the measuring canvas (not owned); null restores the default.
+// Installs the measuring canvas (not owned); null restores the default. Process-wide; only the
+// renderer installs one (see docs/DECISIONS.md, process-wide state).
 void SetMeasuringCanvas(TCanvas* canvas);
