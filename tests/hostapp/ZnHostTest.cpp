@@ -89,16 +89,33 @@ TEST(HostZnhost, WithoutADisplayItSaysSoAndHowToRunIt) {
     }
 }
 
-TEST(HostZnhost, AScriptRunsHeadlessAndAFailingLineIsReported) {
-    const fs::path script = TempFile("walk.zns");
+// Small failing scripts against the real host: each stops at its line with its reason, and the
+// host still exits (with 1) rather than hang on what the script left open.
+TEST(HostZnhost, AFailingScriptIsReportedWithItsLineAndReason) {
+    const fs::path script = TempFile("fails.zns");
     const fs::path shots = TempFile("shots");
-    std::ofstream(script) << "# the main window\nexpect-form FrmMOVRTANIK_PLUS\nshot main.png\nclick btnNowhere\n";
-    TRun run = RunHost("--db :memory: --script '" + script.string() + "' --shots '" + shots.string() + "'",
-                       "env -u DISPLAY -u WAYLAND_DISPLAY");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.errors.find(script.string() + ":4: click btnNowhere\n  there is no component \"btnNowhere\""),
-              std::string::npos)
-        << run.errors;
+    struct Case {
+        const char* script;
+        const char* failure;
+    } cases[] = {
+        {"shot main.png\nclick btnNowhere\n",
+         ":2: click btnNowhere\n  there is no component \"btnNowhere\" in the active form FrmMOVRTANIK_PLUS"},
+        {"set cbztbh.SelectedCode 1\nclick DBGridEh1 1 账套\nclick btnDel\nexpect-rows DBGridEh1 0\n",
+         ":3: click btnDel\n  an unexpected message box: \"请确认是否删除当前所选的记录？\" under \"确认删除\""},
+        {"set cbztbh.SelectedCode 1\nexpect-rows DBGridEh1 5\n", ":2: expect-rows DBGridEh1 5\n  the grid DBGridEh1 shows 1 rows, not 5"},
+        {"set cbztbh.SelectedCode 1\nclick btnAdd\nexpect-form FrmMOVRTANIK_PLUS_Edit\n",
+         ":2: click btnAdd\n  the modal form TFrmMOVRTANIK_PLUS_Edit \"短期理财运作期－新建\" that this line opened is never answered"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        std::ofstream(script) << c.script;
+        TRun run = RunHost("--db :memory: --today 2026-03-16 --script '" + script.string() + "' --shots '" +
+                               shots.string() + "'",
+                           "env -u DISPLAY -u WAYLAND_DISPLAY");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.errors.find(script.string() + c.failure), std::string::npos) << run.errors;
+    }
+    // The lines before a failure ran.
     EXPECT_EQ(LoadBitmapFromPng((shots / "main.png").string()).Width(), 1044);
     fs::remove(script);
     fs::remove_all(shots);
