@@ -92,6 +92,8 @@ TEST(HostXWindow, TheXServerShowsTheOffScreenSnapshotOfTheMainWindow) {
             app.DoIdle();
             usleep(10000);
         }
+        // Painted again in full now that the window is surely on the screen.
+        window->Invalidate();
         backend.PaintPending();
         const TBitmap expected = SnapshotToBitmap(*window);
 
