@@ -63,7 +63,8 @@ std::optional<TScriptFailure> ParseScript(std::string_view text, TScript& script
         if (number == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3); // a BOM
         while (!line.empty() && IsBlank(line.back()))
             line.remove_suffix(1);
-        if (!Utf8IsValid(line)) return TScriptFailure{number, Utf8Sanitize(line), "the line is not UTF-8 text"};
+        if (!Utf8IsValid(line))
+            return TScriptFailure{number, Utf8Sanitize(line), "the line is not UTF-8 text"};
         TScriptLine parsed;
         parsed.number = number;
         const size_t first = line.find_first_not_of(" \t");

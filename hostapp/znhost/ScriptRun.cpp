@@ -101,8 +101,10 @@ private:
         while (!m_stop) {
             if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && !m_stop &&
                 std::chrono::steady_clock::now() >= m_deadline) {
-                std::fprintf(stderr, "%s\n  the step did not finish within %g s (it waits for something the "
-                             "script never gives)\n", m_what.c_str(), static_cast<double>(m_bound.count()) / 1000);
+                std::fprintf(stderr,
+                             "%s\n  the step did not finish within %g s (it waits for something the "
+                             "script never gives)\n",
+                             m_what.c_str(), static_cast<double>(m_bound.count()) / 1000);
                 std::fflush(stderr);
                 std::_Exit(1);
             }
@@ -147,8 +149,10 @@ template <class F> TComponent* FindOwned(TComponent* root, F matches) {
 // The component of that name (letter case ignored); else one without a name whose class is
 // called so (an unnamed frame).
 TComponent* FindNamed(TComponent* root, const std::string& name) {
-    if (TComponent* c = FindOwned(root, [&](const TComponent& c) { return SameText(c.Name(), name); })) return c;
-    return FindOwned(root, [&](const TComponent& c) { return c.Name().empty() && SameText(c.ClassName(), name); });
+    if (TComponent* c = FindOwned(root, [&](const TComponent& c) { return SameText(c.Name(), name); }))
+        return c;
+    return FindOwned(root,
+                     [&](const TComponent& c) { return c.Name().empty() && SameText(c.ClassName(), name); });
 }
 
 bool EffectivelyEnabled(const TControl* control) {
@@ -159,7 +163,8 @@ bool EffectivelyEnabled(const TControl* control) {
 
 int ParseCount(const std::string& word, const char* what) {
     int value = 0;
-    if (!TryStrToInt(word, value) || value < 0) Refuse(std::string(what) + " must be a number, not " + Quoted(word));
+    if (!TryStrToInt(word, value) || value < 0)
+        Refuse(std::string(what) + " must be a number, not " + Quoted(word));
     return value;
 }
 
@@ -249,7 +254,8 @@ int CheckRow(TDBGridEh& grid, const std::string& word) {
     const int row = ParseCount(word, "a row");
     const int rows = GridRows(grid);
     if (row < 1 || row > rows)
-        Refuse("the grid " + grid.Name() + " has no row " + word + " (it shows " + std::to_string(rows) + " rows)");
+        Refuse("the grid " + grid.Name() + " has no row " + word + " (it shows " + std::to_string(rows) +
+               " rows)");
     return row;
 }
 
@@ -314,11 +320,13 @@ TPoint CellCentre(TDBGridEh& grid, int columnIndex, int position, bool title) {
 // ---- message boxes
 
 std::string DescribeStyle(const TMsgBoxStyle& style) {
-    static const char* const kIcons[] = {"no icon", "stop icon", "question icon", "warning icon", "information icon"};
+    static const char* const kIcons[] = {"no icon", "stop icon", "question icon", "warning icon",
+                                         "information icon"};
     std::string buttons;
     for (int b : style.Buttons)
         buttons += (buttons.empty() ? "" : "/") + MsgBoxButtonCaption(b);
-    return buttons + ", " + kIcons[static_cast<int>(style.Icon)] + ", default " + MsgBoxButtonCaption(style.DefaultResult());
+    return buttons + ", " + kIcons[static_cast<int>(style.Icon)] + ", default " +
+           MsgBoxButtonCaption(style.DefaultResult());
 }
 
 bool SameStyle(const TMsgBoxStyle& a, const TMsgBoxStyle& b) {
@@ -356,21 +364,21 @@ TMenuItem* MenuItemCalled(const TMenuItem& menu, const std::string& caption) {
     for (int i = 0; i < menu.Count(); ++i) {
         std::string text = StripHotkey(menu.Items(i)->Caption());
         const size_t open = text.rfind('(');
-        if (open != std::string::npos && text.size() == open + 3 && text.back() == ')' && text.substr(0, open) == caption)
+        if (open != std::string::npos && text.size() == open + 3 && text.back() == ')' &&
+            text.substr(0, open) == caption)
             return menu.Items(i);
     }
     return nullptr;
 }
 
 const std::map<std::string, int> kAnswers = {
-    {"ok", znmb::IdOK},       {"cancel", znmb::IdCancel}, {"yes", znmb::IdYes},   {"no", znmb::IdNo},
+    {"ok", znmb::IdOK},       {"cancel", znmb::IdCancel}, {"yes", znmb::IdYes},       {"no", znmb::IdNo},
     {"abort", znmb::IdAbort}, {"retry", znmb::IdRetry},   {"ignore", znmb::IdIgnore},
 };
 
 } // namespace
 
 // ---- the runner
-
 
 class TScriptRunner::TImpl {
 public:
@@ -381,7 +389,7 @@ public:
 
 private:
     // The runner whose script is running; modal forms go to it. One script runs at a time.
-    static inline TImpl* g_runner = nullptr;
+    static inline TImpl* s_running = nullptr;
     static void QueueModalHandler();
     void OnModal(TCustomForm& form);
     // Runs lines until the script ends or fails, or, with `modal`, until that form is closed.
@@ -424,7 +432,7 @@ private:
     size_t m_next{0};
     std::vector<const TScriptLine*> m_executing; // the lines being worked, outermost first
     std::optional<TScriptFailure> m_failure;
-    size_t m_errorsSeen{0}; // error messages the application had shown before the current step
+    size_t m_errorsSeen{0};     // error messages the application had shown before the current step
     uint64_t m_callsChecked{0}; // expect-call looks at calls after this one
     TFileStamps m_filesAtStart;
 };
@@ -443,9 +451,9 @@ std::optional<TScriptFailure> TScriptRunner::TImpl::Run(const TScript& script) {
     // The one handler stays queued between runs; a form that runs modally with no script running
     // (the host closing) is cancelled.
     if (Application->PendingModalHandlers() == 0) QueueModalHandler();
-    g_runner = this;
+    s_running = this;
     RunLines(nullptr);
-    g_runner = nullptr;
+    s_running = nullptr;
     m_watch.reset();
     return m_failure;
 }
@@ -455,8 +463,8 @@ void TScriptRunner::TImpl::QueueModalHandler() {
         // Queued again at once, so that a form opened from inside this one has a handler too, and
         // one stays waiting for as long as the application lives.
         QueueModalHandler();
-        if (g_runner)
-            g_runner->OnModal(form);
+        if (s_running)
+            s_running->OnModal(form);
         else
             form.SetModalResult(mrCancel); // no script is running: nobody answers
     });
@@ -474,7 +482,8 @@ void TScriptRunner::TImpl::OnModal(TCustomForm& form) {
         else
             RunLines(&form);
         if (!m_failure && !alive.expired() && form.ModalResult() == mrNone)
-            Fail(opener, std::string(box ? "the message box " + DescribeBox(*box) : "the modal form " + DescribeForm(&form)) +
+            Fail(opener, std::string(box ? "the message box " + DescribeBox(*box)
+                                         : "the modal form " + DescribeForm(&form)) +
                              " that this line opened is never answered: the script ends while it is open");
     }
     // A failed script cancels every form still open, so that the program unwinds.
@@ -493,7 +502,8 @@ void TScriptRunner::TImpl::RunLines(TCustomForm* modal) {
             Step(line);
             Settle();
             const auto& errors = Application->ShownMessages();
-            if (errors.size() > m_errorsSeen) Fail(&line, "the host showed an error: " + errors[m_errorsSeen]);
+            if (errors.size() > m_errorsSeen)
+                Fail(&line, "the host showed an error: " + errors[m_errorsSeen]);
         } catch (const std::exception& e) {
             Fail(&line, e.what());
         }
@@ -558,7 +568,9 @@ TControl& TScriptRunner::TImpl::FindClickable(const std::string& name) const {
 
 TznMsgBoxForm& TScriptRunner::TImpl::TopBox(const char* command) const {
     auto* box = dynamic_cast<TznMsgBoxForm*>(Application->ModalForm());
-    if (!box) Refuse(std::string(command) + ": no message box is open (the active form is " + DescribeForm(ActiveForm()) + ")");
+    if (!box)
+        Refuse(std::string(command) + ": no message box is open (the active form is " +
+               DescribeForm(ActiveForm()) + ")");
     return *box;
 }
 
@@ -623,18 +635,25 @@ void TScriptRunner::TImpl::Click(const TScriptLine& line, bool dbl) {
     TMouseButton button = mbLeft;
     for (size_t i = 4; i < w.size(); ++i) {
         if (dbl) Refuse("dblclick takes no modifiers");
-        if (w[i] == "ctrl") shift |= ssCtrl;
-        else if (w[i] == "shift") shift |= ssShift;
-        else if (w[i] == "right") button = mbRight;
-        else Refuse("unknown modifier " + Quoted(w[i]) + " (ctrl, shift or right)");
+        if (w[i] == "ctrl")
+            shift |= ssCtrl;
+        else if (w[i] == "shift")
+            shift |= ssShift;
+        else if (w[i] == "right")
+            button = mbRight;
+        else
+            Refuse("unknown modifier " + Quoted(w[i]) + " (ctrl, shift or right)");
     }
-    if (dbl) vcltest::DblClick(&grid, p.x, p.y);
-    else vcltest::Click(&grid, p.x, p.y, button, shift);
+    if (dbl)
+        vcltest::DblClick(&grid, p.x, p.y);
+    else
+        vcltest::Click(&grid, p.x, p.y, button, shift);
 }
 
 void TScriptRunner::TImpl::Title(const TScriptLine& line) {
     auto& grid = FindAs<TDBGridEh>(line.words[1], "a grid");
-    if (!grid.Showing() || !EffectivelyEnabled(&grid)) Refuse(Quoted(line.words[1]) + " is not shown or disabled");
+    if (!grid.Showing() || !EffectivelyEnabled(&grid))
+        Refuse(Quoted(line.words[1]) + " is not shown or disabled");
     const TPoint p = CellCentre(grid, FindColumn(grid, line.words[2]), 0, true);
     vcltest::Click(&grid, p.x, p.y);
 }
@@ -672,7 +691,9 @@ void TScriptRunner::TImpl::Menu(const TScriptLine& line) {
 
 void TScriptRunner::TImpl::Key(const TScriptLine& line) {
     const TShortCut sc = TextToShortCut(line.words[1]);
-    if (!sc) Refuse("unknown key " + Quoted(line.words[1]) + " (e.g. Enter, Esc, Tab, F5, Del, ctrl+A, shift+Down)");
+    if (!sc)
+        Refuse("unknown key " + Quoted(line.words[1]) +
+               " (e.g. Enter, Esc, Tab, F5, Del, ctrl+A, shift+Down)");
     Word key = 0;
     TShiftState shift = 0;
     ShortCutToKey(sc, key, shift);
@@ -689,7 +710,8 @@ std::pair<std::string, std::string> SplitProp(const std::string& word) {
 }
 
 Variant ReadProp(TComponent& c, const std::string& name, const std::string& prop) {
-    if (!IsPublishedProp(&c, prop)) Refuse(name + " (" + c.ClassName() + ") publishes no property " + Quoted(prop));
+    if (!IsPublishedProp(&c, prop))
+        Refuse(name + " (" + c.ClassName() + ") publishes no property " + Quoted(prop));
     return GetPropValue(&c, prop);
 }
 } // namespace
@@ -712,7 +734,8 @@ void TScriptRunner::TImpl::ExpectProp(const TScriptLine& line) {
 void TScriptRunner::TImpl::ExpectBox(const TScriptLine& line) {
     TznMsgBoxForm& box = TopBox("expect-box");
     int flags = 0;
-    if (!TryStrToInt(line.words[3], flags)) Refuse("the flags must be a number, not " + Quoted(line.words[3]));
+    if (!TryStrToInt(line.words[3], flags))
+        Refuse("the flags must be a number, not " + Quoted(line.words[3]));
     const TMsgBoxStyle wanted = DecodeMsgBoxFlags(flags);
     // A "*" in the text stands for any run of characters (a file's path, a count).
     const std::string& text = line.words[1];
@@ -726,7 +749,9 @@ void TScriptRunner::TImpl::Answer(const TScriptLine& line) {
     const auto it = kAnswers.find(LowerCase(line.words[1]));
     if (it == kAnswers.end()) Refuse("answer takes ok, cancel, yes, no, abort, retry or ignore");
     TButton* button = box.ButtonFor(it->second);
-    if (!button) Refuse("the message box has no " + MsgBoxButtonCaption(it->second) + " button (" + DescribeStyle(box.Style()) + ")");
+    if (!button)
+        Refuse("the message box has no " + MsgBoxButtonCaption(it->second) + " button (" +
+               DescribeStyle(box.Style()) + ")");
     vcltest::Click(button);
 }
 
@@ -742,7 +767,9 @@ void TScriptRunner::TImpl::ExpectRows(const TScriptLine& line) {
     const int want = ParseCount(line.words[2], "the number of rows");
     auto& grid = FindAs<TDBGridEh>(line.words[1], "a grid");
     const int rows = GridRows(grid);
-    if (rows != want) Refuse("the grid " + line.words[1] + " shows " + std::to_string(rows) + " rows, not " + line.words[2]);
+    if (rows != want)
+        Refuse("the grid " + line.words[1] + " shows " + std::to_string(rows) + " rows, not " +
+               line.words[2]);
 }
 
 void TScriptRunner::TImpl::ExpectCell(const TScriptLine& line) {
@@ -778,21 +805,25 @@ void TScriptRunner::TImpl::ExpectCall(const TScriptLine& line) {
         if (SameText(call.method, method)) found = &call;
     }
     if (!found)
-        Refuse("no call of " + method + " since the last check (the calls since: " + (since.empty() ? "none" : since) + ")");
+        Refuse("no call of " + method +
+               " since the last check (the calls since: " + (since.empty() ? "none" : since) + ")");
     m_callsChecked = found->number;
     pugi::xml_document doc;
-    if (!doc.load_string(found->paramXml.c_str())) Refuse("the call's parameters are not XML: " + found->paramXml);
+    if (!doc.load_string(found->paramXml.c_str()))
+        Refuse("the call's parameters are not XML: " + found->paramXml);
     const pugi::xml_node root = doc.document_element();
     for (size_t i = 2; i < line.words.size(); ++i) {
         const std::string& pair = line.words[i];
         const size_t eq = pair.find('=');
-        if (eq == std::string::npos || eq == 0) Refuse("a parameter is written ATTR=VALUE, not " + Quoted(pair));
+        if (eq == std::string::npos || eq == 0)
+            Refuse("a parameter is written ATTR=VALUE, not " + Quoted(pair));
         const std::string attr = pair.substr(0, eq), want = pair.substr(eq + 1);
         pugi::xml_attribute a;
         for (pugi::xml_attribute x : root.attributes())
             if (SameText(x.name(), attr)) a = x;
         if (!a) Refuse("the call of " + method + " has no parameter " + attr + ": " + found->paramXml);
-        if (want != a.value()) Refuse(attr + " was " + Quoted(a.value()) + ", not " + Quoted(want) + ": " + found->paramXml);
+        if (want != a.value())
+            Refuse(attr + " was " + Quoted(a.value()) + ", not " + Quoted(want) + ": " + found->paramXml);
     }
 }
 
@@ -810,8 +841,8 @@ void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
     std::string folders;
     for (const std::string& f : m_options.outputFolders)
         folders += (folders.empty() ? "" : ", ") + f;
-    Refuse("no file matching " + Quoted(pattern) + " was written to " + (folders.empty() ? "any folder" : folders) +
-           " (written: " + (seen.empty() ? "none" : seen) + ")");
+    Refuse("no file matching " + Quoted(pattern) + " was written to " +
+           (folders.empty() ? "any folder" : folders) + " (written: " + (seen.empty() ? "none" : seen) + ")");
 }
 
 void TScriptRunner::TImpl::Shot(const TScriptLine& line) {

@@ -72,7 +72,8 @@ void Usage(FILE* out) {
         "  --db FILE      the demo database (default: Database in znhost.ini): an SQLite file, or a\n"
         "                 postgresql:// URI of a shared one; given the tables and seeded when new\n"
         "  --plugin F     the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
-        "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: znhost.ini's)\n"
+        "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: "
+        "znhost.ini's)\n"
         "  --today DATE   a new database is seeded around this day (yyyy-mm-dd) and keeps it as its date\n"
         "  --shot FILE    write a PNG picture of the main window instead of running the window\n"
         "  --script FILE  run a script against the main window (headless) and exit: 0 when every step\n"
@@ -101,8 +102,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             continue;
         }
         if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
-            arg == "--shots" || arg == "--delay" || arg == "--today" ||
-            arg == "--folders") {
+            arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
@@ -136,7 +136,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             options.shots = v;
         } else if (arg == "--delay") {
             if (!TryStrToInt(*v, options.delay) || options.delay < 0 || options.delay > 60000) {
-                std::fprintf(stderr, "znhost: --delay takes milliseconds (0 to 60000), not '%s'\n", v->c_str());
+                std::fprintf(stderr, "znhost: --delay takes milliseconds (0 to 60000), not '%s'\n",
+                             v->c_str());
                 return false;
             }
         } else {
@@ -167,16 +168,18 @@ std::string DisplayDriver() {
 }
 
 void NoDisplay() {
-    std::fputs("znhost: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
-               "  Run it under a virtual display:  xvfb-run -a znhost ...\n"
-               "  or without a window:             znhost --shot main.png   (a picture of the main window)\n"
-               "                                   znhost --script FILE     (a script, headless)\n",
-               stderr);
+    std::fputs(
+        "znhost: there is no display to show the window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+        "  Run it under a virtual display:  xvfb-run -a znhost ...\n"
+        "  or without a window:             znhost --shot main.png   (a picture of the main window)\n"
+        "                                   znhost --script FILE     (a script, headless)\n",
+        stderr);
 }
 
 // A setting's file or folder: as it stands when absolute, else beside the executable.
 std::string BesideHost(const std::string& folder, const std::string& name) {
-    if (name.empty() || name == ":memory:" || name[0] == '/' || znserver::IsPostgreSqlLocation(name)) return name;
+    if (name.empty() || name == ":memory:" || name[0] == '/' || znserver::IsPostgreSqlLocation(name))
+        return name;
     return folder + name;
 }
 
@@ -259,7 +262,8 @@ int Run(const TOptions& options) {
         server = std::make_unique<znserver::TBusinessServer>(database);
         if (server->IsEmpty())
             znserver::SeedDemoData(
-                *server, options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
+                *server,
+                options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
                 options.today.has_value());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
@@ -291,7 +295,8 @@ int Run(const TOptions& options) {
         backend = std::make_unique<TSdlBackend>();
         if (!backend->Ok() || backend->VideoDriver() != driver) {
             std::fprintf(stderr, "znhost: no window can be opened with SDL's %s driver: %s\n", driver.c_str(),
-                         backend->Ok() ? ("SDL chose " + backend->VideoDriver()).c_str() : backend->Error().c_str());
+                         backend->Ok() ? ("SDL chose " + backend->VideoDriver()).c_str()
+                                       : backend->Error().c_str());
             return 1;
         }
         SetWindowBackend(backend.get());

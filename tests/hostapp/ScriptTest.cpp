@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-template <class C> C* Place(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
+template <class C>
+C* Place(TComponent* owner, TWinControl* parent, const char* name, int l, int t, int w, int h) {
     C* c = new C(owner);
     c->SetName(name);
     c->SetParent(parent);
@@ -163,8 +164,9 @@ protected:
 
 TEST(ScriptParse, SplitsWordsQuotesAndComments) {
     TScript script;
-    ASSERT_FALSE(ParseScript("# a walk\n\n  click btnAdd   # comment\r\ntype \"账 套\"\nexpect-box \"他说\"\"好\"\"\" \"\" 48\n",
-                             script));
+    ASSERT_FALSE(ParseScript(
+        "# a walk\n\n  click btnAdd   # comment\r\ntype \"账 套\"\nexpect-box \"他说\"\"好\"\"\" \"\" 48\n",
+        script));
     ASSERT_EQ(script.lines.size(), 3u);
     EXPECT_EQ(script.lines[0].number, 3);
     EXPECT_EQ(script.lines[0].words, (std::vector<std::string>{"click", "btnAdd"}));
@@ -240,10 +242,12 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheReason) {
         const char* reason;
     } cases[] = {
         // a missing component
-        {"expect-form TestForm\nclick btnMissing", 2, "there is no component \"btnMissing\" in the active form TestForm"},
+        {"expect-form TestForm\nclick btnMissing", 2,
+         "there is no component \"btnMissing\" in the active form TestForm"},
         {"set edText.Colour red", 1, "publishes no property \"Colour\""},
         // an unexpected box: blamed on the line that opened it
-        {"click btnAsk\nexpect lblAnswer.Caption 1", 1, "an unexpected message box: \"删除吗？\" under \"确认\""},
+        {"click btnAsk\nexpect lblAnswer.Caption 1", 1,
+         "an unexpected message box: \"删除吗？\" under \"确认\""},
         // expectations that do not hold
         {"expect edText.Text nope", 1, "edText.Text is \"\", not \"nope\""},
         {"click btnAsk\nexpect-box \"删除吗？\" \"确认\" 48\nanswer ok", 2,
@@ -259,8 +263,10 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheReason) {
         {"expect-box \"a\" \"b\" 0", 1, "no message box is open (the active form is TestForm"},
         {"expect-form DlgTest", 1, "the active form is TestForm"},
         // a modal form or box left open
-        {"click btnDialog\nexpect-form DlgTest", 1, "the modal form DlgTest \"新建\" that this line opened is never answered"},
-        {"click btnAsk\nexpect-box \"删除吗？\" \"确认\" 289", 1, "the message box \"删除吗？\" under \"确认\""},
+        {"click btnDialog\nexpect-form DlgTest", 1,
+         "the modal form DlgTest \"新建\" that this line opened is never answered"},
+        {"click btnAsk\nexpect-box \"删除吗？\" \"确认\" 289", 1,
+         "the message box \"删除吗？\" under \"确认\""},
         // what a user cannot do, and lines that do not read
         {"click btnOff", 1, "\"btnOff\" is disabled"},
         {"click btnAsk\nexpect-box \"删除吗？\" \"确认\" 289\nanswer yes", 3, "has no 是 button"},
@@ -290,12 +296,14 @@ TEST_F(ScriptTest, AFailureInsideADialogCancelsItAndRunsNoFurtherLine) {
     EXPECT_EQ(failure->text, "click btnNone");
     // Cancelled, not confirmed: the dialog's text never reached the form, and line 5 never ran.
     EXPECT_EQ(form->edText->Text(), "");
-    EXPECT_EQ(FormatScriptFailure("walk.zns", *failure),
-              "walk.zns:3: click btnNone\n  there is no component \"btnNone\" in the active form DlgTest \"新建\"");
+    EXPECT_EQ(
+        FormatScriptFailure("walk.zns", *failure),
+        "walk.zns:3: click btnNone\n  there is no component \"btnNone\" in the active form DlgTest \"新建\"");
 }
 
 TEST_F(ScriptTest, AStepThatDoesNotFinishInTimeEndsTheRunWithItsLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(Run("expect-form TestForm\nclick btnSlow", std::chrono::milliseconds(300)), testing::ExitedWithCode(1),
+    EXPECT_EXIT(Run("expect-form TestForm\nclick btnSlow", std::chrono::milliseconds(300)),
+                testing::ExitedWithCode(1),
                 "test.zns:2: click btnSlow\n  the step did not finish within 0.3 s");
 }

@@ -40,7 +40,8 @@ TBitmap ReadXwd(const std::string& bytes) {
     const bool swap = field(0, false) > 0xFFFF; // header fields written least significant first
     auto f = [&](size_t i) { return field(i, swap); };
     const uint32_t headerSize = f(0), width = f(4), height = f(5), imageLsbFirst = f(7) == 0, bpp = f(11),
-                   bytesPerLine = f(12), redMask = f(14), greenMask = f(15), blueMask = f(16), colours = f(19);
+                   bytesPerLine = f(12), redMask = f(14), greenMask = f(15), blueMask = f(16),
+                   colours = f(19);
     const size_t data = headerSize + static_cast<size_t>(colours) * 12;
     if (bpp != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF ||
         bytes.size() < data + static_cast<size_t>(height) * bytesPerLine)
@@ -49,8 +50,9 @@ TBitmap ReadXwd(const std::string& bytes) {
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + data + y * bytesPerLine + x * 4);
-            const uint32_t v = imageLsbFirst ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
-                                             : p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
+            const uint32_t v = imageLsbFirst
+                                   ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
+                                   : p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
             bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), 0xFF000000 | (v & 0xFFFFFF));
         }
     return bitmap;
@@ -113,7 +115,8 @@ TEST(HostXWindow, TheXServerShowsTheOffScreenSnapshotOfTheMainWindow) {
             for (int x = 0; x < shown.Width(); ++x)
                 if ((shown.Pixel(x, y) & 0xFFFFFF) != (expected.Pixel(x, y) & 0xFFFFFF)) ++differing;
         EXPECT_EQ(differing, 0);
-        if (differing) SaveBitmapToPng(shown, (fs::temp_directory_path() / "znhost-xwindow-shown.png").string());
+        if (differing)
+            SaveBitmapToPng(shown, (fs::temp_directory_path() / "znhost-xwindow-shown.png").string());
     }
     SetWindowBackend(nullptr);
     fs::remove_all(dir);

@@ -80,7 +80,8 @@ TEST(HostZnhost, RefusesWhatItCannotDo) {
 }
 
 TEST(HostZnhost, WithoutADisplayItSaysSoAndHowToRunIt) {
-    for (const char* arguments : {"--db :memory:", "--db :memory: --user 2", "--db :memory: --script x.zns --window"}) {
+    for (const char* arguments :
+         {"--db :memory:", "--db :memory: --user 2", "--db :memory: --script x.zns --window"}) {
         SCOPED_TRACE(arguments);
         TRun run = RunHost(arguments, "env -u DISPLAY -u WAYLAND_DISPLAY");
         EXPECT_EQ(run.exitCode, 1);
@@ -101,10 +102,13 @@ TEST(HostZnhost, AFailingScriptIsReportedWithItsLineAndReason) {
         {"shot main.png\nclick btnNowhere\n",
          ":2: click btnNowhere\n  there is no component \"btnNowhere\" in the active form FrmMOVRTANIK_PLUS"},
         {"set cbztbh.SelectedCode 1\nclick DBGridEh1 1 账套\nclick btnDel\nexpect-rows DBGridEh1 0\n",
-         ":3: click btnDel\n  an unexpected message box: \"请确认是否删除当前所选的记录？\" under \"确认删除\""},
-        {"set cbztbh.SelectedCode 1\nexpect-rows DBGridEh1 5\n", ":2: expect-rows DBGridEh1 5\n  the grid DBGridEh1 shows 1 rows, not 5"},
+         ":3: click btnDel\n  an unexpected message box: \"请确认是否删除当前所选的记录？\" under "
+         "\"确认删除\""},
+        {"set cbztbh.SelectedCode 1\nexpect-rows DBGridEh1 5\n",
+         ":2: expect-rows DBGridEh1 5\n  the grid DBGridEh1 shows 1 rows, not 5"},
         {"set cbztbh.SelectedCode 1\nclick btnAdd\nexpect-form FrmMOVRTANIK_PLUS_Edit\n",
-         ":2: click btnAdd\n  the modal form TFrmMOVRTANIK_PLUS_Edit \"短期理财运作期－新建\" that this line opened is never answered"},
+         ":2: click btnAdd\n  the modal form TFrmMOVRTANIK_PLUS_Edit \"短期理财运作期－新建\" that this line "
+         "opened is never answered"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
