@@ -87,17 +87,18 @@ Variant IntValue(const TStatement& q, int column) {
 }
 
 Variant TextValue(const TStatement& q, int column) {
-    return q.IsNull(column) ? Variant::Null() : Variant(std::string(q.View(column)));
+    return q.IsNull(column) ? Variant::Null() : Variant(q.View(column));
 }
 
 // The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row).
+// The set and the state are NOT NULL columns.
 void ReadPeriodRow(const TStatement& q, std::array<Variant, 9>& row) {
-    row[0] = IntValue(q, 0);
+    row[0] = Variant(q.Int(0));
     row[1] = DayValue(q.View(1));
     row[2] = DayValue(q.View(2));
     row[3] = IntValue(q, 3);
     row[4] = IntValue(q, 4);
-    row[5] = IntValue(q, 5);
+    row[5] = Variant(q.Int(5));
     row[6] = TextValue(q, 6);
     row[7] = TextValue(q, 7);
     row[8] = DateTimeValue(q.View(8));
