@@ -331,6 +331,41 @@ struct MalformedCase {
     const char* column;
 };
 
+// A recordset read from a document and written again reads back the same: date and time columns
+// keep only what their type holds, "char" stays fixed-length, a currency precision of 0 stays 0.
+TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
+    const std::string doc =
+        RowsetDoc(Column("D", "dt:type='date'") + Column("T", "dt:type='time'") +
+                      Column("C", "dt:type='char' dt:maxLength='4'") +
+                      Column("M", "dt:type='i8' rs:dbtype='currency' rs:precision='0'"),
+                  "<z:row D='2011-12-01T10:20:30' T='1899-12-31T13:14:15' C='ab' M='1'/>\n"
+                  "<z:row D='1899-12-29T06:00:00' T='2011-12-01T23:59:59.500'/>\n");
+    RecordsetPtr rs = ReadRowsetXml(doc);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->ValueAt(0, 0).ToDate(), EncodeDate(2011, 12, 1));
+    EXPECT_DOUBLE_EQ(rs->ValueAt(0, 1).ToDate(), EncodeTime(13, 14, 15, 0));
+    EXPECT_EQ(rs->ValueAt(1, 0).ToDate(), EncodeDate(1899, 12, 29));
+    EXPECT_DOUBLE_EQ(rs->ValueAt(1, 1).ToDate(), EncodeTime(23, 59, 59, 500));
+    EXPECT_TRUE(rs->Field(2).attributes & adFldFixed);
+    EXPECT_EQ(rs->Field(3).precision, 0);
+    const std::string written = WriteRowsetXml(*rs);
+    RecordsetPtr back = ReadRowsetXml(written);
+    for (int f = 0; f < rs->FieldCount(); ++f) {
+        SCOPED_TRACE(rs->Field(f).name);
+        EXPECT_EQ(back->Field(f).attributes, rs->Field(f).attributes);
+        EXPECT_EQ(back->Field(f).precision, rs->Field(f).precision);
+        for (int row = 0; row < 2; ++row)
+            EXPECT_EQ(back->ValueAt(row, f).ToString(), rs->ValueAt(row, f).ToString());
+    }
+    EXPECT_EQ(WriteRowsetXml(*back), written);
+    // Stored through the recordset, too.
+    RecordsetPtr made = Recordset::Create({Field("D", adDBDate), Field("T", adDBTime)});
+    made->AppendRow({Variant::FromDate(EncodeDate(2011, 12, 1) + EncodeTime(8, 0, 0, 0)),
+                     Variant::FromDate(EncodeDate(2011, 12, 1) + EncodeTime(8, 0, 0, 0))});
+    EXPECT_EQ(made->ValueAt(0, 0).ToDate(), EncodeDate(2011, 12, 1));
+    EXPECT_DOUBLE_EQ(made->ValueAt(0, 1).ToDate(), EncodeTime(8, 0, 0, 0));
+}
+
 TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
     const std::string id = Column("ID", "dt:type='i4'");
     const std::string text = Column("S", "dt:type='string'");
@@ -346,6 +381,9 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
          "ID"},
         {RowsetDoc(Column("S", "dt:type='i2'"), "<z:row S='70000'/>\n"), "'70000' is not a valid i2 value",
          12, 1, "S"},
+        {RowsetDoc(Column("N", "dt:type='number' rs:precision='-19'"), ""), "precision '-19' is negative", 7,
+         0, "N"},
+        {RowsetDoc(Column("N", "dt:type='number' rs:scale='-1'"), ""), "scale '-1' is negative", 7, 0, "N"},
         {RowsetDoc(Column("D", "dt:type='date'"), "<z:row D='2011-02-30'/>\n"), "is not a valid date value",
          12, 1, "D"},
         {RowsetDoc(Column("F", "dt:type='boolean'"), "<z:row F='maybe'/>\n"),

@@ -330,7 +330,8 @@ Currency TBCDField::GetAsCurrency() const {
     Variant v = RawValue();
     if (VarIsClear(v)) return Currency{};
     const std::optional<Currency> c = RoundedToCurrency(v);
-    if (!c) DataSet()->DatabaseError("Value of field '" + FieldName() + "' is out of the range of a BCD field");
+    if (!c)
+        DataSet()->DatabaseError("Value of field '" + FieldName() + "' is out of the range of a BCD field");
     return *c;
 }
 

@@ -367,6 +367,7 @@ Conversion ConvertVariant(const Column& c, const Variant& v, Fit fit, CellValue&
             else
                 out.d = v.ToDate();
             ok = ok && std::isfinite(out.d);
+            if (ok) out.d = DateOrTimeOnly(c.type == adDBDate, c.type == adDBTime, out.d);
             break;
         case Kind::String:
             out.s = v.ToString();

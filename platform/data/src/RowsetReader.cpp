@@ -184,6 +184,14 @@ private:
         return static_cast<int>(v);
     }
 
+    int CountValue(pugi::xml_node node, const char* text, const char* what, const std::string& column) const {
+        const int v = IntValue(node, text, what, column);
+        if (v < 0)
+            Fail(std::string("The schema's ") + what + " '" + text + "' is negative", node.offset_debug(), 0,
+                 column);
+        return v;
+    }
+
     // ---- schema ----
 
     void ReadSchema(pugi::xml_node schema) {
@@ -281,7 +289,8 @@ private:
         };
         std::string dtType = facet(kRowsetDataTypeNs, "type") ? facet(kRowsetDataTypeNs, "type") : "";
         std::string dbType = facet(kRowsetNs, "dbtype") ? LowerCase(facet(kRowsetNs, "dbtype")) : "";
-        bool fixed = FlagValue(facet(kRowsetNs, "fixedlength"));
+        // "char" is a fixed-length text by its type, whatever the facets say.
+        bool fixed = FlagValue(facet(kRowsetNs, "fixedlength")) || LowerCase(TrimBlanks(dtType)) == "char";
         bool isLong = FlagValue(facet(kRowsetNs, "long"));
         f.type = TypeCode(LowerCase(TrimBlanks(dtType)), dbType, fixed, isLong);
         if (f.type == adEmpty)
@@ -296,9 +305,10 @@ private:
         } else {
             f.definedSize = DefaultSize(f.type);
         }
+        // A negative digit count describes no column; it would not survive being written either.
         if (const char* v = facet(kRowsetNs, "precision"))
-            f.precision = IntValue(type, v, "precision", f.name);
-        if (const char* v = facet(kRowsetNs, "scale")) f.numericScale = IntValue(type, v, "scale", f.name);
+            f.precision = CountValue(type, v, "precision", f.name);
+        if (const char* v = facet(kRowsetNs, "scale")) f.numericScale = CountValue(type, v, "scale", f.name);
         if (f.type == adCurrency && !facet(kRowsetNs, "precision")) f.precision = 19;
         if (f.type == adCurrency && !facet(kRowsetNs, "scale")) f.numericScale = 4;
 
@@ -673,6 +683,7 @@ private:
         }
         case Kind::Date:
             if (FastDateTime(text, c.dbls[row])) {
+                c.dbls[row] = DateOrTimeOnly(c.type == adDBDate, c.type == adDBTime, c.dbls[row]);
                 c.nulls[row] = 0;
                 return;
             }
@@ -882,6 +893,7 @@ private:
         }
         case Kind::Date:
             ok = ParseIsoDateTime(TrimBlanks(value), c.dbls[row]);
+            if (ok) c.dbls[row] = DateOrTimeOnly(c.type == adDBDate, c.type == adDBTime, c.dbls[row]);
             break;
         case Kind::Bytes: {
             ok = ParseHex(TrimBlanks(value), m_scratch);

@@ -257,7 +257,9 @@ std::string WriteRowsetXml(const Recordset& rs) {
         AppendAttr(out, "dt:type", TypeNameOf(f.type));
         if (const char* db = DbTypeOf(f.type)) AppendAttr(out, "rs:dbtype", db);
         if (f.definedSize > 0) AppendAttr(out, "dt:maxLength", std::to_string(f.definedSize));
-        if (f.precision > 0) AppendAttr(out, "rs:precision", std::to_string(f.precision));
+        // A currency column without precision reads as 19, so its 0 is written out.
+        if (f.precision > 0 || f.type == adCurrency)
+            AppendAttr(out, "rs:precision", std::to_string(f.precision));
         if (f.numericScale != 0 || store.columns[i].kind == Kind::Decimal)
             AppendAttr(out, "rs:scale", std::to_string(f.numericScale));
         if (WritesFixedLength(f)) AppendAttr(out, "rs:fixedlength", "true");

@@ -64,6 +64,16 @@ inline double JoinDateTime(int64_t days, int msecOfDay) {
     double fraction = static_cast<double>(msecOfDay) / 86400000.0;
     return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
 }
+// What a column of date-only or time-only type keeps of a date-time (adDBDate: the day at midnight,
+// adDBTime: the time of day on day 0); other types keep it whole. The rowset format writes no more,
+// so anything else would change on a round trip.
+inline double DateOrTimeOnly(bool dateOnly, bool timeOnly, double value) {
+    if (!dateOnly && !timeOnly) return value;
+    int64_t days = 0;
+    int ms = 0;
+    SplitDateTime(value, days, ms);
+    return dateOnly ? JoinDateTime(days, 0) : JoinDateTime(0, ms);
+}
 
 // A date-time as a count of days whose natural order is time order. Stored values before 1899-12-30
 // are negative days with a positive time of day (-1.25 is 1899-12-29 06:00), so a later time of
