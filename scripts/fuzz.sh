@@ -27,7 +27,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for target in "${targets[@]}"; do
   bin="build/fuzz/fuzz/fuzz_$target"
   # A fixed seed: a slower machine runs a prefix of the same sequence of inputs as a faster one.
-  options=(-seed=1 -rss_limit_mb=2048 -malloc_limit_mb=1024 -timeout=10 -artifact_prefix="$artifacts/$target-")
+  options=(-seed=1 -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 -artifact_prefix="$artifacts/$target-")
   [[ -f "fuzz/dict/$target.dict" ]] && options+=(-dict="fuzz/dict/$target.dict")
   log="$artifacts/$target.log"
   status=0

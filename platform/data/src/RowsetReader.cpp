@@ -570,20 +570,23 @@ private:
     uint32_t ReadNewRow(pugi::xml_node node) {
         ++m_rowNumber;
         if (m_rowNumber == 1) m_firstRowOffset = node.offset_debug();
-        if (m_rowNumber == kSampleRows + 1) MakeRoom(node.offset_debug());
+        if (m_rowNumber > kSampleRows && m_store->rows >= m_store->presized) MakeRoom(node.offset_debug());
         uint32_t row = m_store->AppendNullRow();
         ReadCells(node, row);
         return row;
     }
 
-    // After the first rows, the bytes they took tell about how many rows the document holds: the
-    // columns get that many cells at once and the texts room for as many.
+    // After the first rows, the bytes they took tell about how many rows the document holds, and the
+    // columns get cells for them in a few large steps rather than many small ones. The bytes after a
+    // row need not be rows (blanks, comments), so no step more than doubles the rows read so far:
+    // memory stays proportional to what the document has proved to hold.
     void MakeRoom(std::ptrdiff_t offset) {
         if (m_firstRowOffset < 0 || offset <= m_firstRowOffset) return;
-        const double perRow = static_cast<double>(offset - m_firstRowOffset) / kSampleRows;
+        const double rowsRead = m_store->rows;
+        const double perRow = static_cast<double>(offset - m_firstRowOffset) / rowsRead;
         const double remaining = static_cast<double>(m_xml.size()) - static_cast<double>(offset);
-        const double expected = kSampleRows + remaining / perRow * 1.02 + 16;
-        m_store->PresizeRows(static_cast<uint32_t>(std::min(expected, 1e9)));
+        const double expected = rowsRead + remaining / perRow * 1.02 + 16;
+        m_store->PresizeRows(static_cast<uint32_t>(std::min({expected, 2 * rowsRead + 16, 1e9})));
         ReserveTextStorage();
     }
 
