@@ -47,50 +47,65 @@ std::string_view LocalOf(std::string_view qname) {
     return colon == std::string_view::npos ? qname : qname.substr(colon + 1);
 }
 
-// The namespace URI bound to `prefix` where `node` stands; null when it is not bound.
-const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) {
-    for (pugi::xml_node n = node; n; n = n.parent()) {
-        if (n.type() != pugi::node_element) continue;
-        for (pugi::xml_attribute a : n.attributes()) {
-            std::string_view name = a.name();
-            if (prefix.empty() ? name == "xmlns"
-                               : (name.size() == 6 + prefix.size() && name.starts_with("xmlns:") &&
-                                  name.substr(6) == prefix))
-                return a.value();
-        }
-    }
-    if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
-    return nullptr;
-}
-
-bool ElementIs(pugi::xml_node node, std::string_view ns, std::string_view local) {
-    if (node.type() != pugi::node_element) return false;
-    std::string_view qname = node.name();
-    if (LocalOf(qname) != local) return false;
-    const char* uri = ResolvePrefix(node, PrefixOf(qname));
-    return uri ? SameUri(uri, ns) : ns.empty();
-}
-
-// The value of attribute {ns}local on `node`, or null. Unprefixed attributes are in no namespace.
-const char* AttrNs(pugi::xml_node node, std::string_view ns, std::string_view local) {
-    for (pugi::xml_attribute a : node.attributes()) {
-        std::string_view qname = a.name();
-        if (LocalOf(qname) != local) continue;
-        std::string_view prefix = PrefixOf(qname);
-        if (prefix.empty()) {
-            if (ns.empty()) return a.value();
-            continue;
-        }
-        if (prefix == "xmlns") continue;
-        const char* uri = ResolvePrefix(node, prefix);
-        if (uri && SameUri(uri, ns)) return a.value();
-    }
-    return nullptr;
-}
-
 class Reader {
 public:
     explicit Reader(std::string_view xml) : m_xml(xml) {}
+
+private:
+    // ---- namespaces ----
+    // Each element's own namespace declarations, gathered once when it is first asked about, so that
+    // resolving a prefix costs the depth of the element, not every attribute of every ancestor (a
+    // root with thousands of attributes over thousands of columns stays linear).
+    const std::vector<std::pair<std::string_view, const char*>>& DeclarationsOf(pugi::xml_node n) const {
+        auto [it, added] = m_declarations.try_emplace(n.internal_object());
+        if (added)
+            for (pugi::xml_attribute a : n.attributes()) {
+                std::string_view name = a.name();
+                if (name == "xmlns")
+                    it->second.emplace_back(std::string_view(), a.value());
+                else if (name.starts_with("xmlns:"))
+                    it->second.emplace_back(name.substr(6), a.value());
+            }
+        return it->second;
+    }
+
+    // The namespace URI bound to `prefix` where `node` stands; null when it is not bound.
+    const char* ResolvePrefix(pugi::xml_node node, std::string_view prefix) const {
+        for (pugi::xml_node n = node; n; n = n.parent()) {
+            if (n.type() != pugi::node_element) continue;
+            for (const auto& [declared, uri] : DeclarationsOf(n))
+                if (declared == prefix) return uri;
+        }
+        if (prefix == "xml") return "http://www.w3.org/XML/1998/namespace";
+        return nullptr;
+    }
+
+    bool ElementIs(pugi::xml_node node, std::string_view ns, std::string_view local) const {
+        if (node.type() != pugi::node_element) return false;
+        std::string_view qname = node.name();
+        if (LocalOf(qname) != local) return false;
+        const char* uri = ResolvePrefix(node, PrefixOf(qname));
+        return uri ? SameUri(uri, ns) : ns.empty();
+    }
+
+    // The value of attribute {ns}local on `node`, or null. Unprefixed attributes are in no namespace.
+    const char* AttrNs(pugi::xml_node node, std::string_view ns, std::string_view local) const {
+        for (pugi::xml_attribute a : node.attributes()) {
+            std::string_view qname = a.name();
+            if (LocalOf(qname) != local) continue;
+            std::string_view prefix = PrefixOf(qname);
+            if (prefix.empty()) {
+                if (ns.empty()) return a.value();
+                continue;
+            }
+            if (prefix == "xmlns") continue;
+            const char* uri = ResolvePrefix(node, prefix);
+            if (uri && SameUri(uri, ns)) return a.value();
+        }
+        return nullptr;
+    }
+
+public:
 
     RecordsetPtr Read() {
         if (TrimBlanks(m_xml).empty()) return nullptr;
@@ -950,6 +965,8 @@ private:
     }
 
     std::string_view m_xml;
+    // A cache of what the document declares; filling it changes nothing the reader answers.
+    mutable std::unordered_map<const void*, std::vector<std::pair<std::string_view, const char*>>> m_declarations;
     static constexpr size_t kSlack = 16;
     std::unique_ptr<char[]> m_buffer;
     uintptr_t m_bufferBegin{0};
