@@ -731,3 +731,20 @@ TEST(RecordsetCollation, CaseInsensitiveMatchingFoldsEveryLetter) {
     EXPECT_TRUE(rs->Locate("NAME;ID", Variant::ArrayOf({"ÉCOLE", 7}), {.caseInsensitive = true}));
     EXPECT_EQ(rs->Value("ID").ToInt(), 7);
 }
+
+// Money beyond 128 bits once scaled to four places is refused, never wrapped into another amount.
+TEST(RecordsetCurrency, AmountsBeyondTheRangeAreRefusedNotWrapped) {
+    const char* huge = "34028236692093846346337460743176821";
+    RecordsetField money;
+    money.name = "M";
+    money.type = adCurrency;
+    RecordsetPtr rs = Recordset::Create({money});
+    EXPECT_THROW(rs->AppendRow({Variant(std::string(huge))}), ERecordsetError);
+    EXPECT_EQ(rs->StoredRowCount(), 0);
+    rs->AppendRow({Variant(std::string("922337203685477.5807"))});
+    EXPECT_EQ(rs->Value("M").ToCurrency().raw, INT64_MAX);
+    Decimal d;
+    for (const char* p = huge; *p; ++p)
+        d.mantissa = d.mantissa * 10 + (*p - '0');
+    EXPECT_THROW(Variant(d).ToCurrency(), EVariantTypeCastError);
+}

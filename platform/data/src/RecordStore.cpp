@@ -320,8 +320,10 @@ bool CurrencyOf(const Variant& v, Fit fit, int64_t& raw) {
     d = NormaliseDecimal(d);
     if (d.scale > 4) return false;
     __int128 scaled = d.mantissa;
-    for (int s = d.scale; s < 4; ++s)
+    for (int s = d.scale; s < 4; ++s) {
+        if (scaled > INT64_MAX || scaled < INT64_MIN) return false; // before it could overflow
         scaled *= 10;
+    }
     if (scaled > INT64_MAX || scaled < INT64_MIN) return false;
     raw = static_cast<int64_t>(scaled);
     return true;

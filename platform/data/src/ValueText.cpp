@@ -201,6 +201,8 @@ bool ParseCurrency(std::string_view text, int64_t& raw) {
     if (!ParseDecimal(text, d)) return false;
     int128 m = d.mantissa;
     if (d.scale < 4) {
+        // Beyond Currency's range already: scaling up could only overflow the 128 bits.
+        if (m > INT64_MAX || m < INT64_MIN) return false;
         m *= Pow10(4 - d.scale);
     } else if (d.scale > 4) {
         int128 div = Pow10(d.scale - 4);

@@ -542,6 +542,9 @@ Currency Variant::ToCurrency() const {
         // Rescale exactly to four places, rounding half to even.
         __int128 m = m_dec.mantissa;
         if (m_dec.scale <= 4) {
+            // Out of range already; scaling up would only overflow the 128 bits and wrap.
+            if (m < std::numeric_limits<int64_t>::min() || m > std::numeric_limits<int64_t>::max())
+                CastError("Currency");
             m *= Pow10(4 - m_dec.scale);
         } else {
             __int128 div = Pow10(m_dec.scale - 4);
