@@ -1,13 +1,13 @@
 // One keystroke in the searching combo box that filters its own 100,000 rows on two list fields:
 // the key goes through the form to the box, which filters, lists at most ViewRecordCount rows and
 // opens the list. The floor scans the same two fields' texts for the typed text (letter case
-// ignored, as the filter's LIKE does) and builds the same captions. The ratio is printed at the end.
+// ignored, as the filter's LIKE does) and builds the same captions. The keystrokes: "1" into an
+// empty box (two rows in three match) and "3" after "12" (600 rows match).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +15,8 @@
 #include "controls/znComboBoxValueEn.h"
 #include "vcl/Forms.h"
 #include "vcl/TestDriver.h"
+
+#include "Ratio.h"
 
 namespace {
 
@@ -118,37 +120,6 @@ void BM_SearchKeystroke_SubstringScan(benchmark::State& state) {
     state.counters["matching"] = static_cast<double>(matching);
 }
 
-// Prints, after the usual table, each search's best time over its floor's best: the machine's
-// other work only ever adds time, so the fastest of the repetitions is the fairest of each.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs) {
-            if (r.error_occurred || r.run_type != Run::RT_Iteration) continue;
-            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
-            const double t = r.GetAdjustedRealTime();
-            auto it = m_best.find(name);
-            if (it == m_best.end() || t < it->second) m_best[name] = t;
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        for (size_t i = 0; i < std::size(kKeys); ++i) {
-            auto search = m_best.find(SearchName(i));
-            auto floor = m_best.find(FloorName(i));
-            if (search == m_best.end() || floor == m_best.end() || floor->second <= 0) continue;
-            std::printf("keystroke \"%s\" + \"%s\": search / substring scan = %.2f (goal at most 1.5)\n",
-                        kKeys[i].before, kKeys[i].key, search->second / floor->second);
-        }
-    }
-    static std::string SearchName(size_t i) { return "BM_SearchKeystroke/" + std::to_string(i); }
-    static std::string FloorName(size_t i) { return "BM_SearchKeystroke_SubstringScan/" + std::to_string(i); }
-
-private:
-    std::map<std::string, double> m_best;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -156,22 +127,15 @@ int main(int argc, char** argv) {
     // that neither pays for the system zeroing fresh pages each round.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // Each search beside its floor, taking turns, so that both see the same load.
     for (size_t i = 0; i < std::size(kKeys); ++i) {
         const auto arg = static_cast<int64_t>(i);
-        benchmark::RegisterBenchmark("BM_SearchKeystroke", BM_SearchKeystroke)
-            ->Arg(arg)
-            ->Repetitions(5)
-            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SearchKeystroke", BM_SearchKeystroke)->Arg(arg)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SearchKeystroke_SubstringScan", BM_SearchKeystroke_SubstringScan)
             ->Arg(arg)
-            ->Repetitions(5)
             ->Unit(benchmark::kMillisecond);
+        const std::string suffix = "/" + std::to_string(i);
+        bench::CompareTo("BM_SearchKeystroke" + suffix, "BM_SearchKeystroke_SubstringScan" + suffix, 1.5);
     }
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithRatios(argc, argv);
 }

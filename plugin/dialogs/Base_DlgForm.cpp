@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/znComboBoxValueEn.h"
 #include "host/znPubUtils.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ComCtrls.h"
@@ -109,6 +110,10 @@ void LoadCodeCombo(TBaseDialogForm&, TControl& c, const Variant& v) {
     As<TznCustomComboBox>(c).SetCurrentCode(v.ToString());
 }
 
+void LoadSearchCombo(TBaseDialogForm&, TControl& c, const Variant& v) {
+    As<TznComboBoxValueEn>(c).SetValue(v.ToString());
+}
+
 void LoadNumEdit(TBaseDialogForm&, TControl& c, const Variant& v) {
     As<TCurrencyEdit>(c).SetValue(VariantToFloat(v));
 }
@@ -150,7 +155,8 @@ const std::vector<TDialogControlKind>& DialogControlKinds() {
          [](TControl& c) { return As<TznComboBoxValue>(c).Value().empty(); }, &LoadValueCombo},
         {&TznCustomComboBox::StaticClass,
          [](TControl& c) { return As<TznCustomComboBox>(c).CurrentCode().empty(); }, &LoadCodeCombo},
-        // The searching combo box's row (empty when its value is "", loaded with the text) goes here.
+        {&TznComboBoxValueEn::StaticClass,
+         [](TControl& c) { return As<TznComboBoxValueEn>(c).Value().empty(); }, &LoadSearchCombo},
         {&TCurrencyEdit::StaticClass, [](TControl& c) { return As<TCurrencyEdit>(c).Value() == 0; },
          &LoadNumEdit},
         {&TCustomEdit::StaticClass, [](TControl& c) { return As<TCustomEdit>(c).Text().empty(); }, &LoadEdit},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/znComboBoxValueEn.h"
 #include "dialogs/Base_DlgForm.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/CurrEdit.h"
@@ -450,6 +451,44 @@ TEST_F(BaseDialogTest, LoadingPutsEachFieldIntoItsControlByKind) {
     EXPECT_DOUBLE_EQ(hostPicker->DateValue().ToDate(), end);
     EXPECT_DOUBLE_EQ(hostCalendar->Date(), end);
     EXPECT_FALSE(other->Checked());
+}
+
+// The searching combo box is empty while it has no value, and is loaded through its value: the
+// row is fetched from its owner, listed and chosen.
+TEST_F(BaseDialogTest, ASearchingComboBoxIsCheckedAndLoadedThroughItsValue) {
+    TznComboBoxValueEn* box = nullptr;
+    std::vector<std::pair<std::string, int>> queries;
+    Create([&](TBaseDialogForm* f) {
+        PlaceLabel(f, f, "＊产品", 10, 42);
+        box = Place<TznComboBoxValueEn>(f, f, 60, 40, 160, 21);
+        box->KeyField = "VC_CODE";
+        box->ListFields = {"VC_CODE", "VC_NAME"};
+        box->OnQuery = TznQueryEvent::FromCallable([&](const std::string& text, int mode, RecordsetPtr& rs) {
+            queries.emplace_back(text, mode);
+            rs = OneRecord({{"VC_CODE", adVarWChar}, {"VC_NAME", adVarWChar}}, {Variant(text), Variant("稳盈")});
+        });
+    });
+    box->SetFocus();
+    vcltest::Type("x"); // typed text alone gives no value
+    ASSERT_EQ(box->Text(), "x");
+    host.Boxes.clear();
+    EXPECT_FALSE(dialog->CheckRequired({box}));
+    ASSERT_EQ(host.Boxes.size(), 1u);
+    EXPECT_EQ(host.Boxes[0].Text, "请输入『产品』");
+    // A null field leaves it as it is.
+    RecordsetPtr empty = OneRecord({{"VC_CODE", adVarWChar}}, {Variant::Null()});
+    queries.clear();
+    dialog->LoadFromRecordset(empty, {box}, {"VC_CODE"});
+    EXPECT_TRUE(queries.empty());
+    EXPECT_EQ(box->Value(), "");
+    RecordsetPtr rs = OneRecord({{"VC_CODE", adVarWChar}}, {Variant("P07")});
+    dialog->LoadFromRecordset(rs, {box}, {"VC_CODE"});
+    EXPECT_EQ(queries, (std::vector<std::pair<std::string, int>>{{"P07", 1}}));
+    EXPECT_EQ(box->Value(), "P07");
+    EXPECT_EQ(box->Text(), "P07 稳盈");
+    host.Boxes.clear();
+    EXPECT_TRUE(dialog->CheckRequired({box}));
+    EXPECT_TRUE(host.Boxes.empty());
 }
 
 TEST_F(BaseDialogTest, LoadingTakesTheCommonLeadingPairsAndReportsMissingFieldsAndGoesOn) {
