@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Internal.h"
+#include "rtl/SysUtils.h"
 #include "StdInternal.h"
 #include "vcl/ActnList.h"
 #include "vcl/Backend.h"
@@ -294,7 +295,7 @@ void TCustomCheckBox::SetState(TCheckBoxState s) {
     Invalidate();
     // A change of state is a click, as the framework reports it.
     if (!m_inClick) {
-        vclint::TFlagGuard inClick(m_inClick);
+        TFlagGuard inClick(m_inClick);
         TButtonControl::Click();
     }
 }

@@ -326,7 +326,7 @@ void TCustomComboBox::SetText(const std::string& text) {
 
 void TCustomComboBox::SetEditTextSilently(const std::string& text) {
     if (!m_edit) return;
-    vclint::TFlagGuard guard(m_silentEdit);
+    TFlagGuard guard(m_silentEdit);
     m_edit->SetTextCaret(text, text.size(), false);
     m_edit->SetSelBytes(0, m_edit->Text().size());
 }
@@ -671,7 +671,7 @@ void TCustomComboBox::KeyPress(char& key) {
     }
     const std::string before = m_edit->Text();
     {
-        vclint::TFlagGuard guard(m_silentEdit);
+        TFlagGuard guard(m_silentEdit);
         m_edit->TypeText(ch);
     }
     const std::string typed = m_edit->Text();
@@ -682,7 +682,7 @@ void TCustomComboBox::KeyPress(char& key) {
         // Complete with the item's text and select what was added.
         const std::string item = m_items->Get(found);
         {
-            vclint::TFlagGuard guard(m_silentEdit);
+            TFlagGuard guard(m_silentEdit);
             m_edit->SetTextCaret(item, item.size(), true);
             m_edit->SetSelBytes(std::min(typed.size(), item.size()), item.size());
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Internal.h"
+#include "rtl/SysUtils.h"
 #include "vcl/ActnList.h"
 #include "vcl/Backend.h"
 #include "vcl/Forms.h"
@@ -673,7 +674,7 @@ void TWinControl::SelectNext(TWinControl* current, bool goForward, bool checkTab
 
 void TWinControl::Realign() {
     if (m_alignDisabled > 0 || m_aligning) return;
-    vclint::TFlagGuard aligning(m_aligning);
+    TFlagGuard aligning(m_aligning);
     TRect r = ClientRect();
     AdjustClientRect(r);
     AlignControls(r);

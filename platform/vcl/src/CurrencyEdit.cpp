@@ -84,7 +84,7 @@ void TCustomNumEdit::SetValue(double value) {
     value = Clamp(value);
     m_negativeZero = false;
     m_value = value;
-    vclint::TFlagGuard guard(m_settingValue);
+    TFlagGuard guard(m_settingValue);
     const std::string t = FormatValue(value, Editing());
     SetTextCaret(t, t.size(), false);
 }
@@ -95,25 +95,25 @@ void TCustomNumEdit::SetText(const std::string& text) {
 
 void TCustomNumEdit::SetDisplayFormat(const std::string& format) {
     m_displayFormat = format;
-    vclint::TFlagGuard guard(m_reformatting);
+    TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetDecimalPlaces(int places) {
     m_decimalPlaces = std::clamp(places, 0, static_cast<int>(kMaxDigits));
-    vclint::TFlagGuard guard(m_reformatting);
+    TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetFormatOnEditing(bool on) {
     m_formatOnEditing = on;
-    vclint::TFlagGuard guard(m_reformatting);
+    TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
 void TCustomNumEdit::SetZeroEmpty(bool on) {
     m_zeroEmpty = on;
-    vclint::TFlagGuard guard(m_reformatting);
+    TFlagGuard guard(m_reformatting);
     SetValue(m_value);
 }
 
@@ -126,8 +126,8 @@ void TCustomNumEdit::Change() {
 void TCustomNumEdit::DoEnter() {
     if (!m_formatOnEditing) {
         // The plain number while typing.
-        vclint::TFlagGuard guard(m_reformatting);
-        vclint::TFlagGuard setting(m_settingValue);
+        TFlagGuard guard(m_reformatting);
+        TFlagGuard setting(m_settingValue);
         const std::string t = FormatValue(m_value, true);
         SetTextCaret(t, t.size(), false);
     }
@@ -142,7 +142,7 @@ void TCustomNumEdit::DoExit() {
     if (v != m_value) {
         SetValue(v);
     } else {
-        vclint::TFlagGuard guard(m_reformatting);
+        TFlagGuard guard(m_reformatting);
         SetValue(v);
     }
     TCustomEdit::DoExit();

@@ -1,9 +1,8 @@
 #pragma once
-// Shared internals of the toolkit: the message queue, the handle table and the scoped flag.
+// Shared internals of the toolkit: the message queue and the handle table.
 #include <deque>
 
 #include "rtl/Classes.h"
-#include "rtl/SysUtils.h"
 #include "vcl/Messages.h"
 
 namespace vclint {
@@ -19,8 +18,5 @@ HWND AllocateHandle(TWinControl* control);
 void ReleaseHandle(HWND wnd);
 // Pushes a message at the front of the queue (characters translated from a key come next).
 void PostFront(HWND wnd, const TMessage& msg);
-
-// The runtime's scoped re-entry flag, for the whole toolkit.
-using ::TFlagGuard;
 
 } // namespace vclint

@@ -291,7 +291,7 @@ void TToolBar::AdjustClientRect(TRect& rect) const {
 void TToolBar::LayoutButtons() {
     if (m_layingOut || IsDestroying()) return;
     {
-        vclint::TFlagGuard layingOut(m_layingOut);
+        TFlagGuard layingOut(m_layingOut);
         TRect r = ClientRect();
         AdjustClientRect(r);
         int buttonH = m_buttonHeight;
