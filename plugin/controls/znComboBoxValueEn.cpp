@@ -12,6 +12,7 @@ const bool kPublished = [] {
     TCustomComboBox::PublishStandardProperties(w);
     w.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
     w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth, &TznComboBoxValueW::SetDropDownAutoWidth);
+    // Values takes any list of strings (another box's items too) and copies it.
     TPropInfo values;
     values.name = "Values";
     values.isObject = true;
