@@ -205,6 +205,23 @@ TEST_F(ValueComboTest, AReadOnlyBoxWithoutAnEditFieldIgnoresTypingAndSystemKeysT
     EXPECT_EQ(c->Value(), "2");
 }
 
+TEST_F(ValueComboTest, AReadOnlySimpleBoxIgnoresClicksInItsShownList) {
+    TznComboBoxValueW* c = Periods(csSimple);
+    c->SetBounds(10, 10, 145, 120);
+    c->SetValue("1");
+    c->SetReadOnly(true);
+    log.clear();
+    TComboBoxList* list = c->ListWindow();
+    ASSERT_TRUE(list->Visible());
+    Click(list, 20, 2 + 17 + 8);
+    DblClick(list, 20, 2 + 17 + 8);
+    EXPECT_EQ(c->Value(), "1");
+    EXPECT_TRUE(log.empty());
+    c->SetReadOnly(false);
+    Click(list, 20, 2 + 17 + 8);
+    EXPECT_EQ(c->Value(), "2");
+}
+
 TEST_F(ValueComboTest, TheAutoWidthListIsAsWideAsItsLongestItemAndNeverNarrowerThanTheBox) {
     auto* c = Make<TznComboBoxValueW>(csDropDownList);
     c->SetDropDownAutoWidth(true);
