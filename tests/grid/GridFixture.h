@@ -50,7 +50,7 @@ struct GridFixture : ::testing::Test {
         grid->SetDataSource(source);
         form->Show();
         lineHeight = grid->Font().PixelHeight() + 3;
-        rowHeight = lineHeight + 2;
+        rowHeight = lineHeight + 4;
         pitch = rowHeight + 1;
         titleHeight = lineHeight + 4;
         dataTop = 1 + titleHeight + 1;

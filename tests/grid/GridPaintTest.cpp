@@ -284,7 +284,7 @@ TEST_F(GridFixture, TitleAndFooterFontsFollowTheGridUntilSet) {
     grid->SetFont(big);
     EXPECT_EQ(grid->TitleFont().Height, -20);
     EXPECT_EQ(grid->FooterFont().Height, -14);
-    EXPECT_EQ(grid->RowHeight(), 14 + 3 + 2);
+    EXPECT_EQ(grid->RowHeight(), 14 + 3 + 4);
 
     grid->SetFooterRowCount(1);
     grid->SetFooterColor(clCream);

@@ -15,7 +15,8 @@ using namespace rt;
 
 namespace {
 
-RecordsetPtr PeriodRows(int count) {
+// Rows named "短期理财运作期第N期", or all `name` when one is given.
+RecordsetPtr PeriodRows(int count, const std::string& name = "") {
     std::vector<RecordsetField> fields(5);
     fields[0].name = "VC_ZTBH";
     fields[0].type = adVarWChar;
@@ -32,7 +33,7 @@ RecordsetPtr PeriodRows(int count) {
     RecordsetPtr rs = Recordset::Create(fields);
     for (int i = 1; i <= count; ++i)
         rs->AppendRow({Variant("00" + std::to_string(i % 3 + 1)),
-                       Variant("短期理财运作期第" + std::to_string(i) + "期"), Variant(i % 4 == 0 ? 1 : 0),
+                       Variant(name.empty() ? "短期理财运作期第" + std::to_string(i) + "期" : name), Variant(i % 4 == 0 ? 1 : 0),
                        Variant(i % 2 == 1), Variant(i * 1000)});
     return rs;
 }
@@ -163,6 +164,31 @@ TEST_F(GridRenderTest, SnapshotShowsTitlesMarkersCheckBoxesAndRowColours) {
             }
     EXPECT_GT(differing, 5);
     EXPECT_EQ(changed.Intersect(title), changed);
+}
+
+TEST_F(GridRenderTest, ARowOfTheDefaultHeightShowsItsTextWhole) {
+    // The underscore and the descenders sit in the last pixel row of a line: a cell's text box
+    // (the row less its margins) that is shorter than a line cut them off.
+    const std::string text = "1_稳盈货币gjp";
+    ds->SetRecordset(PeriodRows(2, text));
+    for (int height : {-12, -13}) {
+        SCOPED_TRACE(height);
+        TFont font = grid->Font();
+        font.Height = height;
+        grid->SetFont(font);
+        const TBitmap b = SnapshotToBitmap(*form);
+        const TPoint at = grid->ClientToParent({0, 0}, form);
+        const TRect shown = InkBounds(b, grid->CellRect(3, 1).Offset(at.x, at.y), IsMark);
+
+        TestSurface free(200, 40);
+        free.Canvas().Font = font;
+        free.Canvas().Brush.Style = TBrushStyle::bsClear;
+        free.Canvas().TextOut(4, 4, text);
+        const TRect whole = InkBounds(free.Bitmap(), Rect(0, 0, 200, 40), IsMark);
+        ASSERT_FALSE(whole.IsEmpty());
+        EXPECT_EQ(shown.Height(), whole.Height());
+        EXPECT_EQ(shown.Width(), whole.Width());
+    }
 }
 
 TEST_F(GridRenderTest, PrintsA150RowGridOnThreePages) {

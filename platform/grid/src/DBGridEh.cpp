@@ -257,7 +257,9 @@ void TDBGridEh::SetBorderStyle(TBorderStyle style) {
 }
 
 int TDBGridEh::RowHeight() const {
-    return m_rowHeight > 0 ? m_rowHeight : LineHeight(Font()) + 2;
+    // A cell's text box is the row less 2-pixel margins above and below; it holds a whole line,
+    // whose last pixel row carries the underscore and the descenders.
+    return m_rowHeight > 0 ? m_rowHeight : LineHeight(Font()) + 4;
 }
 
 void TDBGridEh::SetRowHeight(int height) {
