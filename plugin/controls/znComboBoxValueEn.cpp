@@ -13,20 +13,7 @@ const bool kPublished = [] {
     w.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
     w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth, &TznComboBoxValueW::SetDropDownAutoWidth);
     // Values takes any list of strings (another box's items too) and copies it.
-    TPropInfo values;
-    values.name = "Values";
-    values.isObject = true;
-    values.getObject = [](TObject* o) -> TObject* { return &static_cast<TznComboBoxValueW*>(o)->Values(); };
-    values.setObject = [](TObject* o, TObject* v) {
-        const auto* list = dynamic_cast<const TStrings*>(v);
-        if (v && !list) throw EPropertyError("Invalid property value");
-        auto* box = static_cast<TznComboBoxValueW*>(o);
-        if (list)
-            box->SetValues(*list);
-        else
-            box->Values().Clear();
-    };
-    w.AddProperty(std::move(values));
+    w.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
     TClassMeta& en = TznComboBoxValueEn::StaticClass();
     en.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery, &TznComboBoxValueEn::SetConnecttDBQuery);
     en.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount, &TznComboBoxValueEn::SetViewRecordCount);

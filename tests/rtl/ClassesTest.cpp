@@ -52,6 +52,9 @@ public:
     void SetStart(double d) { m_start = d; }
     TProbeFlags Flags() const { return m_flags; }
     void SetFlags(TProbeFlags f) { m_flags = f; }
+    TStringList& Items() { return m_items; }
+    const TStringList& Items() const { return m_items; }
+    void SetItems(const TStrings& items) { m_items.Assign(items); }
 
     void Handler(TObject*) {}
     void OtherHandler(TObject*) {}
@@ -66,6 +69,7 @@ public:
         meta.AddObjectProp("Link", &TProbe::Link, &TProbe::SetLink);
         meta.AddDateProp("Start", &TProbe::Start, &TProbe::SetStart);
         meta.AddProp("Flags", &TProbe::Flags, &TProbe::SetFlags);
+        meta.AddStringsProp("Items", &TProbe::Items, &TProbe::SetItems);
     }
 
 protected:
@@ -85,6 +89,7 @@ private:
     uint32_t m_colour{0x80000005u};
     double m_start{0};
     TProbeFlags m_flags;
+    TStringList m_items;
 };
 
 TEST(Component, OwnerFreesWhatItOwnsLastFirst) {
@@ -216,6 +221,15 @@ TEST(PublishedProperties, ByNameAcrossTheHierarchy) {
     EXPECT_THROW(SetObjectProp(asObject, "Link", &wrongKind), EPropertyError);
     EXPECT_THROW(GetObjectProp(asObject, "Width"), EPropertyError);
     EXPECT_THROW(GetPropValue(asObject, "Link"), EPropertyError);
+
+    // A string list property hands out the list it holds and takes a copy of another's strings.
+    EXPECT_EQ(GetObjectProp(asObject, "Items"), &probe.Items());
+    TStringList items{"a", "b"};
+    SetObjectProp(asObject, "Items", &items);
+    EXPECT_EQ(probe.Items().ToVector(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_THROW(SetObjectProp(asObject, "Items", &wrongKind), EPropertyError);
+    SetObjectProp(asObject, "Items", nullptr);
+    EXPECT_EQ(probe.Items().Count(), 0);
 
     EXPECT_EQ(probe.ClassName(), "TProbe");
     EXPECT_TRUE(probe.InheritsFrom(TComponent::StaticClass()));

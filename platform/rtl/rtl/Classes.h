@@ -15,6 +15,7 @@
 #include "rtl/Variant.h"
 
 class TObject;
+class TStrings;
 
 // Every shared object has its own hidden __dso_handle; code compiled into a library names that
 // library through it, which is how the registry learns whose code a property holds.
@@ -62,6 +63,10 @@ public:
     // Registers an object-valued property (a data source, an action, a menu).
     template <class C, class T>
     void AddObjectProp(const std::string& name, T* (C::*getter)() const, void (C::*setter)(T*));
+    // Registers a string-list property that the object holds: reading gives the list itself,
+    // writing copies another list's strings into it through the setter (null empties it).
+    template <class C, class L>
+    void AddStringsProp(const std::string& name, L& (C::*getter)(), void (C::*setter)(const TStrings&));
 
 private:
     std::string m_name;
@@ -294,3 +299,22 @@ void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const,
 
 // String lists belong with the classes, as in the framework; they need TPersistent above.
 #include "rtl/StringList.h"
+
+template <class C, class L>
+void TClassMeta::AddStringsProp(const std::string& name, L& (C::*getter)(),
+                                void (C::*setter)(const TStrings&)) {
+    TPropInfo p;
+    p.name = name;
+    p.isObject = true;
+    p.getObject = [getter](TObject* o) -> TObject* { return &(static_cast<C*>(o)->*getter)(); };
+    p.setObject = [getter, setter](TObject* o, TObject* v) {
+        const auto* list = dynamic_cast<const TStrings*>(v);
+        if (v && !list) throw EPropertyError("Invalid property value");
+        C* owner = static_cast<C*>(o);
+        if (list)
+            (owner->*setter)(*list);
+        else
+            (owner->*getter)().Clear();
+    };
+    AddProperty(std::move(p));
+}
