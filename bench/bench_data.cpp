@@ -341,22 +341,26 @@ void BM_LocateFollowing(benchmark::State& state) {
 }
 BENCHMARK(BM_LocateFollowing)->Unit(benchmark::kMicrosecond);
 
-// Floor: the two key columns of each fresh recordset copied (outside the timing) into plain vectors
-// of the same values, then scanned for the key up to the first row that holds it.
+// Floor: the two key columns as plain vectors of the same values, scanned for the key up to the
+// first row that holds it. Each iteration makes new vectors and then reads a new recordset, both
+// outside the timing, so that the vectors are as new to the caches as a fresh recordset's columns
+// (vectors kept across iterations would stay cached as reused data).
 void BM_LocateFloor_TypedScan(benchmark::State& state) {
     const LocateKeys& keys = Keys();
-    std::vector<int64_t> ztbh(kRows);
-    std::vector<double> start(kRows);
-    RecordsetPtr rs;
+    std::vector<int64_t> ztbhSource(kRows);
+    std::vector<double> startSource(kRows);
+    RecordsetPtr rs = ReadRowsetXml(Document());
+    for (int i = 0; i < kRows; ++i) {
+        ztbhSource[static_cast<size_t>(i)] = rs->ValueAt(i, 0).ToInt64();
+        startSource[static_cast<size_t>(i)] = rs->ValueAt(i, 1).ToDate();
+    }
     size_t k = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rs.reset();
+        std::vector<int64_t> ztbh(ztbhSource);
+        std::vector<double> start(startSource);
         rs = ReadRowsetXml(Document());
-        for (int i = 0; i < kRows; ++i) {
-            ztbh[static_cast<size_t>(i)] = rs->ValueAt(i, 0).ToInt64();
-            start[static_cast<size_t>(i)] = rs->ValueAt(i, 1).ToDate();
-        }
         state.ResumeTiming();
         const auto& [z, d] = keys.plain[k++ % keys.plain.size()];
         size_t r = 0;
@@ -364,6 +368,10 @@ void BM_LocateFloor_TypedScan(benchmark::State& state) {
             ++r;
         if (r == ztbh.size()) throw std::runtime_error("a key was not found");
         benchmark::DoNotOptimize(r);
+        state.PauseTiming();
+        ztbh = {};
+        start = {};
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_LocateFloor_TypedScan)->Unit(benchmark::kMicrosecond)->Iterations(100);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -198,7 +199,7 @@ RecordsetPtr Extremes() {
     return rs;
 }
 
-TEST(RecordsetSort, OrdersTheWholeRangeOfEachTypeAndKeepsTiesInStorageOrder) {
+TEST(RecordsetSortKeys, OrderTheWholeRangeOfEachTypeAndKeepTiesInStorageOrder) {
     const std::vector<SortCase> cases = {
         {"I8", {4, 3, 6, 2, 7, 8, 1, 5}},      {"I8 DESC", {5, 1, 8, 2, 7, 6, 3, 4}},
         {"U8", {4, 5, 2, 7, 8, 6, 1, 3}},      {"U8 DESC", {3, 1, 6, 8, 2, 7, 5, 4}},
@@ -507,6 +508,59 @@ TEST(RecordsetLocate, SeesRowsAddedChangedAndDeletedAfterTheIndexWasBuilt) {
     rs->Delete();
     EXPECT_FALSE(rs->Locate("ID", 60));
     EXPECT_TRUE(rs->Locate("ID", 5));
+}
+
+// A search after the values changed scans the rows; the next one builds the hash index and those
+// after it use the index. All of them must find the same record, in every kind of view.
+TEST(RecordsetLocate, ScanAndIndexFindTheSameRecord) {
+    RecordsetPtr rs = Recordset::Create(
+        {Field("ID", adInteger), Field("K", adInteger), Field("F", adDouble), Field("NAME", adVarWChar)});
+    const Variant null = Variant::Null();
+    rs->AppendRow({1, 7, 0.0, "a"});
+    rs->AppendRow({2, 7, -0.0, "B"});
+    rs->AppendRow({3, 7, 1.5, "b"});
+    rs->SetValue(1, null); // a null that once held 7 must not match 7
+    rs->AppendRow({4, 8, null, null});
+    rs->AppendRow({5, 7, 1.5, "A"});
+    struct Search {
+        std::vector<int> fields;
+        std::vector<Variant> values;
+        bool caseInsensitive;
+        int id; // in storage order; 0 for none
+    };
+    const std::vector<Search> searches = {
+        {{1}, {7}, false, 1},           {{1}, {null}, false, 3},          {{1, 2}, {7, 0.0}, false, 1},
+        {{1, 2}, {7, -0.0}, false, 1},  {{1, 2}, {7, 1.5}, false, 5},     {{2}, {null}, false, 4},
+        {{3}, {"b"}, true, 2},          {{3}, {"b"}, false, 3},           {{1}, {9}, false, 0},
+        {{2, 1}, {1.5, "7"}, false, 5}, {{3, 1}, {null, 8}, false, 4},
+    };
+    const auto idAt = [&](std::optional<int> p) { return p ? rs->ValueAt(*p, 0).ToInt() : 0; };
+    const std::vector<std::function<void()>> views = {
+        [] {},
+        [&] { rs->SetSort("ID DESC"); },
+        [&] { rs->SetFilter("ID <> 1"); },
+        [&] {
+            rs->SetFilter("");
+            rs->SetSort("");
+            ASSERT_TRUE(rs->Locate("ID", 2));
+            rs->Delete();
+        },
+    };
+    for (size_t v = 0; v < views.size(); ++v) {
+        views[v]();
+        for (const Search& s : searches) {
+            SCOPED_TRACE("view " + std::to_string(v) + ", id " + std::to_string(s.id));
+            rs->MoveFirst();
+            rs->SetValue(0, rs->Value(0)); // values changed: the next search scans again
+            RecordsetFindOptions options{.caseInsensitive = s.caseInsensitive};
+            const std::optional<int> first = rs->FindPosition(s.fields, s.values, options);
+            if (v == 0) {
+                EXPECT_EQ(idAt(first), s.id);
+            }
+            for (int again = 0; again < 3; ++again)
+                EXPECT_EQ(rs->FindPosition(s.fields, s.values, options), first);
+        }
+    }
 }
 
 TEST(RecordsetBookmark, SurvivesSortingAndIsRefusedWhenDeleted) {

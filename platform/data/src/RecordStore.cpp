@@ -666,7 +666,38 @@ uint64_t RecordStore::KeysHash(std::span<const int> cols, std::span<const KeyVal
     return h;
 }
 
-const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensitive) {
+void RecordStore::HashRows(std::span<const int> cols, bool caseInsensitive, std::vector<uint64_t>& hashes) const {
+    hashes.assign(rows, 0);
+    uint64_t* h = hashes.data();
+    for (int col : cols) {
+        const Column& c = columns[static_cast<size_t>(col)];
+        const uint8_t* nulls = c.nulls.data();
+        // One loop per kind, so that the kind is not asked again for every cell.
+        switch (c.kind) {
+        case Kind::Int:
+        case Kind::Currency:
+        case Kind::Bool: {
+            const int64_t* v = c.ints.data();
+            for (uint32_t r = 0; r < rows; ++r)
+                h[r] = CombineHash(h[r], nulls[r] ? kNullHash : Mix(static_cast<uint64_t>(v[r])));
+            break;
+        }
+        case Kind::Double:
+        case Kind::Date: {
+            const double* v = c.dbls.data();
+            for (uint32_t r = 0; r < rows; ++r)
+                h[r] = CombineHash(h[r], nulls[r] ? kNullHash : HashDouble(v[r]));
+            break;
+        }
+        default:
+            for (uint32_t r = 0; r < rows; ++r)
+                h[r] = CombineHash(h[r], CellHash(col, r, caseInsensitive));
+            break;
+        }
+    }
+}
+
+const KeyIndex* RecordStore::IndexForSearch(std::span<const int> cols, bool caseInsensitive) {
     KeyIndex* found = nullptr;
     for (auto& idx : indexes)
         if (idx->caseInsensitive == caseInsensitive &&
@@ -674,20 +705,22 @@ const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensiti
             found = idx.get();
             break;
         }
-    if (found && found->builtAt == valuesVersion && found->rowsCovered == rows) return *found;
-    // Rows appended since (a server building its result and searching it as it goes) join the
-    // chains while they stay short; only changed values or a crowded table call for a new build.
-    if (found && found->builtAt == valuesVersion && found->rowsCovered < rows && rows <= found->mask) {
-        KeyIndex& idx = *found;
-        idx.next.resize(rows, UINT32_MAX);
-        for (uint32_t r = idx.rowsCovered; r < rows; ++r) {
-            if (deleted[r]) continue;
-            uint64_t b = RowKeyHash(idx.columns, r, caseInsensitive) & idx.mask;
-            idx.next[r] = idx.heads[b];
-            idx.heads[b] = r;
+    if (found && found->built && found->builtAt == valuesVersion) {
+        if (found->rowsCovered == rows) return found;
+        // Rows appended since (a server building its result and searching it as it goes) join the
+        // chains while they stay short; only changed values or a crowded table call for a new build.
+        if (found->rowsCovered < rows && rows <= found->mask) {
+            KeyIndex& idx = *found;
+            idx.next.resize(rows, UINT32_MAX);
+            for (uint32_t r = idx.rowsCovered; r < rows; ++r) {
+                if (deleted[r]) continue;
+                uint64_t b = RowKeyHash(idx.columns, r, caseInsensitive) & idx.mask;
+                idx.next[r] = idx.heads[b];
+                idx.heads[b] = r;
+            }
+            idx.rowsCovered = rows;
+            return found;
         }
-        idx.rowsCovered = rows;
-        return idx;
     }
     if (!found) {
         // A handful of key sets are ever searched; keep the most recent few.
@@ -698,21 +731,30 @@ const KeyIndex& RecordStore::Index(std::span<const int> cols, bool caseInsensiti
         found->caseInsensitive = caseInsensitive;
     }
     KeyIndex& idx = *found;
+    // The first search since the values changed scans: a list that keeps its current record across
+    // a refresh searches a fresh recordset once, and building costs several scans.
+    if (idx.scannedAt != valuesVersion) {
+        idx.scannedAt = valuesVersion;
+        return nullptr;
+    }
     // Two buckets per row keep chains short. A chain's order does not matter: a search takes the
     // match that comes first in the view's order.
     uint64_t buckets = std::bit_ceil(static_cast<uint64_t>(rows) * 2 + 2);
     idx.mask = buckets - 1;
     idx.heads.assign(buckets, UINT32_MAX);
     idx.next.assign(rows, UINT32_MAX);
+    std::vector<uint64_t> hashes;
+    HashRows(idx.columns, caseInsensitive, hashes);
     for (uint32_t r = rows; r-- > 0;) {
         if (deleted[r]) continue;
-        uint64_t b = RowKeyHash(idx.columns, r, caseInsensitive) & idx.mask;
+        uint64_t b = hashes[r] & idx.mask;
         idx.next[r] = idx.heads[b];
         idx.heads[b] = r;
     }
+    idx.built = true;
     idx.builtAt = valuesVersion;
     idx.rowsCovered = rows;
-    return idx;
+    return found;
 }
 
 } // namespace data_internal

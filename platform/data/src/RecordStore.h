@@ -66,10 +66,13 @@ struct Column {
     void SetStr(uint32_t row, std::string_view text);
 };
 
-// A hash index over live rows by the values of some columns, for searches by key values.
+// A hash index over live rows by the values of some columns, for searches by key values. It is
+// built at the second search since the values changed: a single search scans for less.
 struct KeyIndex {
     std::vector<int> columns;
     bool caseInsensitive{false};
+    bool built{false};
+    uint64_t scannedAt{UINT64_MAX}; // the valuesVersion of the last search that scanned instead
     uint64_t builtAt{0};         // the store's valuesVersion when it was built
     uint32_t rowsCovered{0};     // rows [0, rowsCovered) are in it
     std::vector<uint32_t> heads; // bucket -> first row, UINT32_MAX when empty
@@ -143,8 +146,11 @@ struct RecordStore {
     uint64_t KeyHash(int col, const KeyValue& key, bool caseInsensitive) const;
     uint64_t RowKeyHash(std::span<const int> cols, uint32_t row, bool caseInsensitive) const;
     uint64_t KeysHash(std::span<const int> cols, std::span<const KeyValue> keys, bool caseInsensitive) const;
-    // The index on those columns, built or brought up to date on demand.
-    const KeyIndex& Index(std::span<const int> cols, bool caseInsensitive);
+    // The index on those columns for a search, built or brought up to date; null for the first
+    // search since the values changed, which should scan the rows instead.
+    const KeyIndex* IndexForSearch(std::span<const int> cols, bool caseInsensitive);
+    // Hashes of every row's values in those columns, as RowKeyHash gives them, a column at a time.
+    void HashRows(std::span<const int> cols, bool caseInsensitive, std::vector<uint64_t>& hashes) const;
 };
 
 [[noreturn]] void ThrowRecordset(const std::string& message);

@@ -101,6 +101,65 @@ const std::vector<uint32_t>& RecordsetAccess::Order(const Recordset& rs) {
 using namespace data_internal;
 
 namespace {
+
+// The first position, of `order` (the rows themselves when null), whose row passes `candidate`, a
+// test of the first key column alone that the compiler can keep in a tight loop, and `matches`.
+template <class Candidate, class Matches>
+std::optional<int> FirstMatch(const uint32_t* order, size_t count, Candidate&& candidate, Matches&& matches) {
+    if (!order) {
+        for (uint32_t r = 0; r < count; ++r)
+            if (candidate(r) && matches(r)) return static_cast<int>(r);
+        return std::nullopt;
+    }
+    for (size_t p = 0; p < count; ++p)
+        if (candidate(order[p]) && matches(order[p])) return static_cast<int>(p);
+    return std::nullopt;
+}
+
+// The first index from `p` on where `values` holds `key`, or `count`. Kept apart from its callers
+// so that the loop holds all it needs in registers.
+template <class T> [[gnu::noinline]] size_t NextEqual(const T* values, size_t p, size_t count, T key) {
+    // Four values per branch: the comparisons do not wait for each other.
+    for (; p + 4 <= count; p += 4)
+        if ((values[p] == key) | (values[p + 1] == key) | (values[p + 2] == key) | (values[p + 3] == key)) break;
+    while (p < count && !(values[p] == key))
+        ++p;
+    return p;
+}
+
+// The first position whose row holds `key` in `values` and passes `matches`, which also tests the
+// row's null flag.
+template <class T, class Matches>
+std::optional<int> FirstEqual(const T* values, T key, const uint32_t* order, size_t count,
+                              Matches&& matches) {
+    if (order) return FirstMatch(order, count, [&](uint32_t r) { return values[r] == key; }, matches);
+    for (size_t p = 0;; ++p) {
+        p = NextEqual(values, p, count, key);
+        if (p == count) return std::nullopt;
+        if (matches(static_cast<uint32_t>(p))) return static_cast<int>(p);
+    }
+}
+
+// A search without an index: the rows in the view's order, the first key column read as its kind.
+template <class Matches>
+std::optional<int> ScanForKey(const RecordStore& s, int col, const KeyValue& key, const uint32_t* order,
+                              size_t count, Matches&& matches) {
+    const Column& c = s.columns[static_cast<size_t>(col)];
+    const uint8_t* nulls = c.nulls.data();
+    if (key.isNull) return FirstMatch(order, count, [nulls](uint32_t r) { return nulls[r] != 0; }, matches);
+    switch (c.kind) {
+    case Kind::Int:
+    case Kind::Currency:
+    case Kind::Bool:
+        return FirstEqual(c.ints.data(), key.i, order, count, matches);
+    case Kind::Double:
+    case Kind::Date:
+        return FirstEqual(c.dbls.data(), key.d, order, count, matches);
+    default:
+        return FirstMatch(order, count, [](uint32_t) { return true; }, matches);
+    }
+}
+
 const char* const kNoCurrentRecord =
     "Either BOF or EOF is true, or the current record has been deleted; the operation needs a current record";
 }
@@ -521,26 +580,67 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
         keys.push_back(s.MakeKey(fields[i], values[i], options.caseInsensitive));
         if (keys.back().never) return std::nullopt;
     }
-    const RecordsetView& v = *m_view;
+    RecordsetView& v = *m_view;
+    // Numbers and nulls are compared here, as their kind keeps them; other kinds through the store.
+    struct Test {
+        enum class Mode : uint8_t { Int, Double, Null, Other } mode;
+        const uint8_t* nulls;
+        const int64_t* ints;
+        const double* dbls;
+        int64_t i;
+        double d;
+    };
+    std::vector<Test> tests;
+    tests.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const Column& c = s.columns[static_cast<size_t>(fields[i])];
+        Test t{Test::Mode::Other, c.nulls.data(), c.ints.data(), c.dbls.data(), keys[i].i, keys[i].d};
+        if (keys[i].isNull)
+            t.mode = Test::Mode::Null;
+        else if (c.kind == Kind::Int || c.kind == Kind::Currency || c.kind == Kind::Bool)
+            t.mode = Test::Mode::Int;
+        else if (c.kind == Kind::Double || c.kind == Kind::Date)
+            t.mode = Test::Mode::Double;
+        tests.push_back(t);
+    }
     auto matches = [&](uint32_t row) {
-        for (size_t i = 0; i < fields.size(); ++i)
-            if (!s.CellEquals(fields[i], row, keys[i], options.caseInsensitive, options.partialKey))
-                return false;
+        // The values first: a row whose values match is rare, and only then are the null flags read.
+        for (size_t i = 0; i < tests.size(); ++i) {
+            const Test& t = tests[i];
+            bool equal;
+            switch (t.mode) {
+            case Test::Mode::Int:
+                equal = t.ints[row] == t.i;
+                break;
+            case Test::Mode::Double:
+                equal = t.dbls[row] == t.d;
+                break;
+            case Test::Mode::Null:
+                equal = t.nulls[row] != 0;
+                break;
+            default:
+                equal = s.CellEquals(fields[i], row, keys[i], options.caseInsensitive, options.partialKey);
+                break;
+            }
+            if (!equal) return false;
+        }
+        for (const Test& t : tests)
+            if ((t.mode == Test::Mode::Int || t.mode == Test::Mode::Double) && t.nulls[row] != 0) return false;
         return true;
     };
-    if (options.partialKey) {
-        for (size_t p = 0; p < v.order.size(); ++p)
-            if (matches(v.order[p])) return static_cast<int>(p);
-        return std::nullopt;
-    }
-    const KeyIndex& idx = s.Index(fields, options.caseInsensitive);
     // A view in storage order (no filter, no sort, nothing deleted) needs no position map: a fresh
     // clone searched once, as the action rules do at every idle cycle, costs no pass over the rows.
     const bool storageOrder = IsStorageOrder();
+    const KeyIndex* idx = options.partialKey ? nullptr : s.IndexForSearch(fields, options.caseInsensitive);
+    if (!idx) {
+        const std::vector<uint32_t>* order = storageOrder ? nullptr : &v.order.Flat();
+        return ScanForKey(s, fields[0], keys[0], order ? order->data() : nullptr, order ? order->size() : s.rows,
+                          matches);
+    }
     if (!storageOrder) EnsurePositions();
-    uint64_t bucket = s.KeysHash(fields, keys, options.caseInsensitive) & idx.mask;
+    uint64_t bucket = s.KeysHash(fields, keys, options.caseInsensitive) & idx->mask;
     uint32_t best = UINT32_MAX;
-    for (uint32_t r = idx.heads[bucket]; r != UINT32_MAX; r = idx.next[r]) {
+    for (uint32_t r = idx->heads[bucket]; r != UINT32_MAX; r = idx->next[r]) {
         if (s.deleted[r]) continue;
         uint32_t p = storageOrder ? r : v.posOfRow[r];
         if (p < best && matches(r)) best = p;
