@@ -77,6 +77,10 @@ TEST_F(PeriodListTest, IsBuiltAsTheListsResourceSaysAndPublishesItsExportAction)
     EXPECT_FALSE(frame->ADODataSet1->EnableBCD());
     EXPECT_EQ(frame->dsData->DataSet(), frame->ADODataSet1);
     EXPECT_FALSE(frame->NacEdit->Visible());
+    // The idle update that enables the edit action leaves its menu item hidden.
+    vcltest::RunIdle();
+    EXPECT_TRUE(frame->acEdit->Visible());
+    EXPECT_FALSE(frame->NacEdit->Visible());
     EXPECT_EQ(frame->acUndo->Caption(), "撤回");
     EXPECT_FALSE(frame->acFind->Visible());
     EXPECT_FALSE(frame->acFind->Enabled());

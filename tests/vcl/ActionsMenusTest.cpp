@@ -259,6 +259,29 @@ TEST_F(ActionsTest, MenuItemsAndControlsFollowTheirAction) {
     EXPECT_EQ(runs, 2);
 }
 
+TEST_F(ActionsTest, AMenuItemHiddenApartFromItsActionStaysHidden) {
+    auto* act = new TAction(form);
+    act->SetCaption("编辑");
+    auto* menu = new TPopupMenu(form);
+    auto* item = new TMenuItem(form);
+    menu->Items()->Add(item);
+    item->SetAction(act);
+    item->SetVisible(false);
+    item->SetCaption("修改");
+    act->SetEnabled(false); // any change of the action reaches its items
+    EXPECT_FALSE(item->Visible());
+    EXPECT_FALSE(item->Enabled());
+    EXPECT_EQ(item->Caption(), "修改");
+    act->SetVisible(false);
+    act->SetVisible(true);
+    EXPECT_FALSE(item->Visible());
+    // Linked anew, the item follows the action in everything.
+    item->SetAction(nullptr);
+    item->SetAction(act);
+    EXPECT_TRUE(item->Visible());
+    EXPECT_EQ(item->Caption(), "编辑");
+}
+
 TEST_F(ActionsTest, FreeingAnActionListLeavesTheFormListAndTheActionsConsistent) {
     auto* list = new TActionList(form);
     auto* act = new TAction(form);

@@ -68,6 +68,11 @@ void TMenuItem::SetCaption(const std::string& caption) {
     if (auto* a = dynamic_cast<TCustomAction*>(Action())) m_ownCaption = caption != a->Caption();
 }
 
+void TMenuItem::SetVisible(bool v) {
+    m_visible = v;
+    if (auto* a = dynamic_cast<TCustomAction*>(Action())) m_ownVisible = v != a->Visible();
+}
+
 void TMenuItem::SetShortCut(TShortCut v) {
     m_shortCut = v;
     if (auto* a = dynamic_cast<TCustomAction*>(Action())) m_ownShortCut = v != a->ShortCut();
@@ -91,7 +96,7 @@ void TMenuItem::SetAction(TBasicAction* action) {
     }
     if (!m_actionLink) m_actionLink = std::make_unique<TMenuActionLink>(this);
     // A newly linked action gives the item all its properties.
-    m_ownCaption = m_ownShortCut = false;
+    m_ownCaption = m_ownShortCut = m_ownVisible = false;
     m_actionLink->SetAction(action);
 }
 
@@ -101,7 +106,7 @@ void TMenuItem::ActionChange(TBasicAction* sender) {
     if (!m_ownCaption) m_caption = a->Caption();
     m_hint = a->Hint();
     m_enabled = a->Enabled();
-    m_visible = a->Visible();
+    if (!m_ownVisible) m_visible = a->Visible();
     m_checked = a->Checked();
     m_imageIndex = a->ImageIndex();
     if (!m_ownShortCut) m_shortCut = a->ShortCut();

@@ -21,15 +21,16 @@ public:
     ~TMenuItem() override;
 
     const std::string& Caption() const { return m_caption; }
-    // A caption (or shortcut) set apart from the linked action's is the item's own: the item then
-    // stops following the action for it, as a form's menu item that renames its action's command.
+    // A caption (shortcut, visibility) set apart from the linked action's is the item's own: the
+    // item then stops following the action for it, as a form's menu item that renames its action's
+    // command or hides it from this menu.
     void SetCaption(const std::string& caption);
     // A separator: its caption is "-".
     bool IsLine() const { return m_caption == "-"; }
     const std::string& Hint() const { return m_hint; }
     void SetHint(const std::string& v) { m_hint = v; }
     bool Visible() const { return m_visible; }
-    void SetVisible(bool v) { m_visible = v; }
+    void SetVisible(bool v);
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool v) { m_enabled = v; }
     bool Checked() const { return m_checked; }
@@ -87,7 +88,7 @@ private:
     std::string m_caption, m_hint;
     bool m_visible{true}, m_enabled{true}, m_checked{false}, m_default{false};
     bool m_radioItem{false}, m_autoCheck{false};
-    bool m_ownCaption{false}, m_ownShortCut{false}; // set apart from the linked action's
+    bool m_ownCaption{false}, m_ownShortCut{false}, m_ownVisible{false}; // set apart from the linked action's
     TShortCut m_shortCut{0};
     int m_imageIndex{-1};
     TMenuItem* m_parent{nullptr};
