@@ -318,7 +318,7 @@ private:
                      type.offset_debug(), 0, f.name);
             f.definedSize = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
         } else {
-            f.definedSize = DefaultSize(f.type);
+            f.definedSize = DefaultFieldSize(f.type);
         }
         // A negative digit count describes no column; it would not survive being written either.
         if (const char* v = facet(kRowsetNs, "precision"))
@@ -381,40 +381,6 @@ private:
         return adEmpty;
     }
 
-    static int DefaultSize(int type) {
-        switch (type) {
-        case adTinyInt:
-        case adUnsignedTinyInt:
-            return 1;
-        case adSmallInt:
-        case adUnsignedSmallInt:
-        case adBoolean:
-            return 2;
-        case adInteger:
-        case adUnsignedInt:
-        case adSingle:
-            return 4;
-        case adBigInt:
-        case adUnsignedBigInt:
-        case adDouble:
-        case adCurrency:
-        case adDate:
-            return 8;
-        case adDecimal:
-        case adNumeric:
-        case adVarNumeric:
-        case adGUID:
-            return 16;
-        case adDBDate:
-            return 6;
-        case adDBTime:
-            return 6;
-        case adDBTimeStamp:
-            return 16;
-        default:
-            return 0;
-        }
-    }
 
     // ---- data ----
 

@@ -256,7 +256,9 @@ std::string WriteRowsetXml(const Recordset& rs) {
         out += ">\n\t\t\t<s:datatype";
         AppendAttr(out, "dt:type", TypeNameOf(f.type));
         if (const char* db = DbTypeOf(f.type)) AppendAttr(out, "rs:dbtype", db);
-        if (f.definedSize > 0) AppendAttr(out, "dt:maxLength", std::to_string(f.definedSize));
+        // A missing length reads as the type's own width, so any other length is written out.
+        if (f.definedSize > 0 || f.definedSize != DefaultFieldSize(f.type))
+            AppendAttr(out, "dt:maxLength", std::to_string(f.definedSize));
         // A currency column without precision reads as 19, so its 0 is written out.
         if (f.precision > 0 || f.type == adCurrency)
             AppendAttr(out, "rs:precision", std::to_string(f.precision));

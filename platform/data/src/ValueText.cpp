@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "data/Recordset.h"
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
 
@@ -460,6 +461,41 @@ bool FoldedEquals(std::string_view text, std::string_view folded, bool prefix) {
     for (size_t i = 0; i < folded.size(); ++i)
         if (FoldAscii(text[i]) != folded[i]) return false;
     return true;
+}
+
+int DefaultFieldSize(int type) {
+    switch (type) {
+    case adTinyInt:
+    case adUnsignedTinyInt:
+        return 1;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+    case adBoolean:
+        return 2;
+    case adInteger:
+    case adUnsignedInt:
+    case adSingle:
+        return 4;
+    case adBigInt:
+    case adUnsignedBigInt:
+    case adDouble:
+    case adCurrency:
+    case adDate:
+        return 8;
+    case adDecimal:
+    case adNumeric:
+    case adVarNumeric:
+    case adGUID:
+        return 16;
+    case adDBDate:
+        return 6;
+    case adDBTime:
+        return 6;
+    case adDBTimeStamp:
+        return 16;
+    default:
+        return 0;
+    }
 }
 
 } // namespace data_internal

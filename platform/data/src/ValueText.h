@@ -109,4 +109,7 @@ inline char FoldAscii(char c) {
 // text is folded on the fly, without making a copy.
 bool FoldedEquals(std::string_view text, std::string_view folded, bool prefix);
 
+// The byte width a column of `type` has when its schema gives no maximum length (0: none).
+int DefaultFieldSize(int type);
+
 } // namespace data_internal
