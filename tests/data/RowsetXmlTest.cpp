@@ -332,10 +332,11 @@ struct MalformedCase {
 };
 
 // A recordset read from a document and written again reads back the same: date and time columns
-// keep only what their type holds, "char" stays fixed-length, a currency precision of 0 stays 0.
+// keep only what their type holds, "char" stays fixed-length, a currency precision of 0 and a
+// length of 0 where the type has a width of its own stay 0.
 TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
     const std::string doc =
-        RowsetDoc(Column("D", "dt:type='date'") + Column("T", "dt:type='time'") +
+        RowsetDoc(Column("D", "dt:type='date' dt:maxLength='0'") + Column("T", "dt:type='time'") +
                       Column("C", "dt:type='char' dt:maxLength='4'") +
                       Column("M", "dt:type='i8' rs:dbtype='currency' rs:precision='0'"),
                   "<z:row D='2011-12-01T10:20:30' T='1899-12-31T13:14:15' C='ab' M='1'/>\n"
@@ -354,6 +355,7 @@ TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
         SCOPED_TRACE(rs->Field(f).name);
         EXPECT_EQ(back->Field(f).attributes, rs->Field(f).attributes);
         EXPECT_EQ(back->Field(f).precision, rs->Field(f).precision);
+        EXPECT_EQ(back->Field(f).definedSize, rs->Field(f).definedSize);
         for (int row = 0; row < 2; ++row)
             EXPECT_EQ(back->ValueAt(row, f).ToString(), rs->ValueAt(row, f).ToString());
     }
