@@ -338,7 +338,8 @@ TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
     const std::string doc =
         RowsetDoc(Column("D", "dt:type='date' dt:maxLength='0'") + Column("T", "dt:type='time'") +
                       Column("C", "dt:type='char' dt:maxLength='4'") +
-                      Column("M", "dt:type='i8' rs:dbtype='currency' rs:precision='0'"),
+                      Column("M", "dt:type='i8' rs:dbtype='currency' rs:precision='0'") +
+                      Column("L", "dt:type='string' rs:fixedlength='true'", "rs:long='true'"),
                   "<z:row D='2011-12-01T10:20:30' T='1899-12-31T13:14:15' C='ab' M='1'/>\n"
                   "<z:row D='1899-12-29T06:00:00' T='2011-12-01T23:59:59.500'/>\n");
     RecordsetPtr rs = ReadRowsetXml(doc);
@@ -349,6 +350,9 @@ TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
     EXPECT_DOUBLE_EQ(rs->ValueAt(1, 1).ToDate(), EncodeTime(23, 59, 59, 500));
     EXPECT_TRUE(rs->Field(2).attributes & adFldFixed);
     EXPECT_EQ(rs->Field(3).precision, 0);
+    // A fixed-length text is not a long one: the flags follow the type.
+    EXPECT_EQ(rs->Field(4).type, adWChar);
+    EXPECT_EQ(rs->Field(4).attributes & (adFldFixed | adFldLong), uint32_t{adFldFixed});
     const std::string written = WriteRowsetXml(*rs);
     RecordsetPtr back = ReadRowsetXml(written);
     for (int f = 0; f < rs->FieldCount(); ++f) {

@@ -308,6 +308,10 @@ private:
         bool fixed = FlagValue(facet(kRowsetNs, "fixedlength")) || LowerCase(TrimBlanks(dtType)) == "char";
         bool isLong = FlagValue(facet(kRowsetNs, "long"));
         f.type = TypeCode(LowerCase(TrimBlanks(dtType)), dbType, fixed, isLong);
+        if (TypeTellsLength(f.type)) {
+            fixed = IsFixedLengthType(f.type);
+            isLong = IsLongType(f.type);
+        }
         if (f.type == adEmpty)
             Fail("Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.offset_debug(),
                  0, f.name);

@@ -107,34 +107,12 @@ const char* DbTypeOf(int type) {
     }
 }
 
-// For text and binary types, rs:fixedlength and rs:long are part of the type (they tell char from
-// varchar from long varchar), so they follow the type, whatever the attribute bits say; other types
-// carry the bits as they are.
-bool TypeTellsLength(int type) {
-    switch (type) {
-    case adChar:
-    case adWChar:
-    case adVarChar:
-    case adVarWChar:
-    case adLongVarChar:
-    case adLongVarWChar:
-    case adBinary:
-    case adVarBinary:
-    case adLongVarBinary:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool WritesFixedLength(const RecordsetField& f) {
-    if (!TypeTellsLength(f.type)) return (f.attributes & adFldFixed) != 0;
-    return f.type == adChar || f.type == adWChar || f.type == adBinary;
+    return TypeTellsLength(f.type) ? IsFixedLengthType(f.type) : (f.attributes & adFldFixed) != 0;
 }
 
 bool WritesLong(const RecordsetField& f) {
-    if (!TypeTellsLength(f.type)) return f.IsLong();
-    return f.type == adLongVarChar || f.type == adLongVarWChar || f.type == adLongVarBinary;
+    return TypeTellsLength(f.type) ? IsLongType(f.type) : f.IsLong();
 }
 
 void AppendInt(std::string& out, int64_t v) {

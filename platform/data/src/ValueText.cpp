@@ -498,4 +498,29 @@ int DefaultFieldSize(int type) {
     }
 }
 
+bool TypeTellsLength(int type) {
+    switch (type) {
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+    case adBinary:
+    case adVarBinary:
+    case adLongVarBinary:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsFixedLengthType(int type) {
+    return type == adChar || type == adWChar || type == adBinary;
+}
+
+bool IsLongType(int type) {
+    return type == adLongVarChar || type == adLongVarWChar || type == adLongVarBinary;
+}
+
 } // namespace data_internal

@@ -112,4 +112,11 @@ bool FoldedEquals(std::string_view text, std::string_view folded, bool prefix);
 // The byte width a column of `type` has when its schema gives no maximum length (0: none).
 int DefaultFieldSize(int type);
 
+// For text and binary types, rs:fixedlength and rs:long are part of the type (they tell char from
+// varchar from long varchar): the column's fixed and long flags follow the type, whatever the
+// document or the attribute bits say. Other types carry the flags as they are.
+bool TypeTellsLength(int type);
+bool IsFixedLengthType(int type);
+bool IsLongType(int type);
+
 } // namespace data_internal
