@@ -413,6 +413,29 @@ TEST_F(PopupMenuTest, SubmenusOpenOnHover) {
     EXPECT_TRUE(backend->PopupWindowIds().empty());
 }
 
+TEST_F(PopupMenuTest, SeparatorsLeftWithNothingBetweenThemShowOnce) {
+    // A list's menu whose middle items are hidden: a separator right after another, or one that
+    // would stand first or last, is not shown.
+    view->SetVisible(false);
+    TMenuItem* leading = menu->Items()->Items(1); // now first: not shown
+    TMenuItem* between = Item("-");
+    Item("撤回")->SetVisible(false);
+    TMenuItem* doubled = Item("-");
+    Item("刷新");
+    TMenuItem* trailing = Item("-");
+    OpenMenu();
+    ASSERT_TRUE(menu->IsOpen());
+    EXPECT_TRUE(backend->PopupItemRect(leading).IsEmpty());
+    EXPECT_FALSE(backend->PopupItemRect(between).IsEmpty());
+    EXPECT_TRUE(backend->PopupItemRect(doubled).IsEmpty());
+    EXPECT_TRUE(backend->PopupItemRect(trailing).IsEmpty());
+    EXPECT_FALSE(backend->PopupItemRect(more).IsEmpty());
+    // The items themselves keep their visibility.
+    EXPECT_TRUE(doubled->Visible());
+    menu->CloseMenu();
+    Pump();
+}
+
 TEST_F(PopupMenuTest, EscapeOrAPressElsewhereClosesWithoutAClick) {
     int buttonClicks = 0;
     form->btnNew->OnClick = TNotifyEvent::FromCallable([&](TObject*) { ++buttonClicks; });

@@ -98,9 +98,7 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
         const TFont font = Application && Application->MainForm() ? Application->MainForm()->Font() : TFont();
         canvas.Font = font;
         const int lineHeight = canvas.TextHeight("Ag");
-        for (int i = 0; i < parent->Count(); ++i) {
-            TMenuItem* item = parent->Items(i);
-            if (!item->Visible()) continue;
+        for (TMenuItem* item : ShownMenuItems(*parent)) {
             if (item->IsLine()) {
                 level.slots.push_back({item, Rect(kBorder, y, 0, y + kSeparatorHeight)});
                 y += kSeparatorHeight;

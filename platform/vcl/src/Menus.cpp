@@ -159,6 +159,18 @@ int TMenuItem::IndexOf(const TMenuItem* item) const {
     return it == m_items.end() ? -1 : static_cast<int>(it - m_items.begin());
 }
 
+std::vector<TMenuItem*> ShownMenuItems(const TMenuItem& parent) {
+    std::vector<TMenuItem*> shown;
+    for (int i = 0; i < parent.Count(); ++i) {
+        TMenuItem* item = parent.Items(i);
+        if (!item->Visible()) continue;
+        if (item->IsLine() && (shown.empty() || shown.back()->IsLine())) continue;
+        shown.push_back(item);
+    }
+    if (!shown.empty() && shown.back()->IsLine()) shown.pop_back();
+    return shown;
+}
+
 TMenuItem* TMenuItem::Find(const std::string& caption) const {
     const std::string wanted = StripHotkey(caption);
     for (TMenuItem* item : m_items)

@@ -97,6 +97,10 @@ private:
     std::unique_ptr<TBasicActionLink> m_actionLink;
 };
 
+// The sub-items of `parent` that its menu shows: the visible ones, less each separator that would
+// stand first, last or right after another, as when the items between two separators are hidden.
+std::vector<TMenuItem*> ShownMenuItems(const TMenuItem& parent);
+
 class TMenu : public TComponent {
     ZN_CLASS(TMenu, TComponent)
 public:
