@@ -345,14 +345,20 @@ std::string DescribeBox(const TznMsgBoxForm& box) {
 
 // ---- files the host writes
 
-using TFileStamps = std::map<std::string, fs::file_time_type>;
+struct TFileStamp {
+    std::string name; // the path below its output folder: a user may choose a sub-folder
+    fs::file_time_type time;
+};
+using TFileStamps = std::map<std::string, TFileStamp>;
 
 TFileStamps StampFiles(const std::vector<std::string>& folders) {
     TFileStamps stamps;
     for (const std::string& folder : folders) {
         std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-            if (it->is_regular_file(ec)) stamps[it->path().string()] = it->last_write_time(ec);
+        for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+            if (it->is_regular_file(ec))
+                stamps[it->path().string()] = {it->path().lexically_relative(folder).string(),
+                                               it->last_write_time(ec)};
     }
     return stamps;
 }
@@ -423,6 +429,9 @@ private:
     void ExpectSelection(const TScriptLine& line);
     void ExpectCall(const TScriptLine& line);
     void ExpectFile(const TScriptLine& line);
+    void ExpectNoFile(const TScriptLine& line);
+    // The files written to the output folders since the script started, by their names below them.
+    std::vector<std::string> WrittenFiles() const;
     void Shot(const TScriptLine& line);
     void Dump(const TScriptLine& line);
 
@@ -599,6 +608,7 @@ void TScriptRunner::TImpl::Step(const TScriptLine& line) {
         {"expect-selection", 2, SIZE_MAX, &TImpl::ExpectSelection, "expect-selection NAME ROW..."},
         {"expect-call", 2, SIZE_MAX, &TImpl::ExpectCall, "expect-call METHOD \"ATTR=VALUE\"..."},
         {"expect-file", 2, 2, &TImpl::ExpectFile, "expect-file PATTERN"},
+        {"expect-no-file", 2, 2, &TImpl::ExpectNoFile, "expect-no-file PATTERN"},
         {"shot", 2, 2, &TImpl::Shot, "shot FILE.png"},
         {"dump", 2, 2, &TImpl::Dump, "dump NAME"},
     };
@@ -827,14 +837,19 @@ void TScriptRunner::TImpl::ExpectCall(const TScriptLine& line) {
     }
 }
 
+std::vector<std::string> TScriptRunner::TImpl::WrittenFiles() const {
+    std::vector<std::string> written;
+    for (const auto& [path, stamp] : StampFiles(m_options.outputFolders)) {
+        const auto before = m_filesAtStart.find(path);
+        if (before == m_filesAtStart.end() || before->second.time != stamp.time) written.push_back(stamp.name);
+    }
+    return written;
+}
+
 void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
     const std::string& pattern = line.words[1];
     std::string seen;
-    for (const auto& [path, stamp] : StampFiles(m_options.outputFolders)) {
-        const std::string name = fs::path(path).filename().string();
-        const auto before = m_filesAtStart.find(path);
-        const bool written = before == m_filesAtStart.end() || before->second != stamp;
-        if (!written) continue;
+    for (const std::string& name : WrittenFiles()) {
         if (Matches(pattern, name)) return;
         seen += (seen.empty() ? "" : ", ") + name;
     }
@@ -843,6 +858,11 @@ void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
         folders += (folders.empty() ? "" : ", ") + f;
     Refuse("no file matching " + Quoted(pattern) + " was written to " +
            (folders.empty() ? "any folder" : folders) + " (written: " + (seen.empty() ? "none" : seen) + ")");
+}
+
+void TScriptRunner::TImpl::ExpectNoFile(const TScriptLine& line) {
+    for (const std::string& name : WrittenFiles())
+        if (Matches(line.words[1], name)) Refuse("the file " + Quoted(name) + " was written");
 }
 
 void TScriptRunner::TImpl::Shot(const TScriptLine& line) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "zn/FolderForm.h"
 #include "zn/MsgBoxForm.h"
 #include "zn/WaitForm.h"
 
@@ -42,12 +43,9 @@ std::vector<TAccountSet> TZnHostServices::AccountSets() {
     return sets;
 }
 
-std::optional<std::string> TZnHostServices::ChooseExportFolder(const std::string&, const std::string&) {
-    // There is no folder dialog, so nobody declines: a folder that cannot be made is still the
-    // choice, and the failed write tells the user why instead of the export vanishing silently.
-    if (m_paths.exportFolder.empty()) return std::nullopt;
-    EnsureFolder(m_paths.exportFolder);
-    return m_paths.exportFolder;
+std::optional<std::string> TZnHostServices::ChooseExportFolder(const std::string& caption,
+                                                               const std::string& fileName) {
+    return ChooseToolkitFolder(caption, fileName, m_paths.exportFolder);
 }
 
 std::string TZnHostServices::PrintFolder() {

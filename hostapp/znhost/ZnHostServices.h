@@ -1,7 +1,8 @@
 #pragma once
 // The demo host's services as its plug-ins reach them: the embedded business server as the
-// business-call transport, message boxes and the wait window drawn by the toolkit, the login user
-// and the rights and account sets the server grants that user, and the host's folders and settings.
+// business-call transport, message boxes, the wait window and the folder chooser drawn by the
+// toolkit, the login user and the rights and account sets the server grants that user, and the
+// host's folders and settings.
 #include <string>
 
 #include "BusinessCallLog.h"
@@ -11,7 +12,7 @@
 struct THostPaths {
     std::string folder;       // the host executable's folder, with a trailing "/"
     std::string settingsFile; // znhost.ini beside the executable
-    std::string exportFolder; // where exports go (created on first use)
+    std::string exportFolder; // where the export folder chooser starts
     std::string printFolder;  // where printed documents go (created on first use)
 };
 
@@ -26,9 +27,8 @@ public:
     std::vector<TAccountSet> AccountSets() override;
     std::string IniFilename() override { return m_paths.settingsFile; }
     std::string AnsiCodePage() override { return m_codePage; }
-    // The host has no folder dialog: exports go to the configured export folder, made when missing.
-    // One that cannot be made is still answered, so that the write fails and says so; nullopt only
-    // when no folder is configured.
+    // The toolkit's folder chooser, starting at the configured export folder; nullopt when the
+    // user declines.
     std::optional<std::string> ChooseExportFolder(const std::string& caption,
                                                   const std::string& fileName) override;
     std::string PrintFolder() override;

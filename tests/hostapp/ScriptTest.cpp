@@ -226,6 +226,7 @@ dump grid
 click btnCall
 expect-call SAVE ztbh=1 "BeginDate=稳盈 2"
 expect-file *.xlsx
+expect-no-file *.pdf
 shot main.png
 )");
     ASSERT_FALSE(failure) << FormatScriptFailure("test.zns", *failure);
@@ -260,6 +261,7 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheReason) {
         {"expect-call SAVE", 1, "no call of SAVE since the last check (the calls since: none)"},
         {"click btnCall\nexpect-call SAVE ztbh=2", 2, "ztbh was \"1\", not \"2\""},
         {"expect-file *.pdf", 1, "no file matching \"*.pdf\" was written"},
+        {"click btnCall\nexpect-no-file *.xlsx", 2, "the file \"list.xlsx\" was written"},
         {"expect-box \"a\" \"b\" 0", 1, "no message box is open (the active form is TestForm"},
         {"expect-form DlgTest", 1, "the active form is TestForm"},
         // a modal form or box left open

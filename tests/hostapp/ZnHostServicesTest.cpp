@@ -12,7 +12,10 @@
 #include "rtl/DynLib.h"
 #include "rtl/StringList.h"
 #include "vcl/Forms.h"
+#include "vcl/TestDriver.h"
 #include "zn/Business.h"
+#include "zn/FolderForm.h"
+#include "zn/MsgBoxForm.h"
 #include "zn/Utils.h"
 #include "ZnHostServices.h"
 
@@ -93,23 +96,50 @@ TEST_F(HostServices, TheCommonLibraryReachesTheServerThroughTheRegisteredService
     EXPECT_DOUBLE_EQ(date(), EncodeDate(2011, 12, 14) + EncodeTime(9, 30, 0, 0));
 }
 
-TEST_F(HostServices, ExportAndPrintFoldersAreMadeBesideTheHost) {
+TEST_F(HostServices, TheExportChooserStartsAtTheExportFolderAndMakesIt) {
+    vcltest::TTestApplication app;
+    std::string shown;
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        auto& chooser = dynamic_cast<TznFolderForm&>(f);
+        shown = chooser.edtFolder->Text();
+        EXPECT_EQ(chooser.lblFileName->Caption(), "a.xlsx");
+        vcltest::Click(chooser.btnOK);
+    });
     std::optional<std::string> folder = services->ChooseExportFolder("导出", "a.xlsx");
     ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, (dir / "export").string());
+    EXPECT_EQ(shown, *folder);
     EXPECT_TRUE(fs::is_directory(*folder));
     EXPECT_TRUE(fs::is_directory(services->PrintFolder()));
     EXPECT_EQ(services->IniFilename(), dir.string() + "/znhost.ini");
+
+    vcltest::QueueModalHandler([](TCustomForm&) { vcltest::PressKey(VK_ESCAPE); });
+    EXPECT_EQ(services->ChooseExportFolder("导出", "a.xlsx"), std::nullopt);
 }
 
-TEST_F(HostServices, AnExportFolderThatCannotBeMadeIsStillChosenSoTheWriteFailureIsShown) {
-    // A file stands where the folder should go. Answering "declined" would drop the export without
-    // a word; the chosen folder lets the writer fail and tell the user.
+TEST_F(HostServices, AnExportFolderThatCannotBeMadeIsRefusedInTheToolkitsBox) {
+    // A file stands where the folder should go: OK tells why in a box, and the chooser stays open.
+    vcltest::TTestApplication app;
     fs::create_directories(dir);
     std::ofstream(dir / "blocked") << "x";
     THostPaths paths{dir.string() + "/", dir.string() + "/znhost.ini", (dir / "blocked" / "export").string(),
                      (dir / "print").string()};
     TZnHostServices blocked(server, 2, paths, "GB18030");
-    EXPECT_EQ(blocked.ChooseExportFolder("导出", "a.xlsx"), paths.exportFolder);
+    std::string boxText;
+    bool stayedOpen = false;
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        auto& chooser = dynamic_cast<TznFolderForm&>(f);
+        vcltest::QueueModalHandler([&](TCustomForm& b) {
+            boxText = dynamic_cast<TznMsgBoxForm&>(b).lblText->Caption();
+            vcltest::PressKey(VK_RETURN);
+        });
+        vcltest::Click(chooser.btnOK);
+        stayedOpen = chooser.ModalResult() == mrNone;
+        vcltest::Click(chooser.btnCancel);
+    });
+    EXPECT_EQ(blocked.ChooseExportFolder("导出", "a.xlsx"), std::nullopt);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(boxText, "无法创建文件夹“" + paths.exportFolder + "”：Not a directory");
 }
 
 TEST(HostModuleLibrary, LoadsThePluginOrSaysWhyNot) {
