@@ -30,7 +30,9 @@ void DblClickItem(TznFolderForm& form, const std::string& name) {
 class ZnFolderForm : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = FreshTestDir("folder-form");
+        // A folder per test: ctest runs them side by side.
+        root = FreshTestDir(std::string("folder-form-") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         for (const char* sub : {"export/2026/一月", "export/2025", "export/.hidden", "export/报表"})
             fs::create_directories(root / sub);
         std::ofstream(root / "export" / "notes.txt") << "a file is no folder";
