@@ -491,8 +491,14 @@ void TDateTimePicker::ShowCalendar() {
     const TPoint below = ClientToParent({0, m_height}, form);
     int y = below.y;
     const int h = m_calendar->Height();
-    if (y + h > form->ClientHeight() && below.y - m_height - h >= 0) y = below.y - m_height - h;
-    m_calendar->SetBounds(below.x, y, m_calendar->Width(), h);
+    // The calendar is a child of the form and cannot reach past it: below the picker when it fits
+    // there, else above, else flush with the form's foot (over the picker) so that no row is cut;
+    // from the picker's left edge, or moved left as far as its right edge needs.
+    if (y + h > form->ClientHeight())
+        y = below.y - m_height - h >= 0 ? below.y - m_height - h : std::max(0, form->ClientHeight() - h);
+    const int w = m_calendar->Width();
+    const int x = std::max(0, std::min(below.x, form->ClientWidth() - w));
+    m_calendar->SetBounds(x, y, w, h);
     m_calendar->Show();
     m_calendar->BringToFront();
 }

@@ -134,6 +134,36 @@ TEST_F(PickerTest, TheDropDownCalendarTakesAClickedDay) {
     EXPECT_EQ(log, (Log{"dropdown", "closeup", "change 2024-05-23 13:45:30", "dropdown", "closeup"}));
 }
 
+TEST_F(PickerTest, TheCalendarOpensWhereItFitsWholeInTheForm) {
+    // The calendar is a child of the form: below the picker when it fits there, else above, else
+    // flush with the form's foot; moved left when it would reach past the form's right edge; so
+    // that its last row and column of days can still be clicked.
+    PressKey(VK_F4);
+    const int w = dtp->Calendar()->Width(), h = dtp->Calendar()->Height();
+    PressKey(VK_ESCAPE);
+    const struct {
+        const char* what;
+        int formHeight, pickerTop, pickerLeft, calendarTop, calendarLeft;
+    } cases[] = {
+        {"room below", 400, 10, 10, 31, 10},
+        {"room above only", h + 60, h + 20, 10, 20, 10},
+        {"room on neither side", h + 30, 50, 10, 30, 10},
+        {"near the right edge", 400, 10, 300, 31, 400 - w},
+    };
+    form->SetClientWidth(400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->SetClientHeight(c.formHeight);
+        dtp->SetBounds(c.pickerLeft, c.pickerTop, 90, 21);
+        PressKey(VK_F4);
+        TMonthCalendar* cal = dtp->Calendar();
+        ASSERT_TRUE(cal && cal->Visible());
+        EXPECT_EQ(cal->Top(), c.calendarTop);
+        EXPECT_EQ(cal->Left(), c.calendarLeft);
+        PressKey(VK_ESCAPE);
+    }
+}
+
 TEST_F(PickerTest, ChoosingFromTheCalendarTicksTheBox) {
     dtp->SetShowCheckbox(true);
     dtp->SetChecked(false);
