@@ -135,6 +135,69 @@ TEST(RowsetReader, NumberAndDateFormsReadAlike) {
     }
 }
 
+// Common date-times are read by a fast path, others (here: with blanks around) by the general
+// one; both must give the same value to the millisecond, and date-only columns keep the day.
+TEST(RowsetReader, FractionsOfASecondReadAlikeOnEveryPath) {
+    struct Case {
+        const char* type;
+        const char* text;
+        double expected; // days since 1899-12-30
+    };
+    const double day = 40887; // 2011-12-10
+    const double ms = 1.0 / 86400000;
+    const Case cases[] = {
+        {"dateTime", "2011-12-10T08:30:05.5", day + (30605000 + 500) * ms},
+        {"dateTime", "2011-12-10T08:30:05.05", day + (30605000 + 50) * ms},
+        {"dateTime", "2011-12-10T08:30:05.123", day + (30605000 + 123) * ms},
+        {"dateTime", "2011-12-10T23:59:59.999", day + 86399999 * ms},
+        {"dateTime", "2011-12-10T08:30:05.1234", day + (30605000 + 123) * ms},
+        {"dateTime", "2011-12-10T08:30:05.9996", day + 30606000 * ms},
+        {"date", "2011-12-10T23:59:59.999", day},
+        {"date", "2011-12-10", day},
+    };
+    for (const Case& c : cases) {
+        for (const char* pad : {"", " "}) {
+            SCOPED_TRACE(std::string(c.type) + " '" + pad + c.text + pad + "'");
+            RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                                      std::string("<z:row V='") + pad + c.text + pad + "'/>"));
+            ASSERT_TRUE(rs);
+            EXPECT_NEAR(rs->Value(0).ToDate(), c.expected, ms / 4);
+        }
+    }
+    for (const char* bad : {"2011-12-10T08:30:05.", "2011-12-10T08:30:05.x", "2011-12-10T08:30:05.5x"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(ReadRowsetXml(RowsetDoc(Column("V", "dt:type='dateTime'"),
+                                             std::string("<z:row V='") + bad + "'/>")),
+                     ERowsetError);
+    }
+}
+
+// Rows may give their attributes in any order, leave some out and carry others; names of every
+// length find their columns.
+TEST(RowsetReader, AttributesInAnyOrderFindTheirColumns) {
+    const std::string names[] = {"A", "ACCOUNT_N", "START_DATE_OF_PERIOD", "A_NAME_LONGER_THAN_24_BYTES"};
+    std::string columns;
+    for (const std::string& n : names)
+        columns += Column(n, "dt:type='i4'");
+    const std::string rows = "<z:row A='1' ACCOUNT_N='2' START_DATE_OF_PERIOD='3' A_NAME_LONGER_THAN_24_BYTES='4'/>\n"
+                             "<z:row A_NAME_LONGER_THAN_24_BYTES='14' START_DATE_OF_PERIOD='13' A='11'/>\n"
+                             "<z:row START_DATE_OF_PERIOD='23' X='0' ACCOUNT_N='22'/>\n"
+                             "<z:row ACCOUNT_N_='0' A='31'/>\n"
+                             "<z:row A_NAME_LONGER_THAN_24_BYTES='44' ACCOUNT_N='42' A='41' START_DATE_OF_PERIOD='43'/>\n";
+    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, rows));
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->RecordCount(), 5);
+    const int expected[5][4] = {{1, 2, 3, 4}, {11, 0, 13, 14}, {0, 22, 23, 0}, {31, 0, 0, 0}, {41, 42, 43, 44}};
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c) {
+            SCOPED_TRACE("row " + std::to_string(r) + ", column " + names[c]);
+            if (expected[r][c] == 0)
+                EXPECT_TRUE(rs->IsNullAt(r, c));
+            else
+                EXPECT_EQ(rs->ValueAt(r, c).ToInt(), expected[r][c]);
+        }
+}
+
 TEST(RowsetReader, TypeFacetsMayStandOnTheAttributeType) {
     std::string xml =
         RowsetDoc("<s:AttributeType name='N' dt:type='number' rs:dbtype='numeric' rs:precision='18' "

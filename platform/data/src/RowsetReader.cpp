@@ -388,37 +388,45 @@ private:
 
     // ---- data ----
 
-    // A name of up to seven bytes with its terminating NUL, as one little-endian word and a mask.
+    // A name with its terminating NUL as little-endian words, the last one masked: names of up to
+    // 23 bytes are compared a word at a time.
     struct NameWord {
-        uint64_t word{0};
-        uint64_t mask{0};
-        bool fits{false};
+        uint64_t words[3]{};
+        uint64_t lastMask{0};
+        uint8_t count{0}; // words to compare; 0 when the name is too long for them
     };
 
     static NameWord MakeWord(const std::string& name) {
         NameWord w;
-        if (name.size() >= 8) return w;
-        for (size_t i = 0; i <= name.size(); ++i) {
-            w.word |= static_cast<uint64_t>(static_cast<unsigned char>(name.c_str()[i])) << (8 * i);
-            w.mask |= uint64_t{0xFF} << (8 * i);
-        }
-        w.fits = true;
+        if (name.size() + 1 > 8 * std::size(w.words)) return w;
+        for (size_t i = 0; i <= name.size(); ++i)
+            w.words[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(name.c_str()[i])) << (8 * (i % 8));
+        w.count = static_cast<uint8_t>(name.size() / 8 + 1);
+        const size_t lastBytes = name.size() % 8 + 1;
+        w.lastMask = lastBytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * lastBytes)) - 1;
         return w;
     }
 
-    // Whether `name` is column `col`'s alias. Short names inside the parse buffer are compared as one
-    // word, without a loop whose length the processor would have to guess for every attribute.
+    // Whether `name` is column `col`'s alias. Names inside the parse buffer are compared a word at a
+    // time, without a loop whose length the processor would have to guess for every attribute.
     bool NameIs(const char* name, size_t col) const {
         return WordIs(name, m_aliasWords[col], m_aliases[col]);
     }
 
     bool WordIs(const char* name, const NameWord& w, const std::string& expected) const {
         const uintptr_t p = reinterpret_cast<uintptr_t>(name);
-        if (w.fits && p >= m_bufferBegin && p + 8 <= m_bufferEnd) {
+        if (w.count != 0 && p >= m_bufferBegin && p + 8 * w.count <= m_bufferEnd) {
+            const int last = w.count - 1;
+            for (int i = 0; i < last; ++i) {
+                uint64_t bytes;
+                std::memcpy(&bytes, name + 8 * i, 8);
+                if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
+                if (bytes != w.words[i]) return false;
+            }
             uint64_t bytes;
-            std::memcpy(&bytes, name, 8);
+            std::memcpy(&bytes, name + 8 * last, 8);
             if constexpr (std::endian::native == std::endian::big) bytes = __builtin_bswap64(bytes);
-            return (bytes & w.mask) == w.word;
+            return (bytes & w.lastMask) == w.words[last];
         }
         return SameName(name, expected.c_str());
     }
@@ -575,24 +583,42 @@ private:
         ReserveTextStorage();
     }
 
+    // The column an attribute name stands for, or -1. A few columns are tried a word at a time, many
+    // through the hash table.
+    int FindColumn(const char* name) const {
+        const size_t columnCount = m_aliases.size();
+        if (columnCount <= 16) {
+            for (size_t c = 0; c < columnCount; ++c)
+                if (NameIs(name, c)) return static_cast<int>(c);
+            return -1;
+        }
+        auto it = m_aliasIndex.find(std::string_view(name));
+        return it == m_aliasIndex.end() ? -1 : it->second;
+    }
+
     void ReadCells(pugi::xml_node node, uint32_t row) {
         const int columnCount = static_cast<int>(m_aliases.size());
-        if (m_seenInRow.size() != static_cast<size_t>(columnCount))
+        if (m_seenInRow.size() != static_cast<size_t>(columnCount)) {
             m_seenInRow.assign(static_cast<size_t>(columnCount), 0);
+            m_followedBy.assign(static_cast<size_t>(columnCount) + 1, columnCount);
+        }
         const uint32_t stamp = ++m_cellsStamp;
-        int expect = 0;
+        // Writers put the attributes of every row in one order, most often the columns' own: the
+        // column that followed this one in the last row is tried first, then the next column.
+        int previous = columnCount; // the slot of the row's start in m_followedBy
         bool othersChecked = false;
         for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
             const char* name = a.name();
             int col = -1;
-            // Writers put the attributes in column order, so the next column is tried first.
-            if (expect < columnCount && NameIs(name, static_cast<size_t>(expect))) {
-                col = expect;
+            const int predicted = m_followedBy[static_cast<size_t>(previous)];
+            const int next = previous == columnCount ? 0 : previous + 1;
+            if (predicted < columnCount && NameIs(name, static_cast<size_t>(predicted))) {
+                col = predicted;
+            } else if (next < columnCount && NameIs(name, static_cast<size_t>(next))) {
+                col = next;
             } else {
-                auto it = m_aliasIndex.find(std::string_view(name));
-                if (it != m_aliasIndex.end()) {
-                    col = it->second;
-                } else if (!othersChecked) {
+                col = FindColumn(name);
+                if (col < 0 && !othersChecked) {
                     CheckOtherAttributes(node);
                     othersChecked = true;
                 }
@@ -603,7 +629,8 @@ private:
                          node.name() + ">",
                      node.offset_debug(), m_rowNumber, m_store->fields[static_cast<size_t>(col)].name);
             m_seenInRow[static_cast<size_t>(col)] = stamp;
-            expect = col + 1;
+            m_followedBy[static_cast<size_t>(previous)] = col;
+            previous = col;
             StoreCell(node, col, row, a.value());
         }
         if (node.first_child()) CheckBelow(node);
@@ -669,13 +696,18 @@ private:
             }
             break;
         }
-        case Kind::Date:
-            if (FastDateTime(text, c.dbls[row])) {
-                c.dbls[row] = DateOrTimeOnly(c.type == adDBDate, c.type == adDBTime, c.dbls[row]);
+        case Kind::Date: {
+            int64_t days;
+            int ms;
+            if (FastDateTime(text, days, ms)) {
+                // A date-only or time-only column keeps only its part, as DateOrTimeOnly does.
+                c.dbls[row] = c.type == adDBDate ? JoinDateTime(days, 0)
+                                                 : (c.type == adDBTime ? JoinDateTime(0, ms) : JoinDateTime(days, ms));
                 c.nulls[row] = 0;
                 return;
             }
             break;
+        }
         case Kind::Decimal:
             if (FastDecimal(text, c.decs[row])) {
                 c.nulls[row] = 0;
@@ -814,15 +846,14 @@ private:
     }
 
     // "yyyy-mm-dd" or "yyyy-mm-ddThh:nn:ss".
-    static bool FastDateTime(const char* p, double& value) {
+    static bool FastDateTime(const char* p, int64_t& days, int& ms) {
         int y1, y2, month, day;
         if (!TwoDigits(p, y1) || !TwoDigits(p + 2, y2) || p[4] != '-' || !TwoDigits(p + 5, month) ||
             p[7] != '-' || !TwoDigits(p + 8, day))
             return false;
-        int64_t days;
         if (!CivilToDays(y1 * 100 + y2, month, day, days)) return false;
         const char* q = p + 10;
-        int ms = 0;
+        ms = 0;
         if (*q == 'T' || *q == ' ') {
             int h, n, sec;
             if (!TwoDigits(q + 1, h) || q[3] != ':' || !TwoDigits(q + 4, n) || q[6] != ':' ||
@@ -831,10 +862,19 @@ private:
             if (h > 23 || n > 59 || sec > 59) return false;
             ms = ((h * 60 + n) * 60 + sec) * 1000;
             q += 9;
+            // Up to three digits of a fraction are whole milliseconds; more take the general path,
+            // which rounds them.
+            if (*q == '.') {
+                static constexpr int kUnit[] = {100, 10, 1};
+                int digits = 0;
+                for (++q; *q >= '0' && *q <= '9'; ++q) {
+                    if (digits == 3) return false;
+                    ms += (*q - '0') * kUnit[digits++];
+                }
+                if (digits == 0) return false;
+            }
         }
-        if (*q != 0) return false;
-        value = JoinDateTime(days, ms);
-        return true;
+        return *q == 0;
     }
 
     void StoreCellGeneral(pugi::xml_node node, int col, uint32_t row, const char* text) {
@@ -961,6 +1001,8 @@ private:
     int m_rowNumber{0};
     std::string m_scratch;
     std::vector<uint32_t> m_seenInRow; // per column: the ReadCells call that last stored it
+    // Per column, and last for the start of a row: the column that followed it in the last row.
+    std::vector<int> m_followedBy;
     uint32_t m_cellsStamp{0};
 };
 
