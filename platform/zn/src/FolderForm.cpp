@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "ToolkitForm.h"
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
 #include "zn/MsgBox.h"
@@ -66,13 +67,7 @@ TznFolderForm::TznFolderForm(TComponent* AOwner, const std::string& caption, con
                              const std::string& startFolder)
     : TForm(AOwner), m_start(AbsoluteFolder(startFolder)) {
     SetName("znFolderForm");
-    SetCaption(caption);
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
-    TFont font = Font();
-    font.Name = "宋体";
-    font.Height = -12;
-    SetFont(font);
+    znint::StyleToolkitDialog(*this, caption);
 
     const int fieldLeft = kMargin + kTitleWidth, fieldWidth = kWidth - fieldLeft - kMargin;
     lblFileTitle = NewLabel(this, "lblFileTitle", "文件名：", kMargin, kMargin + 3, kTitleWidth);

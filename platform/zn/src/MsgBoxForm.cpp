@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ToolkitForm.h"
+
 namespace {
 constexpr int kMargin = 16, kIconSize = 32, kTextWidth = 320, kButtonWidth = 75, kButtonHeight = 25,
               kButtonGap = 8;
@@ -55,13 +57,7 @@ TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const 
                              int flags)
     : TForm(AOwner), m_style(DecodeMsgBoxFlags(flags)) {
     // No name: a box shown from inside another box's loop lives beside it under the application.
-    SetCaption(caption);
-    SetBorderStyle(bsDialog);
-    SetPosition(poScreenCenter);
-    TFont font = Font();
-    font.Name = "宋体";
-    font.Height = -12;
-    SetFont(font);
+    znint::StyleToolkitDialog(*this, caption);
 
     imgIcon = new TznMsgBoxIcon(this);
     imgIcon->SetName("imgIcon");

@@ -1,5 +1,6 @@
 #include "zn/WaitForm.h"
 
+#include "ToolkitForm.h"
 #include "zn/HostServices.h"
 
 namespace {
@@ -21,10 +22,7 @@ TznWaitForm::TznWaitForm(TComponent* AOwner) : TForm(AOwner) {
     SetPosition(poScreenCenter);
     SetClientWidth(320);
     SetClientHeight(64);
-    TFont font = Font();
-    font.Name = "宋体";
-    font.Height = -12;
-    SetFont(font);
+    znint::UseToolkitFont(*this);
 
     pnlFrame = new TPanel(this);
     pnlFrame->SetName("pnlFrame");
