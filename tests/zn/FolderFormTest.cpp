@@ -71,6 +71,10 @@ TEST_F(ZnFolderForm, ShowsTheFileAndTheSubFoldersAndWalksInAndOut) {
         DblClickItem(form, "..");
         DblClickItem(form, "..");
         seenAfterUp = Listed(form);
+        // A double click below the items goes nowhere, even with an item chosen.
+        Click(form.lstFolders, 4, form.lstFolders->ItemRect(1).Top + 4);
+        DblClick(form.lstFolders, 4, form.lstFolders->Height() - 6);
+        EXPECT_EQ(form.edtFolder->Text(), start);
         DblClickItem(form, "报表");
         Click(form.btnOK);
     });

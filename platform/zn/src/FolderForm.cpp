@@ -88,6 +88,7 @@ TznFolderForm::TznFolderForm(TComponent* AOwner, const std::string& caption, con
     lstFolders->SetParent(this);
     lstFolders->SetBounds(kMargin, listTop, kWidth - 2 * kMargin, kListHeight);
     lstFolders->SetTabStop(true);
+    lstFolders->OnMouseDown = TMouseEvent(this, &TznFolderForm::FolderMouseDown);
     lstFolders->OnDblClick = TNotifyEvent(this, &TznFolderForm::FolderDblClick);
 
     const int buttonsTop = listTop + kListHeight + kMargin;
@@ -132,6 +133,7 @@ void TznFolderForm::FolderChanged(TObject*) {
         items.Add(name);
     items.EndUpdate();
     lstFolders->SetItemIndex(-1);
+    m_pressedItem = -1;
 }
 
 bool TznFolderForm::OpenItem(int index) {
@@ -148,8 +150,14 @@ bool TznFolderForm::DialogKey(Word key, TShiftState shift) {
     return TForm::DialogKey(key, shift);
 }
 
+void TznFolderForm::FolderMouseDown(TObject*, TMouseButton, TShiftState, int x, int y) {
+    m_pressedItem = lstFolders->ItemAtPos({x, y});
+}
+
 void TznFolderForm::FolderDblClick(TObject*) {
-    OpenItem(lstFolders->ItemIndex());
+    // Only a double click on an item: one below the last item or on the scroll bar would
+    // otherwise go into whichever folder was chosen before.
+    if (m_pressedItem >= 0) OpenItem(m_pressedItem);
 }
 
 void TznFolderForm::OkClick(TObject*) {

@@ -39,11 +39,13 @@ protected:
 
 private:
     void FolderChanged(TObject* sender);
+    void FolderMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
     void FolderDblClick(TObject* sender);
     void OkClick(TObject* sender);
 
     std::string m_start;
     std::string m_chosen;
+    int m_pressedItem{-1}; // the list's item under the last press, or -1
 };
 
 // Shows the chooser modally; the chosen folder, or nullopt when the user declines. Without an
