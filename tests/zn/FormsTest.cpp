@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "render/Snapshot.h"
 #include "vcl/TestDriver.h"
 #include "zn/FakeHost.h"
 #include "zn/MsgBoxForm.h"
@@ -85,6 +86,24 @@ TEST(ZnMsgBoxForm, ShowsTheButtonsOfTheFlagsAndAnswersTheOneChosen) {
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
     QueueModalHandler([](TCustomForm&) { PressKey(VK_RETURN); }); // the default button, Cancel
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
+}
+
+TEST(ZnMsgBoxForm, TheIconIsADiscOfItsKindsColour) {
+    TTestApplication app;
+    for (int flags : {16, 48, 64, 289}) {
+        SCOPED_TRACE(flags);
+        TznMsgBoxForm box(Application, "请确认是否删除当前所选的记录？", "确认删除", flags);
+        box.Show();
+        const TBitmap picture = SnapshotToBitmap(box);
+        const TRect icon = box.imgIcon->BoundsRect();
+        const uint32_t ground = picture.Pixel(icon.Left - 2, icon.Top + 1);
+        const int midX = (icon.Left + icon.Right) / 2, midY = (icon.Top + icon.Bottom) / 2;
+        // The edges' middles are the disc's, its corners the box's ground.
+        EXPECT_NE(picture.Pixel(icon.Left + 1, midY), ground);
+        EXPECT_NE(picture.Pixel(midX, icon.Top + 1), ground);
+        EXPECT_EQ(picture.Pixel(icon.Left, icon.Top), ground);
+        EXPECT_EQ(picture.Pixel(icon.Right - 1, icon.Bottom - 1), ground);
+    }
 }
 
 TEST(ZnMsgBoxForm, AnOkBoxAnswersOkHoweverItCloses) {

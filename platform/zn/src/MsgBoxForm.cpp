@@ -43,7 +43,7 @@ void TznMsgBoxIcon::Paint(TCanvas& canvas) {
     canvas.Brush.Color = color;
     canvas.Brush.Style = TBrushStyle::bsSolid;
     canvas.Pen.Color = color;
-    canvas.Rectangle(r);
+    canvas.Ellipse(r);
     canvas.Font = Font();
     canvas.Font.Color = clWhite;
     canvas.Font.Height = -20;
