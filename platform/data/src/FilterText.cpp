@@ -728,6 +728,16 @@ void RadixSort(std::vector<RadixItem>& items, std::vector<RadixItem>& scratch) {
     if (src != items.data()) std::copy(src, src + n, items.data());
 }
 
+// Writes a pass's result back: the sorted items' rows, the nulls first ascending and last descending.
+template <class Item>
+void WriteBack(std::vector<uint32_t>& rows, const std::vector<Item>& items, const std::vector<uint32_t>& nulls,
+               bool descending) {
+    size_t w = descending ? 0 : nulls.size();
+    for (const Item& item : items)
+        rows[w++] = item.row;
+    std::copy(nulls.begin(), nulls.end(), rows.begin() + static_cast<std::ptrdiff_t>(descending ? items.size() : 0));
+}
+
 // One stable pass by a fixed-width key.
 void RadixPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
     std::vector<RadixItem> items, scratch;
@@ -742,15 +752,7 @@ void RadixPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
         items.push_back(RadixItem{descending ? ~key : key, r});
     }
     RadixSort(items, scratch);
-    size_t w = 0;
-    if (!descending)
-        for (uint32_t r : nulls)
-            rows[w++] = r;
-    for (const RadixItem& item : items)
-        rows[w++] = item.row;
-    if (descending)
-        for (uint32_t r : nulls)
-            rows[w++] = r;
+    WriteBack(rows, items, nulls, descending);
 }
 
 // One stable pass by a key compared through `compare(rowA, rowB)` (negative, 0, positive).
@@ -774,15 +776,7 @@ void ComparisonPass(std::vector<uint32_t>& rows, const Column& c, bool descendin
         if (r != 0) return descending ? r > 0 : r < 0;
         return x.seq < y.seq;
     });
-    size_t w = 0;
-    if (!descending)
-        for (uint32_t r : nulls)
-            rows[w++] = r;
-    for (const Item& item : items)
-        rows[w++] = item.row;
-    if (descending)
-        for (uint32_t r : nulls)
-            rows[w++] = r;
+    WriteBack(rows, items, nulls, descending);
 }
 
 // One stable pass by a text column, in the collation order: one collation key per row, made once,
