@@ -64,6 +64,17 @@ struct MainWindowTest : ModuleTest {
         return selects;
     }
     Variant RowKey(int row) const { return Key(rows[static_cast<size_t>(row - 1)].ztbh, rows[static_cast<size_t>(row - 1)].start); }
+    // A click (or double click) on the middle of a node's text, as the user would.
+    void ClickNode(const TTreeNode* node, bool twice = false) const {
+        const TRect r = node->DisplayRect(true);
+        ASSERT_FALSE(r.IsEmpty()) << node->Text() << " is not shown";
+        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        if (twice)
+            vcltest::DblClick(window->tvYwlb, x, y);
+        else
+            vcltest::Click(window->tvYwlb, x, y);
+    }
+    void DblClickNode(const TTreeNode* node) const { ClickNode(node, true); }
 };
 
 TEST_F(MainWindowTest, ShowingBuildsTheTreeAndThePostedMessageMakesTheFirstFrameOnceAndWiresIt) {
@@ -166,24 +177,35 @@ TEST_F(MainWindowTest, FoldersAreNeverSelectedNorCollapsedAndPathsReuseFolders) 
     EXPECT_EQ(b->Item(2)->Text(), "丙");
     EXPECT_EQ(window->FirstLeaf(), nodes.GetFirstNode());
 
+    // The panel stays hidden while the tree has one leaf; shown here so that the user can reach it.
+    window->Panel1->Show();
     a->Expand(true);
-    a->Collapse(false);
+    vcltest::ProcessMessages();
+    // A double click on a folder would fold it: it stays open.
+    DblClickNode(a);
     EXPECT_TRUE(a->Expanded());
     TTreeNode* before = window->tvYwlb->Selected();
-    window->tvYwlb->SetSelected(b);
+    ClickNode(b);
     EXPECT_EQ(window->tvYwlb->Selected(), before);
 
     // A leaf's frame is made once, however often it is selected; a factory that gives none is
     // tried again at the next selection.
-    window->tvYwlb->SetSelected(b->Item(0));
-    window->tvYwlb->SetSelected(before);
-    window->tvYwlb->SetSelected(b->Item(0));
+    ClickNode(b->Item(0));
+    ASSERT_EQ(window->tvYwlb->Selected(), b->Item(0));
+    ClickNode(before);
+    ClickNode(b->Item(0));
     EXPECT_EQ(g_factoryCalls, 1);
+    // The list shown took the focus; a click on the leaf gives it back to the tree. Up from the
+    // folder's first leaf lands on the folder, which is refused; down goes to the next leaf.
+    ClickNode(b->Item(0));
+    ASSERT_TRUE(window->tvYwlb->Focused());
+    vcltest::PressKey(VK_UP);
+    EXPECT_EQ(window->tvYwlb->Selected(), b->Item(0));
     g_factoryGivesNothing = true;
-    window->tvYwlb->SetSelected(b->Item(1));
+    vcltest::PressKey(VK_DOWN);
     EXPECT_EQ(window->tvYwlb->Selected(), b->Item(1));
-    window->tvYwlb->SetSelected(before);
-    window->tvYwlb->SetSelected(b->Item(1));
+    ClickNode(before);
+    ClickNode(b->Item(1));
     EXPECT_EQ(g_factoryCalls, 3);
     EXPECT_EQ(static_cast<TYwlbNode*>(b->Item(1))->ListFrame, nullptr);
 }
