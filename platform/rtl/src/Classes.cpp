@@ -5,18 +5,9 @@
 #include <memory>
 #include <set>
 
-extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso);
+#include "rtl/SysUtils.h"
 
-namespace {
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-bool SameTextAscii(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && LowerAscii(a) == LowerAscii(b);
-}
-} // namespace
+extern "C" int __cxa_atexit(void (*func)(void*), void* arg, void* dso);
 
 // ---- class metadata and properties ----
 
@@ -59,7 +50,7 @@ bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
 }
 
 const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
-    const std::string key = LowerAscii(name);
+    const std::string key = LowerCase(name);
     for (const TClassMeta* m = this; m; m = m->m_parent) {
         auto it = m->m_props.find(key);
         if (it != m->m_props.end()) return &it->second.back().info;
@@ -69,7 +60,7 @@ const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
 
 void TClassMeta::AddPropertyFrom(TPropInfo info, void* library) {
     if (WatchedLibraries().insert(library).second) __cxa_atexit(ForgetPropertiesOf, library, library);
-    std::string key = LowerAscii(info.name);
+    std::string key = LowerCase(info.name);
     auto& stack = m_props[key];
     // A library that registers a name again replaces its own entry.
     std::erase_if(stack, [library](const TRegistered& r) { return r.library == library; });
@@ -185,7 +176,7 @@ int TComponent::ComponentIndex() const {
 TComponent* TComponent::FindComponent(const std::string& name) const {
     if (name.empty()) return nullptr;
     for (TComponent* c : m_components)
-        if (SameTextAscii(c->m_name, name)) return c;
+        if (SameText(c->m_name, name)) return c;
     return nullptr;
 }
 
