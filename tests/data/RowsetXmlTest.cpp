@@ -300,6 +300,22 @@ TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
     ASSERT_EQ(rs->RecordCount(), 2);
     EXPECT_EQ(rs->ValueAt(1, 0).ToInt(), 6);
 
+    // A prefix rebound inside an element holds there and below only; its siblings keep the outer
+    // binding (declarations are gathered once per element, so each scope must stay its own).
+    std::string scoped = "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+                         "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+                         "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+                         "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
+                         "<a:AttributeType name='N' xmlns:b='urn:elsewhere'><a:datatype b:type='i4'/></a:AttributeType>"
+                         "<a:AttributeType name='M'><a:datatype b:type='i4'/></a:AttributeType>"
+                         "</a:ElementType></a:Schema>"
+                         "<c:data><z:row N='x' M='7'/></c:data></root>";
+    rs = ReadRowsetXml(scoped);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->Field(0).type, adVarWChar); // its b: is not the data-type namespace: no type, text
+    EXPECT_EQ(rs->Field(1).type, adInteger);
+    EXPECT_EQ(rs->ValueAt(0, 1).ToInt(), 7);
+
     // The conventional prefix bound to another namespace is not the schema.
     std::string other = RowsetDoc(Column("N", "dt:type='i4'"), "<z:row N='1'/>");
     other.replace(other.find("xmlns:s='uuid:BDC6E3F0"), 24, "xmlns:s='urn:not-a-schema");
