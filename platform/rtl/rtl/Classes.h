@@ -300,6 +300,10 @@ void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const,
 // String lists belong with the classes, as in the framework; they need TPersistent above.
 #include "rtl/StringList.h"
 
+template <class, class T> struct TDependentType {
+    using type = T;
+};
+
 template <class C, class L>
 void TClassMeta::AddStringsProp(const std::string& name, L& (C::*getter)(),
                                 void (C::*setter)(const TStrings&)) {
@@ -308,7 +312,10 @@ void TClassMeta::AddStringsProp(const std::string& name, L& (C::*getter)(),
     p.isObject = true;
     p.getObject = [getter](TObject* o) -> TObject* { return &(static_cast<C*>(o)->*getter)(); };
     p.setObject = [getter, setter](TObject* o, TObject* v) {
-        const auto* list = dynamic_cast<const TStrings*>(v);
+        // Named through the class so that the cast waits for instantiation: TStrings is still
+        // incomplete here when StringList.h is what included this header.
+        using TList = typename TDependentType<C, TStrings>::type;
+        const auto* list = dynamic_cast<const TList*>(v);
         if (v && !list) throw EPropertyError("Invalid property value");
         C* owner = static_cast<C*>(o);
         if (list)
