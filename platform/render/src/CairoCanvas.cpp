@@ -8,19 +8,11 @@
 #include <numbers>
 
 #include "render/FontMap.h"
+#include "rtl/Utf8.h"
 
 namespace {
 
 constexpr int kCheckBoxSize = 13;
-
-// UTF-8 length of the character that starts with byte `lead`.
-int Utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead & 0xE0) == 0xC0) return 2;
-    if ((lead & 0xF0) == 0xE0) return 3;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    return 1;
-}
 
 // The text with every byte sequence that is not UTF-8 replaced by U+FFFD.
 std::string ValidUtf8(const std::string& text) {
@@ -253,7 +245,7 @@ PangoLayout* TCairoCanvas::Layout(const std::string& text, int underline) {
         PangoAttribute* attr = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
         attr->start_index = static_cast<guint>(underline);
         attr->end_index = static_cast<guint>(std::min(
-            t.size(), static_cast<size_t>(underline + Utf8Length(static_cast<unsigned char>(t[underline])))));
+            t.size(), static_cast<size_t>(underline) + Utf8CharLen(t, static_cast<size_t>(underline))));
         pango_attr_list_insert(attrs, attr);
     }
     pango_layout_set_attributes(m_layout, attrs);
