@@ -59,6 +59,7 @@ struct TOptions {
     std::optional<std::string> shots;
     std::optional<std::string> folders;
     std::optional<std::chrono::sys_days> today;
+    std::optional<int> book;
     bool window{false};
     int delay{0};
 };
@@ -66,7 +67,7 @@ struct TOptions {
 void Usage(FILE* out) {
     std::fputs(
         "usage: znhost [--user N] [--db FILE|:memory:|postgresql://...] [--plugin FILE] [--folders DIR]\n"
-        "              [--today yyyy-mm-dd]\n"
+        "              [--today yyyy-mm-dd] [--book N]\n"
         "              [--shot FILE.png | --script FILE [--window] [--shots DIR] [--delay MS]]\n"
         "  --user N       log in as user N (default: LoginUser in znhost.ini, else 1)\n"
         "  --db FILE      the demo database (default: Database in znhost.ini): an SQLite file, or a\n"
@@ -75,6 +76,8 @@ void Usage(FILE* out) {
         "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: "
         "znhost.ini's)\n"
         "  --today DATE   a new database is seeded around this day (yyyy-mm-dd) and keeps it as its date\n"
+        "  --book N       open the main window on account set N, as a host does that knows the user's\n"
+        "                 set (with --shot the login user's first set unless given; 0: none)\n"
         "  --shot FILE    write a PNG picture of the main window instead of running the window\n"
         "  --script FILE  run a script against the main window (headless) and exit: 0 when every step\n"
         "                 passed, 1 with the failing line and why\n"
@@ -102,7 +105,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             continue;
         }
         if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
-            arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders") {
+            arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders" || arg == "--book") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
@@ -130,6 +133,13 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
                 std::fprintf(stderr, "znhost: --today takes a date as yyyy-mm-dd, not '%s'\n", v->c_str());
                 return false;
             }
+        } else if (arg == "--book") {
+            int book = 0;
+            if (!TryStrToInt(*v, book) || book < 0) {
+                std::fprintf(stderr, "znhost: --book takes an account set number, not '%s'\n", v->c_str());
+                return false;
+            }
+            options.book = book;
         } else if (arg == "--script") {
             options.script = v;
         } else if (arg == "--shots") {
@@ -332,14 +342,26 @@ int Run(const TOptions& options) {
         if (auto* module = dynamic_cast<IModuleWindow*>(window); !module || module->GetModuleState() != 0)
             std::fprintf(stderr, "znhost: the main window does not answer as a module window\n");
         TAliveToken alive = window->AliveToken();
+        // A picture of the window is of its periods: unless told otherwise it opens on the login
+        // user's first account set, which the host names through the module's message.
+        std::optional<int> book = options.book;
+        if (!book && options.shot)
+            if (const std::vector<TAccountSet> sets = services.AccountSets(); !sets.empty())
+                book = sets.front().Number;
+        auto openOnBook = [&] {
+            if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, 9999, *book);
+        };
 
         int exitCode = 0;
         if (options.script) {
             app.SetMainForm(window);
             window->Show();
+            openOnBook();
             exitCode = RunScript(options, services, paths);
         } else if (options.shot) {
             window->Show();
+            app.ProcessMessages();
+            openOnBook();
             app.ProcessMessages();
             app.DoIdle();
             std::string error;
@@ -349,6 +371,8 @@ int Run(const TOptions& options) {
             }
         } else {
             app.SetMainForm(window);
+            window->Show();
+            openOnBook();
             app.Run();
         }
         if (!alive.expired()) delete window;

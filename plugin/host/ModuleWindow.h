@@ -12,6 +12,10 @@ struct TGUID {
     friend bool operator==(const TGUID&, const TGUID&) = default;
 };
 
+// The message a host sends the main window to choose an account set: word 9999 and the set's
+// number as the long parameter (WM_USER + 570).
+inline constexpr uint32_t WM_SELECT_BOOK = 0x0400 + 570;
+
 // Result codes of QueryInterface.
 inline constexpr int32_t S_OK = 0;
 inline constexpr int32_t E_NOINTERFACE = static_cast<int32_t>(0x80004002u);

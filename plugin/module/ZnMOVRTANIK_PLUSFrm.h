@@ -35,9 +35,8 @@ public:
     TBaseListFrame* ListFrame{nullptr};
 };
 
-// Window messages of the host and of the window itself.
+// The window's own message (the host's, WM_SELECT_BOOK, is in host/ModuleWindow.h).
 inline constexpr uint32_t WM_SELECT_FIRST_LEAF = WM_USER + 99; // 1123: selects the first leaf
-inline constexpr uint32_t WM_SELECT_BOOK = WM_USER + 570;      // 1594: word 9999 chooses set `long`
 
 // What the action rules know of one record: the user's rights bits on it (1 edit and undo,
 // 2 delete, 4 review), its review state and whether the current user entered it, each only when

@@ -54,6 +54,19 @@ TEST(HostZnhost, ShotWritesAPictureOfTheMainWindow) {
     EXPECT_EQ(face >> 24, 0xFFu);
     EXPECT_NE(face & 0xFFFFFF, 0u);
     EXPECT_EQ(picture.Pixel(522, 400), 0xFFFFFFFFu);
+    // It opens on the login user's first account set, so the list's first row holds a period's
+    // text; told to choose none, the row stays blank.
+    auto inkInFirstRow = [](const TBitmap& p) {
+        int ink = 0;
+        for (int y = 120; y < 135; ++y)
+            for (int x = 50; x < 400; ++x)
+                ink += (p.Pixel(x, y) & 0xFFFFFF) < 0x808080;
+        return ink;
+    };
+    EXPECT_GT(inkInFirstRow(picture), 50);
+    run = RunHost("--db :memory: --book 0 --shot '" + png.string() + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(inkInFirstRow(LoadBitmapFromPng(png.string())), 0);
     fs::remove(png);
 }
 
@@ -66,6 +79,7 @@ TEST(HostZnhost, RefusesWhatItCannotDo) {
     } cases[] = {
         {"--db :memory: --user 99 --shot '" + png.string() + "'", 1, "no user 99"},
         {"--user zwei", 2, "--user takes a user number"},
+        {"--book -1", 2, "--book takes an account set number"},
         {"--colour red", 2, "unknown argument '--colour'"},
         {"--db :memory: --plugin /nonexistent/libnothing.so --shot '" + png.string() + "'", 1,
          "无法加载模块"},
