@@ -1,15 +1,15 @@
 // The main window's delete rule as the idle-time update runs it: over a list of many periods with
 // many of them selected, an idle cycle in which nothing changed, and a cycle right after the
-// selection changed. Each is shown beside the naive rule in the same run, which locates every
-// selected record by walking the rows; the counter "ratio" is the naive rule's time over ours.
+// selection changed. The floor tests the same selected records from facts read beforehand into
+// plain vectors in selection order: no implementation can do less than consult each record's
+// rights and test it once. A cycle after a change must not grow with the rows: its time at
+// 100,000 rows is also shown over its time at 25,000 with as many selected.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <map>
 #include <stdexcept>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "data/ADODB.h"
 #include "entry/Exports.h"
@@ -22,9 +22,10 @@
 #include "zn/FakeHost.h"
 #include "zn/VariantList.h"
 
+#include "Ratio.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kBooks = 97;
 
 // Unique node IDs: account sets 1..97 in turn, a day apart per round.
@@ -77,27 +78,42 @@ public:
         s.Delete(s.Count() - 1);
         s.Add(last);
     }
-    // The naive rule: every selected record located by walking the rows, then tested. Answers the
-    // count that may be deleted.
-    int NaiveCount() const {
+    // The facts of each selected record in selection order, read by walking the rows once.
+    struct TSelectedFacts {
+        std::vector<Variant> NodeIDs;
+        std::vector<int> Books, States;
+    };
+    TSelectedFacts ReadSelectedFacts() const {
         const Recordset& rs = *frame->ADODataSet1->Recordset();
         const int book = rs.FieldIndex("L_ZTBH"), start = rs.FieldIndex("D_KSRQ"), state = rs.FieldIndex("state");
-        const int rows = rs.RecordCount();
         const TVariantList& s = *frame->Selections();
-        int n = 0;
-        for (int k = 0; k < s.Count(); ++k) {
-            const Variant& id = s.Get(k);
-            for (int p = 0; p < rows; ++p) {
-                if (!rs.ValueAt(p, book).Equals(id[0], false) || !rs.ValueAt(p, start).Equals(id[1], false)) continue;
-                TRecordFacts facts;
-                facts.Rights = window->cbztbh->GetBookGrant(rs.ValueAt(p, book).ToInt());
-                facts.HasState = true;
-                facts.State = rs.ValueAt(p, state).ToInt();
-                n += Allowed("delete", facts, frame->VerifyEnabled());
-                break;
-            }
+        TSelectedFacts f;
+        f.NodeIDs.resize(static_cast<size_t>(s.Count()));
+        f.Books.resize(f.NodeIDs.size());
+        f.States.resize(f.NodeIDs.size());
+        for (int p = 0; p < rs.RecordCount(); ++p) {
+            const int k = s.IndexOf(Variant::ArrayOf({rs.ValueAt(p, book), rs.ValueAt(p, start)}));
+            if (k < 0) continue;
+            f.NodeIDs[static_cast<size_t>(k)] = s.Get(k);
+            f.Books[static_cast<size_t>(k)] = rs.ValueAt(p, book).ToInt();
+            f.States[static_cast<size_t>(k)] = rs.ValueAt(p, state).ToInt();
         }
-        return n;
+        return f;
+    }
+    // The floor's pass: each record's rights consulted and the rule tested, the node IDs of those
+    // that may be deleted collected.
+    std::vector<Variant> FloorPass(const TSelectedFacts& f) const {
+        std::vector<Variant> allowed;
+        allowed.reserve(f.NodeIDs.size());
+        const bool verify = frame->VerifyEnabled();
+        for (size_t k = 0; k < f.NodeIDs.size(); ++k) {
+            TRecordFacts facts;
+            facts.Rights = window->cbztbh->GetBookGrant(f.Books[k]);
+            facts.HasState = true;
+            facts.State = f.States[k];
+            if (Allowed("delete", facts, verify)) allowed.push_back(f.NodeIDs[k]);
+        }
+        return allowed;
     }
     int OurCount() {
         Variant selects;
@@ -113,65 +129,59 @@ private:
     TFakeHostServices m_host;
 };
 
-// The naive rule's seconds for one cycle, once per size (it is slow), checked against ours.
-double NaiveSeconds(TRuleBench& bench, int rows, int selected) {
-    static std::map<std::pair<int, int>, double> measured;
-    auto [it, fresh] = measured.try_emplace({rows, selected}, 0.0);
-    if (fresh) {
-        const Clock::time_point t0 = Clock::now();
-        const int naive = bench.NaiveCount();
-        it->second = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (naive != bench.OurCount()) throw std::runtime_error("the naive rule and ours disagree");
-    }
-    return it->second;
-}
-
-void Report(benchmark::State& state, double ourSeconds, double naiveSeconds) {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["naive_ms"] = naiveSeconds * 1000;
-    state.counters["ratio"] = ourSeconds > 0 ? naiveSeconds / (ourSeconds / n) : 0;
-}
-
 // An idle cycle in which nothing changed: the kept answer.
 void BM_DelUpdateIdle(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0)), selected = static_cast<int>(state.range(1));
     TRuleBench bench(rows, selected);
-    const double naive = NaiveSeconds(bench, rows, selected);
     bench.DelEnabled();
-    double ours = 0;
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
+    for (auto _ : state)
         benchmark::DoNotOptimize(bench.DelEnabled());
-        ours += std::chrono::duration<double>(Clock::now() - t0).count();
-    }
-    Report(state, ours, naive);
 }
 BENCHMARK(BM_DelUpdateIdle)->Args({100000, 10000})->Unit(benchmark::kMicrosecond);
 
-// A cycle right after the selection changed: the rule over every selected record, each located in
-// O(1); linear in the selected records, not in the rows.
+// A cycle right after the selection changed: the rule over every selected record, linear in the
+// selected records, not in the rows.
 void BM_DelUpdateAfterChange(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0)), selected = static_cast<int>(state.range(1));
     TRuleBench bench(rows, selected);
-    const double naive = NaiveSeconds(bench, rows, selected);
-    double ours = 0;
     for (auto _ : state) {
         state.PauseTiming();
         bench.TouchSelection();
         state.ResumeTiming();
-        const Clock::time_point t0 = Clock::now();
         benchmark::DoNotOptimize(bench.DelEnabled());
-        ours += std::chrono::duration<double>(Clock::now() - t0).count();
     }
-    Report(state, ours, naive);
     state.SetComplexityN(selected);
 }
-BENCHMARK(BM_DelUpdateAfterChange)
-    ->Args({25000, 10000})
-    ->Args({100000, 2500})
-    ->Args({100000, 10000})
-    ->Unit(benchmark::kMillisecond);
+
+// The floor: the same rule over the same selected records, their facts at hand.
+void BM_DelRuleFloor(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0)), selected = static_cast<int>(state.range(1));
+    TRuleBench bench(rows, selected);
+    const TRuleBench::TSelectedFacts facts = bench.ReadSelectedFacts();
+    size_t allowed = 0;
+    for (auto _ : state) {
+        const std::vector<Variant> ids = bench.FloorPass(facts);
+        allowed = ids.size();
+        benchmark::DoNotOptimize(ids.data());
+    }
+    if (static_cast<int>(allowed) != bench.OurCount()) state.SkipWithError("the floor and the rule disagree");
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Each size's cycle beside its floor, taking turns, so that both see the same load.
+    const std::pair<int, int> sizes[] = {{25000, 10000}, {100000, 2500}, {100000, 10000}};
+    for (const auto& [rows, selected] : sizes) {
+        benchmark::RegisterBenchmark("BM_DelUpdateAfterChange", BM_DelUpdateAfterChange)
+            ->Args({rows, selected})
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DelRuleFloor", BM_DelRuleFloor)->Args({rows, selected})->Unit(benchmark::kMicrosecond);
+        const std::string suffix = "/" + std::to_string(rows) + "/" + std::to_string(selected);
+        bench::CompareTo("BM_DelUpdateAfterChange" + suffix, "BM_DelRuleFloor" + suffix);
+    }
+    bench::CompareTo("BM_DelUpdateIdle/100000/10000", "BM_DelRuleFloor/100000/10000");
+    // Independent of the rows: four times the rows, as many selected.
+    bench::CompareTo("BM_DelUpdateAfterChange/100000/10000", "BM_DelUpdateAfterChange/25000/10000", 1.2);
+    return bench::RunWithRatios(argc, argv);
+}

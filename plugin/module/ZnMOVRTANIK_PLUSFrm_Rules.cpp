@@ -1,6 +1,7 @@
 // The main window's action rules: which records of the selected leaf's frame the user may open,
 // add, edit, delete, undo or review, from the rights on each record's account set, its review
 // state and who entered it.
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,17 @@ std::string TextOf(const Variant& v) {
 void Append(Variant& selects, int capacity, int& n, const Variant& nodeID) {
     if (n == 0) selects = Variant::Array(0, capacity);
     selects.At(++n) = nodeID;
+}
+
+// Whether two node IDs are the same value of the same kind, so that locating either finds the same
+// record (Equals alone lets " 1" stand for 1).
+bool SameNodeID(const Variant& a, const Variant& b) {
+    if (a.VarType() != b.VarType()) return false;
+    if (!a.IsArray()) return a.Equals(b, false);
+    if (a.ArrayLowBound() != b.ArrayLowBound() || a.ArrayHighBound() != b.ArrayHighBound()) return false;
+    for (int i = a.ArrayLowBound(); i <= a.ArrayHighBound(); ++i)
+        if (!SameNodeID(a[i], b[i])) return false;
+    return true;
 }
 
 } // namespace
@@ -120,51 +132,84 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
 
     // A read-only copy indexed by the key fields, positioned on each selected node ID in turn; it is
     // kept with its recordset.
+    bool readsHold = true;
     if (!c.Copy || !sameRows(c.CopyOf)) {
         c.Copy = std::make_unique<TpsADOData>(nullptr);
         c.Copy->SetRecordset(rows->Clone(true));
         c.CopyOf = rows;
+        readsHold = false;
     }
     c.Copy->SetIndexFields(keys);
     const Recordset& copy = *c.Copy->Recordset();
+    TRuleFieldsUsed used{perBook, dataSet->FindField("state") != nullptr, dataSet->FindField("VC_LLR") != nullptr};
     TRuleFields fields;
-    if (perBook) fields.Book = copy.FieldIndex("L_ZTBH");
-    if (dataSet->FindField("state")) fields.State = copy.FieldIndex("state");
-    if (dataSet->FindField("VC_LLR")) fields.EnteredBy = copy.FieldIndex("VC_LLR");
+    if (used.Book) fields.Book = copy.FieldIndex("L_ZTBH");
+    if (used.State) fields.State = copy.FieldIndex("state");
+    if (used.EnteredBy) fields.EnteredBy = copy.FieldIndex("VC_LLR");
     const std::string user = std::to_string(userID);
+    readsHold = readsHold && c.ReadsRowChanges == rows->ChangeCount() && c.ReadsKeys == keys &&
+                c.ReadsFields == used && c.ReadsUserID == userID;
+    std::vector<TRuleCache::TRecordRead> previous;
+    if (readsHold) previous.swap(c.Reads);
+    c.Reads.clear();
 
     c.BookGrants.clear();
     c.UsedFormGrant = !perBook;
     c.FormGrant = perBook ? 0 : GetFormGrantFunc(Handle());
     Variant answer = Variant::Null();
     const int count = selection->Count();
+    c.Reads.reserve(static_cast<size_t>(count));
     int n = 0;
+    size_t next = 0; // the previous pass's entry expected next
+    std::unordered_map<int, int> grants;
     for (int i = 0; i < count; ++i) {
         const Variant& nodeID = selection->Get(i);
-        // A node ID that is gone has no record to test: the copy would still stand on the one
-        // before and answer for it.
-        if (!c.Copy->Locate(nodeID, stExact)) continue;
+        // An entry that stands where it stood, or after one entry that left, was read last time.
+        const TRuleCache::TRecordRead* known = nullptr;
+        for (size_t k = next; !known && k < previous.size() && k <= next + 1; ++k)
+            if (SameNodeID(previous[k].NodeID, nodeID)) {
+                known = &previous[k];
+                next = k + 1;
+            }
+        TRuleCache::TRecordRead read;
+        if (known) {
+            read = *known;
+        } else {
+            read.NodeID = nodeID;
+            // A node ID that is gone has no record to test: the copy would still stand on the one
+            // before and answer for it.
+            read.Found = c.Copy->Locate(nodeID, stExact);
+            if (read.Found) {
+                if (fields.Book >= 0) read.Book = IntOf(TpsADOData::GetFieldValue(copy, fields.Book));
+                if (fields.State >= 0) read.State = IntOf(TpsADOData::GetFieldValue(copy, fields.State));
+                if (fields.EnteredBy >= 0)
+                    read.EnteredByUser = TextOf(TpsADOData::GetFieldValue(copy, fields.EnteredBy)) == user;
+            }
+        }
+        c.Reads.push_back(read);
+        if (!read.Found) continue;
         TRecordFacts facts;
         if (fields.Book >= 0) {
-            const int book = IntOf(TpsADOData::GetFieldValue(copy, fields.Book));
-            facts.Rights = cbztbh->GetBookGrant(book);
-            bool known = false;
-            for (const auto& [b, r] : c.BookGrants)
-                known = known || b == book;
-            if (!known) c.BookGrants.emplace_back(book, facts.Rights);
+            // Each account set's rights are asked once a pass and kept, as the answer depends on them.
+            const auto [grant, fresh] = grants.try_emplace(read.Book, 0);
+            if (fresh) {
+                grant->second = cbztbh->GetBookGrant(read.Book);
+                c.BookGrants.emplace_back(read.Book, grant->second);
+            }
+            facts.Rights = grant->second;
         } else {
             facts.Rights = c.FormGrant;
         }
-        if (fields.State >= 0) {
-            facts.HasState = true;
-            facts.State = IntOf(TpsADOData::GetFieldValue(copy, fields.State));
-        }
-        if (fields.EnteredBy >= 0) {
-            facts.HasEnteredBy = true;
-            facts.EnteredByCurrentUser = TextOf(TpsADOData::GetFieldValue(copy, fields.EnteredBy)) == user;
-        }
+        facts.HasState = fields.State >= 0;
+        facts.State = read.State;
+        facts.HasEnteredBy = fields.EnteredBy >= 0;
+        facts.EnteredByCurrentUser = read.EnteredByUser;
         if (Allowed(act, facts, verify)) Append(answer, count, n, nodeID);
     }
+    c.ReadsRowChanges = rows->ChangeCount();
+    c.ReadsKeys = keys;
+    c.ReadsFields = used;
+    c.ReadsUserID = userID;
     if (n > 0) answer.At(0) = Variant(n);
 
     c.Frame = frame;

@@ -14,6 +14,12 @@
 
 class TVariantList;
 
+// Which of the fields the rule reads the frame's data set offers.
+struct TRuleFieldsUsed {
+    bool Book{false}, State{false}, EnteredBy{false};
+    bool operator==(const TRuleFieldsUsed&) const = default;
+};
+
 // What the rule over the selection of a multi-selecting frame depends on, and its answer. While
 // none of it changed, an idle cycle answers from here instead of testing every selected record.
 struct TFrmMOVRTANIK_PLUS::TRuleCache {
@@ -37,5 +43,21 @@ struct TFrmMOVRTANIK_PLUS::TRuleCache {
     // storage's, so locating stays O(1) per record).
     std::unique_ptr<TpsADOData> Copy;
     std::weak_ptr<Recordset> CopyOf;
+    // What the last pass read of each selected record, in selection order. While the rows, the key
+    // fields, the fields read and the user are as they were, a pass after a change of the selection
+    // reads again only the entries that are new to it: locating each in the big key index costs a
+    // cache miss per record, so a Ctrl click over many selected rows would follow the row count.
+    struct TRecordRead {
+        Variant NodeID;
+        bool Found{false};
+        int Book{0};
+        int State{0};
+        bool EnteredByUser{false};
+    };
+    std::vector<TRecordRead> Reads;
+    uint64_t ReadsRowChanges{0};
+    std::string ReadsKeys;
+    TRuleFieldsUsed ReadsFields;
+    int ReadsUserID{0};
 };
 

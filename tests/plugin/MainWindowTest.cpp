@@ -269,6 +269,17 @@ TEST_F(MainWindowTest, DeletingOffersTheSelectedRecordsTheUserMayDeleteInSelecti
     EXPECT_FALSE(Frame()->acOpen->Enabled());
     EXPECT_TRUE(Frame()->acDel->Enabled());
 
+    // After a change of the selection each record is still tested on its own facts, whether it
+    // stands where it stood, moved up after one that left, or is new.
+    SelectRows({1, 4, 2});
+    ASSERT_TRUE(Select("delete").IsArray());
+    SelectRows({4, 2, 1, 3});
+    const Variant again = Select("delete");
+    ASSERT_TRUE(again.IsArray());
+    EXPECT_EQ(again[0], Variant(2));
+    EXPECT_EQ(again[1], RowKey(4));
+    EXPECT_EQ(again[2], RowKey(1));
+
     // The user deletes through the tool bar: one of the two selected may go, so the single question.
     SelectRows({2, 1});
     EXPECT_FALSE(Frame()->acOpen->Enabled());
