@@ -66,9 +66,9 @@ constexpr const char* PeriodSelect =
 
 // A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
 // null rather than as a value the data layer could not give back.
-Variant DayValue(std::string_view text) {
+RecordsetCell DayCell(std::string_view text) {
     std::optional<Day> day = ParseDay(text);
-    return day && InDateRange(*day) ? Variant::FromDate(ToDateTime(*day)) : Variant::Null();
+    return day && InDateRange(*day) ? RecordsetCell::Date(ToDateTime(*day)) : RecordsetCell::Null();
 }
 
 std::optional<sys_seconds> TextToSeconds(std::string_view text) {
@@ -77,31 +77,36 @@ std::optional<sys_seconds> TextToSeconds(std::string_view text) {
     return value;
 }
 
-Variant DateTimeValue(std::string_view text) {
+RecordsetCell DateTimeCell(std::string_view text) {
     std::optional<sys_seconds> value = TextToSeconds(text);
-    return value ? Variant::FromDate(ToDateTime(*value)) : Variant::Null();
+    return value ? RecordsetCell::Date(ToDateTime(*value)) : RecordsetCell::Null();
 }
 
-Variant IntValue(const TStatement& q, int column) {
-    return q.IsNull(column) ? Variant::Null() : Variant(q.Int(column));
+Variant DateTimeValue(std::string_view text) {
+    return DateTimeCell(text).ToVariant();
 }
 
-Variant TextValue(const TStatement& q, int column) {
-    return q.IsNull(column) ? Variant::Null() : Variant(q.View(column));
+RecordsetCell IntCell(const TStatement& q, int column) {
+    return q.IsNull(column) ? RecordsetCell::Null() : RecordsetCell::Int(q.Int(column));
 }
 
-// The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row).
-// The set and the state are NOT NULL columns.
-void ReadPeriodRow(const TStatement& q, std::array<Variant, 9>& row) {
-    row[0] = Variant(q.Int(0));
-    row[1] = DayValue(q.View(1));
-    row[2] = DayValue(q.View(2));
-    row[3] = IntValue(q, 3);
-    row[4] = IntValue(q, 4);
-    row[5] = Variant(q.Int(5));
-    row[6] = TextValue(q, 6);
-    row[7] = TextValue(q, 7);
-    row[8] = DateTimeValue(q.View(8));
+RecordsetCell TextCell(const TStatement& q, int column) {
+    return q.IsNull(column) ? RecordsetCell::Null() : RecordsetCell::Text(q.View(column));
+}
+
+// The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row), as
+// typed cells: a list of many periods makes no Variant per value. The texts are the statement's
+// own, valid until it steps on. The set and the state are NOT NULL columns.
+void ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row) {
+    row[0] = RecordsetCell::Int(q.Int(0));
+    row[1] = DayCell(q.View(1));
+    row[2] = DayCell(q.View(2));
+    row[3] = IntCell(q, 3);
+    row[4] = IntCell(q, 4);
+    row[5] = RecordsetCell::Int(q.Int(5));
+    row[6] = TextCell(q, 6);
+    row[7] = TextCell(q, 7);
+    row[8] = DateTimeCell(q.View(8));
 }
 
 TCallResult Rows(const RecordsetPtr& rs) {
@@ -470,14 +475,14 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     TStatement q =
         Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
-    std::array<Variant, 9> row;
+    std::array<RecordsetCell, 9> row;
     for (const TAccountSet& set : named.sets) {
         q.Bind(1, set.number)
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
         while (q.Step()) {
             ReadPeriodRow(q, row);
-            table->AppendRow(row);
+            table->AppendCells(row);
         }
         q.Reset();
     }
@@ -495,9 +500,9 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
     q.Bind(1, named.sets[0].number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) {
-        std::array<Variant, 9> row;
+        std::array<RecordsetCell, 9> row;
         ReadPeriodRow(q, row);
-        table->AppendRow(row);
+        table->AppendCells(row);
     }
     return Rows(table);
 }

@@ -450,6 +450,40 @@ TEST(RecordsetValues, StoreTheNearestValueAndSearchForExactOnes) {
     }
 }
 
+TEST(RecordsetValues, TypedCellsAreStoredAsTheirVariantsWouldBe) {
+    const int types[] = {adInteger, adUnsignedBigInt, adDouble,  adCurrency,
+                         adBoolean, adDBTimeStamp,    adDBDate,  adVarWChar};
+    const RecordsetCell cells[] = {
+        RecordsetCell::Null(),        RecordsetCell::Int(-7),        RecordsetCell::Double(2.5),
+        RecordsetCell::Date(40000.75), RecordsetCell::Text("12"),    RecordsetCell::Text("ab"),
+    };
+    for (int type : types)
+        for (const RecordsetCell& cell : cells) {
+            SCOPED_TRACE(std::to_string(type) + " " + cell.ToVariant().ToString());
+            RecordsetPtr typed = Recordset::Create({Field("K", adInteger), Field("V", type, 18, 4)});
+            RecordsetPtr viaVariant = Recordset::Create({Field("K", adInteger), Field("V", type, 18, 4)});
+            const RecordsetCell row[] = {RecordsetCell::Int(1), cell};
+            bool refused = false;
+            try {
+                viaVariant->AppendRow({Variant(1), cell.ToVariant()});
+            } catch (const ERecordsetError&) {
+                refused = true;
+            }
+            if (refused) {
+                // Refused alike, and the half-made row is taken back out.
+                EXPECT_THROW(typed->AppendCells(row), ERecordsetError);
+                EXPECT_EQ(typed->StoredRowCount(), 0);
+                continue;
+            }
+            typed->AppendCells(row);
+            ASSERT_EQ(typed->StoredRowCount(), 1);
+            const Variant a = typed->Value(1), b = viaVariant->Value(1);
+            EXPECT_EQ(a.VarType(), b.VarType());
+            EXPECT_EQ(a.ToString(), b.ToString());
+            EXPECT_TRUE(typed->Locate("V", b) || b.IsNull());
+        }
+}
+
 TEST(RecordsetLocate, ByOneAndTwoFieldsWithNodeIdArrays) {
     RecordsetPtr rs = Fruit();
     EXPECT_TRUE(rs->Locate("ID", 4));

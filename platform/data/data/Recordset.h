@@ -101,6 +101,24 @@ struct RecordsetFindOptions {
     bool partialKey{false};      // a string key value matches a field that begins with it
 };
 
+// One value of a row appended by Recordset::AppendCells: what a typed source (a database cursor)
+// has at hand, stored as the Variant of that type would be, without making one.
+struct RecordsetCell {
+    enum class Type : uint8_t { Null, Int, Double, Date, Text };
+    Type type{Type::Null};
+    int64_t i{0};
+    double d{0};
+    std::string_view text; // must stay valid until AppendCells returns
+
+    static RecordsetCell Null() { return {}; }
+    static RecordsetCell Int(int64_t v) { return {Type::Int, v, 0, {}}; }
+    static RecordsetCell Double(double v) { return {Type::Double, 0, v, {}}; }
+    static RecordsetCell Date(TDateTime v) { return {Type::Date, 0, v, {}}; }
+    static RecordsetCell Text(std::string_view v) { return {Type::Text, 0, 0, v}; }
+    // The Variant AppendRow would be given for it.
+    Variant ToVariant() const;
+};
+
 namespace data_internal {
 struct RecordStore;
 struct RecordsetView;
@@ -143,6 +161,8 @@ public:
     void AppendRow(std::initializer_list<Variant> values) {
         AppendRow(std::span<const Variant>(values.begin(), values.size()));
     }
+    // The same for typed cells, each as AppendRow takes its Variant (RecordsetCell::ToVariant).
+    void AppendCells(std::span<const RecordsetCell> cells);
     // Number of live rows in the storage, whatever the filters of the views.
     int StoredRowCount() const;
     // Grows whenever rows are appended, deleted or changed through any view of the storage, so that

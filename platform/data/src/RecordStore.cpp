@@ -425,15 +425,42 @@ bool StoreVariant(Column& c, uint32_t row, const Variant& v) {
     return true;
 }
 
+// A cell of the column's own kind, stored as StoreVariant would store its Variant; false for any
+// other, which goes through its Variant.
+bool StoreOwnKind(Column& c, uint32_t row, const RecordsetCell& cell) {
+    switch (cell.type) {
+    case RecordsetCell::Type::Null:
+        c.nulls[row] = 1;
+        return true;
+    case RecordsetCell::Type::Int:
+        if (c.kind != Kind::Int || c.type == adUnsignedBigInt) return false;
+        c.ints[row] = cell.i;
+        break;
+    case RecordsetCell::Type::Date:
+        if (c.kind != Kind::Date || c.type == adDBDate || c.type == adDBTime || !std::isfinite(cell.d)) return false;
+        c.dbls[row] = cell.d;
+        break;
+    case RecordsetCell::Type::Text:
+        if (c.kind != Kind::String) return false;
+        c.SetStr(row, cell.text);
+        break;
+    case RecordsetCell::Type::Double:
+        return false;
+    }
+    c.nulls[row] = 0;
+    return true;
+}
+
 } // namespace
 
-void RecordStore::AppendVariants(std::span<const Variant> values) {
-    if (values.size() > columns.size())
-        ThrowRecordset("A row of " + std::to_string(values.size()) + " values does not fit " +
+template <class Store, class Shown>
+void RecordStore::AppendConverting(size_t count, Store store, Shown shown) {
+    if (count > columns.size())
+        ThrowRecordset("A row of " + std::to_string(count) + " values does not fit " +
                        std::to_string(columns.size()) + " columns");
     uint32_t row = AppendNullRow();
-    for (size_t i = 0; i < values.size(); ++i) {
-        if (!StoreVariant(columns[i], row, values[i])) {
+    for (size_t i = 0; i < count; ++i) {
+        if (!store(i, row)) {
             // Take the half-made row back out: nothing else has seen it yet.
             for (Column& c : columns) {
                 c.nulls.pop_back();
@@ -442,11 +469,26 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
             deleted.pop_back();
             --rows;
             --live;
-            ThrowRecordset("Value '" + values[i].ToString() + "' does not fit column '" + fields[i].name +
-                           "' (" + TypeNameOf(fields[i].type) + ")");
+            ThrowRecordset("Value '" + shown(i) + "' does not fit column '" + fields[i].name + "' (" +
+                           TypeNameOf(fields[i].type) + ")");
         }
     }
 }
+
+void RecordStore::AppendVariants(std::span<const Variant> values) {
+    AppendConverting(values.size(), [&](size_t i, uint32_t row) { return StoreVariant(columns[i], row, values[i]); },
+                     [&](size_t i) { return values[i].ToString(); });
+}
+
+void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
+    AppendConverting(
+        cells.size(),
+        [&](size_t i, uint32_t row) {
+            return StoreOwnKind(columns[i], row, cells[i]) || StoreVariant(columns[i], row, cells[i].ToVariant());
+        },
+        [&](size_t i) { return cells[i].ToVariant().ToString(); });
+}
+
 
 void RecordStore::SetCell(int col, uint32_t row, const Variant& value) {
     CheckField(col);

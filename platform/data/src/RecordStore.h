@@ -130,9 +130,15 @@ struct RecordStore {
     void TrimPresized();
     // Appends a row converting each Variant; throws ERecordsetError and appends nothing on failure.
     void AppendVariants(std::span<const Variant> values);
+    // The same for typed cells: those of the column's own kind are stored as they are, others
+    // through their Variant.
+    void AppendCells(std::span<const RecordsetCell> cells);
     // Sets one cell from a Variant; throws ERecordsetError when it does not convert.
     void SetCell(int col, uint32_t row, const Variant& value);
     void DeleteRow(uint32_t row);
+    // Appends a row whose `count` cells `store(i, row)` fills; when one refuses, the row is taken
+    // back and ERecordsetError names the value `shown(i)` gives.
+    template <class Store, class Shown> void AppendConverting(size_t count, Store store, Shown shown);
 
     bool IsNull(int col, uint32_t row) const { return columns[static_cast<size_t>(col)].nulls[row] != 0; }
     Variant CellVariant(int col, uint32_t row) const;

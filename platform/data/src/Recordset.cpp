@@ -313,6 +313,31 @@ void Recordset::AppendRow(std::span<const Variant> values) {
     if (!v.order.empty() && v.order.back() == m_store->rows - 1) MoveTo(v.order.size() - 1);
 }
 
+void Recordset::AppendCells(std::span<const RecordsetCell> cells) {
+    CheckWritable();
+    Sync();
+    m_store->AppendCells(cells);
+    Sync();
+    const RecordsetView& v = *m_view;
+    if (!v.order.empty() && v.order.back() == m_store->rows - 1) MoveTo(v.order.size() - 1);
+}
+
+Variant RecordsetCell::ToVariant() const {
+    switch (type) {
+    case Type::Null:
+        return Variant::Null();
+    case Type::Int:
+        return Variant(i);
+    case Type::Double:
+        return Variant(d);
+    case Type::Date:
+        return Variant::FromDate(d);
+    case Type::Text:
+        return Variant(text);
+    }
+    return Variant::Null();
+}
+
 int Recordset::StoredRowCount() const {
     return static_cast<int>(m_store->live);
 }
