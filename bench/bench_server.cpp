@@ -12,11 +12,11 @@
 #include <charconv>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <stdexcept>
 
 #include "BusinessServer.h"
 #include "PgCluster.h"
+#include "Ratio.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -271,39 +271,9 @@ void AddInsertFloor(benchmark::State& state, const TStoreOf& of) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kAdded);
 }
 
-// Keeps each benchmark's time per iteration beside the console output, for the ratios.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        // The median of repetitions when there are several, else the one run.
-        for (const Run& r : runs) {
-            if (r.error_occurred) continue;
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-            else if (r.run_type == Run::RT_Iteration && r.repetitions <= 1)
-                m_times[r.run_name.function_name] = r.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatio(const std::string& what, const std::string& measured, const std::string& floor,
-                    double goal) const {
-        auto m = m_times.find(measured), f = m_times.find(floor);
-        if (m == m_times.end() || f == m_times.end() || f->second <= 0) return;
-        const double ratio = m->second / f->second;
-        std::printf("%s: %.2f x the floor", what.c_str(), ratio);
-        if (goal > 0) std::printf(" (goal at most %.0f x: %s)", goal, ratio <= goal ? "met" : "missed");
-        std::printf("\n");
-    }
-
-private:
-    std::map<std::string, double> m_times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const std::pair<const char*, TStoreOf> stores[] = {
         {"SQLite", [](std::string&) { return SqliteStore(); }},
         {"PostgreSQL", [](std::string& why) { return PgStore(why); }},
@@ -320,17 +290,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AddWeeklyPeriods_InsertFloor" + suffix).c_str(), AddInsertFloor, of)
             ->Unit(benchmark::kMillisecond);
+        // Names as printed: the list pair runs three times.
+        bench::CompareTo("BM_ListPeriods_RowsetXml" + suffix + "/repeats:3",
+                         "BM_ListPeriods_QueryFloor" + suffix + "/repeats:3", 2.0);
+        bench::CompareTo("BM_AddWeeklyPeriods_Call" + suffix, "BM_AddWeeklyPeriods_InsertFloor" + suffix);
     }
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const auto& [name, of] : stores) {
-        const std::string suffix = std::string("/") + name;
-        reporter.PrintRatio(std::string(name) + ": list of 100,000 periods as rowset XML",
-                            "BM_ListPeriods_RowsetXml" + suffix, "BM_ListPeriods_QueryFloor" + suffix, 2.0);
-        reporter.PrintRatio(std::string(name) + ": add of 1,000 weekly periods", "BM_AddWeeklyPeriods_Call" + suffix,
-                            "BM_AddWeeklyPeriods_InsertFloor" + suffix, 0);
-    }
-    benchmark::Shutdown();
+    const int result = bench::RunWithRatios(argc, argv);
     Cluster().Stop();
-    return 0;
+    return result;
 }
