@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
@@ -525,7 +526,7 @@ bool LikeMatch(std::string_view text, std::string_view pattern) {
 // Whether the folded literal occurs in a text that folds like ASCII (FoldsLikeAscii), its letters
 // folded on the fly: the searching boxes' "%text%" on every row. Candidates are found by the
 // literal's first byte, in either case.
-bool ContainsFolded(std::string_view text, std::string_view literal) {
+[[gnu::always_inline]] inline bool ContainsFolded(std::string_view text, std::string_view literal) {
     if (literal.empty()) return true;
     if (literal.size() > text.size()) return false;
     const char first = literal[0];
@@ -533,9 +534,13 @@ bool ContainsFolded(std::string_view text, std::string_view literal) {
     const char* p = text.data();
     const char* const end = p + (text.size() - literal.size()) + 1; // past the last candidate
     for (;; ++p) {
-        p = first == upper ? std::find(p, end, first)
-                           : std::find_if(p, end, [first, upper](char c) { return c == first || c == upper; });
-        if (p == end) return false;
+        if (first == upper) {
+            p = static_cast<const char*>(std::memchr(p, first, static_cast<size_t>(end - p)));
+            if (!p) return false;
+        } else {
+            p = std::find_if(p, end, [first, upper](char c) { return c == first || c == upper; });
+            if (p == end) return false;
+        }
         size_t k = 1;
         while (k < literal.size() && FoldAscii(p[k]) == literal[k])
             ++k;
@@ -608,6 +613,69 @@ bool FilterMatches(const FilterExpr& filter, const RecordStore& store, uint32_t 
         return false;
     }
     return false;
+}
+
+namespace {
+
+// Where verdict[k] is still `pending`, a condition decides row rows[k]: under OR (pending 0) a row
+// it holds for is in, under AND (pending 1) a row it fails is out. One loop per kind of test keeps
+// the common conditions free of the expression's dispatch.
+template <class Test>
+void Settle(std::span<const uint32_t> rows, std::vector<uint8_t>& verdict, uint8_t pending, Test test) {
+    const bool flipsOn = pending == 0;
+    uint8_t* v = verdict.data();
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (v[k] == pending && test(rows[k]) == flipsOn) v[k] = static_cast<uint8_t>(!pending);
+}
+
+void SettleBy(const FilterExpr& f, const RecordStore& store, std::span<const uint32_t> rows,
+              std::vector<uint8_t>& verdict, uint8_t pending) {
+    if (f.type != FilterExpr::Type::Leaf) {
+        Settle(rows, verdict, pending, [&](uint32_t r) { return FilterMatches(f, store, r); });
+        return;
+    }
+    const Cond& c = f.cond;
+    const Column& col = store.columns[static_cast<size_t>(c.col)];
+    if (!c.nullTest && c.kind == Kind::String && c.op == CmpOp::Like && c.likeContains && col.foldsLikeAscii) {
+        // The searching boxes' "%text%": the texts searched where they lie.
+        const uint8_t* nulls = col.nulls.data();
+        const StrRef* strs = col.strs.data();
+        const char* arena = col.arena.data();
+        const std::string_view literal = c.literal;
+        Settle(rows, verdict, pending, [&](uint32_t r) {
+            return !nulls[r] && ContainsFolded(std::string_view(arena + strs[r].offset, strs[r].length), literal);
+        });
+        return;
+    }
+    Settle(rows, verdict, pending, [&](uint32_t r) { return CondMatches(c, store, r); });
+}
+
+} // namespace
+
+std::vector<uint32_t> FilterRows(const FilterExpr& filter, const RecordStore& store) {
+    // Without branches: whether a row is kept is as good as random.
+    std::vector<uint32_t> rows(store.rows);
+    size_t n = 0;
+    for (uint32_t r = 0; r < store.rows; ++r) {
+        rows[n] = r;
+        n += store.deleted[r] == 0;
+    }
+    rows.resize(n);
+    const bool all = filter.type == FilterExpr::Type::And;
+    const uint8_t pending = all ? 1 : 0;
+    std::vector<uint8_t> verdict(rows.size(), pending);
+    if (filter.type == FilterExpr::Type::Leaf)
+        SettleBy(filter, store, rows, verdict, pending);
+    else
+        for (const FilterExpr& c : filter.children)
+            SettleBy(c, store, rows, verdict, pending);
+    size_t w = 0;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        rows[w] = rows[k];
+        w += verdict[k];
+    }
+    rows.resize(w);
+    return rows;
 }
 
 // ---- sort ----

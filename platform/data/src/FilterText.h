@@ -14,6 +14,9 @@ struct FilterExpr;
 // Throws ERecordsetError naming the text and what is wrong with it.
 std::shared_ptr<const FilterExpr> CompileFilter(std::string_view text, const RecordStore& store);
 bool FilterMatches(const FilterExpr& filter, const RecordStore& store, uint32_t row);
+// The live rows, in storage order, where the filter holds; the same rows as FilterMatches on each,
+// found a condition at a time over all rows rather than a row at a time through the expression.
+std::vector<uint32_t> FilterRows(const FilterExpr& filter, const RecordStore& store);
 
 struct SortKey {
     int column{0};

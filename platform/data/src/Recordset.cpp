@@ -553,9 +553,13 @@ void Recordset::SetFilter(std::string_view text) {
     RecordsetView& v = *m_view;
     const RecordStore& s = *m_store;
     std::vector<uint32_t> order;
-    order.reserve(filter ? 0 : s.live);
-    for (uint32_t r = 0; r < s.rows; ++r)
-        if (!s.deleted[r] && (!filter || FilterMatches(*filter, s, r))) order.push_back(r);
+    if (filter) {
+        order = FilterRows(*filter, s);
+    } else {
+        order.reserve(s.live);
+        for (uint32_t r = 0; r < s.rows; ++r)
+            if (!s.deleted[r]) order.push_back(r);
+    }
     if (!v.sort.empty()) SortRows(order, v.sort, s);
     v.order.Assign(std::move(order));
     v.filter = std::move(filter);
