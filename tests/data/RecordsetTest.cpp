@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FilterCase{"NAME LIKE '%P%'", {1, 4}}, FilterCase{"NAME LIKE '*RR*'", {5}},
                       FilterCase{"NAME LIKE '%o''n%'", {3}}, FilterCase{"NAME LIKE '%%'", {1, 2, 3, 4, 5}},
                       FilterCase{"NAME LIKE '%an%an%'", {2}}, FilterCase{"NAME LIKE '%bananas%'", {}},
-                      FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}}));
+                      FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}},
+                      FilterCase{"[FULL NAME] LIKE '%a%'", {1, 2, 4}},
+                      FilterCase{"NAME LIKE '%a%' AND ID > 1", {2, 4}}));
 
 struct FilterErrorCase {
     const char* text;
@@ -392,6 +394,9 @@ TEST(RecordsetDelete, FromTheMiddleAndFromTheEnd) {
     rs->Delete();
     rs->MovePrevious();
     EXPECT_EQ(rs->Value("ID").ToInt(), 2);
+    // A filter set afterwards passes over the deleted rows.
+    rs->SetFilter("ID > 1 OR NAME LIKE '%e%'");
+    EXPECT_EQ(WalkIds(*rs), (std::vector<int>{1, 2}));
 }
 
 // ---- searching by key values ----
