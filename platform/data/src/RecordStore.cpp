@@ -481,6 +481,58 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
 }
 
 void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
+    // A full row of cells of their columns' own kinds grows each column by its value at once,
+    // instead of by a null cell that is then overwritten.
+    bool direct = cells.size() == columns.size() && rows >= presized && rows < UINT32_MAX - 1;
+    for (size_t i = 0; direct && i < cells.size(); ++i) {
+        const Column& c = columns[i];
+        switch (cells[i].type) {
+        case RecordsetCell::Type::Null:
+            break;
+        case RecordsetCell::Type::Int:
+            direct = c.kind == Kind::Int && c.type != adUnsignedBigInt;
+            break;
+        case RecordsetCell::Type::Date:
+            direct = c.kind == Kind::Date && c.type != adDBDate && c.type != adDBTime && std::isfinite(cells[i].d);
+            break;
+        case RecordsetCell::Type::Text:
+            direct = c.kind == Kind::String && c.arena.size() + cells[i].text.size() <= UINT32_MAX;
+            break;
+        case RecordsetCell::Type::Double:
+            direct = false;
+            break;
+        }
+    }
+    if (direct) {
+        for (size_t i = 0; i < cells.size(); ++i) {
+            Column& c = columns[i];
+            const RecordsetCell& cell = cells[i];
+            switch (cell.type) {
+            case RecordsetCell::Type::Null:
+                c.AppendNull();
+                break;
+            case RecordsetCell::Type::Int:
+                c.nulls.push_back(0);
+                c.ints.push_back(cell.i);
+                break;
+            case RecordsetCell::Type::Date:
+                c.nulls.push_back(0);
+                c.dbls.push_back(cell.d);
+                break;
+            case RecordsetCell::Type::Text:
+                c.nulls.push_back(0);
+                c.strs.emplace_back();
+                c.SetStr(rows, cell.text);
+                break;
+            case RecordsetCell::Type::Double:
+                break;
+            }
+        }
+        deleted.push_back(0);
+        ++live;
+        ++rows;
+        return;
+    }
     AppendConverting(
         cells.size(),
         [&](size_t i, uint32_t row) {
