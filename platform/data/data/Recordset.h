@@ -2,6 +2,7 @@
 // The recordset: typed columns of rows shared by every view made from it (the recordset itself and
 // its clones), each view with its own filter, sort order and current record.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -248,6 +249,8 @@ private:
     void EnsurePositions() const;
     bool IsStorageOrder() const;
     void CheckWritable() const;
+    // Appends a row to the storage through `appendToStore`, keeping this view in step.
+    void Append(const std::function<void()>& appendToStore);
     // Places the cursor on the record at `position` (0-based) of the current order.
     void MoveTo(size_t position);
 

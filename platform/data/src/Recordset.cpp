@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "FilterText.h"
 #include "RecordsetAccess.h"
@@ -304,20 +305,19 @@ int Recordset::FieldIndexOrThrow(std::string_view name) const {
 // ---- rows ----
 
 void Recordset::AppendRow(std::span<const Variant> values) {
-    CheckWritable();
-    Sync();
-    m_store->AppendVariants(values);
-    Sync();
-    // The new row becomes current when it is in this view, as after adding a record.
-    const RecordsetView& v = *m_view;
-    if (!v.order.empty() && v.order.back() == m_store->rows - 1) MoveTo(v.order.size() - 1);
+    Append([&] { m_store->AppendVariants(values); });
 }
 
 void Recordset::AppendCells(std::span<const RecordsetCell> cells) {
+    Append([&] { m_store->AppendCells(cells); });
+}
+
+void Recordset::Append(const std::function<void()>& appendToStore) {
     CheckWritable();
     Sync();
-    m_store->AppendCells(cells);
+    appendToStore();
     Sync();
+    // The new row becomes current when it is in this view, as after adding a record.
     const RecordsetView& v = *m_view;
     if (!v.order.empty() && v.order.back() == m_store->rows - 1) MoveTo(v.order.size() - 1);
 }
