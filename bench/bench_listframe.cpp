@@ -152,6 +152,8 @@ BENCHMARK(BM_PaintScreenBareGrid)->Apply(RowsArgs)->Complexity(benchmark::o1);
 
 // ---- refresh ----
 
+// A fixed number of iterations: the new rows are made outside the timing, and a refresh that keeps
+// no selection takes a few microseconds, so a timed minimum would make them tens of thousands of times.
 void Refresh(benchmark::State& state, bool multiSelect) {
     const int rows = static_cast<int>(state.range(0));
     TBenchList list(rows, multiSelect);
@@ -174,6 +176,7 @@ void BM_RefreshKeepingSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshKeepingSelection)
     ->Apply(RowsArgs)
+    ->Iterations(50)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
@@ -183,6 +186,7 @@ void BM_RefreshWithoutSelection(benchmark::State& state) {
 }
 BENCHMARK(BM_RefreshWithoutSelection)
     ->Apply(RowsArgs)
+    ->Iterations(50)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
@@ -356,7 +360,8 @@ BENCHMARK(BM_FilterHalf)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
 
 // Each operation at 131,072 rows beside its floor; the filter prints its own (counter "ratio").
 const bool kRatios = bench::CompareTo("BM_PaintScreen/131072", "BM_PaintScreenBareGrid/131072") &&
-                     bench::CompareTo("BM_RefreshKeepingSelection/131072", "BM_RefreshWithoutSelection/131072") &&
+                     bench::CompareTo("BM_RefreshKeepingSelection/131072/iterations:50",
+                                      "BM_RefreshWithoutSelection/131072/iterations:50") &&
                      bench::CompareTo("BM_SelectAll/131072", "BM_ReadNodeIDs/131072") &&
                      bench::CompareTo("BM_ShiftRange/131072", "BM_ReadNodeIDs/131072") &&
                      bench::CompareTo("BM_SelectUpdate/131072", "BM_TrivialUpdate");
