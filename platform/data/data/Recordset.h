@@ -228,9 +228,10 @@ public:
 
     // ---- searching by key fields ----
     // Position (0-based, current order) of the first record whose fields equal `values`, or none.
-    // Each value is converted to its field's type; Null matches null. Without partialKey the search
-    // goes through a hash index on those fields, built at the first search and kept until rows are
-    // added or changed, so that a search costs O(1) on average.
+    // Each value is converted to its field's type; Null matches null. The first search on those
+    // fields since values last changed scans them; without partialKey the next one builds a hash
+    // index on them, kept (appended rows join it) until values change, so that the searches after
+    // it cost O(1) on average.
     std::optional<int> FindPosition(std::span<const int> fields, std::span<const Variant> values,
                                     RecordsetFindOptions options = {}) const;
     // The same by field names separated by ";" or "," and a value or an array of values (a node ID); moves
