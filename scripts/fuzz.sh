@@ -32,7 +32,9 @@ for target in "${targets[@]}"; do
   log="$artifacts/$target.log"
   status=0
   echo "== $target: seeds and regressions"
-  mapfile -t inputs < <(find "fuzz/corpus/$target" "fuzz/regressions/$target" -type f ! -name README.md | sort)
+  folders=("fuzz/corpus/$target")
+  [[ -d "fuzz/regressions/$target" ]] && folders+=("fuzz/regressions/$target")
+  mapfile -t inputs < <(find "${folders[@]}" -type f ! -name README.md | sort)
   "$bin" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   if [[ $status -eq 0 ]]; then
     echo "== $target: fuzzing for ${seconds}s"
