@@ -30,15 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int k = 0; k < keys.Count(); ++k) {
             const std::string key = keys[k];
             std::string value;
-            NoOtherException("reading a value", [&] { value = in.ReadString(section, key, "\x01missing"); });
-            FUZZ_CHECK(value != "\x01missing", "a listed key cannot be read: [" + section + "] " + key);
+            NoOtherException("reading a value", [&] {
+                FUZZ_CHECK(in.ValueExists(section, key), "a listed key cannot be read: [" + section + "] " + key);
+                value = in.ReadString(section, key, "");
+            });
             if (out.ValueExists(section, key)) continue; // the first of duplicates wins
             try {
                 out.WriteString(section, key, value);
             } catch (const EIniFileException&) {
                 continue; // a name or value a settings file cannot hold
             }
-            FUZZ_CHECK(out.ReadString(section, key, "\x01missing") == value,
+            FUZZ_CHECK(out.ValueExists(section, key) && out.ReadString(section, key, "") == value,
                        "[" + section + "] " + key + "=" + value + " reads back differently");
         }
     }

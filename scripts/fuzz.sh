@@ -3,15 +3,20 @@
 # target over its seed corpus and its regression inputs, then fuzzes it for a bounded time with a
 # memory limit per input. Any crash, leak, broken invariant, timeout or out-of-memory fails the run;
 # the input that caused it is left in build/fuzz/artifacts.
-#   bash scripts/fuzz.sh                  every target, FUZZ_SECONDS (default 20) each
-#   bash scripts/fuzz.sh rowset_xml 600   one target for ten minutes
+#   bash scripts/fuzz.sh                  every target, FUZZ_RUNS inputs (default 4000) each, at most
+#                                         FUZZ_SECONDS (default 60)
+#   bash scripts/fuzz.sh rowset_xml 600   one target for ten minutes, without a bound on inputs
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 bash scripts/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
-seconds="${2:-${FUZZ_SECONDS:-20}}"
+# A fixed seed and a fixed number of inputs: the same build meets the same inputs on every machine
+# (a slower one at most a prefix of them, when the time bound ends it first).
+seconds="${2:-${FUZZ_SECONDS:-60}}"
+runs="${FUZZ_RUNS:-4000}"
+[[ $# -ge 2 ]] && runs=-1
 if [[ $# -ge 1 ]]; then
   targets=("$1")
 else
@@ -26,7 +31,6 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 for target in "${targets[@]}"; do
   bin="build/fuzz/fuzz/fuzz_$target"
-  # A fixed seed: a slower machine runs a prefix of the same sequence of inputs as a faster one.
   options=(-seed=1 -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 -artifact_prefix="$artifacts/$target-")
   [[ -f "fuzz/dict/$target.dict" ]] && options+=(-dict="fuzz/dict/$target.dict")
   log="$artifacts/$target.log"
@@ -37,10 +41,10 @@ for target in "${targets[@]}"; do
   mapfile -t inputs < <(find "${folders[@]}" -type f ! -name README.md | sort)
   "$bin" "${options[@]}" "${inputs[@]}" >"$log" 2>&1 || status=$?
   if [[ $status -eq 0 ]]; then
-    echo "== $target: fuzzing for ${seconds}s"
+    echo "== $target: fuzzing ($runs inputs, at most ${seconds}s)"
     # New inputs go to a scratch folder; the corpus in the tree stays as written.
     work="$(mktemp -d)"
-    "$bin" "${options[@]}" -max_total_time="$seconds" -print_final_stats=1 "$work" "fuzz/corpus/$target" \
+    "$bin" "${options[@]}" -runs="$runs" -max_total_time="$seconds" -print_final_stats=1 "$work" "fuzz/corpus/$target" \
       >"$log" 2>&1 || status=$?
     rm -rf "$work"
   fi
