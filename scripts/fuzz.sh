@@ -3,7 +3,7 @@
 # target over its seed corpus and its regression inputs, then fuzzes it for a bounded time with a
 # memory limit per input. Any crash, leak, broken invariant, timeout or out-of-memory fails the run;
 # the input that caused it is left in build/fuzz/artifacts.
-#   bash scripts/fuzz.sh                  every target, FUZZ_RUNS inputs (default 4000) each, at most
+#   bash scripts/fuzz.sh                  every target, FUZZ_RUNS inputs (default 20000) each, at most
 #                                         FUZZ_SECONDS (default 60)
 #   bash scripts/fuzz.sh rowset_xml 600   one target for ten minutes, without a bound on inputs
 set -euo pipefail
@@ -15,7 +15,7 @@ cmake --build --preset fuzz
 # A fixed seed and a fixed number of inputs: the same build meets the same inputs on every machine
 # (a slower one at most a prefix of them, when the time bound ends it first).
 seconds="${2:-${FUZZ_SECONDS:-60}}"
-runs="${FUZZ_RUNS:-4000}"
+runs="${FUZZ_RUNS:-20000}"
 [[ $# -ge 2 ]] && runs=-1
 if [[ $# -ge 1 ]]; then
   targets=("$1")
