@@ -201,6 +201,12 @@ private:
 
     bool Lost() const { return !m_conn || !m_conn->is_open(); }
 
+    // Forgets the lost connection and says the operation did not happen.
+    [[noreturn]] void Lose(const std::exception& e) {
+        Drop();
+        throw EStoreLost(std::string("与数据库的连接已断开，本次操作没有完成，请重试：") + e.what());
+    }
+
     // Runs `work`, turning libpqxx's failures into the store's.
     template <class F>
     pqxx::result Guard(F work) {
@@ -212,8 +218,7 @@ private:
             Drop();
             throw EStoreLost(std::string("提交时与数据库的连接已断开，无法确定操作是否完成，请刷新后查看：") + e.what());
         } catch (const pqxx::broken_connection& e) {
-            Drop();
-            throw EStoreLost(std::string("与数据库的连接已断开，本次操作没有完成，请重试：") + e.what());
+            Lose(e);
         } catch (const pqxx::transaction_rollback& e) {
             Rollback();
             throw EStoreConflict(e.what());
@@ -223,14 +228,12 @@ private:
             // The server ended the session (shut down, or its backend was terminated).
             const std::string& state = e.sqlstate();
             if (Lost() || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) {
-                Drop();
-                throw EStoreLost(std::string("与数据库的连接已断开，本次操作没有完成，请重试：") + e.what());
+                Lose(e);
             }
             throw EStoreError(e.what());
         } catch (const pqxx::failure& e) {
             if (Lost()) {
-                Drop();
-                throw EStoreLost(std::string("与数据库的连接已断开，本次操作没有完成，请重试：") + e.what());
+                Lose(e);
             }
             throw EStoreError(e.what());
         }
