@@ -6,10 +6,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
 // Decodes the well-formed sequence at pos; 0 when malformed (overlong, surrogate, beyond U+10FFFF,
 // truncated or a stray continuation byte).
 size_t Decode(std::string_view s, size_t pos, char32_t& cp) {
@@ -39,7 +35,7 @@ size_t Decode(std::string_view s, size_t pos, char32_t& cp) {
     if (pos + len > s.size()) return 0;
     for (size_t k = 1; k < len; ++k) {
         const auto b = static_cast<unsigned char>(s[pos + k]);
-        if (!IsContinuation(b)) return 0;
+        if (!Utf8IsContinuationByte(b)) return 0;
         cp = (cp << 6) | (b & 0x3F);
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
@@ -63,7 +59,7 @@ size_t Utf8BoundaryAtOrBefore(std::string_view s, size_t pos) {
         char32_t cp;
         size_t len = Decode(s, start, cp);
         if (len > back) return start;
-        if (!IsContinuation(static_cast<unsigned char>(s[start]))) break;
+        if (!Utf8IsContinuationByte(static_cast<unsigned char>(s[start]))) break;
     }
     return pos;
 }
