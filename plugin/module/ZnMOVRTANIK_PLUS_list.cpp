@@ -134,12 +134,11 @@ bool TFramMOVRTANIK_PLUS_List::DeletePeriods(const Variant& /*NodeID*/) {
     if (n < 1) return false;
 
     const bool batch = MultiSelect() && n != 1;
-    const int answer =
-        batch ? znMsgBox("当前选择的记录有" + std::to_string(n) + "条可删除，请确认是否批量删除？", "批量删除",
-                         znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2)
-              : znMsgBox("请确认是否删除当前所选的记录？", "确认删除",
-                         znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2);
-    if (answer != znmb::IdOK) return false;
+    const std::string question = batch ? "当前选择的记录有" + std::to_string(n) + "条可删除，请确认是否批量删除？"
+                                       : std::string("请确认是否删除当前所选的记录？");
+    if (znMsgBox(question, batch ? "批量删除" : "确认删除", znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2) !=
+        znmb::IdOK)
+        return false;
 
     // One document for the batch: each record's values replace the previous record's.
     TXMLOperator xml("<Params/>");
