@@ -51,10 +51,7 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
     error.clear();
     // Written under a temporary name beside the target and moved over it once complete, so that a
     // failure never leaves a broken file where a good one was.
-    std::random_device rd;
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", rd());
-    const std::string tmp = path + suffix;
+    const std::string tmp = TemporaryFilePath(fs::path(path).parent_path().string(), ".xlsx");
 
     lxw_workbook* wb = workbook_new(tmp.c_str());
     if (!wb) {
