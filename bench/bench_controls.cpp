@@ -75,7 +75,8 @@ void BM_SearchKeystroke(benchmark::State& state) {
         vcltest::Type(k.key);
         benchmark::DoNotOptimize(box->Items().Count());
     }
-    if (box->Text() != expected || box->Items().Count() != kListed) state.SkipWithError("the search went wrong");
+    if (box->Text() != expected || box->Items().Count() != kListed)
+        state.SkipWithError("the search went wrong");
     state.counters["matching"] = box->SearchData()->RecordCount();
 }
 
@@ -130,7 +131,9 @@ int main(int argc, char** argv) {
     // Each search beside its floor, taking turns, so that both see the same load.
     for (size_t i = 0; i < std::size(kKeys); ++i) {
         const auto arg = static_cast<int64_t>(i);
-        benchmark::RegisterBenchmark("BM_SearchKeystroke", BM_SearchKeystroke)->Arg(arg)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_SearchKeystroke", BM_SearchKeystroke)
+            ->Arg(arg)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_SearchKeystroke_SubstringScan", BM_SearchKeystroke_SubstringScan)
             ->Arg(arg)
             ->Unit(benchmark::kMillisecond);

@@ -100,15 +100,15 @@ struct Shape {
 };
 
 constexpr Shape kShapes[] = {
-    {"friendly", false, false, false, false, false},  {"long_names", true, false, false, false, false},
-    {"msec_dates", false, true, false, false, false}, {"nulls", false, false, true, false, false},
+    {"friendly", false, false, false, false, false},    {"long_names", true, false, false, false, false},
+    {"msec_dates", false, true, false, false, false},   {"nulls", false, false, true, false, false},
     {"out_of_order", false, false, false, true, false}, {"chinese_text", false, false, false, false, true},
 };
 
 std::string MakeDocument(const Shape& shape) {
     const char* const shortNames[] = {"L_ZTBH", "D_KSRQ", "D_JSRQ", "state", "VC_NAME", "N_RATE"};
-    const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START", "D_JSRQ_END", "L_STATE_FLAG",
-                                     "VC_NAME_PRODUCT", "N_RATE_YIELD"};
+    const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START",    "D_JSRQ_END",
+                                     "L_STATE_FLAG",   "VC_NAME_PRODUCT", "N_RATE_YIELD"};
     const char* const* names = shape.longNames ? longNames : shortNames;
     std::string out = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
                       "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
@@ -125,8 +125,9 @@ std::string MakeDocument(const Shape& shape) {
         "<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='6'/>",
     };
     for (int c = 0; c < 6; ++c)
-        out += std::string("\t\t<s:AttributeType name='") + names[c] + "' rs:number='" + std::to_string(c + 1) +
-               "'" + (c >= 2 ? " rs:nullable='true'" : "") + ">" + types[c] + "</s:AttributeType>\n";
+        out += std::string("\t\t<s:AttributeType name='") + names[c] + "' rs:number='" +
+               std::to_string(c + 1) + "'" + (c >= 2 ? " rs:nullable='true'" : "") + ">" + types[c] +
+               "</s:AttributeType>\n";
     out += "\t\t<s:extends type='rs:rowbase'/>\n"
            "\t</s:ElementType>\n"
            "</s:Schema>\n"
@@ -219,7 +220,8 @@ const bool kReadBenchmarks = [] {
         const std::string read = std::string("BM_ReadRowset/") + shape.name;
         const std::string floor = std::string("BM_ReadRowset_PugixmlParseAndWalk/") + shape.name;
         benchmark::RegisterBenchmark(read.c_str(), ReadRowset, &shape)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(floor.c_str(), PugixmlParseAndWalk, &shape)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(floor.c_str(), PugixmlParseAndWalk, &shape)
+            ->Unit(benchmark::kMillisecond);
         bench::CompareTo(read, floor, 1.3);
     }
     return true;
@@ -311,7 +313,8 @@ void LocateOnFresh(benchmark::State& state, bool warm) {
         ds.reset();
         ds = std::make_unique<TADODataSet>(nullptr);
         ds->SetRecordset(ReadRowsetXml(Document()));
-        if (warm) ds->Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[(k + 1) % keys.nodeIDs.size()], {loCaseInsensitive});
+        if (warm)
+            ds->Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[(k + 1) % keys.nodeIDs.size()], {loCaseInsensitive});
         state.ResumeTiming();
         if (!ds->Locate("L_ZTBH;D_KSRQ", keys.nodeIDs[k++ % keys.nodeIDs.size()], {loCaseInsensitive}))
             throw std::runtime_error("a key was not found");
@@ -376,9 +379,10 @@ void BM_LocateFloor_TypedScan(benchmark::State& state) {
 }
 BENCHMARK(BM_LocateFloor_TypedScan)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
-const bool kLocateRatios = bench::CompareTo("BM_LocateFirst/iterations:100", "BM_LocateFloor_TypedScan/iterations:100", 1.0) &&
-                           bench::CompareTo("BM_LocateSecond/iterations:100", "BM_LocateFloor_TypedScan/iterations:100") &&
-                           bench::CompareTo("BM_LocateFollowing", "BM_LocateFloor_TypedScan/iterations:100");
+const bool kLocateRatios =
+    bench::CompareTo("BM_LocateFirst/iterations:100", "BM_LocateFloor_TypedScan/iterations:100", 1.0) &&
+    bench::CompareTo("BM_LocateSecond/iterations:100", "BM_LocateFloor_TypedScan/iterations:100") &&
+    bench::CompareTo("BM_LocateFollowing", "BM_LocateFloor_TypedScan/iterations:100");
 
 } // namespace
 

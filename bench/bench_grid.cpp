@@ -88,7 +88,10 @@ void PaintScreen(benchmark::State& state, Target target) {
     }
     state.counters["rows_on_screen"] = grid->VisibleDataRowCount();
 }
-BENCHMARK_CAPTURE(PaintScreen, recording, Target::Recording)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(PaintScreen, recording, Target::Recording)
+    ->Arg(100)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(PaintScreen, cairo, Target::Cairo)->Arg(100)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 const bool kRatios = bench::CompareTo("PaintScreen/recording/100000", "PaintScreen/recording/100") &&

@@ -15,8 +15,8 @@
 #include "entry/Exports.h"
 #include "fixtures/PeriodRecordset.h"
 #include "host/znPubUtils.h"
-#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "module/ZnMOVRTANIK_PLUS_list.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "vcl/TestDriver.h"
 #include "zn/ComboBook.h"
 #include "zn/FakeHost.h"
@@ -85,7 +85,8 @@ public:
     };
     TSelectedFacts ReadSelectedFacts() const {
         const Recordset& rs = *frame->ADODataSet1->Recordset();
-        const int book = rs.FieldIndex("L_ZTBH"), start = rs.FieldIndex("D_KSRQ"), state = rs.FieldIndex("state");
+        const int book = rs.FieldIndex("L_ZTBH"), start = rs.FieldIndex("D_KSRQ"),
+                  state = rs.FieldIndex("state");
         const TVariantList& s = *frame->Selections();
         TSelectedFacts f;
         f.NodeIDs.resize(static_cast<size_t>(s.Count()));
@@ -176,7 +177,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark("BM_DelUpdateAfterChange", BM_DelUpdateAfterChange)
             ->Args({rows, selected})
             ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_DelRuleFloor", BM_DelRuleFloor)->Args({rows, selected})->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_DelRuleFloor", BM_DelRuleFloor)
+            ->Args({rows, selected})
+            ->Unit(benchmark::kMicrosecond);
         const std::string suffix = "/" + std::to_string(rows) + "/" + std::to_string(selected);
         bench::CompareTo("BM_DelUpdateAfterChange" + suffix, "BM_DelRuleFloor" + suffix);
     }

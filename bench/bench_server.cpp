@@ -48,7 +48,8 @@ public:
 };
 
 void Check(int rc, sqlite3* db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db));
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        throw std::runtime_error(sqlite3_errmsg(db));
 }
 
 class TSqliteFloor : public IFloor {
@@ -176,7 +177,8 @@ struct TBenchStore {
 TBenchStore* SqliteStore() {
     static std::unique_ptr<TBenchStore> store = [] {
         auto s = std::make_unique<TBenchStore>();
-        const fs::path file = fs::temp_directory_path() / ("zn-bench-server-" + std::to_string(getpid()) + ".db");
+        const fs::path file =
+            fs::temp_directory_path() / ("zn-bench-server-" + std::to_string(getpid()) + ".db");
         fs::remove(file);
         s->location = file.string();
         s->remove = [file] { fs::remove(file); };
@@ -204,10 +206,11 @@ TBenchStore* PgStore(std::string& why) {
         s->Fill();
         pqxx::connection c(s->location);
         pqxx::nontransaction n(c);
-        n.exec_params("INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
-                      "SELECT 1, d, d + 6, 2, 1, 2, '1', NULL, TIMESTAMP '2011-12-14 09:30:00' FROM "
-                      "(SELECT DATE '1800-01-06' + 7 * i AS d FROM generate_series(0, $1 - 1) AS i) AS starts",
-                      kListed);
+        n.exec_params(
+            "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
+            "SELECT 1, d, d + 6, 2, 1, 2, '1', NULL, TIMESTAMP '2011-12-14 09:30:00' FROM "
+            "(SELECT DATE '1800-01-06' + 7 * i AS d FROM generate_series(0, $1 - 1) AS i) AS starts",
+            kListed);
         n.exec("ANALYZE period");
         s->floor = std::make_unique<TPgFloor>(s->location);
         return s;
@@ -245,8 +248,9 @@ void AddCall(benchmark::State& state, const TStoreOf& of) {
     std::string why;
     TBenchStore* store = of(why);
     if (!store) return state.SkipWithError(why.c_str());
-    const std::string xml = "<param ztbh=\"2\" BeginDate=\"" + znserver::DayToText(kFirstStart) + "\" EndDate=\"" +
-                            znserver::DayToText(kFirstStart + weeks{kAdded - 1}) + "\" pl=\"2\"/>";
+    const std::string xml = "<param ztbh=\"2\" BeginDate=\"" + znserver::DayToText(kFirstStart) +
+                            "\" EndDate=\"" + znserver::DayToText(kFirstStart + weeks{kAdded - 1}) +
+                            "\" pl=\"2\"/>";
     for (auto _ : state) {
         znserver::TCallResult r = store->server->Call(1, "MOVRTANIK_MOVRTANIK_ADD", xml);
         if (r.code != kAdded) state.SkipWithError(("add: " + r.error).c_str());

@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-#define FUZZ_CHECK(cond, what)                                                                     \
-    do {                                                                                           \
-        if (!(cond)) {                                                                             \
-            std::fprintf(stderr, "invariant broken at %s:%d: %s\n", __FILE__, __LINE__,           \
-                         std::string(what).c_str());                                              \
-            std::abort();                                                                          \
-        }                                                                                          \
+#define FUZZ_CHECK(cond, what)                                                                               \
+    do {                                                                                                     \
+        if (!(cond)) {                                                                                       \
+            std::fprintf(stderr, "invariant broken at %s:%d: %s\n", __FILE__, __LINE__,                      \
+                         std::string(what).c_str());                                                         \
+            std::abort();                                                                                    \
+        }                                                                                                    \
     } while (0)
 
 inline std::string_view FuzzText(const uint8_t* data, size_t size) {

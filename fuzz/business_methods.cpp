@@ -5,13 +5,14 @@
 #include <string>
 
 #include "BusinessServer.h"
-#include "FuzzCheck.h"
 #include "data/DataErrors.h"
 #include "data/RowsetXml.h"
+#include "FuzzCheck.h"
 
 namespace {
-const char* const kMethods[] = {"MOVRTANIK_MOVRTANIK_LIST", "MOVRTANIK_MOVRTANIK_VIEW", "MOVRTANIK_MOVRTANIK_ADD",
-                                "MOVRTANIK_MOVRTANIK_DEL",  "GetZTMC_List_Trade",       "GetDictionary",
+const char* const kMethods[] = {"MOVRTANIK_MOVRTANIK_LIST", "MOVRTANIK_MOVRTANIK_VIEW",
+                                "MOVRTANIK_MOVRTANIK_ADD",  "MOVRTANIK_MOVRTANIK_DEL",
+                                "GetZTMC_List_Trade",       "GetDictionary",
                                 "GetDatabaseDate",          "NO_SUCH_METHOD"};
 
 void CheckAnswer(const znserver::TCallResult& r, const std::string& what) {

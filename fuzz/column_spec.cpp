@@ -1,10 +1,10 @@
 // Column specs and key-field texts (LookField) as a concrete list or a settings file gives them:
 // a spec never raises and leaves a usable column; a LookField text only ever leads to the data
 // layer's own error when node IDs are read, and the list still refreshes.
-#include "FuzzCheck.h"
 #include "data/ADODB.h"
 #include "data/DataErrors.h"
 #include "fixtures/PeriodRecordset.h"
+#include "FuzzCheck.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/TestDriver.h"
 
@@ -12,7 +12,8 @@ namespace {
 std::vector<zntest::Period> FivePeriods() {
     std::vector<zntest::Period> rows;
     for (int i = 1; i <= 5; ++i)
-        rows.push_back({i % 3 + 1, EncodeDate(2011, 12, i), EncodeDate(2012, 1, i), "期" + std::to_string(i), i % 2});
+        rows.push_back(
+            {i % 3 + 1, EncodeDate(2011, 12, i), EncodeDate(2012, 1, i), "期" + std::to_string(i), i % 2});
     return rows;
 }
 } // namespace

@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const std::vector<std::string> items = SplitDelimitedText(text, delimiter, '"', strict);
     const std::string joined = JoinDelimitedText(items, delimiter, '"', strict);
-    FUZZ_CHECK(SplitDelimitedText(joined, delimiter, '"', strict) == items, "delimited text does not read back");
+    FUZZ_CHECK(SplitDelimitedText(joined, delimiter, '"', strict) == items,
+               "delimited text does not read back");
 
     TStringList list;
     list.SetCommaText(text);

@@ -1,9 +1,9 @@
 // Filter and sort texts (and a value to locate) on a small recordset of every common column type:
 // a text is applied, or refused with ERecordsetError leaving the previous filter, order and
 // position as they were.
-#include "FuzzCheck.h"
 #include "data/DataErrors.h"
 #include "data/Recordset.h"
+#include "FuzzCheck.h"
 #include "rtl/DateTime.h"
 
 namespace {
@@ -24,8 +24,8 @@ RecordsetPtr Sample() {
                                          Column("M", adCurrency, 8), Column("B", adBoolean, 2),
                                          Column("N", adNumeric, 19, 18, 4)});
     const Variant null = Variant::Null();
-    rs->AppendRow({1, "Apple", Variant::FromDate(EncodeDate(2011, 12, 1)), 1.5, Variant(Currency{15000}), true,
-                   Variant(Decimal{12345, 2})});
+    rs->AppendRow({1, "Apple", Variant::FromDate(EncodeDate(2011, 12, 1)), 1.5, Variant(Currency{15000}),
+                   true, Variant(Decimal{12345, 2})});
     rs->AppendRow({2, "banana", Variant::FromDate(EncodeDate(1899, 12, 29) + 0.5), -2.0, null, false, null});
     rs->AppendRow({3, "张三", null, null, Variant(Currency{-1}), null, Variant(Decimal{-1, 0})});
     rs->AppendRow({4, "", Variant::FromDate(EncodeDate(9999, 12, 31)), 1e300, Variant(Currency{0}), true,

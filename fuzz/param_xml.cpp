@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "FuzzCheck.h"
 #include "data/DataErrors.h"
+#include "FuzzCheck.h"
 #include "rtl/StringList.h"
 #include "zn/Business.h"
 #include "zn/XMLOperator.h"
@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t j = i + 1; j < names.size(); ++j)
             if (names[j] == names[i]) last = j;
         const Variant read = back->GetElementAttr("", names[i], 0);
-        FUZZ_CHECK(!read.IsNull() && read.ToString() == texts[last], "attribute " + names[i] + " came back as " +
-                                                                         read.ToString() + " for " + texts[last]);
+        FUZZ_CHECK(!read.IsNull() && read.ToString() == texts[last],
+                   "attribute " + names[i] + " came back as " + read.ToString() + " for " + texts[last]);
     }
     return 0;
 }

@@ -1,10 +1,10 @@
 // Rowset XML from a server answer: refused with ERowsetError, or read into a recordset whose every
 // cell can be read and shown (through the recordset and through a data set), and which is written
 // and read back unchanged.
-#include "FuzzCheck.h"
 #include "data/ADODB.h"
 #include "data/DataErrors.h"
 #include "data/RowsetXml.h"
+#include "FuzzCheck.h"
 
 namespace {
 
@@ -30,8 +30,8 @@ bool SameSchema(const Recordset& a, const Recordset& b) {
     if (a.FieldCount() != b.FieldCount()) return false;
     for (int f = 0; f < a.FieldCount(); ++f) {
         const RecordsetField &x = a.Field(f), &y = b.Field(f);
-        if (x.name != y.name || x.type != y.type || x.definedSize != y.definedSize || x.precision != y.precision ||
-            x.numericScale != y.numericScale || x.attributes != y.attributes)
+        if (x.name != y.name || x.type != y.type || x.definedSize != y.definedSize ||
+            x.precision != y.precision || x.numericScale != y.numericScale || x.attributes != y.attributes)
             return false;
     }
     return true;

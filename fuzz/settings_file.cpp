@@ -17,8 +17,8 @@ std::string Scratch(const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = Scratch("in"), output = Scratch("out");
-    std::ofstream(input, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
-                                                                   static_cast<std::streamsize>(size));
+    std::ofstream(input, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     std::remove(output.c_str());
     TIniFile in(input), out(output);
     TStringList sections;
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string key = keys[k];
             std::string value;
             NoOtherException("reading a value", [&] {
-                FUZZ_CHECK(in.ValueExists(section, key), "a listed key cannot be read: [" + section + "] " + key);
+                FUZZ_CHECK(in.ValueExists(section, key),
+                           "a listed key cannot be read: [" + section + "] " + key);
                 value = in.ReadString(section, key, "");
             });
             if (out.ValueExists(section, key)) continue; // the first of duplicates wins

@@ -238,8 +238,7 @@ namespace {
 // The host asks these outside any business call: a store that fails (a lost connection above all)
 // answers the safe value, no user, no rights, no sets, the local clock, and never an exception
 // into the host. The next use connects again.
-template <class T, class F>
-T Safely(T fallback, F query) {
+template <class T, class F> T Safely(T fallback, F query) {
     try {
         return query();
     } catch (const EStoreError&) {
@@ -365,8 +364,7 @@ void TBusinessServer::SetDatabaseDate(std::optional<sys_seconds> value) {
 // ---- administration ----
 
 void TBusinessServer::AddUser(int id, const std::string& name, int formGrant) {
-    TStatement q =
-        Sql("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES ($1, $2, $3)");
+    TStatement q = Sql("INSERT INTO app_user (l_userid, vc_name, l_formgrant) VALUES ($1, $2, $3)");
     q.Bind(1, id).Bind(2, name).Bind(3, formGrant).Run();
 }
 
@@ -378,9 +376,8 @@ void TBusinessServer::AddAccountSet(int number, const std::string& name, const s
 }
 
 void TBusinessServer::Grant(int userId, int number, int bits) {
-    TStatement q =
-        Sql("INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES ($1, $2, $3) "
-                      "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
+    TStatement q = Sql("INSERT INTO user_grant (l_userid, l_ztbh, l_grant) VALUES ($1, $2, $3) "
+                       "ON CONFLICT (l_userid, l_ztbh) DO UPDATE SET l_grant = excluded.l_grant");
     q.Bind(1, userId).Bind(2, number).Bind(3, bits).Run();
 }
 
@@ -398,9 +395,8 @@ void TBusinessServer::StorePeriod(int number, Day start, Day end, int frequency,
 }
 
 TStatement TBusinessServer::PrepareInsert() {
-    return Sql(
-        "INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
-        "VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8)");
+    return Sql("INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj) "
+               "VALUES ($1, $2, $3, $4, 1, $5, $6, $7, $8)");
 }
 
 void TBusinessServer::InsertPeriod(TStatement& insert, const TNewPeriod& p, const std::string& enteredAt) {
@@ -409,8 +405,7 @@ void TBusinessServer::InsertPeriod(TStatement& insert, const TNewPeriod& p, cons
 }
 
 bool TBusinessServer::IsEmpty() {
-    TStatement q =
-        Sql("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
+    TStatement q = Sql("SELECT (SELECT COUNT(*) FROM app_user) + (SELECT COUNT(*) FROM account_set)");
     return q.Step() && q.Int(0) == 0;
 }
 
@@ -472,8 +467,8 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
 
     // Periods that overlap the date range: they end on or after its first day and start on or before
     // its last. An open end is the end of the days the server keeps, so that days compare as days.
-    TStatement q =
-        Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
+    TStatement q = Sql(std::string(PeriodSelect) +
+                       "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     std::array<RecordsetCell, 9> row;
     for (const TAccountSet& set : named.sets) {
@@ -495,8 +490,7 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 
-    TStatement q =
-        Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_ksrq = $2");
+    TStatement q = Sql(std::string(PeriodSelect) + "WHERE l_ztbh = $1 AND d_ksrq = $2");
     q.Bind(1, named.sets[0].number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) {
@@ -512,7 +506,8 @@ TCallResult TBusinessServer::Add(int userId, const TParams& params) {
     if (!named.error.empty()) return Refuse(named.error);
     const TAccountSet& set = named.sets[0];
     const int number = set.number;
-    if ((QueryGrant(userId, number) & GrantEdit) == 0) return Refuse("无权在账套" + set.code + "中新增运作期");
+    if ((QueryGrant(userId, number) & GrantEdit) == 0)
+        return Refuse("无权在账套" + set.code + "中新增运作期");
     if (set.type != MoneyMarketType)
         return Refuse("账套" + set.code + "不是" + MoneyMarketType + "账套，不能设置短期理财运作期");
 
@@ -569,7 +564,8 @@ TCallResult TBusinessServer::Delete(int userId, const TParams& params) {
     TAccountSetsParam named = ReadAccountSets(userId, params, "ztbh", TSetsRead::One);
     if (!named.error.empty()) return Refuse(named.error);
     const TAccountSet& set = named.sets[0];
-    if ((QueryGrant(userId, set.number) & GrantDelete) == 0) return Refuse("无权删除账套" + set.code + "的运作期");
+    if ((QueryGrant(userId, set.number) & GrantDelete) == 0)
+        return Refuse("无权删除账套" + set.code + "的运作期");
     TDateParam begin = ReadDate(params, "BeginDate", "开始日期", true);
     if (!begin.error.empty()) return Refuse(begin.error);
 

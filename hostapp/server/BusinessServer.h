@@ -118,7 +118,8 @@ private:
         std::vector<TAccountSet> sets;
         std::string error;
     };
-    TAccountSetsParam ReadAccountSets(int userId, const TParams& params, std::string_view name, TSetsRead read);
+    TAccountSetsParam ReadAccountSets(int userId, const TParams& params, std::string_view name,
+                                      TSetsRead read);
     // One period row as the insert takes it; an empty reviewer is stored as null.
     struct TNewPeriod {
         int number;

@@ -20,8 +20,8 @@ constexpr struct {
     const char* key;
     const char* value;
 } kBounds[] = {
-    {"connect_timeout", "5"},   {"keepalives", "1"},          {"keepalives_idle", "5"},
-    {"keepalives_interval", "2"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"},
+    {"connect_timeout", "5"},       {"keepalives", "1"},       {"keepalives_idle", "5"},
+    {"keepalives_interval", "2"},   {"keepalives_count", "3"}, {"tcp_user_timeout", "10000"},
     {"application_name", "znhost"},
 };
 constexpr const char* kSessionSettings =
@@ -85,7 +85,8 @@ private:
         bool null{true};
     };
     const TCell& Cell(int column) const {
-        if (column < 0 || static_cast<size_t>(column) >= m_cells.size()) throw EStoreError("no column " + std::to_string(column));
+        if (column < 0 || static_cast<size_t>(column) >= m_cells.size())
+            throw EStoreError("no column " + std::to_string(column));
         return m_cells[static_cast<size_t>(column)];
     }
     // Reads the current row's values once: each field libpqxx hands out holds a counted
@@ -208,15 +209,15 @@ private:
     }
 
     // Runs `work`, turning libpqxx's failures into the store's.
-    template <class F>
-    pqxx::result Guard(F work) {
+    template <class F> pqxx::result Guard(F work) {
         try {
             return work();
         } catch (const EStoreError&) {
             throw;
         } catch (const pqxx::in_doubt_error& e) {
             Drop();
-            throw EStoreLost(std::string("提交时与数据库的连接已断开，无法确定操作是否完成，请刷新后查看：") + e.what());
+            throw EStoreLost(std::string("提交时与数据库的连接已断开，无法确定操作是否完成，请刷新后查看：") +
+                             e.what());
         } catch (const pqxx::broken_connection& e) {
             Lose(e);
         } catch (const pqxx::transaction_rollback& e) {

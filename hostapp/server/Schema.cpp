@@ -84,7 +84,9 @@ void ApplySchema(IStore& store) {
             for (int step = version; step < kStepCount; ++step)
                 store.Exec(ForEngine(Steps[step], store.Kind()));
             TStatement(store.Prepare("DELETE FROM schema_version")).Run();
-            TStatement(store.Prepare("INSERT INTO schema_version (l_version) VALUES ($1)")).Bind(1, kStepCount).Run();
+            TStatement(store.Prepare("INSERT INTO schema_version (l_version) VALUES ($1)"))
+                .Bind(1, kStepCount)
+                .Run();
             transaction.Commit();
             return;
         } catch (const EStoreConflict&) {

@@ -38,18 +38,23 @@ public:
             const char* name = sqlite3_bind_parameter_name(m_stmt, i);
             int number = 0;
             if (!name || name[0] != '$' ||
-                std::from_chars(name + 1, name + std::char_traits<char>::length(name), number).ec != std::errc() ||
+                std::from_chars(name + 1, name + std::char_traits<char>::length(name), number).ec !=
+                    std::errc() ||
                 number <= 0)
                 throw EStoreError(std::string("parameter not numbered $n: ") + (name ? name : "?"));
-            if (static_cast<size_t>(number) >= m_slots.size()) m_slots.resize(static_cast<size_t>(number) + 1, 0);
+            if (static_cast<size_t>(number) >= m_slots.size())
+                m_slots.resize(static_cast<size_t>(number) + 1, 0);
             m_slots[static_cast<size_t>(number)] = i;
         }
     }
     ~TSqliteStatement() override { sqlite3_finalize(m_stmt); }
 
-    void Bind(int index, int64_t value) override { Check(sqlite3_bind_int64(m_stmt, Slot(index), value), "bind"); }
+    void Bind(int index, int64_t value) override {
+        Check(sqlite3_bind_int64(m_stmt, Slot(index), value), "bind");
+    }
     void Bind(int index, std::string_view value) override {
-        Check(sqlite3_bind_text(m_stmt, Slot(index), value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT),
+        Check(sqlite3_bind_text(m_stmt, Slot(index), value.data(), static_cast<int>(value.size()),
+                                SQLITE_TRANSIENT),
               "bind");
     }
     void BindNull(int index) override { Check(sqlite3_bind_null(m_stmt, Slot(index)), "bind"); }
@@ -78,12 +83,14 @@ public:
     std::string_view Text(int column) const override {
         const unsigned char* text = sqlite3_column_text(m_stmt, column);
         if (!text) return {};
-        return {reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
+        return {reinterpret_cast<const char*>(text),
+                static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
     }
 
 private:
     int Slot(int index) const {
-        if (index <= 0 || static_cast<size_t>(index) >= m_slots.size() || m_slots[static_cast<size_t>(index)] == 0)
+        if (index <= 0 || static_cast<size_t>(index) >= m_slots.size() ||
+            m_slots[static_cast<size_t>(index)] == 0)
             throw EStoreError("no parameter $" + std::to_string(index));
         return m_slots[static_cast<size_t>(index)];
     }

@@ -841,7 +841,8 @@ std::vector<std::string> TScriptRunner::TImpl::WrittenFiles() const {
     std::vector<std::string> written;
     for (const auto& [path, stamp] : StampFiles(m_options.outputFolders)) {
         const auto before = m_filesAtStart.find(path);
-        if (before == m_filesAtStart.end() || before->second.time != stamp.time) written.push_back(stamp.name);
+        if (before == m_filesAtStart.end() || before->second.time != stamp.time)
+            written.push_back(stamp.name);
     }
     return written;
 }

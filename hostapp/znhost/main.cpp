@@ -105,7 +105,8 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             continue;
         }
         if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
-            arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders" || arg == "--book") {
+            arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders" ||
+            arg == "--book") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());

@@ -11,12 +11,15 @@ const bool kPublished = [] {
     TClassMeta& w = TznComboBoxValueW::StaticClass();
     TCustomComboBox::PublishStandardProperties(w);
     w.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
-    w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth, &TznComboBoxValueW::SetDropDownAutoWidth);
+    w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth,
+              &TznComboBoxValueW::SetDropDownAutoWidth);
     // Values takes any list of strings (another box's items too) and copies it.
     w.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
     TClassMeta& en = TznComboBoxValueEn::StaticClass();
-    en.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery, &TznComboBoxValueEn::SetConnecttDBQuery);
-    en.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount, &TznComboBoxValueEn::SetViewRecordCount);
+    en.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery,
+               &TznComboBoxValueEn::SetConnecttDBQuery);
+    en.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount,
+               &TznComboBoxValueEn::SetViewRecordCount);
     return true;
 }();
 
@@ -329,7 +332,8 @@ void TznComboBoxValueEn::Search(const std::string& text, bool query) {
 void TznComboBoxValueEn::KeyDown(Word& key, TShiftState shift) {
     TAliveToken alive = AliveToken();
     TznComboBoxValueW::KeyDown(key, shift);
-    if (alive.expired() || key != VK_RETURN || !DroppedDown() || Items().Count() == 0 || ItemIndex() < 0) return;
+    if (alive.expired() || key != VK_RETURN || !DroppedDown() || Items().Count() == 0 || ItemIndex() < 0)
+        return;
     const std::string item = Items().Get(ItemIndex());
     if (item == Text()) return;
     SetText(item);

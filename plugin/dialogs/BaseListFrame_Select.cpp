@@ -30,7 +30,8 @@ struct TOperator {
     const char* code;
 };
 const std::array<TOperator, 3> kCommonOperators{{{"", "99"}, {"等于", "0"}, {"不等于", "1"}}};
-const std::array<TOperator, 4> kTextOperators{{{"开头是", "2"}, {"结尾是", "3"}, {"包含", "4"}, {"不包含", "5"}}};
+const std::array<TOperator, 4> kTextOperators{
+    {{"开头是", "2"}, {"结尾是", "3"}, {"包含", "4"}, {"不包含", "5"}}};
 const std::array<TOperator, 2> kOrderOperators{{{"大于", "6"}, {"小于", "7"}}};
 
 std::string RowName(const char* prefix, int N) {
@@ -50,7 +51,8 @@ std::vector<int> StoredEntries(const TznIniFile& ini, int count) {
         if (key.size() <= prefix.size() || !StartsText(prefix, key)) continue;
         const std::string digits = key.substr(prefix.size());
         // "FieldName" + i in decimal: no sign, no leading zero.
-        if (digits[0] == '0' || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (digits[0] == '0' ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         int i = 0;
         if (TryStrToInt(digits, i) && i >= 1 && i <= count) entries.push_back(i);

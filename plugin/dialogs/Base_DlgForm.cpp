@@ -151,8 +151,8 @@ void LoadStandardCalendar(TBaseDialogForm&, TControl& c, const Variant& v) {
 // exactly the row meant for it.
 const std::vector<TDialogControlKind>& DialogControlKinds() {
     static const std::vector<TDialogControlKind> kinds = {
-        {&TznComboBoxValue::StaticClass,
-         [](TControl& c) { return As<TznComboBoxValue>(c).Value().empty(); }, &LoadValueCombo},
+        {&TznComboBoxValue::StaticClass, [](TControl& c) { return As<TznComboBoxValue>(c).Value().empty(); },
+         &LoadValueCombo},
         {&TznCustomComboBox::StaticClass,
          [](TControl& c) { return As<TznCustomComboBox>(c).CurrentCode().empty(); }, &LoadCodeCombo},
         {&TznComboBoxValueEn::StaticClass,
@@ -370,7 +370,8 @@ void TBaseDialogForm::LoadFromRecordset(const RecordsetPtr& Recordset, const std
             continue;
         }
         const Variant value = TpsADOData::GetFieldValue(*Recordset, field);
-        if (const TDialogControlKind* kind = FindDialogControlKind(*control)) kind->Load(*this, *control, value);
+        if (const TDialogControlKind* kind = FindDialogControlKind(*control))
+            kind->Load(*this, *control, value);
     }
 }
 

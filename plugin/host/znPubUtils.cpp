@@ -112,8 +112,10 @@ TDateTime WorkingDate() {
     static bool told = false;
     if (!told) {
         told = true;
-        std::fprintf(stderr, "znMOVRTANIK_PLUS: AccountDateStep %d moves the working date outside "
-                             "0001-01-01 to 9999-12-31; the database date is used instead\n", step);
+        std::fprintf(stderr,
+                     "znMOVRTANIK_PLUS: AccountDateStep %d moves the working date outside "
+                     "0001-01-01 to 9999-12-31; the database date is used instead\n",
+                     step);
     }
     return static_cast<TDateTime>(std::clamp(std::trunc(database), first, last));
 }

@@ -126,7 +126,8 @@ void TBaseListFrame::acFindExecute(TObject*) {
         TField* field = ds->FindField(column->FieldName());
         if (!field) continue;
         columnOf[static_cast<size_t>(offered)] = j;
-        dlg->FieldTypes[static_cast<size_t>(offered)] = FieldTag(field->DataType(), column->PickList().Count() > 0);
+        dlg->FieldTypes[static_cast<size_t>(offered)] =
+            FieldTag(field->DataType(), column->PickList().Count() > 0);
         for (int N = 1; N <= TSelectForm::kMaxRows; ++N)
             dlg->FieldChooser(N)->AddItemValue(column->Title().Caption(), column->FieldName());
         ++offered;
@@ -165,7 +166,8 @@ void TBaseListFrame::acFindExecute(TObject*) {
         }
         row.pickList = column->PickList().Count() > 0;
         if (row.pickList)
-            row.keys = KeyEntries(GetMatchingKeys(DBGridEh1, c, dlg->TextEditor(N)->Text(), row.operatorCode));
+            row.keys =
+                KeyEntries(GetMatchingKeys(DBGridEh1, c, dlg->TextEditor(N)->Text(), row.operatorCode));
         rows.push_back(std::move(row));
     }
     // A record passes unless a row fails; the rows are tried in order and the first failure ends

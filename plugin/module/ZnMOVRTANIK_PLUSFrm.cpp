@@ -168,7 +168,8 @@ TFrmMOVRTANIK_PLUS::~TFrmMOVRTANIK_PLUS() {
 
 void TFrmMOVRTANIK_PLUS::LoadImages() {
     const HINSTANCE module = ModuleHandleOf(reinterpret_cast<const void*>(&SHOW_MOVRTANIK_PLUS));
-    const std::pair<TImageList*, const char*> lists[] = {{ImageList, kToolBarImages}, {ilTreeView, kTreeImages}};
+    const std::pair<TImageList*, const char*> lists[] = {{ImageList, kToolBarImages},
+                                                         {ilTreeView, kTreeImages}};
     for (const auto& [list, resource] : lists) {
         TBitmap strip;
         strip.LoadFromResourceName(module, resource);
@@ -215,7 +216,8 @@ void TFrmMOVRTANIK_PLUS::WndProc(TMessage& message) {
         if (m_firstLeaf) tvYwlb->SetSelected(m_firstLeaf);
         return;
     case WM_SELECT_BOOK:
-        if (message.WParam == 9999) cbztbh->SetSelectedCode(std::to_string(static_cast<int32_t>(message.LParam)));
+        if (message.WParam == 9999)
+            cbztbh->SetSelectedCode(std::to_string(static_cast<int32_t>(message.LParam)));
         return;
     default:
         TForm::WndProc(message);
@@ -305,8 +307,8 @@ void TFrmMOVRTANIK_PLUS::tvYwlbChange(TObject* /*Sender*/, TTreeNode* Node) {
     TBaseListFrame* frame = node->ListFrame;
     if (!frame) return;
     frame->BringToFront();
-    for (TRepExportAction* report : {static_cast<TRepExportAction*>(actReportPrint),
-                                     static_cast<TRepExportAction*>(actExportExcel)}) {
+    for (TRepExportAction* report :
+         {static_cast<TRepExportAction*>(actReportPrint), static_cast<TRepExportAction*>(actExportExcel)}) {
         report->SetExportSource(frame);
         report->SetReportTitle(node->Text());
     }
@@ -318,7 +320,8 @@ void TFrmMOVRTANIK_PLUS::tvYwlbChange(TObject* /*Sender*/, TTreeNode* Node) {
     const std::pair<const char*, TToolButton*> published[] = {{"acExcel", btnExcel}, {"acPrint", btnPrint}};
     for (const auto& [property, target] : published)
         if (IsPublishedProp(frame, property))
-            if (auto* action = dynamic_cast<TBasicAction*>(GetObjectProp(frame, property))) target->SetAction(action);
+            if (auto* action = dynamic_cast<TBasicAction*>(GetObjectProp(frame, property)))
+                target->SetAction(action);
     if (!IsLoading()) frame->RefreshData();
 }
 

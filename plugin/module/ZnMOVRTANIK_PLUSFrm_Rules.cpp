@@ -10,9 +10,9 @@
 #include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
 #include "rtl/SysUtils.h"
 #include "zn/ComboBook.h"
+#include "zn/psADOData.h"
 #include "zn/Utils.h"
 #include "zn/VariantList.h"
-#include "zn/psADOData.h"
 
 namespace {
 
@@ -58,7 +58,8 @@ bool SameNodeID(const Variant& a, const Variant& b) {
 
 bool Allowed(const std::string& act, const TRecordFacts& r, bool verifyEnabled) {
     const bool pending = r.HasState && r.State >= 2 && r.State != 5;
-    if (act == "edit") return (r.Rights & 1) && (!verifyEnabled || (r.HasState && r.State != 4 && r.State != 5));
+    if (act == "edit")
+        return (r.Rights & 1) && (!verifyEnabled || (r.HasState && r.State != 4 && r.State != 5));
     if (act == "undo") return (r.Rights & 1) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
     if (act == "delete") return (r.Rights & 2) && (!verifyEnabled || (r.HasState && r.State == 1));
     if (act == "verify") return (r.Rights & 4) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
@@ -102,7 +103,8 @@ void TFrmMOVRTANIK_PLUS::SelectForAction(TObject* Sender, Variant& ASelects, con
     ASelects.At(1) = frame->GetCurrentNodeID();
 }
 
-Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet, const std::string& act) {
+Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet,
+                                                 const std::string& act) {
     auto* ado = dynamic_cast<TADODataSet*>(dataSet);
     // The copy is made of the ADO recordset; a data set without one offers nothing to copy.
     if (!ado || !ado->Recordset()) return Variant::Null();
@@ -121,10 +123,10 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
 
     // The kept answer holds while the frame, the act, the review setting, the rows, the selection,
     // the user and every right it consulted are as they were.
-    bool holds = c.Valid && c.Frame == frame && c.Act == act && c.Keys == keys && c.Verify == verify && c.DataSet == dataSet &&
-                 sameRows(c.Rows) && c.RowChanges == rows->ChangeCount() && c.Selection == selection &&
-                 c.SelectionVersion == selection->Version() && c.UserID == userID &&
-                 c.UsedFormGrant == !perBook;
+    bool holds = c.Valid && c.Frame == frame && c.Act == act && c.Keys == keys && c.Verify == verify &&
+                 c.DataSet == dataSet && sameRows(c.Rows) && c.RowChanges == rows->ChangeCount() &&
+                 c.Selection == selection && c.SelectionVersion == selection->Version() &&
+                 c.UserID == userID && c.UsedFormGrant == !perBook;
     if (holds && c.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
     for (size_t i = 0; holds && i < c.BookGrants.size(); ++i)
         holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
@@ -141,7 +143,8 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     }
     c.Copy->SetIndexFields(keys);
     const Recordset& copy = *c.Copy->Recordset();
-    TRuleFieldsUsed used{perBook, dataSet->FindField("state") != nullptr, dataSet->FindField("VC_LLR") != nullptr};
+    TRuleFieldsUsed used{perBook, dataSet->FindField("state") != nullptr,
+                         dataSet->FindField("VC_LLR") != nullptr};
     TRuleFields fields;
     if (used.Book) fields.Book = copy.FieldIndex("L_ZTBH");
     if (used.State) fields.State = copy.FieldIndex("state");

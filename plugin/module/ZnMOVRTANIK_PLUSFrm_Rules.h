@@ -60,4 +60,3 @@ struct TFrmMOVRTANIK_PLUS::TRuleCache {
     TRuleFieldsUsed ReadsFields;
     int ReadsUserID{0};
 };
-

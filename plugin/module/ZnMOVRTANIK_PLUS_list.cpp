@@ -8,10 +8,10 @@
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
 #include "zn/Business.h"
 #include "zn/MsgBox.h"
+#include "zn/psADOData.h"
 #include "zn/RepExport.h"
 #include "zn/Utils.h"
 #include "zn/XMLOperator.h"
-#include "zn/psADOData.h"
 
 namespace {
 
@@ -134,10 +134,11 @@ bool TFramMOVRTANIK_PLUS_List::DeletePeriods(const Variant& /*NodeID*/) {
     if (n < 1) return false;
 
     const bool batch = MultiSelect() && n != 1;
-    const std::string question = batch ? "当前选择的记录有" + std::to_string(n) + "条可删除，请确认是否批量删除？"
-                                       : std::string("请确认是否删除当前所选的记录？");
-    if (znMsgBox(question, batch ? "批量删除" : "确认删除", znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2) !=
-        znmb::IdOK)
+    const std::string question =
+        batch ? "当前选择的记录有" + std::to_string(n) + "条可删除，请确认是否批量删除？"
+              : std::string("请确认是否删除当前所选的记录？");
+    if (znMsgBox(question, batch ? "批量删除" : "确认删除",
+                 znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2) != znmb::IdOK)
         return false;
 
     // One document for the batch: each record's values replace the previous record's.
@@ -188,8 +189,9 @@ void TFramMOVRTANIK_PLUS_List::actExcelExecute(TObject* /*Sender*/) {
     const std::string range = ExportDateText(begin) + "_" + ExportDateText(end);
     auto exporter = std::make_unique<TRepExportExcel>(this);
     exporter->SetExportSource(DBGridEh1);
-    exporter->SetExportName(name.empty() ? std::string(kTitle) + "[" + range + "]"
-                                         : std::string(kTitle) + "_" + code + "_" + name + "_[" + range + "]");
+    exporter->SetExportName(name.empty()
+                                ? std::string(kTitle) + "[" + range + "]"
+                                : std::string(kTitle) + "_" + code + "_" + name + "_[" + range + "]");
     exporter->SetReportTitle(kTitle);
     exporter->SetOptions(roTitle | roColumnTitles);
     exporter->Execute();

@@ -161,7 +161,8 @@ TEST(ADODataSetBcd, ValuesBeyondCurrencysRangeAreShownExactly) {
 TEST(ADODataSetUnsigned, ValuesBeyondTheSignedFieldAreShownAsTheyAre) {
     const std::string rows = "<z:row U4='4294967295' U8='18446744073709551615'/>\n<z:row U4='7' U8='7'/>\n";
     TADODataSet ds(nullptr);
-    ds.SetRecordset(ReadRowsetXml(RowsetDoc(Column("U4", "dt:type='ui4'") + Column("U8", "dt:type='ui8'"), rows)));
+    ds.SetRecordset(
+        ReadRowsetXml(RowsetDoc(Column("U4", "dt:type='ui4'") + Column("U8", "dt:type='ui8'"), rows)));
     ds.Open();
     TField* u4 = ds.FieldByName("U4");
     TField* u8 = ds.FieldByName("U8");

@@ -65,31 +65,29 @@ TEST_P(RecordsetFilter, SelectsTheRecordsTheTextDescribes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RecordsetFilter,
-    ::testing::Values(FilterCase{"", {1, 2, 3, 4, 5}}, FilterCase{"ID = 2", {2}},
-                      FilterCase{"ID <> 2", {1, 3, 4, 5}}, FilterCase{"ID > 2 AND ID < 5", {3, 4}},
-                      FilterCase{"ID <= 2 OR ID >= 5", {1, 2, 5}}, FilterCase{"id = 1", {1}},
-                      FilterCase{"NAME = 'apple'", {1}}, FilterCase{"NAME = 'O''Neil'", {3}},
-                      FilterCase{"NAME LIKE 'a*'", {1, 4}}, FilterCase{"NAME LIKE 'A%'", {1, 4}},
-                      FilterCase{"NAME LIKE '%AN%'", {2}}, FilterCase{"NAME like '*y'", {5}},
-                      FilterCase{"NAME > 'b'", {2, 3, 5}}, FilterCase{"AMT = 20", {2, 5}},
-                      FilterCase{"AMT > 10.5", {2, 5}}, FilterCase{"AMT >= 10.50", {1, 2, 5}},
-                      FilterCase{"AMT = NULL", {3}}, FilterCase{"AMT <> null", {1, 2, 4, 5}},
-                      FilterCase{"C = $2", {2}}, FilterCase{"C < 2", {1}}, FilterCase{"C > 3.2E0", {5}},
-                      FilterCase{"D = #2011-12-10#", {1}}, FilterCase{"D > #2011-12-11#", {3, 5}},
-                      FilterCase{"D < #12/11/2011#", {1}}, FilterCase{"D = #12/10/11#", {1}},
-                      FilterCase{"D > #1/1/30#", {1, 2, 3, 5}}, FilterCase{"D > #1/1/29#", {}},
-                      FilterCase{"D = #2011-12-12 10:00:00#", {3}}, FilterCase{"D >= '2012-01-01'", {5}},
-                      FilterCase{"FLAG = TRUE", {1, 3}}, FilterCase{"FLAG = 0", {2, 5}},
-                      FilterCase{"[FULL NAME] LIKE '*apple'", {1}}, FilterCase{"[FULL NAME] = ''", {5}},
-                      FilterCase{"(ID = 1 OR ID = 2) AND AMT > 15", {2}},
-                      FilterCase{"ID = 1 OR ID = 2 AND AMT > 15", {1, 2}},
-                      FilterCase{"(NAME like '%b%') or (NAME like '%c%')", {2, 4, 5}},
-                      FilterCase{"NAME LIKE '%P%'", {1, 4}}, FilterCase{"NAME LIKE '*RR*'", {5}},
-                      FilterCase{"NAME LIKE '%o''n%'", {3}}, FilterCase{"NAME LIKE '%%'", {1, 2, 3, 4, 5}},
-                      FilterCase{"NAME LIKE '%an%an%'", {2}}, FilterCase{"NAME LIKE '%bananas%'", {}},
-                      FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}},
-                      FilterCase{"[FULL NAME] LIKE '%a%'", {1, 2, 4}},
-                      FilterCase{"NAME LIKE '%a%' AND ID > 1", {2, 4}}));
+    ::testing::Values(
+        FilterCase{"", {1, 2, 3, 4, 5}}, FilterCase{"ID = 2", {2}}, FilterCase{"ID <> 2", {1, 3, 4, 5}},
+        FilterCase{"ID > 2 AND ID < 5", {3, 4}}, FilterCase{"ID <= 2 OR ID >= 5", {1, 2, 5}},
+        FilterCase{"id = 1", {1}}, FilterCase{"NAME = 'apple'", {1}}, FilterCase{"NAME = 'O''Neil'", {3}},
+        FilterCase{"NAME LIKE 'a*'", {1, 4}}, FilterCase{"NAME LIKE 'A%'", {1, 4}},
+        FilterCase{"NAME LIKE '%AN%'", {2}}, FilterCase{"NAME like '*y'", {5}},
+        FilterCase{"NAME > 'b'", {2, 3, 5}}, FilterCase{"AMT = 20", {2, 5}}, FilterCase{"AMT > 10.5", {2, 5}},
+        FilterCase{"AMT >= 10.50", {1, 2, 5}}, FilterCase{"AMT = NULL", {3}},
+        FilterCase{"AMT <> null", {1, 2, 4, 5}}, FilterCase{"C = $2", {2}}, FilterCase{"C < 2", {1}},
+        FilterCase{"C > 3.2E0", {5}}, FilterCase{"D = #2011-12-10#", {1}},
+        FilterCase{"D > #2011-12-11#", {3, 5}}, FilterCase{"D < #12/11/2011#", {1}},
+        FilterCase{"D = #12/10/11#", {1}}, FilterCase{"D > #1/1/30#", {1, 2, 3, 5}},
+        FilterCase{"D > #1/1/29#", {}}, FilterCase{"D = #2011-12-12 10:00:00#", {3}},
+        FilterCase{"D >= '2012-01-01'", {5}}, FilterCase{"FLAG = TRUE", {1, 3}},
+        FilterCase{"FLAG = 0", {2, 5}}, FilterCase{"[FULL NAME] LIKE '*apple'", {1}},
+        FilterCase{"[FULL NAME] = ''", {5}}, FilterCase{"(ID = 1 OR ID = 2) AND AMT > 15", {2}},
+        FilterCase{"ID = 1 OR ID = 2 AND AMT > 15", {1, 2}},
+        FilterCase{"(NAME like '%b%') or (NAME like '%c%')", {2, 4, 5}},
+        FilterCase{"NAME LIKE '%P%'", {1, 4}}, FilterCase{"NAME LIKE '*RR*'", {5}},
+        FilterCase{"NAME LIKE '%o''n%'", {3}}, FilterCase{"NAME LIKE '%%'", {1, 2, 3, 4, 5}},
+        FilterCase{"NAME LIKE '%an%an%'", {2}}, FilterCase{"NAME LIKE '%bananas%'", {}},
+        FilterCase{"((ID=1))OR(ID=3)", {1, 3}}, FilterCase{"ID = -1", {}},
+        FilterCase{"[FULL NAME] LIKE '%a%'", {1, 2, 4}}, FilterCase{"NAME LIKE '%a%' AND ID > 1", {2, 4}}));
 
 struct FilterErrorCase {
     const char* text;
@@ -187,8 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The ends of each fixed-width type's range, values that differ only in a high byte, -0 beside 0,
 // dates before 1899-12-30 (a later time of such a day has the smaller stored value) and a null.
 RecordsetPtr Extremes() {
-    RecordsetPtr rs = Recordset::Create({Field("ID", adInteger), Field("I8", adBigInt), Field("U8", adUnsignedBigInt),
-                                         Field("F", adDouble), Field("D", adDBTimeStamp)});
+    RecordsetPtr rs =
+        Recordset::Create({Field("ID", adInteger), Field("I8", adBigInt), Field("U8", adUnsignedBigInt),
+                           Field("F", adDouble), Field("D", adDBTimeStamp)});
     const Variant null = Variant::Null();
     rs->AppendRow({1, Variant(int64_t{256}), "9223372036854775808", 0.0, Variant::FromDate(1.5)});
     rs->AppendRow({2, Variant(int64_t{-1}), "1", -0.0, Variant::FromDate(-1.25)});
@@ -203,10 +202,10 @@ RecordsetPtr Extremes() {
 
 TEST(RecordsetSortKeys, OrderTheWholeRangeOfEachTypeAndKeepTiesInStorageOrder) {
     const std::vector<SortCase> cases = {
-        {"I8", {4, 3, 6, 2, 7, 8, 1, 5}},      {"I8 DESC", {5, 1, 8, 2, 7, 6, 3, 4}},
-        {"U8", {4, 5, 2, 7, 8, 6, 1, 3}},      {"U8 DESC", {3, 1, 6, 8, 2, 7, 5, 4}},
-        {"F", {4, 3, 6, 1, 2, 7, 5, 8}},       {"F DESC", {8, 5, 1, 2, 7, 6, 3, 4}},
-        {"D", {4, 2, 6, 3, 5, 1, 7, 8}},       {"D DESC", {8, 1, 7, 5, 3, 2, 6, 4}},
+        {"I8", {4, 3, 6, 2, 7, 8, 1, 5}},         {"I8 DESC", {5, 1, 8, 2, 7, 6, 3, 4}},
+        {"U8", {4, 5, 2, 7, 8, 6, 1, 3}},         {"U8 DESC", {3, 1, 6, 8, 2, 7, 5, 4}},
+        {"F", {4, 3, 6, 1, 2, 7, 5, 8}},          {"F DESC", {8, 5, 1, 2, 7, 6, 3, 4}},
+        {"D", {4, 2, 6, 3, 5, 1, 7, 8}},          {"D DESC", {8, 1, 7, 5, 3, 2, 6, 4}},
         {"F DESC, I8", {8, 5, 2, 7, 1, 6, 3, 4}}, {"D, U8 DESC", {4, 6, 2, 3, 5, 1, 7, 8}},
     };
     RecordsetPtr resorted = Extremes();
@@ -456,11 +455,11 @@ TEST(RecordsetValues, StoreTheNearestValueAndSearchForExactOnes) {
 }
 
 TEST(RecordsetValues, TypedCellsAreStoredAsTheirVariantsWouldBe) {
-    const int types[] = {adInteger, adUnsignedBigInt, adDouble,  adCurrency,
-                         adBoolean, adDBTimeStamp,    adDBDate,  adVarWChar};
+    const int types[] = {adInteger, adUnsignedBigInt, adDouble, adCurrency,
+                         adBoolean, adDBTimeStamp,    adDBDate, adVarWChar};
     const RecordsetCell cells[] = {
-        RecordsetCell::Null(),        RecordsetCell::Int(-7),        RecordsetCell::Double(2.5),
-        RecordsetCell::Date(40000.75), RecordsetCell::Text("12"),    RecordsetCell::Text("ab"),
+        RecordsetCell::Null(),         RecordsetCell::Int(-7),    RecordsetCell::Double(2.5),
+        RecordsetCell::Date(40000.75), RecordsetCell::Text("12"), RecordsetCell::Text("ab"),
     };
     for (int type : types)
         for (const RecordsetCell& cell : cells) {
@@ -568,9 +567,9 @@ TEST(RecordsetLocate, ScanAndIndexFindTheSameRecord) {
         int id; // in storage order; 0 for none
     };
     const std::vector<Search> searches = {
-        {{1}, {7}, false, 1},           {{1}, {null}, false, 3},          {{1, 2}, {7, 0.0}, false, 1},
-        {{1, 2}, {7, -0.0}, false, 1},  {{1, 2}, {7, 1.5}, false, 5},     {{2}, {null}, false, 4},
-        {{3}, {"b"}, true, 2},          {{3}, {"b"}, false, 3},           {{1}, {9}, false, 0},
+        {{1}, {7}, false, 1},           {{1}, {null}, false, 3},       {{1, 2}, {7, 0.0}, false, 1},
+        {{1, 2}, {7, -0.0}, false, 1},  {{1, 2}, {7, 1.5}, false, 5},  {{2}, {null}, false, 4},
+        {{3}, {"b"}, true, 2},          {{3}, {"b"}, false, 3},        {{1}, {9}, false, 0},
         {{2, 1}, {1.5, "7"}, false, 5}, {{3, 1}, {null, 8}, false, 4},
     };
     const auto idAt = [&](std::optional<int> p) { return p ? rs->ValueAt(*p, 0).ToInt() : 0; };

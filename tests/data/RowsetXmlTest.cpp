@@ -158,8 +158,9 @@ TEST(RowsetReader, FractionsOfASecondReadAlikeOnEveryPath) {
     for (const Case& c : cases) {
         for (const char* pad : {"", " "}) {
             SCOPED_TRACE(std::string(c.type) + " '" + pad + c.text + pad + "'");
-            RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
-                                                      std::string("<z:row V='") + pad + c.text + pad + "'/>"));
+            RecordsetPtr rs =
+                ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                        std::string("<z:row V='") + pad + c.text + pad + "'/>"));
             ASSERT_TRUE(rs);
             EXPECT_NEAR(rs->Value(0).ToDate(), c.expected, ms / 4);
         }
@@ -179,15 +180,17 @@ TEST(RowsetReader, AttributesInAnyOrderFindTheirColumns) {
     std::string columns;
     for (const std::string& n : names)
         columns += Column(n, "dt:type='i4'");
-    const std::string rows = "<z:row A='1' ACCOUNT_N='2' START_DATE_OF_PERIOD='3' A_NAME_LONGER_THAN_24_BYTES='4'/>\n"
-                             "<z:row A_NAME_LONGER_THAN_24_BYTES='14' START_DATE_OF_PERIOD='13' A='11'/>\n"
-                             "<z:row START_DATE_OF_PERIOD='23' X='0' ACCOUNT_N='22'/>\n"
-                             "<z:row ACCOUNT_N_='0' A='31'/>\n"
-                             "<z:row A_NAME_LONGER_THAN_24_BYTES='44' ACCOUNT_N='42' A='41' START_DATE_OF_PERIOD='43'/>\n";
+    const std::string rows =
+        "<z:row A='1' ACCOUNT_N='2' START_DATE_OF_PERIOD='3' A_NAME_LONGER_THAN_24_BYTES='4'/>\n"
+        "<z:row A_NAME_LONGER_THAN_24_BYTES='14' START_DATE_OF_PERIOD='13' A='11'/>\n"
+        "<z:row START_DATE_OF_PERIOD='23' X='0' ACCOUNT_N='22'/>\n"
+        "<z:row ACCOUNT_N_='0' A='31'/>\n"
+        "<z:row A_NAME_LONGER_THAN_24_BYTES='44' ACCOUNT_N='42' A='41' START_DATE_OF_PERIOD='43'/>\n";
     RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, rows));
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->RecordCount(), 5);
-    const int expected[5][4] = {{1, 2, 3, 4}, {11, 0, 13, 14}, {0, 22, 23, 0}, {31, 0, 0, 0}, {41, 42, 43, 44}};
+    const int expected[5][4] = {
+        {1, 2, 3, 4}, {11, 0, 13, 14}, {0, 22, 23, 0}, {31, 0, 0, 0}, {41, 42, 43, 44}};
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 4; ++c) {
             SCOPED_TRACE("row " + std::to_string(r) + ", column " + names[c]);
@@ -302,14 +305,15 @@ TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
 
     // A prefix rebound inside an element holds there and below only; its siblings keep the outer
     // binding (declarations are gathered once per element, so each scope must stay its own).
-    std::string scoped = "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
-                         "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
-                         "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
-                         "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
-                         "<a:AttributeType name='N' xmlns:b='urn:elsewhere'><a:datatype b:type='i4'/></a:AttributeType>"
-                         "<a:AttributeType name='M'><a:datatype b:type='i4'/></a:AttributeType>"
-                         "</a:ElementType></a:Schema>"
-                         "<c:data><z:row N='x' M='7'/></c:data></root>";
+    std::string scoped =
+        "<root xmlns:a='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' "
+        "xmlns:b='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+        "xmlns:c='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+        "<a:Schema id='RowsetSchema'><a:ElementType name='row'>"
+        "<a:AttributeType name='N' xmlns:b='urn:elsewhere'><a:datatype b:type='i4'/></a:AttributeType>"
+        "<a:AttributeType name='M'><a:datatype b:type='i4'/></a:AttributeType>"
+        "</a:ElementType></a:Schema>"
+        "<c:data><z:row N='x' M='7'/></c:data></root>";
     rs = ReadRowsetXml(scoped);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Field(0).type, adVarWChar); // its b: is not the data-type namespace: no type, text

@@ -70,13 +70,13 @@ protected:
     TCallResult Add(int user, const std::string& ztbh, const std::string& begin, const std::string& end,
                     const std::string& pl) {
         return server->Call(user, "MOVRTANIK_MOVRTANIK_ADD",
-                           "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
-                               "\" pl=\"" + pl + "\"/>");
+                            "<param ztbh=\"" + ztbh + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
+                                "\" pl=\"" + pl + "\"/>");
     }
     TCallResult List(int user, const std::string& fund, const std::string& begin, const std::string& end) {
         return server->Call(user, "MOVRTANIK_MOVRTANIK_LIST",
-                           "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
-                               "\"/>");
+                            "<param FundID=\"" + fund + "\" BeginDate=\"" + begin + "\" EndDate=\"" + end +
+                                "\"/>");
     }
 
     teststores::TStore store{GetParam()};
@@ -116,8 +116,8 @@ TEST_P(HostBusinessServer, AddListViewDeleteRoundTrip) {
     EXPECT_EQ(Starts(Rows(List(1, "1", "", "").xml)),
               (std::vector<std::string>{"1:2011-12-01", "1:2012-02-01"}));
     EXPECT_TRUE(
-        Rows(
-            server->Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>").xml)
+        Rows(server->Call(1, "MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2012-01-01\"/>")
+                 .xml)
             .empty());
 }
 
@@ -153,10 +153,14 @@ TEST_P(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
         const char* reason;
     } cases[] = {
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=", "参数XML格式错误"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" FundID=\"2\"/>", "参数XML格式错误（the attribute 'FundID' stands twice"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/><param FundID=\"2\"/>", "参数XML格式错误（a second root element"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"&one;\"/>", "参数XML格式错误（the undefined entity '&one;'"},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" x=\"<\"/>", "参数XML格式错误（a '<' in an attribute value"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" FundID=\"2\"/>",
+         "参数XML格式错误（the attribute 'FundID' stands twice"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/><param FundID=\"2\"/>",
+         "参数XML格式错误（a second root element"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"&one;\"/>",
+         "参数XML格式错误（the undefined entity '&one;'"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" x=\"<\"/>",
+         "参数XML格式错误（a '<' in an attribute value"},
         {1, "NO_SUCH_METHOD", "<param/>", "未知的业务方法：NO_SUCH_METHOD"},
         {99, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>", "用户不存在：99"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param/>", "未指定账套"},

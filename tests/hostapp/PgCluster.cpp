@@ -27,7 +27,8 @@ std::string ServerBinDir() {
     std::error_code ec;
     for (const fs::directory_entry& e : fs::directory_iterator("/usr/lib/postgresql", ec)) {
         const int version = std::atoi(e.path().filename().c_str());
-        if (version > bestVersion && fs::exists(e.path() / "bin" / "initdb") && fs::exists(e.path() / "bin" / "pg_ctl")) {
+        if (version > bestVersion && fs::exists(e.path() / "bin" / "initdb") &&
+            fs::exists(e.path() / "bin" / "pg_ctl")) {
             bestVersion = version;
             best = (e.path() / "bin").string();
         }
@@ -53,7 +54,8 @@ int FreePort() {
 
 // Runs a program in folder `dir` (as `user` through runuser when that is set: the test's own
 // folder may be closed to that user) with its output appended to `log`; its exit status.
-int RunProgram(std::vector<std::string> args, const std::string& user, const std::string& dir, const std::string& log) {
+int RunProgram(std::vector<std::string> args, const std::string& user, const std::string& dir,
+               const std::string& log) {
     if (!user.empty()) args.insert(args.begin(), {"runuser", "-u", user, "--"});
     pid_t pid = fork();
     if (pid < 0) return -1;
@@ -129,8 +131,8 @@ bool TPgCluster::Start(bool& installed, std::string& error) {
         const std::string options = "-p " + std::to_string(port) + " -k " + m_dir +
                                     " -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off"
                                     " -c full_page_writes=off -c max_connections=50";
-        if (RunProgram({bin + "/pg_ctl", "-D", data, "-l", (dir / "server.log").string(), "-w", "-t", "60", "-o",
-                        options, "start"},
+        if (RunProgram({bin + "/pg_ctl", "-D", data, "-l", (dir / "server.log").string(), "-w", "-t", "60",
+                        "-o", options, "start"},
                        m_user, m_dir, log) == 0)
             m_port = port;
     }

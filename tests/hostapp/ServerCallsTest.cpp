@@ -98,14 +98,17 @@ TEST_P(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
         std::vector<std::string> rows;
     } adds[] = {
         {"<param ztbh=\"1\" BeginDate=\"0001-01-01\" EndDate=\"0001-01-01\" pl=\"1\"/>",
-         {"L_ZTBH=1 D_KSRQ=0001-01-01 D_JSRQ=0001-01-31 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+         {"L_ZTBH=1 D_KSRQ=0001-01-01 D_JSRQ=0001-01-31 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 "
+          "D_LRSJ=2011-12-14"}},
         {"<param ztbh=\"1\" BeginDate=\"9999-11-01\" EndDate=\"9999-11-30\" pl=\"1\"/>",
-         {"L_ZTBH=1 D_KSRQ=9999-11-01 D_JSRQ=9999-11-30 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+         {"L_ZTBH=1 D_KSRQ=9999-11-01 D_JSRQ=9999-11-30 L_PL=1 L_JSRQMS=1 state=2 VC_LLR=2 "
+          "D_LRSJ=2011-12-14"}},
         {"<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"9999-12-24\" pl=\"2\"/>",
          {"L_ZTBH=1 D_KSRQ=9999-12-01 D_JSRQ=9999-12-07 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
           "L_ZTBH=1 D_KSRQ=9999-12-08 D_JSRQ=9999-12-14 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
           "L_ZTBH=1 D_KSRQ=9999-12-15 D_JSRQ=9999-12-21 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14",
-          "L_ZTBH=1 D_KSRQ=9999-12-22 D_JSRQ=9999-12-28 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 D_LRSJ=2011-12-14"}},
+          "L_ZTBH=1 D_KSRQ=9999-12-22 D_JSRQ=9999-12-28 L_PL=2 L_JSRQMS=1 state=2 VC_LLR=2 "
+          "D_LRSJ=2011-12-14"}},
     };
     for (const auto& a : adds) {
         SCOPED_TRACE(a.xml);
@@ -120,11 +123,14 @@ TEST_P(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
         std::string xml;
         std::vector<std::string> starts;
     } reads[] = {
-        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"0001-01-01\" EndDate=\"0001-01-01\"/>",
+        {"MOVRTANIK_MOVRTANIK_LIST",
+         "<param FundID=\"1\" BeginDate=\"0001-01-01\" EndDate=\"0001-01-01\"/>",
          {"0001-01-01"}},
-        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"9999-12-28\" EndDate=\"9999-12-31\"/>",
+        {"MOVRTANIK_MOVRTANIK_LIST",
+         "<param FundID=\"1\" BeginDate=\"9999-12-28\" EndDate=\"9999-12-31\"/>",
          {"9999-12-22"}},
-        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"9999-11-30\"/>",
+        {"MOVRTANIK_MOVRTANIK_LIST",
+         "<param FundID=\"1\" BeginDate=\"9999-11-30\"/>",
          {"9999-11-01", "9999-12-01", "9999-12-08", "9999-12-15", "9999-12-22"}},
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" EndDate=\"0001-12-31\"/>", {"0001-01-01"}},
         {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"0001-01-01\"/>", {"0001-01-01"}},
@@ -146,7 +152,8 @@ TEST_P(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
         TBusinessReply r = Call(1, "MOVRTANIK_MOVRTANIK_DEL",
                                 std::string("<Params ztbh=\"1\" BeginDate=\"") + begin + "\"/>");
         ASSERT_GE(r.Status, 0) << r.ErrorText;
-        r = Call(1, "MOVRTANIK_MOVRTANIK_VIEW", std::string("<Params FundID=\"1\" BeginDate=\"") + begin + "\"/>");
+        r = Call(1, "MOVRTANIK_MOVRTANIK_VIEW",
+                 std::string("<Params FundID=\"1\" BeginDate=\"") + begin + "\"/>");
         EXPECT_TRUE(RowTexts(r.ResultXml).empty());
     }
 }
@@ -154,18 +161,23 @@ TEST_P(ServerCalls, DatesAtBothEndsOfTheRangeAreKeptAndGivenBack) {
 TEST_P(ServerCalls, DaysOutsideTheRangeAreRefusedWholeAndNamed) {
     std::vector<TRefusal> cases = {
         // A monthly add from the last day would end in year 10000; so would the last of these weeks.
-        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-31\" EndDate=\"9999-12-31\" pl=\"1\"/>",
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"9999-12-31\" EndDate=\"9999-12-31\" pl=\"1\"/>",
          "开始日期为9999-12-31的运作期将结束于10000-01-31，超出日期范围（0001-01-01至9999-12-31）"},
-        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"9999-12-31\" pl=\"2\"/>",
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"9999-12-31\" pl=\"2\"/>",
          "开始日期为9999-12-29的运作期将结束于10000-01-04"},
-        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"0000-12-31\" EndDate=\"0001-01-31\" pl=\"1\"/>",
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"0000-12-31\" EndDate=\"0001-01-31\" pl=\"1\"/>",
          "开始日期超出日期范围（0001-01-01至9999-12-31）：0000-12-31"},
-        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"10000-01-01\" pl=\"1\"/>",
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"9999-12-01\" EndDate=\"10000-01-01\" pl=\"1\"/>",
          "结束日期格式错误：10000-01-01"},
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"0000-01-01\"/>",
          "开始日期超出日期范围（0001-01-01至9999-12-31）：0000-01-01"},
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" EndDate=\"00001231\"/>", "结束日期超出日期范围"},
-        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"0000-02-29\"/>", "开始日期超出日期范围"},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"0000-02-29\"/>",
+         "开始日期超出日期范围"},
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"0000-12-01\"/>", "开始日期超出日期范围"},
     };
     ExpectRefused(1, cases);
@@ -176,9 +188,11 @@ TEST_P(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
     std::vector<TRefusal> cases = {
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-11-01\" begindate=\"2011-12-01\"/>",
          "参数重复：BeginDate与begindate是同一个参数"},
-        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" ZTBH=\"2\" BeginDate=\"2011-12-01\"/>", "参数重复：ztbh与ZTBH"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" ZTBH=\"2\" BeginDate=\"2011-12-01\"/>",
+         "参数重复：ztbh与ZTBH"},
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" fundid=\"2\"/>", "参数重复：FundID与fundid"},
-        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\" BeginDate=\"2011-12-01\" BEGINDATE=\"2011-12-01\"/>",
+        {"MOVRTANIK_MOVRTANIK_VIEW",
+         "<Params FundID=\"1\" BeginDate=\"2011-12-01\" BEGINDATE=\"2011-12-01\"/>",
          "参数重复：BeginDate与BEGINDATE"},
         {"MOVRTANIK_MOVRTANIK_ADD",
          "<param ztbh=\"1\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\" PL=\"2\"/>",
@@ -205,12 +219,20 @@ TEST_P(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
         int user;
         V userSets, fundSets, managementSets, names;
     } cases[] = {
-        {1, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4", "VC_VALUE=90"},
-         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4"}, {"VC_VALUE=90"},
+        {1,
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4", "VC_VALUE=90"},
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3", "VC_VALUE=4"},
+         {"VC_VALUE=90"},
          {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3", "l_ztbh=4", "l_ztbh=90"}},
-        {2, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {},
+        {2,
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"},
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"},
+         {},
          {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3"}},
-        {3, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"}, {},
+        {3,
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"},
+         {"VC_VALUE=1", "VC_VALUE=2", "VC_VALUE=3"},
+         {},
          {"l_ztbh=1", "l_ztbh=2", "l_ztbh=3"}},
         {4, {"VC_VALUE=3"}, {"VC_VALUE=3"}, {}, {"l_ztbh=3"}},
     };
@@ -226,8 +248,8 @@ TEST_P(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
     std::vector<TRefusal> cases4 = {
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,1\"/>", "无权查看账套：1"},
         {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"4\" BeginDate=\"2011-12-01\"/>", "无权查看账套：4"},
-        {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"4\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\"/>",
-         "无权查看账套：4"},
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"4\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\"/>", "无权查看账套：4"},
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-01\"/>", "无权查看账套：1"},
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"3\" BeginDate=\"2011-12-12\"/>", "无权删除账套3的运作期"},
         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,91\"/>", "账套不存在：91"},

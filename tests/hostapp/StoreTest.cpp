@@ -87,9 +87,10 @@ TEST_P(ServerStore, DesktopsAddingAndDeletingAtOnceKeepEachStartOnceAndEachAddWh
             std::minstd_rand random(static_cast<unsigned>(c + 1));
             std::vector<std::string> mine;
             for (int round = 0; round < kRounds && steady_clock::now() < deadline; ++round) {
-                const int first = static_cast<int>(random() % 10), weeksLong = 1 + static_cast<int>(random() % 3);
-                TCallResult added =
-                    desktop.Call(1, kAdd, AddXml(monday + weeks{first}, monday + weeks{first + weeksLong - 1}));
+                const int first = static_cast<int>(random() % 10),
+                          weeksLong = 1 + static_cast<int>(random() % 3);
+                TCallResult added = desktop.Call(
+                    1, kAdd, AddXml(monday + weeks{first}, monday + weeks{first + weeksLong - 1}));
                 if (added.Failed()) {
                     ledger.refusals.push_back(added.error);
                 } else {
@@ -123,7 +124,8 @@ TEST_P(ServerStore, DesktopsAddingAndDeletingAtOnceKeepEachStartOnceAndEachAddWh
             expected[start] += n;
         // A refusal is a clash with a stored start, or a clash retried too often; never a failure.
         for (const std::string& reason : ledger.refusals)
-            EXPECT_TRUE(reason.find("已有开始日期为") != std::string::npos || reason.find("数据库繁忙") != std::string::npos)
+            EXPECT_TRUE(reason.find("已有开始日期为") != std::string::npos ||
+                        reason.find("数据库繁忙") != std::string::npos)
                 << reason;
     }
     EXPECT_GT(adds, 0);
@@ -154,7 +156,9 @@ TEST_P(ServerStore, ASchemaNewerThanTheServerIsRefused) {
         EXPECT_EQ(server.AccountSets(1, "").size(), 1u);
     }
     auto raw = OpenStore(store.Location());
-    TStatement(raw->Prepare("UPDATE schema_version SET l_version = $1")).Bind(1, CurrentSchemaVersion() + 1).Run();
+    TStatement(raw->Prepare("UPDATE schema_version SET l_version = $1"))
+        .Bind(1, CurrentSchemaVersion() + 1)
+        .Run();
     raw.reset();
     try {
         TBusinessServer server(store.Location());
@@ -179,7 +183,8 @@ TEST(ServerStorePostgreSql, ACallWhoseSessionEndsIsRefusedAndTheNextCallConnects
     pqxx::connection admin(teststores::AdminUri(store));
     pqxx::work holder(admin);
     holder.exec("LOCK TABLE period IN ACCESS EXCLUSIVE MODE");
-    std::future<TCallResult> waiting = std::async(std::launch::async, [&] { return server.Call(1, kAdd, add); });
+    std::future<TCallResult> waiting =
+        std::async(std::launch::async, [&] { return server.Call(1, kAdd, add); });
     pqxx::connection killer(teststores::AdminUri(store));
     bool ended = false;
     for (int i = 0; i < 400 && !ended; ++i) { // within the session's 10 s lock timeout
@@ -193,7 +198,8 @@ TEST(ServerStorePostgreSql, ACallWhoseSessionEndsIsRefusedAndTheNextCallConnects
     TCallResult refused = waiting.get();
     holder.abort();
     EXPECT_TRUE(refused.Failed());
-    EXPECT_NE(refused.error.find("与数据库的连接已断开，本次操作没有完成，请重试"), std::string::npos) << refused.error;
+    EXPECT_NE(refused.error.find("与数据库的连接已断开，本次操作没有完成，请重试"), std::string::npos)
+        << refused.error;
 
     // The host's own queries answer too, and the next call connects again and finds nothing stored.
     EXPECT_EQ(server.BookGrant(1, 1), 7);

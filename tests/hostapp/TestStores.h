@@ -42,7 +42,7 @@ std::string AdminUri(const TStore& store);
 } // namespace teststores
 
 // Skips the test when its store cannot be had (a failure to start an installed PostgreSQL fails).
-#define ZN_REQUIRE_STORE(store)                                                                      \
-    do {                                                                                            \
-        if (!(store).Unavailable().empty()) GTEST_SKIP() << (store).Unavailable();                  \
+#define ZN_REQUIRE_STORE(store)                                                                              \
+    do {                                                                                                     \
+        if (!(store).Unavailable().empty()) GTEST_SKIP() << (store).Unavailable();                           \
     } while (0)

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "../zn/TestOutput.h"
-#include "ModuleFixture.h"
-#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "module/ZnMOVRTANIK_PLUS_list.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
+#include "ModuleFixture.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBook.h"
 #include "zn/MsgBox.h"
@@ -38,7 +38,9 @@ struct MainWindowTest : ModuleTest {
         window->Show();
     }
     TYwlbNode* Leaf() const { return window->FirstLeaf(); }
-    TFramMOVRTANIK_PLUS_List* Frame() const { return dynamic_cast<TFramMOVRTANIK_PLUS_List*>(Leaf()->ListFrame); }
+    TFramMOVRTANIK_PLUS_List* Frame() const {
+        return dynamic_cast<TFramMOVRTANIK_PLUS_List*>(Leaf()->ListFrame);
+    }
     size_t Lists() const { return host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(); }
     // Shown, first leaf selected, account set 1 chosen by the host: the list shows `rows`.
     void ShowList() {
@@ -63,7 +65,9 @@ struct MainWindowTest : ModuleTest {
         window->SelectForAction(Frame(), selects, act);
         return selects;
     }
-    Variant RowKey(int row) const { return Key(rows[static_cast<size_t>(row - 1)].ztbh, rows[static_cast<size_t>(row - 1)].start); }
+    Variant RowKey(int row) const {
+        return Key(rows[static_cast<size_t>(row - 1)].ztbh, rows[static_cast<size_t>(row - 1)].start);
+    }
     // A click (or double click) on the middle of a node's text, as the user would.
     void ClickNode(const TTreeNode* node, bool twice = false) const {
         const TRect r = node->DisplayRect(true);
@@ -104,10 +108,13 @@ TEST_F(MainWindowTest, ShowingBuildsTheTreeAndThePostedMessageMakesTheFirstFrame
     EXPECT_EQ(frame->actExcel->OnUpdate, TNotifyEvent(window, &W::ExportActionUpdate));
     EXPECT_EQ(frame->MultiSelectAction(), TMultiSelectAction(window, &W::SelectForAction));
     EXPECT_EQ(frame->actExcel->ImageIndex(), 9);
-    const std::pair<TToolButton*, TBasicAction*> bound[] = {
-        {window->BtnOpen, frame->acOpen},     {window->btnAdd, frame->acAdd},     {window->btnDel, frame->acDel},
-        {window->btnRefresh, frame->acRefresh}, {window->btnClose, frame->acClose}, {window->btnExcel, frame->actExcel},
-        {window->btnPrint, window->actReportPrint}};
+    const std::pair<TToolButton*, TBasicAction*> bound[] = {{window->BtnOpen, frame->acOpen},
+                                                            {window->btnAdd, frame->acAdd},
+                                                            {window->btnDel, frame->acDel},
+                                                            {window->btnRefresh, frame->acRefresh},
+                                                            {window->btnClose, frame->acClose},
+                                                            {window->btnExcel, frame->actExcel},
+                                                            {window->btnPrint, window->actReportPrint}};
     for (const auto& [button, action] : bound)
         EXPECT_EQ(button->Action(), action) << button->Name();
     EXPECT_EQ(window->actReportPrint->ExportSource(), frame);
@@ -217,14 +224,18 @@ TEST(ActionRules, AllowedFollowsRightsStateAndWhoEnteredIt) {
         int state;
         const char* own;   // acts allowed when the current user entered it: e(dit) u(ndo) d(elete) v(erify)
         const char* other; // ... when another user did
-    } states[] = {{0, "e", "e"}, {1, "ed", "ed"}, {2, "eu", "ev"}, {3, "eu", "ev"}, {4, "u", "v"}, {5, "", ""}};
-    const std::pair<const char*, char> acts[] = {{"edit", 'e'}, {"undo", 'u'}, {"delete", 'd'}, {"verify", 'v'}};
+    } states[] = {{0, "e", "e"},   {1, "ed", "ed"}, {2, "eu", "ev"},
+                  {3, "eu", "ev"}, {4, "u", "v"},   {5, "", ""}};
+    const std::pair<const char*, char> acts[] = {
+        {"edit", 'e'}, {"undo", 'u'}, {"delete", 'd'}, {"verify", 'v'}};
     for (const auto& s : states)
         for (bool own : {true, false})
             for (const auto& [act, letter] : acts) {
-                SCOPED_TRACE(std::string(act) + " state " + std::to_string(s.state) + (own ? " own" : " other"));
+                SCOPED_TRACE(std::string(act) + " state " + std::to_string(s.state) +
+                             (own ? " own" : " other"));
                 const TRecordFacts r{7, true, s.state, true, own};
-                EXPECT_EQ(Allowed(act, r, true), std::string(own ? s.own : s.other).find(letter) != std::string::npos);
+                EXPECT_EQ(Allowed(act, r, true),
+                          std::string(own ? s.own : s.other).find(letter) != std::string::npos);
             }
     // Each act needs its right; without verification edit and delete need nothing else, undo and
     // verify still need a state and the entered-by field.
@@ -334,7 +345,8 @@ TEST_F(MainWindowTest, TheKeptAnswerFollowsSelectionRowsRightsAndReviewSetting) 
     EXPECT_FALSE(Frame()->acDel->Enabled());
     // The rows changed in place: the record is reviewed again.
     Frame()->ADODataSet1->Recordset()->Locate("L_ZTBH;D_KSRQ", RowKey(2));
-    Frame()->ADODataSet1->Recordset()->SetValue(Frame()->ADODataSet1->Recordset()->FieldIndex("state"), Variant(1));
+    Frame()->ADODataSet1->Recordset()->SetValue(Frame()->ADODataSet1->Recordset()->FieldIndex("state"),
+                                                Variant(1));
     vcltest::RunIdle();
     EXPECT_TRUE(Frame()->acDel->Enabled());
 }

@@ -74,13 +74,15 @@ struct ModuleTest : ::testing::Test {
 
     ModuleTest() {
         SetHostLibraryFolder(ZN_HOSTAPP_DIR);
-        host.Books = {{1, "稳盈货币", "货币基金", 7}, {2, "添利货币", "货币基金", 7}, {3, "增利货币", "货币基金", 7}};
+        host.Books = {
+            {1, "稳盈货币", "货币基金", 7}, {2, "添利货币", "货币基金", 7}, {3, "增利货币", "货币基金", 7}};
         host.OnBusiness = [this](const std::string& method, const std::string&) { return Answer(method); };
     }
     ~ModuleTest() override { SetHostLibraryFolder(savedFolder); }
 
     TBusinessReply Answer(const std::string& method) {
-        if (method == "MOVRTANIK_MOVRTANIK_LIST") return listReply ? *listReply : TBusinessReply{0, lftest::PeriodXml(rows), {}};
+        if (method == "MOVRTANIK_MOVRTANIK_LIST")
+            return listReply ? *listReply : TBusinessReply{0, lftest::PeriodXml(rows), {}};
         if (method == "MOVRTANIK_MOVRTANIK_DEL") {
             if (deleteReplies.empty()) return {0, {}, {}};
             TBusinessReply r = deleteReplies.front();

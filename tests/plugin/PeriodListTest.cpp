@@ -6,9 +6,9 @@
 #include "../zn/XlsxRead.h"
 #include "data/ADODB.h"
 #include "entry/Exports.h"
-#include "ModuleFixture.h"
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
 #include "module/ZnMOVRTANIK_PLUS_list.h"
+#include "ModuleFixture.h"
 #include "zn/ComboBook.h"
 #include "zn/MsgBox.h"
 #include "zn/RepExport.h"
@@ -95,8 +95,10 @@ TEST_F(PeriodListTest, IsBuiltAsTheListsResourceSaysAndPublishesItsExportAction)
     EXPECT_FALSE(IsPublishedProp(frame, "acPrint"));
     EXPECT_EQ(frame->actExcel->Caption(), "导出");
     EXPECT_EQ(frame->actExcel->ActionList(), frame->ActionList1);
-    const std::pair<TAction*, const char*> unbound[] = {{frame->actCopy, "复制"},   {frame->actCopyTo, "复制到"},
-                                                        {frame->actImport, "导入"}, {frame->actPrint, "打印"},
+    const std::pair<TAction*, const char*> unbound[] = {{frame->actCopy, "复制"},
+                                                        {frame->actCopyTo, "复制到"},
+                                                        {frame->actImport, "导入"},
+                                                        {frame->actPrint, "打印"},
                                                         {frame->actFZCF, "分组拆分"}};
     for (const auto& [action, caption] : unbound) {
         EXPECT_EQ(action->Caption(), caption);
@@ -122,7 +124,8 @@ TEST_F(PeriodListTest, IsBuiltAsTheListsResourceSaysAndPublishesItsExportAction)
     }
     TColumnEh* book = frame->FindColumn("L_ZTBH", false);
     EXPECT_EQ(book->KeyList().ToVector(), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(book->PickList().ToVector(), (std::vector<std::string>{"1_稳盈货币", "2_添利货币", "3_增利货币"}));
+    EXPECT_EQ(book->PickList().ToVector(),
+              (std::vector<std::string>{"1_稳盈货币", "2_添利货币", "3_增利货币"}));
     // Nothing is listed before the creator refreshes.
     EXPECT_TRUE(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").empty());
 }
@@ -211,7 +214,7 @@ TEST_F(PeriodListTest, ABatchStopsAtTheFirstFailedDeletion) {
     PressDelete();
     // The first went, the second failed with one warning box, the third was not tried.
     EXPECT_EQ(DeleteParams(), (std::vector<std::string>{DeleteXml(rows[0].ztbh, rows[0].start),
-                                                         DeleteXml(rows[1].ztbh, rows[1].start)}));
+                                                        DeleteXml(rows[1].ztbh, rows[1].start)}));
     ASSERT_EQ(host.Boxes.size(), 2u);
     EXPECT_EQ(host.Boxes[1].Text, "运作期已被引用");
     EXPECT_EQ(host.Boxes[1].Caption, "删除数据");
@@ -266,9 +269,14 @@ TEST_F(PeriodListTest, ExportNamesTheWorkbookAfterTheAccountSetAndTheRange) {
         bool failureBox;
     };
     const Case cases[] = {
-        {"with a name", {0, BookNameXml({Variant("稳盈货币"), Variant("其他")}), {}},
-         "短期理财运作期_1_稳盈货币_[2011-12-01_2011-12-31]", false},
-        {"null name", {0, BookNameXml({Variant::Null()}), {}}, "短期理财运作期[2011-12-01_2011-12-31]", false},
+        {"with a name",
+         {0, BookNameXml({Variant("稳盈货币"), Variant("其他")}), {}},
+         "短期理财运作期_1_稳盈货币_[2011-12-01_2011-12-31]",
+         false},
+        {"null name",
+         {0, BookNameXml({Variant::Null()}), {}},
+         "短期理财运作期[2011-12-01_2011-12-31]",
+         false},
         {"no record", {0, BookNameXml({}), {}}, "短期理财运作期[2011-12-01_2011-12-31]", false},
         {"lookup failed", {-1, {}, "账套不存在"}, "短期理财运作期[2011-12-01_2011-12-31]", true},
     };

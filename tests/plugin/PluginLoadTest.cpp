@@ -1,10 +1,10 @@
 // The built plug-in, loaded with dlopen and called by name as a host does.
 #include <dlfcn.h>
+#include <elf.h>
+#include <gtest/gtest.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <elf.h>
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>

@@ -33,8 +33,8 @@ RecordsetPtr PeriodRows(int count, const std::string& name = "") {
     RecordsetPtr rs = Recordset::Create(fields);
     for (int i = 1; i <= count; ++i)
         rs->AppendRow({Variant("00" + std::to_string(i % 3 + 1)),
-                       Variant(name.empty() ? "短期理财运作期第" + std::to_string(i) + "期" : name), Variant(i % 4 == 0 ? 1 : 0),
-                       Variant(i % 2 == 1), Variant(i * 1000)});
+                       Variant(name.empty() ? "短期理财运作期第" + std::to_string(i) + "期" : name),
+                       Variant(i % 4 == 0 ? 1 : 0), Variant(i % 2 == 1), Variant(i * 1000)});
     return rs;
 }
 

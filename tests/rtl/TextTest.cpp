@@ -43,8 +43,8 @@ TEST(Collation, TextOfAsciiAndCaselessCharactersFoldsLikeAscii) {
         {"\xE3\x80\x80", true},  // U+3000, the first of the range
         {"\xE9\xBF\xBF", true},  // U+9FFF, the last
         {"\xEF\xBC\xA1", false}, // a full-width A, which folds
-        {"\xC3\x9F", false},      // sharp s, which folds to "ss"
-        {"\xE8\xB4", false},      // a character cut short
+        {"\xC3\x9F", false},     // sharp s, which folds to "ss"
+        {"\xE8\xB4", false},     // a character cut short
         {"\xE8\x41\x41", false}, // a lead byte without its continuation
     };
     for (const auto& k : cases) {

@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "vcl/TestDriver.h"
-#include "zn/ComboBook.h"
 #include "zn/Calendar.h"
+#include "zn/ComboBook.h"
 #include "zn/ComboBoxValue.h"
 #include "zn/FakeHost.h"
 

@@ -78,8 +78,10 @@ TEST_F(ZnFolderForm, ShowsTheFileAndTheSubFoldersAndWalksInAndOut) {
         DblClickItem(form, "报表");
         Click(form.btnOK);
     });
-    EXPECT_EQ(ChooseToolkitFolder("导出到Excel文件", "短期理财运作期.xlsx", start), (root / "export" / "报表").string());
-    EXPECT_EQ(seenAtStart, (std::vector<std::string>{"..", "2025", "2026", "报表"})); // no file, no hidden folder
+    EXPECT_EQ(ChooseToolkitFolder("导出到Excel文件", "短期理财运作期.xlsx", start),
+              (root / "export" / "报表").string());
+    EXPECT_EQ(seenAtStart,
+              (std::vector<std::string>{"..", "2025", "2026", "报表"})); // no file, no hidden folder
     EXPECT_EQ(seenInside, (std::vector<std::string>{"..", "一月"}));
     EXPECT_EQ(seenAfterEnter, (std::vector<std::string>{".."}));
     EXPECT_EQ(seenAfterUp, seenAtStart);
@@ -93,7 +95,12 @@ TEST_F(ZnFolderForm, CancelAndEscapeDeclineAndEnterInTheEditAnswers) {
         std::optional<std::string> answer;
     } cases[] = {
         {"Cancel", [](TznFolderForm& f) { Click(f.btnCancel); }, std::nullopt},
-        {"Escape in the list", [](TznFolderForm& f) { Click(f.lstFolders, 4, 4); PressKey(VK_ESCAPE); }, std::nullopt},
+        {"Escape in the list",
+         [](TznFolderForm& f) {
+             Click(f.lstFolders, 4, 4);
+             PressKey(VK_ESCAPE);
+         },
+         std::nullopt},
         {"Escape in the edit", [](TznFolderForm&) { PressKey(VK_ESCAPE); }, std::nullopt},
         {"closing the window", [](TznFolderForm& f) { f.Close(); }, std::nullopt},
         {"Enter in the edit", [](TznFolderForm&) { PressKey(VK_RETURN); }, "export"},
@@ -101,7 +108,8 @@ TEST_F(ZnFolderForm, CancelAndEscapeDeclineAndEnterInTheEditAnswers) {
     for (const auto& c : cases) {
         QueueModalHandler([&](TCustomForm& f) { c.act(dynamic_cast<TznFolderForm&>(f)); });
         const std::optional<std::string> chosen = ChooseToolkitFolder("导出", "a.xlsx", start);
-        EXPECT_EQ(chosen, c.answer ? std::optional<std::string>((root / *c.answer).string()) : std::nullopt) << c.how;
+        EXPECT_EQ(chosen, c.answer ? std::optional<std::string>((root / *c.answer).string()) : std::nullopt)
+            << c.how;
     }
 }
 
@@ -111,9 +119,9 @@ TEST_F(ZnFolderForm, OkMakesAMissingFolderOrSaysWhyItCannot) {
         std::optional<std::string> made; // below the root; nullopt: refused
         const char* reason;
     } cases[] = {
-        {"新建/月报/", "export/新建/月报", nullptr},          // relative: from the start folder
-        {"../other", "other", nullptr},                       // a user's own choice may leave it
-        {"notes.txt/sub", std::nullopt, "Not a directory"},   // a file stands in the way
+        {"新建/月报/", "export/新建/月报", nullptr},        // relative: from the start folder
+        {"../other", "other", nullptr},                     // a user's own choice may leave it
+        {"notes.txt/sub", std::nullopt, "Not a directory"}, // a file stands in the way
         {"notes.txt", std::nullopt, "Not a directory"},
         {"   ", std::nullopt, "请输入要保存到的文件夹。"},
     };

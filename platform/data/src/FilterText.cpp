@@ -576,7 +576,8 @@ bool CondMatches(const Cond& c, const RecordStore& store, uint32_t row) {
         case CmpOp::Like: {
             const std::string_view text = col.Str(row);
             // Text whose folding is its ASCII lower case is searched where it lies, without a copy.
-            if (c.likeContains && (col.foldsLikeAscii || FoldsLikeAscii(text))) return ContainsFolded(text, c.literal);
+            if (c.likeContains && (col.foldsLikeAscii || FoldsLikeAscii(text)))
+                return ContainsFolded(text, c.literal);
             return IsAsciiText(text) ? LikeMatch(text, c.s) : LikeMatch(FoldCase(text), c.s);
         }
         case CmpOp::Eq:
@@ -636,14 +637,16 @@ void SettleBy(const FilterExpr& f, const RecordStore& store, std::span<const uin
     }
     const Cond& c = f.cond;
     const Column& col = store.columns[static_cast<size_t>(c.col)];
-    if (!c.nullTest && c.kind == Kind::String && c.op == CmpOp::Like && c.likeContains && col.foldsLikeAscii) {
+    if (!c.nullTest && c.kind == Kind::String && c.op == CmpOp::Like && c.likeContains &&
+        col.foldsLikeAscii) {
         // The searching boxes' "%text%": the texts searched where they lie.
         const uint8_t* nulls = col.nulls.data();
         const StrRef* strs = col.strs.data();
         const char* arena = col.arena.data();
         const std::string_view literal = c.literal;
         Settle(rows, verdict, pending, [&](uint32_t r) {
-            return !nulls[r] && ContainsFolded(std::string_view(arena + strs[r].offset, strs[r].length), literal);
+            return !nulls[r] &&
+                   ContainsFolded(std::string_view(arena + strs[r].offset, strs[r].length), literal);
         });
         return;
     }
@@ -747,7 +750,8 @@ uint64_t RadixKey(const Column& c, uint32_t row) {
     constexpr uint64_t kSign = uint64_t{1} << 63;
     switch (c.kind) {
     case Kind::Int:
-        return c.type == adUnsignedBigInt ? static_cast<uint64_t>(c.ints[row]) : static_cast<uint64_t>(c.ints[row]) ^ kSign;
+        return c.type == adUnsignedBigInt ? static_cast<uint64_t>(c.ints[row])
+                                          : static_cast<uint64_t>(c.ints[row]) ^ kSign;
     case Kind::Currency:
     case Kind::Bool:
         return static_cast<uint64_t>(c.ints[row]) ^ kSign;
@@ -798,12 +802,13 @@ void RadixSort(std::vector<RadixItem>& items, std::vector<RadixItem>& scratch) {
 
 // Writes a pass's result back: the sorted items' rows, the nulls first ascending and last descending.
 template <class Item>
-void WriteBack(std::vector<uint32_t>& rows, const std::vector<Item>& items, const std::vector<uint32_t>& nulls,
-               bool descending) {
+void WriteBack(std::vector<uint32_t>& rows, const std::vector<Item>& items,
+               const std::vector<uint32_t>& nulls, bool descending) {
     size_t w = descending ? 0 : nulls.size();
     for (const Item& item : items)
         rows[w++] = item.row;
-    std::copy(nulls.begin(), nulls.end(), rows.begin() + static_cast<std::ptrdiff_t>(descending ? items.size() : 0));
+    std::copy(nulls.begin(), nulls.end(),
+              rows.begin() + static_cast<std::ptrdiff_t>(descending ? items.size() : 0));
 }
 
 // One stable pass by a fixed-width key.

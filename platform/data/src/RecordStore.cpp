@@ -437,7 +437,8 @@ bool StoreOwnKind(Column& c, uint32_t row, const RecordsetCell& cell) {
         c.ints[row] = cell.i;
         break;
     case RecordsetCell::Type::Date:
-        if (c.kind != Kind::Date || c.type == adDBDate || c.type == adDBTime || !std::isfinite(cell.d)) return false;
+        if (c.kind != Kind::Date || c.type == adDBDate || c.type == adDBTime || !std::isfinite(cell.d))
+            return false;
         c.dbls[row] = cell.d;
         break;
     case RecordsetCell::Type::Text:
@@ -476,8 +477,9 @@ void RecordStore::AppendConverting(size_t count, Store store, Shown shown) {
 }
 
 void RecordStore::AppendVariants(std::span<const Variant> values) {
-    AppendConverting(values.size(), [&](size_t i, uint32_t row) { return StoreVariant(columns[i], row, values[i]); },
-                     [&](size_t i) { return values[i].ToString(); });
+    AppendConverting(
+        values.size(), [&](size_t i, uint32_t row) { return StoreVariant(columns[i], row, values[i]); },
+        [&](size_t i) { return values[i].ToString(); });
 }
 
 void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
@@ -493,7 +495,8 @@ void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
             direct = c.kind == Kind::Int && c.type != adUnsignedBigInt;
             break;
         case RecordsetCell::Type::Date:
-            direct = c.kind == Kind::Date && c.type != adDBDate && c.type != adDBTime && std::isfinite(cells[i].d);
+            direct =
+                c.kind == Kind::Date && c.type != adDBDate && c.type != adDBTime && std::isfinite(cells[i].d);
             break;
         case RecordsetCell::Type::Text:
             direct = c.kind == Kind::String && c.arena.size() + cells[i].text.size() <= UINT32_MAX;
@@ -536,11 +539,11 @@ void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
     AppendConverting(
         cells.size(),
         [&](size_t i, uint32_t row) {
-            return StoreOwnKind(columns[i], row, cells[i]) || StoreVariant(columns[i], row, cells[i].ToVariant());
+            return StoreOwnKind(columns[i], row, cells[i]) ||
+                   StoreVariant(columns[i], row, cells[i].ToVariant());
         },
         [&](size_t i) { return cells[i].ToVariant().ToString(); });
 }
-
 
 void RecordStore::SetCell(int col, uint32_t row, const Variant& value) {
     CheckField(col);
@@ -760,7 +763,8 @@ uint64_t RecordStore::KeysHash(std::span<const int> cols, std::span<const KeyVal
     return h;
 }
 
-void RecordStore::HashRows(std::span<const int> cols, bool caseInsensitive, std::vector<uint64_t>& hashes) const {
+void RecordStore::HashRows(std::span<const int> cols, bool caseInsensitive,
+                           std::vector<uint64_t>& hashes) const {
     hashes.assign(rows, 0);
     uint64_t* h = hashes.data();
     for (int col : cols) {

@@ -73,10 +73,10 @@ struct KeyIndex {
     bool caseInsensitive{false};
     bool built{false};
     uint64_t scannedAt{UINT64_MAX}; // the valuesVersion of the last search that scanned instead
-    uint64_t builtAt{0};         // the store's valuesVersion when it was built
-    uint32_t rowsCovered{0};     // rows [0, rowsCovered) are in it
-    std::vector<uint32_t> heads; // bucket -> first row, UINT32_MAX when empty
-    std::vector<uint32_t> next;  // row -> next row of its bucket
+    uint64_t builtAt{0};            // the store's valuesVersion when it was built
+    uint32_t rowsCovered{0};        // rows [0, rowsCovered) are in it
+    std::vector<uint32_t> heads;    // bucket -> first row, UINT32_MAX when empty
+    std::vector<uint32_t> next;     // row -> next row of its bucket
     uint64_t mask{0};
 };
 

@@ -122,7 +122,8 @@ std::optional<int> FirstMatch(const uint32_t* order, size_t count, Candidate&& c
 template <class T> [[gnu::noinline]] size_t NextEqual(const T* values, size_t p, size_t count, T key) {
     // Four values per branch: the comparisons do not wait for each other.
     for (; p + 4 <= count; p += 4)
-        if ((values[p] == key) | (values[p + 1] == key) | (values[p + 2] == key) | (values[p + 3] == key)) break;
+        if ((values[p] == key) | (values[p + 1] == key) | (values[p + 2] == key) | (values[p + 3] == key))
+            break;
     while (p < count && !(values[p] == key))
         ++p;
     return p;
@@ -133,7 +134,9 @@ template <class T> [[gnu::noinline]] size_t NextEqual(const T* values, size_t p,
 template <class T, class Matches>
 std::optional<int> FirstEqual(const T* values, T key, const uint32_t* order, size_t count,
                               Matches&& matches) {
-    if (order) return FirstMatch(order, count, [&](uint32_t r) { return values[r] == key; }, matches);
+    if (order)
+        return FirstMatch(
+            order, count, [&](uint32_t r) { return values[r] == key; }, matches);
     for (size_t p = 0;; ++p) {
         p = NextEqual(values, p, count, key);
         if (p == count) return std::nullopt;
@@ -147,7 +150,9 @@ std::optional<int> ScanForKey(const RecordStore& s, int col, const KeyValue& key
                               size_t count, Matches&& matches) {
     const Column& c = s.columns[static_cast<size_t>(col)];
     const uint8_t* nulls = c.nulls.data();
-    if (key.isNull) return FirstMatch(order, count, [nulls](uint32_t r) { return nulls[r] != 0; }, matches);
+    if (key.isNull)
+        return FirstMatch(
+            order, count, [nulls](uint32_t r) { return nulls[r] != 0; }, matches);
     switch (c.kind) {
     case Kind::Int:
     case Kind::Currency:
@@ -157,13 +162,14 @@ std::optional<int> ScanForKey(const RecordStore& s, int col, const KeyValue& key
     case Kind::Date:
         return FirstEqual(c.dbls.data(), key.d, order, count, matches);
     default:
-        return FirstMatch(order, count, [](uint32_t) { return true; }, matches);
+        return FirstMatch(
+            order, count, [](uint32_t) { return true; }, matches);
     }
 }
 
 const char* const kNoCurrentRecord =
     "Either BOF or EOF is true, or the current record has been deleted; the operation needs a current record";
-}
+} // namespace
 
 Recordset::Recordset(std::shared_ptr<RecordStore> store, bool readOnly)
     : m_store(std::move(store)), m_view(std::make_unique<RecordsetView>()) {
@@ -654,7 +660,8 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
             if (!equal) return false;
         }
         for (const Test& t : tests)
-            if ((t.mode == Test::Mode::Int || t.mode == Test::Mode::Double) && t.nulls[row] != 0) return false;
+            if ((t.mode == Test::Mode::Int || t.mode == Test::Mode::Double) && t.nulls[row] != 0)
+                return false;
         return true;
     };
     // A view in storage order (no filter, no sort, nothing deleted) needs no position map: a fresh
@@ -663,8 +670,8 @@ std::optional<int> Recordset::FindPosition(std::span<const int> fields, std::spa
     const KeyIndex* idx = options.partialKey ? nullptr : s.IndexForSearch(fields, options.caseInsensitive);
     if (!idx) {
         const std::vector<uint32_t>* order = storageOrder ? nullptr : &v.order.Flat();
-        return ScanForKey(s, fields[0], keys[0], order ? order->data() : nullptr, order ? order->size() : s.rows,
-                          matches);
+        return ScanForKey(s, fields[0], keys[0], order ? order->data() : nullptr,
+                          order ? order->size() : s.rows, matches);
     }
     if (!storageOrder) EnsurePositions();
     uint64_t bucket = s.KeysHash(fields, keys, options.caseInsensitive) & idx->mask;

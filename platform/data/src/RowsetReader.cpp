@@ -106,7 +106,6 @@ private:
     }
 
 public:
-
     RecordsetPtr Read() {
         if (TrimBlanks(m_xml).empty()) return nullptr;
         // The reader owns the parse buffer (parsed in place), with slack at its end: names and values
@@ -385,7 +384,6 @@ private:
         return adEmpty;
     }
 
-
     // ---- data ----
 
     // A name with its terminating NUL as little-endian words, the last one masked: names of up to
@@ -400,7 +398,8 @@ private:
         NameWord w;
         if (name.size() + 1 > 8 * std::size(w.words)) return w;
         for (size_t i = 0; i <= name.size(); ++i)
-            w.words[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(name.c_str()[i])) << (8 * (i % 8));
+            w.words[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(name.c_str()[i]))
+                              << (8 * (i % 8));
         w.count = static_cast<uint8_t>(name.size() / 8 + 1);
         const size_t lastBytes = name.size() % 8 + 1;
         w.lastMask = lastBytes == 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * lastBytes)) - 1;
@@ -701,8 +700,9 @@ private:
             int ms;
             if (FastDateTime(text, days, ms)) {
                 // A date-only or time-only column keeps only its part, as DateOrTimeOnly does.
-                c.dbls[row] = c.type == adDBDate ? JoinDateTime(days, 0)
-                                                 : (c.type == adDBTime ? JoinDateTime(0, ms) : JoinDateTime(days, ms));
+                c.dbls[row] = c.type == adDBDate
+                                  ? JoinDateTime(days, 0)
+                                  : (c.type == adDBTime ? JoinDateTime(0, ms) : JoinDateTime(days, ms));
                 c.nulls[row] = 0;
                 return;
             }
@@ -976,7 +976,8 @@ private:
 
     std::string_view m_xml;
     // A cache of what the document declares; filling it changes nothing the reader answers.
-    mutable std::unordered_map<const void*, std::vector<std::pair<std::string_view, const char*>>> m_declarations;
+    mutable std::unordered_map<const void*, std::vector<std::pair<std::string_view, const char*>>>
+        m_declarations;
     static constexpr size_t kSlack = 16;
     std::unique_ptr<char[]> m_buffer;
     uintptr_t m_bufferBegin{0};

@@ -128,8 +128,8 @@ void TDBGridEh::Paint(TCanvas& canvas) {
 
     Fill(canvas, L.inner, Color());
     {
-        TCanvasStateGuard state(canvas, {L.inner.Left, L.inner.Top, L.dataRight, std::max(L.footerBottom, L.dataTop)},
-                                {0, 0});
+        TCanvasStateGuard state(
+            canvas, {L.inner.Left, L.inner.Top, L.dataRight, std::max(L.footerBottom, L.dataTop)}, {0, 0});
         if (L.titles) PaintTitles(canvas, L);
         PaintIndicator(canvas, L);
         PaintDataRows(canvas, L);
@@ -404,8 +404,8 @@ void TDBGridEh::PaintFooters(TCanvas& canvas, const Layout& L) {
                 canvas.Brush.Style = TBrushStyle::bsClear;
                 TRect textRect = r.Inflated(-2, 0);
                 canvas.DrawText(s.column->Footer().Value(), textRect,
-                                AlignmentDrawFlag(s.column->Footer().Alignment()) | DT_SINGLELINE | DT_VCENTER |
-                                    DT_NOPREFIX);
+                                AlignmentDrawFlag(s.column->Footer().Alignment()) | DT_SINGLELINE |
+                                    DT_VCENTER | DT_NOPREFIX);
                 canvas.Brush.Style = TBrushStyle::bsSolid;
             }
             Fill(canvas, {s.right, top, s.right + L.colLine, bottom + L.rowLine}, kDataLineColor);

@@ -58,7 +58,9 @@ std::vector<uint8_t> EncodeBmp(cairo_surface_t* surface) {
         for (int x = 0; x < width; ++x) {
             const uint32_t p = row[x];
             const uint32_t a = p >> 24;
-            auto straight = [&](uint32_t c) { return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0; };
+            auto straight = [&](uint32_t c) {
+                return a ? std::min<uint32_t>(255, (c * 255 + a / 2) / a) : 0;
+            };
             out.push_back(static_cast<uint8_t>(straight(p & 0xFF)));
             out.push_back(static_cast<uint8_t>(straight((p >> 8) & 0xFF)));
             out.push_back(static_cast<uint8_t>(straight((p >> 16) & 0xFF)));
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
             return Fail("cannot read " + file);
         }
         const int w = cairo_image_surface_get_width(icon), h = cairo_image_surface_get_height(icon);
-        const double scale = std::min({1.0, static_cast<double>(cellWidth) / w, static_cast<double>(cellHeight) / h});
+        const double scale =
+            std::min({1.0, static_cast<double>(cellWidth) / w, static_cast<double>(cellHeight) / h});
         cairo_save(cr);
         cairo_translate(cr, i * cellWidth + (cellWidth - w * scale) / 2, (cellHeight - h * scale) / 2);
         cairo_scale(cr, scale, scale);

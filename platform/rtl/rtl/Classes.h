@@ -300,9 +300,7 @@ void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const,
 // String lists belong with the classes, as in the framework; they need TPersistent above.
 #include "rtl/StringList.h"
 
-template <class, class T> struct TDependentType {
-    using type = T;
-};
+template <class, class T> struct TDependentType { using type = T; };
 
 template <class C, class L>
 void TClassMeta::AddStringsProp(const std::string& name, L& (C::*getter)(),

@@ -38,7 +38,8 @@ void ForgetPropertiesOf(void* library) {
     for (auto& [name, meta] : Registry())
         for (auto it = meta->m_props.begin(); it != meta->m_props.end();) {
             auto& stack = it->second;
-            std::erase_if(stack, [library](const TClassMeta::TRegistered& r) { return r.library == library; });
+            std::erase_if(stack,
+                          [library](const TClassMeta::TRegistered& r) { return r.library == library; });
             it = stack.empty() ? meta->m_props.erase(it) : std::next(it);
         }
 }

@@ -121,9 +121,9 @@ bool TBitmap::LoadFromBmp(const std::vector<uint8_t>& bytes) {
 
     // A 32-bit image keeps its fourth byte as alpha only when a version 4 or 5 header declares it
     // with the standard masks (what icon converters write).
-    const bool alpha = bpp == 32 && compression == 3 && headerSize >= 108 && ReadLE(bytes, 54, 4) == 0x00FF0000 &&
-                       ReadLE(bytes, 58, 4) == 0x0000FF00 && ReadLE(bytes, 62, 4) == 0x000000FF &&
-                       ReadLE(bytes, 66, 4) == 0xFF000000;
+    const bool alpha = bpp == 32 && compression == 3 && headerSize >= 108 &&
+                       ReadLE(bytes, 54, 4) == 0x00FF0000 && ReadLE(bytes, 58, 4) == 0x0000FF00 &&
+                       ReadLE(bytes, 62, 4) == 0x000000FF && ReadLE(bytes, 66, 4) == 0xFF000000;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int32_t row = 0; row < height; ++row) {
         const int32_t y = topDown ? row : height - 1 - row;

@@ -14,7 +14,8 @@ constexpr int kEditButtonWidth = 22;
 const bool kPublished = [] {
     TznCustomComboBox::StaticClass().AddProp("ReadOnly", &TznCustomComboBox::ReadOnly,
                                              &TznCustomComboBox::SetReadOnly);
-    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color,
+                                             &TznCustomComboBox::SetColor);
     TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
                                         &TznComboBook::SetSelectedCode);
     TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);

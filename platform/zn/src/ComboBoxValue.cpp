@@ -5,7 +5,8 @@
 namespace {
 const bool kPublished = [] {
     TznComboBoxValue::StaticClass().AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
-    TznComboBoxValue::StaticClass().AddProp("ReadOnly", &TznComboBoxValue::ReadOnly, &TznComboBoxValue::SetReadOnly);
+    TznComboBoxValue::StaticClass().AddProp("ReadOnly", &TznComboBoxValue::ReadOnly,
+                                            &TznComboBoxValue::SetReadOnly);
     TznComboBoxValue::StaticClass().AddProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor);
     return true;
 }();

@@ -220,9 +220,9 @@ std::string PublishNewFile(const std::string& written, const std::string& folder
                            const std::string& extension, std::string& error) {
     const std::string safe = SafeFileName(name);
     for (int n = 1; n < 10000; ++n) {
-        const std::string candidate =
-            (std::filesystem::path(folder) / (safe + (n == 1 ? "" : " (" + std::to_string(n) + ")") + extension))
-                .string();
+        const std::string candidate = (std::filesystem::path(folder) /
+                                       (safe + (n == 1 ? "" : " (" + std::to_string(n) + ")") + extension))
+                                          .string();
         const int err = RenameNoReplace(written, candidate);
         if (err == 0) return candidate;
         if (err != EEXIST) {

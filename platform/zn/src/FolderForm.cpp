@@ -6,9 +6,9 @@
 #include <system_error>
 #include <vector>
 
-#include "ToolkitForm.h"
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
+#include "ToolkitForm.h"
 #include "zn/MsgBox.h"
 
 namespace fs = std::filesystem;

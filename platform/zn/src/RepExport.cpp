@@ -250,9 +250,10 @@ void TRepPrintAction::Run() {
     const std::string temporary = TemporaryFilePath(folder, ".pdf");
     const TPrintResult result = PrintTableToPdf(table, temporary, options);
     std::string error = result.Error;
-    const std::string path = result.Ok ? PublishNewFile(temporary, folder, ReportTitle().empty() ? "打印" : ReportTitle(),
-                                                        ".pdf", error)
-                                       : std::string();
+    const std::string path =
+        result.Ok
+            ? PublishNewFile(temporary, folder, ReportTitle().empty() ? "打印" : ReportTitle(), ".pdf", error)
+            : std::string();
     if (!result.Ok) fs::remove(temporary, ec);
     wait.reset(); // before any message box
     if (path.empty()) {
@@ -270,7 +271,8 @@ TRepExportExcel::TRepExportExcel(TComponent* AOwner) : TRepExportAction(AOwner) 
 void TRepExportExcel::Run() {
     TDBGridEh* grid = SourceGrid();
     if (!grid) return;
-    const std::string baseName = SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据");
+    const std::string baseName =
+        SafeFileName(m_exportName.empty() ? ReportTitle() : m_exportName, "导出数据");
     const std::string fileName = baseName + ".xlsx";
     IHostServices* host = HostServices();
     if (!host) {

@@ -63,7 +63,8 @@ inline RecordsetPtr RowsRecordset(const std::vector<Row>& rows) {
 // the row of that code. Every query is noted as text and mode.
 struct SearchTest : ComboTest {
     TznComboBoxValueEn* box = nullptr;
-    std::vector<Row> server{{"A01", "甲方"}, {"A02", "乙方"}, {"B01", "丙方"}, {"AB1", "甲乙"}, {"C01", "其他"}};
+    std::vector<Row> server{
+        {"A01", "甲方"}, {"A02", "乙方"}, {"B01", "丙方"}, {"AB1", "甲乙"}, {"C01", "其他"}};
     std::vector<std::pair<std::string, int>> queries;
 
     void SetUp() override {
@@ -71,14 +72,15 @@ struct SearchTest : ComboTest {
         box = Make<TznComboBoxValueEn>(csDropDown);
         box->KeyField = "CODE";
         box->ListFields = {"CODE", "NAME"};
-        box->OnQuery = TznQueryEvent::FromCallable([this](const std::string& text, int mode, RecordsetPtr& rs) {
-            queries.emplace_back(text, mode);
-            std::vector<Row> found;
-            for (const Row& r : server)
-                if (mode == 1 ? r.code == text : ContainsText(r.code, text) || ContainsText(r.name, text))
-                    found.push_back(r);
-            rs = RowsRecordset(found);
-        });
+        box->OnQuery =
+            TznQueryEvent::FromCallable([this](const std::string& text, int mode, RecordsetPtr& rs) {
+                queries.emplace_back(text, mode);
+                std::vector<Row> found;
+                for (const Row& r : server)
+                    if (mode == 1 ? r.code == text : ContainsText(r.code, text) || ContainsText(r.name, text))
+                        found.push_back(r);
+                rs = RowsRecordset(found);
+            });
         box->SetFocus();
     }
     // Local searching: SearchData holds the whole table and is filtered as the user types.

@@ -37,9 +37,7 @@ TEST_F(SearchTest, AtMostViewRecordCountRowsAreListed) {
     server.clear();
     for (int i = 0; i < 250; ++i)
         server.push_back({"K" + std::to_string(1000 + i), "行" + std::to_string(i)});
-    const struct {
-        int limit, listed;
-    } cases[] = {{100, 100}, {0, 1}, {-3, 1}, {249, 249}, {300, 250}};
+    const struct { int limit, listed; } cases[] = {{100, 100}, {0, 1}, {-3, 1}, {249, 249}, {300, 250}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.limit);
         box->SetViewRecordCount(k.limit);
@@ -47,8 +45,8 @@ TEST_F(SearchTest, AtMostViewRecordCountRowsAreListed) {
         Type("k");
         ASSERT_EQ(box->Items().Count(), k.listed);
         EXPECT_EQ(box->Values().Count(), k.listed);
-        EXPECT_EQ(box->Items().Get(k.listed - 1), "K" + std::to_string(999 + k.listed) + " 行" +
-                                                      std::to_string(k.listed - 1));
+        EXPECT_EQ(box->Items().Get(k.listed - 1),
+                  "K" + std::to_string(999 + k.listed) + " 行" + std::to_string(k.listed - 1));
     }
 }
 
@@ -185,7 +183,8 @@ TEST_F(SearchTest, EnterCopiesTheChosenRowsTextAndValue) {
         int downs;
         const char* text;
         const char* value;
-    } cases[] = {{"the search's first row", 0, "A01 甲方", "A01"}, {"a row chosen with Down", 2, "AB1 甲乙", "AB1"}};
+    } cases[] = {{"the search's first row", 0, "A01 甲方", "A01"},
+                 {"a row chosen with Down", 2, "AB1 甲乙", "AB1"}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.how);
         box->SetText("");

@@ -41,8 +41,8 @@ private:
 
 namespace {
 
-template <class C> C* Place(TBaseDialogForm* form, TWinControl* parent, int left, int top, int width = 80,
-                            int height = 20) {
+template <class C>
+C* Place(TBaseDialogForm* form, TWinControl* parent, int left, int top, int width = 80, int height = 20) {
     auto* c = new C(form);
     c->SetParent(parent);
     c->SetBounds(left, top, width, height);
@@ -53,7 +53,8 @@ template <class C> C* Place(TBaseDialogForm* form, TWinControl* parent, int left
     return c;
 }
 
-TLabel* PlaceLabel(TBaseDialogForm* form, TWinControl* parent, const std::string& caption, int left, int top) {
+TLabel* PlaceLabel(TBaseDialogForm* form, TWinControl* parent, const std::string& caption, int left,
+                   int top) {
     auto* label = new TLabel(form);
     label->SetParent(parent);
     label->SetLeft(left);
@@ -101,8 +102,8 @@ TEST_F(BaseDialogTest, CreationLoadsTheToolPictureAndShowingHidesTheOptionalPart
     EXPECT_EQ(dialog->ImageTool->BoundsRect(), Bounds(10, 3, 32, 40));
     EXPECT_TRUE(dialog->ImageTool->Stretch());
     EXPECT_TRUE(dialog->ImageTool->Transparent());
-    for (TControl* part : std::vector<TControl*>{dialog->LabelTitle, dialog->ImageTool, dialog->Bevel1,
-                                                 dialog->Bevel2})
+    for (TControl* part :
+         std::vector<TControl*>{dialog->LabelTitle, dialog->ImageTool, dialog->Bevel1, dialog->Bevel2})
         EXPECT_FALSE(part->Visible()) << part->Name();
     EXPECT_TRUE(dialog->LabelDesc->Visible());
 }
@@ -188,8 +189,18 @@ TEST_F(BaseDialogTest, RequiredCheckPassesOverWhatCannotBeEdited) {
         std::function<TControl*(TBaseDialogForm*)> make; // an empty control the check must pass over
     };
     const std::vector<Case> cases = {
-        {"hidden", [](TBaseDialogForm* f) { auto* e = Place<TEdit>(f, f, 10, 40); e->Hide(); return e; }},
-        {"disabled", [](TBaseDialogForm* f) { auto* e = Place<TEdit>(f, f, 10, 40); e->SetEnabled(false); return e; }},
+        {"hidden",
+         [](TBaseDialogForm* f) {
+             auto* e = Place<TEdit>(f, f, 10, 40);
+             e->Hide();
+             return e;
+         }},
+        {"disabled",
+         [](TBaseDialogForm* f) {
+             auto* e = Place<TEdit>(f, f, 10, 40);
+             e->SetEnabled(false);
+             return e;
+         }},
         {"in a hidden panel",
          [](TBaseDialogForm* f) {
              auto* p = Place<TPanel>(f, f, 10, 40, 100, 40);
@@ -202,7 +213,12 @@ TEST_F(BaseDialogTest, RequiredCheckPassesOverWhatCannotBeEdited) {
              g->SetEnabled(false);
              return Place<TEdit>(f, g, 5, 20);
          }},
-        {"read-only", [](TBaseDialogForm* f) { auto* e = Place<TMemo>(f, f, 10, 40); e->SetReadOnly(true); return e; }},
+        {"read-only",
+         [](TBaseDialogForm* f) {
+             auto* e = Place<TMemo>(f, f, 10, 40);
+             e->SetReadOnly(true);
+             return e;
+         }},
         {"read-only, of a class the dialog does not know",
          [](TBaseDialogForm* f) {
              auto* r = Place<TSampleStarRating>(f, f, 10, 40);
@@ -289,7 +305,8 @@ TEST_F(BaseDialogTest, EachKindIsEmptyByItsOwnRule) {
         {"month calendar", [&](auto* f) { return Place<TMonthCalendar>(f, f, 10, 40, 200, 160); }, false},
         {"host picker holding no date", [&](auto* f) { return hostPicker(f, Variant::Null()); }, true},
         {"host picker holding a date", [&](auto* f) { return hostPicker(f, day); }, false},
-        {"host month calendar", [&](auto* f) { return Place<TznpMonthCalendar>(f, f, 10, 40, 200, 160); }, false},
+        {"host month calendar", [&](auto* f) { return Place<TznpMonthCalendar>(f, f, 10, 40, 200, 160); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,16 +331,20 @@ TEST_F(BaseDialogTest, RequiredMessageNamesTheControlByItsNearestLabelOrItsHint)
         std::string name;
     };
     const std::vector<Case> cases = {
-        {"marked label, inner blanks kept",
-         [](auto* f) { PlaceLabel(f, f, "＊账        套    ", 20, 64); }, "账        套"},
-        {"the nearer of two labels", [](auto* f) {
+        {"marked label, inner blanks kept", [](auto* f) { PlaceLabel(f, f, "＊账        套    ", 20, 64); },
+         "账        套"},
+        {"the nearer of two labels",
+         [](auto* f) {
              PlaceLabel(f, f, "＊开始日期范围    ", 20, 64);
              PlaceLabel(f, f, "~ ", 110, 64);
-         }, "~"},
-        {"of two at one left the first", [](auto* f) {
+         },
+         "~"},
+        {"of two at one left the first",
+         [](auto* f) {
              PlaceLabel(f, f, "甲", 40, 60);
              PlaceLabel(f, f, "乙", 40, 66);
-         }, "甲"},
+         },
+         "甲"},
         {"a label ending on the control's top edge",
          [](auto* f) { PlaceLabel(f, f, "上沿", 20, 0)->SetTop(60 - LabelHeight(f)); }, "上沿"},
         {"a label just above the control",
@@ -377,7 +398,8 @@ TEST_F(BaseDialogTest, RequiredCheckStopsAtTheFirstEmptyControlAndNamesNothingWi
 
 // ---- loading from a recordset
 
-RecordsetPtr OneRecord(const std::vector<std::pair<std::string, int>>& fields, std::initializer_list<Variant> values) {
+RecordsetPtr OneRecord(const std::vector<std::pair<std::string, int>>& fields,
+                       std::initializer_list<Variant> values) {
     std::vector<RecordsetField> f;
     for (const auto& [name, type] : fields) {
         RecordsetField field;
@@ -465,7 +487,8 @@ TEST_F(BaseDialogTest, ASearchingComboBoxIsCheckedAndLoadedThroughItsValue) {
         box->ListFields = {"VC_CODE", "VC_NAME"};
         box->OnQuery = TznQueryEvent::FromCallable([&](const std::string& text, int mode, RecordsetPtr& rs) {
             queries.emplace_back(text, mode);
-            rs = OneRecord({{"VC_CODE", adVarWChar}, {"VC_NAME", adVarWChar}}, {Variant(text), Variant("稳盈")});
+            rs = OneRecord({{"VC_CODE", adVarWChar}, {"VC_NAME", adVarWChar}},
+                           {Variant(text), Variant("稳盈")});
         });
     });
     box->SetFocus();
@@ -532,7 +555,8 @@ TEST_F(BaseDialogTest, ANullHidesAStandardPickersDateUntilTheBoxIsTicked) {
     int ownChanges = 0;
     const TNotifyEvent own = TNotifyEvent::FromCallable([&](TObject*) { ++ownChanges; });
     handled->OnChange = own;
-    RecordsetPtr rs = OneRecord({{"D_FHSJ", adDBDate}, {"D_JSRQ", adDBDate}}, {Variant::Null(), Variant::Null()});
+    RecordsetPtr rs =
+        OneRecord({{"D_FHSJ", adDBDate}, {"D_JSRQ", adDBDate}}, {Variant::Null(), Variant::Null()});
     dialog->LoadFromRecordset(rs, {picker, handled}, {"D_FHSJ", "D_JSRQ"});
 
     EXPECT_FALSE(picker->Checked());

@@ -12,13 +12,13 @@ namespace {
 
 uint32_t Argb(TColor color) {
     const TColor c = ColorToRGB(color);
-    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |
-           GetBValue(c);
+    return 0xFF000000u | (static_cast<uint32_t>(GetRValue(c)) << 16) |
+           (static_cast<uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
 }
 
 bool IsInk(uint32_t argb) {
-    const int luma = static_cast<int>((((argb >> 16) & 0xFF) * 299 + ((argb >> 8) & 0xFF) * 587 + (argb & 0xFF) * 114) /
-                                      1000);
+    const int luma = static_cast<int>(
+        (((argb >> 16) & 0xFF) * 299 + ((argb >> 8) & 0xFF) * 587 + (argb & 0xFF) * 114) / 1000);
     return luma < 110;
 }
 
@@ -144,7 +144,8 @@ TEST_F(PeriodDialogSnapshotTest, NewDialog) {
         // OK and Cancel: grey faces, a coloured glyph and a caption in each.
         for (TBitBtn* button : {d.BBtnOK, d.BBtnCancel}) {
             const TRect r = FormRect(button);
-            EXPECT_EQ(r, Bounds(button == d.BBtnOK ? 222 - 37 : 326 - 37, FormRect(d.PanelFoot).Top + 8, 85, 25));
+            EXPECT_EQ(
+                r, Bounds(button == d.BBtnOK ? 222 - 37 : 326 - 37, FormRect(d.PanelFoot).Top + 8, 85, 25));
             EXPECT_EQ(b.Pixel(r.Left + 4, r.Top + 4), Argb(clBtnFace));
             EXPECT_GT(Count(b, r.Inflated(-3, -3), IsColoured), 10) << button->Name();
             EXPECT_GT(Count(b, r.Inflated(-3, -3), IsInk), 30) << button->Name();

@@ -38,7 +38,8 @@ TEST_F(PeriodDialogTest, NewPeriodsAreAddedAndTheNodeIdIsTheSetAndTheStartWhatev
         std::vector<std::string> stored;
     } cases[] = {
         {0, "1", {"1:2011-12-09", "1:2012-01-09", "1:2012-02-09"}},
-        {1, "2",
+        {1,
+         "2",
          {"1:2011-12-09", "1:2011-12-16", "1:2011-12-23", "1:2011-12-30", "1:2012-01-06", "1:2012-01-13",
           "1:2012-01-20", "1:2012-01-27", "1:2012-02-03"}},
     };
@@ -176,8 +177,8 @@ TEST_F(PeriodDialogTest, ARefusalWithoutTextShowsNoBox) {
 
 TEST_F(PeriodDialogTest, TabWalksTheFieldsInScreenOrderAndEscapeCancels) {
     WhenShown([&](TDialog& d) {
-        const std::vector<TWinControl*> expected = {d.cbbZtbh, d.dtpBegin,   d.dtpEnd, d.cbPl,
-                                                    d.cbJsrqms, d.BBtnOK, d.BBtnCancel};
+        const std::vector<TWinControl*> expected = {d.cbbZtbh,  d.dtpBegin, d.dtpEnd,    d.cbPl,
+                                                    d.cbJsrqms, d.BBtnOK,   d.BBtnCancel};
         d.cbbZtbh->SetFocus();
         std::vector<TWinControl*> walked{Screen->ActiveControl()};
         for (size_t i = 1; i < expected.size(); ++i) {
@@ -215,7 +216,8 @@ TEST_F(PeriodDialogTest, AStoredPeriodIsShownReadOnlyWithOnlyClose) {
         EXPECT_FALSE(d.BBtnOK->Visible());
         EXPECT_EQ(d.BBtnCancel->Caption(), "关闭");
         EXPECT_TRUE(d.BBtnCancel->Enabled());
-        for (TWinControl* c : std::vector<TWinControl*>{d.cbbZtbh, d.dtpBegin, d.dtpEnd, d.cbPl, d.cbJsrqms}) {
+        for (TWinControl* c :
+             std::vector<TWinControl*>{d.cbbZtbh, d.dtpBegin, d.dtpEnd, d.cbPl, d.cbJsrqms}) {
             EXPECT_FALSE(c->TabStop()) << c->Name();
             EXPECT_TRUE(GetPropValue(c, "ReadOnly").ToBool()) << c->Name();
             EXPECT_EQ(c->Color(), 0xF0F0F0u) << c->Name();
@@ -248,8 +250,12 @@ TEST_F(PeriodDialogTest, AViewThatFindsNothingOpensTheDialogUnloaded) {
         Variant node;
         std::vector<std::string> boxes;
     } cases[] = {
-        {"no such period", [] {}, Variant::ArrayOf({Variant("1"), Variant::FromDate(EncodeDate(2011, 12, 2))}), {}},
-        {"an account set the user may not see", [] {},
+        {"no such period",
+         [] {},
+         Variant::ArrayOf({Variant("1"), Variant::FromDate(EncodeDate(2011, 12, 2))}),
+         {}},
+        {"an account set the user may not see",
+         [] {},
          Variant::ArrayOf({Variant("3"), Variant::FromDate(EncodeDate(2011, 12, 1))}),
          {"获取记录"}},
         {"a refusal without text",
@@ -257,7 +263,8 @@ TEST_F(PeriodDialogTest, AViewThatFindsNothingOpensTheDialogUnloaded) {
              host.OnBusiness = nullptr;
              host.ScriptFailure(kView, "");
          },
-         Variant::ArrayOf({Variant("1"), Variant::FromDate(EncodeDate(2011, 12, 1))}), {}},
+         Variant::ArrayOf({Variant("1"), Variant::FromDate(EncodeDate(2011, 12, 1))}),
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

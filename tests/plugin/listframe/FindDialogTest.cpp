@@ -21,7 +21,8 @@ struct Stored {
     const char* value;
 };
 
-void WriteSelection(const std::string& file, int count, std::initializer_list<std::pair<int, Stored>> entries) {
+void WriteSelection(const std::string& file, int count,
+                    std::initializer_list<std::pair<int, Stored>> entries) {
     TznIniFile ini(file);
     ini.WriteInteger(kSection, "iCount", count);
     for (const auto& [i, e] : entries) {
@@ -145,7 +146,9 @@ TEST_F(FindTest, TheLastSelectionIsStoredOnOkAndOfferedAgain) {
         EXPECT_EQ(ini.ReadString("Other", "Kept", ""), "yes");
     }
     // In the host's code page: "甲" is the two bytes BC D7 there.
-    EXPECT_NE(FileText().find("FieldValue1=\xBC\xD7" "Al"), std::string::npos);
+    EXPECT_NE(FileText().find("FieldValue1=\xBC\xD7"
+                              "Al"),
+              std::string::npos);
     // The cleared date box kept only empty dates: none.
     EXPECT_TRUE(ado->IsEmpty());
 
@@ -173,11 +176,11 @@ TEST_F(FindTest, RestoringPacksTheUsableEntriesIntoTenRows) {
     WriteSelection(iniFile, 14,
                    {{1, {"VC_NAME", "4", "Al"}},
                     {2, {"NOT_OFFERED", "0", "x"}},
-                    {3, {"L_ZTBH", "6", "abc"}},      // an unreadable number
-                    {4, {"D_KSRQ", "7", "garbage"}},  // an unreadable date
-                    {5, {"L_ZTBH", "2", "5"}},        // a text operator on a number row
+                    {3, {"L_ZTBH", "6", "abc"}},     // an unreadable number
+                    {4, {"D_KSRQ", "7", "garbage"}}, // an unreadable date
+                    {5, {"L_ZTBH", "2", "5"}},       // a text operator on a number row
                     {6, {"D_JSRQ", "0", "2011-12-20"}},
-                    {8, {"vc_name", "0", "case"}},     // names match exactly
+                    {8, {"vc_name", "0", "case"}}, // names match exactly
                     {9, {"VC_NAME", "1", "n9"}},
                     {10, {"VC_NAME", "1", "n10"}},
                     {11, {"VC_NAME", "1", "n11"}},
@@ -232,8 +235,9 @@ TEST_F(FindTest, AFieldNameThatTheCommaFormQuotesIsRestored) {
     frame->FindColumn("VC NAME", true);
     frame->SetLookField("L_ZTBH");
     frame->RefreshData();
-    WriteSelection(iniFile, 3,
-                   {{1, {"L_ZTBH,VC NAME", "0", "1"}}, {2, {"VC NAME", "4", "x"}}, {3, {"L_ZTBH", "0", "1"}}});
+    WriteSelection(
+        iniFile, 3,
+        {{1, {"L_ZTBH,VC NAME", "0", "1"}}, {2, {"VC NAME", "4", "x"}}, {3, {"L_ZTBH", "0", "1"}}});
     ASSERT_TRUE(Find([](TSelectForm& dlg) {
         EXPECT_EQ(dlg.FieldChooser(1)->Values().CommaText(), "L_ZTBH,\"VC NAME\"");
         EXPECT_EQ(dlg.RowCount, 2);
@@ -276,7 +280,9 @@ struct FindPictureTest : FindTest {
 
 TEST_F(FindPictureTest, APictureOfTheDialogWithARowOfEachKind) {
     ActivateRenderer();
-    WriteSelection(iniFile, 3, {{1, {"VC_NAME", "4", "Al"}}, {2, {"L_ZTBH", "6", "1234.5"}}, {3, {"D_KSRQ", "7", "2011-12-20"}}});
+    WriteSelection(
+        iniFile, 3,
+        {{1, {"VC_NAME", "4", "Al"}}, {2, {"L_ZTBH", "6", "1234.5"}}, {3, {"D_KSRQ", "7", "2011-12-20"}}});
     const char* out = std::getenv("ZN_TEST_OUT");
     // Outside ctest the picture goes to the temporary folder, never into the working tree.
     const std::filesystem::path dir =

@@ -9,8 +9,8 @@
 #include <functional>
 #include <iterator>
 
-#include "ListFrameFixture.h"
 #include "dialogs/BaseListFrame_Select.h"
+#include "ListFrameFixture.h"
 #include "vcl/CurrEdit.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBoxValue.h"

@@ -72,7 +72,8 @@ TEST_F(FindTest, MatchConditionDecidesEachOperator) {
         {"x", "y", " 0", false, false}, // read as an integer, as the framework reads one
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("'") + c.value + "' '" + c.text + "' op " + c.code + (c.isDate ? " date" : ""));
+        SCOPED_TRACE(std::string("'") + c.value + "' '" + c.text + "' op " + c.code +
+                     (c.isDate ? " date" : ""));
         EXPECT_EQ(frame->MatchCondition(c.value, c.text, c.code, c.isDate), c.expected);
     }
 }
@@ -151,7 +152,8 @@ TEST_F(FindTest, EmptyValuesAndTheBlankOperator) {
             Pick(dlg.FieldChooser(1), c.field);
             Pick(dlg.OperatorChooser(1), c.op);
             if (*c.value)
-                TypeInto(c.field == kName ? static_cast<TControl*>(dlg.TextEditor(1)) : dlg.NumberEditor(1), c.value);
+                TypeInto(c.field == kName ? static_cast<TControl*>(dlg.TextEditor(1)) : dlg.NumberEditor(1),
+                         c.value);
             vcltest::Click(dlg.BBtnOK);
         }));
         EXPECT_EQ(Names(), c.kept);
