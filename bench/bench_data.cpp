@@ -1,6 +1,7 @@
 // Data layer benchmarks, each against its floor in the same run (the ratios are printed at the end):
-// - reading a 100,000-row rowset (about 11 MB) into a recordset, in several shapes a server writes,
-//   against pugixml's own parse plus a walk of every attribute of the same bytes;
+// - reading a rowset of 10,000, 100,000 and 1,000,000 rows (about 11 MB at 100,000) into a
+//   recordset, in several shapes a server writes, against pugixml's parse alone and its parse plus
+//   a walk of every attribute of the same bytes, with the read's peak memory over the document;
 // - sorting the 100,000 rows by a date field, against std::sort of (date, row) pairs of the same
 //   dates;
 // - locating by a two-field key (account set, start date): the first locate on a fresh recordset,
@@ -9,9 +10,13 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -105,7 +110,9 @@ constexpr Shape kShapes[] = {
     {"out_of_order", false, false, false, true, false}, {"chinese_text", false, false, false, false, true},
 };
 
-std::string MakeDocument(const Shape& shape) {
+constexpr int kSizes[] = {10000, kRows, 1000000};
+
+std::string MakeDocument(const Shape& shape, int rowCount) {
     const char* const shortNames[] = {"L_ZTBH", "D_KSRQ", "D_JSRQ", "state", "VC_NAME", "N_RATE"};
     const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START",    "D_JSRQ_END",
                                      "L_STATE_FLAG",   "VC_NAME_PRODUCT", "N_RATE_YIELD"};
@@ -132,10 +139,11 @@ std::string MakeDocument(const Shape& shape) {
            "\t</s:ElementType>\n"
            "</s:Schema>\n"
            "<rs:data>\n";
-    out.reserve(16u << 20);
+    out.reserve(static_cast<size_t>(rowCount) * (shape.chinese ? 220 : 130));
     std::string cells[6];
     Lcg rng;
-    for (const Row& r : Rows()) {
+    for (int i = 0; i < rowCount; ++i) {
+        const Row& r = Rows()[static_cast<size_t>(i % kRows)];
         char buf[160];
         cells[0] = std::to_string(r.ztbh);
         std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", IsoDate(r.days).c_str(), r.seconds / 3600,
@@ -174,10 +182,23 @@ std::string MakeDocument(const Shape& shape) {
     return out;
 }
 
-const std::string& Document(const Shape& shape) {
-    static std::string docs[std::size(kShapes)];
-    std::string& doc = docs[&shape - kShapes];
-    if (doc.empty()) doc = MakeDocument(shape);
+// The documents of up to 100,000 rows stay made; of the million-row ones (about 115 to 200 MB
+// each) only the last asked for, so that the run's memory stays near one of them.
+const std::string& Document(const Shape& shape, int rowCount = kRows) {
+    static std::map<std::pair<const Shape*, int>, std::string> small;
+    static std::pair<const Shape*, int> bigKey{nullptr, 0};
+    static std::string big;
+    if (rowCount > kRows) {
+        if (bigKey != std::pair(&shape, rowCount)) {
+            big.clear();
+            big.shrink_to_fit();
+            big = MakeDocument(shape, rowCount);
+            bigKey = {&shape, rowCount};
+        }
+        return big;
+    }
+    std::string& doc = small[{&shape, rowCount}];
+    if (doc.empty()) doc = MakeDocument(shape, rowCount);
     return doc;
 }
 
@@ -185,22 +206,63 @@ const std::string& Document() {
     return Document(kShapes[0]);
 }
 
+// ---- memory ----
+
+// Bytes the program holds through operator new, and the most it held since the mark: the reader's
+// columns, texts and scratch all come from there. (pugixml allocates with malloc and is not counted.)
+std::atomic<int64_t> g_live{0};
+std::atomic<int64_t> g_peak{0};
+
+void MarkPeak() {
+    g_peak.store(g_live.load());
+}
+
 // ---- reading ----
 
-void ReadRowset(benchmark::State& state, const Shape* shape) {
-    const std::string& doc = Document(*shape);
+struct ReadCase {
+    const Shape* shape;
+    int rows;
+};
+
+void ReadRowset(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    // Peak memory of one read, over the document's size, measured once outside the timing.
+    {
+        const int64_t before = g_live.load();
+        MarkPeak();
+        RecordsetPtr rs = ReadRowsetXml(doc);
+        const double peak = static_cast<double>(g_peak.load() - before);
+        state.counters["peak_over_doc"] = peak / static_cast<double>(doc.size());
+        state.counters["B_per_row"] = peak / c.rows;
+    }
     for (auto _ : state) {
         RecordsetPtr rs = ReadRowsetXml(doc);
-        if (!rs || rs->RecordCount() != kRows) throw std::runtime_error("wrong row count");
+        if (!rs || rs->RecordCount() != c.rows) throw std::runtime_error("wrong row count");
         benchmark::DoNotOptimize(rs.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     state.counters["MB"] = static_cast<double>(doc.size()) / (1 << 20);
 }
 
-// Floor: pugixml parses the same bytes and every attribute of every row is visited.
-void PugixmlParseAndWalk(benchmark::State& state, const Shape* shape) {
-    const std::string& doc = Document(*shape);
+// Floor: pugixml's parse of the same bytes with the options of the well-formedness checks the
+// earlier reader relied on (references left for the checks, document type and content beside the
+// root kept to be refused), as load_buffer makes it: its own copy of the bytes, parsed in place.
+void PugixmlParse(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    constexpr unsigned kOptions =
+        (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype | pugi::parse_fragment;
+    for (auto _ : state) {
+        pugi::xml_document xml;
+        if (!xml.load_buffer(doc.data(), doc.size(), kOptions, pugi::encoding_utf8))
+            throw std::runtime_error("parse failed");
+        benchmark::DoNotOptimize(xml.first_child().internal_object());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// Floor: pugixml parses the same bytes (default options) and every attribute of every row is visited.
+void PugixmlParseAndWalk(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
     for (auto _ : state) {
         pugi::xml_document xml;
         if (!xml.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_auto))
@@ -216,14 +278,19 @@ void PugixmlParseAndWalk(benchmark::State& state, const Shape* shape) {
 }
 
 const bool kReadBenchmarks = [] {
-    for (const Shape& shape : kShapes) {
-        const std::string read = std::string("BM_ReadRowset/") + shape.name;
-        const std::string floor = std::string("BM_ReadRowset_PugixmlParseAndWalk/") + shape.name;
-        benchmark::RegisterBenchmark(read.c_str(), ReadRowset, &shape)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(floor.c_str(), PugixmlParseAndWalk, &shape)
-            ->Unit(benchmark::kMillisecond);
-        bench::CompareTo(read, floor, 1.3);
-    }
+    for (int rows : kSizes)
+        for (const Shape& shape : kShapes) {
+            const std::string suffix = std::string(shape.name) + "/" + std::to_string(rows);
+            const std::string read = "BM_ReadRowset/" + suffix;
+            const std::string parse = "BM_ReadRowset_PugixmlParse/" + suffix;
+            const std::string walk = "BM_ReadRowset_PugixmlParseAndWalk/" + suffix;
+            const ReadCase c{&shape, rows};
+            benchmark::RegisterBenchmark(read.c_str(), ReadRowset, c)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(parse.c_str(), PugixmlParse, c)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(walk.c_str(), PugixmlParseAndWalk, c)->Unit(benchmark::kMillisecond);
+            bench::CompareTo(read, parse, 1.0);
+            bench::CompareTo(read, walk);
+        }
     return true;
 }();
 
@@ -386,10 +453,34 @@ const bool kLocateRatios =
 
 } // namespace
 
+// Every allocation of the program is counted (see MarkPeak). The allocator itself runs with the
+// settings the product runs with: no mallopt here, so that reading and floors meet the same fresh
+// pages as znhost does.
+// gcc takes the free() of the replacing operator delete for a mismatch with the operator new it
+// replaces; here both are the same malloc and free.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(size_t size) {
+    void* p = std::malloc(size ? size : 1);
+    if (!p) throw std::bad_alloc();
+    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
+                         static_cast<int64_t>(malloc_usable_size(p));
+    int64_t peak = g_peak.load(std::memory_order_relaxed);
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+    }
+    return p;
+}
+
+void operator delete(void* p) noexcept {
+    if (!p) return;
+    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
+    std::free(p);
+}
+
+void operator delete(void* p, size_t) noexcept {
+    operator delete(p);
+}
+
 int main(int argc, char** argv) {
-    // Big blocks stay with the process between iterations, for the readers and their floors alike,
-    // so that neither pays for the system zeroing fresh pages each round.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     return bench::RunWithRatios(argc, argv);
 }

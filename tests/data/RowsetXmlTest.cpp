@@ -510,7 +510,7 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
         {RowsetDoc(text, "<z:row S='a<b'/>\n"), "a '<' in an attribute value", 12, 1, "S"},
         {RowsetDoc(text, "<z:row S='a&#0;b'/>\n"), "U+0000", 12, 1, "S"},
         {RowsetDoc(text, "<z:row S='a&#x1F;b'/>\n"), "U+001F", 12, 1, "S"},
-        {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "a NUL character", 12, 0, ""},
+        {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "a NUL character", 12, 1, "S"},
         {RowsetDoc(Column("S", "dt:type='str&ing'"), ""), "an '&' that begins no reference", 7, 0, ""},
         {RowsetDoc(id, "<rs:delete><z:row ID='&bad;'/></rs:delete>\n"), "the undefined entity '&bad;'", 12, 0,
          ""},
