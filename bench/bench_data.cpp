@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "data/ADODB.h"
+#include "data/RowsetReference.h"
 #include "data/RowsetXml.h"
+#include "fixtures/RowsetShapes.h"
 // After the project headers, which declare __dso_handle before Ratio.h's statics need it.
 #include "Ratio.h"
 
@@ -33,154 +35,11 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kLocates = 10000;
 
-struct Lcg {
-    uint64_t state{0x2545F4914F6CDD1DULL};
-    uint32_t Next() {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
-    }
-};
-
-struct Row {
-    int ztbh;
-    int days; // days since 1899-12-30
-    int seconds;
-    int millis;
-    int state;
-    int name;
-    int rate; // millionths
-};
-
-// Rows of a period list: many periods per account set, start dates spread over ten years.
-const std::vector<Row>& Rows() {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> out;
-        out.reserve(kRows);
-        Lcg rng;
-        for (int i = 0; i < kRows; ++i) {
-            Row r;
-            r.ztbh = static_cast<int>(rng.Next() % 500) + 1;
-            r.days = 40544 + static_cast<int>(rng.Next() % 3650); // from 2011-01-01
-            r.seconds = static_cast<int>(rng.Next() % 86400);
-            r.state = static_cast<int>(rng.Next() % 6);
-            r.name = static_cast<int>(rng.Next() % 100000);
-            r.rate = static_cast<int>(rng.Next() % 9000000);
-            r.millis = static_cast<int>(rng.Next() % 1000);
-            out.push_back(r);
-        }
-        return out;
-    }();
-    return rows;
-}
-
-std::string IsoDate(int days) {
-    // Civil date from days since 1899-12-30 (days since 1970-01-01 plus 25569).
-    int z = days - 25569 + 719468;
-    int era = (z >= 0 ? z : z - 146096) / 146097;
-    int doe = z - era * 146097;
-    int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int y = yoe + era * 400;
-    int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int mp = (5 * doy + 2) / 153;
-    int d = doy - (153 * mp + 2) / 5 + 1;
-    int m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
-
-// ---- the shapes of a rowset ----
-
-// What a document looks like beyond its values. The friendly shape has column names of seven bytes
-// or less (matched a word at a time), whole seconds, no nulls and attributes in column order;
-// each other shape departs from it in one way, as some server or table does.
-struct Shape {
-    const char* name;
-    bool longNames;  // names of eight bytes or more
-    bool millis;     // date-times with milliseconds
-    bool nulls;      // about one nullable cell in four left out
-    bool outOfOrder; // the attributes of a row in another order than the columns
-    bool chinese;    // longer Chinese texts
-};
-
-constexpr Shape kShapes[] = {
-    {"friendly", false, false, false, false, false},    {"long_names", true, false, false, false, false},
-    {"msec_dates", false, true, false, false, false},   {"nulls", false, false, true, false, false},
-    {"out_of_order", false, false, false, true, false}, {"chinese_text", false, false, false, false, true},
-};
+using rowset_shapes::kShapes;
+using rowset_shapes::Lcg;
+using rowset_shapes::Shape;
 
 constexpr int kSizes[] = {10000, kRows, 1000000};
-
-std::string MakeDocument(const Shape& shape, int rowCount) {
-    const char* const shortNames[] = {"L_ZTBH", "D_KSRQ", "D_JSRQ", "state", "VC_NAME", "N_RATE"};
-    const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START",    "D_JSRQ_END",
-                                     "L_STATE_FLAG",   "VC_NAME_PRODUCT", "N_RATE_YIELD"};
-    const char* const* names = shape.longNames ? longNames : shortNames;
-    std::string out = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
-                      "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
-                      "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
-                      "\txmlns:z='#RowsetSchema'>\n"
-                      "<s:Schema id='RowsetSchema'>\n"
-                      "\t<s:ElementType name='row' content='eltOnly'>\n";
-    const char* const types[] = {
-        "<s:datatype dt:type='int' dt:maxLength='4'/>",
-        "<s:datatype dt:type='dateTime' rs:dbtype='timestamp'/>",
-        "<s:datatype dt:type='date'/>",
-        "<s:datatype dt:type='i2'/>",
-        "<s:datatype dt:type='string' dt:maxLength='60'/>",
-        "<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='6'/>",
-    };
-    for (int c = 0; c < 6; ++c)
-        out += std::string("\t\t<s:AttributeType name='") + names[c] + "' rs:number='" +
-               std::to_string(c + 1) + "'" + (c >= 2 ? " rs:nullable='true'" : "") + ">" + types[c] +
-               "</s:AttributeType>\n";
-    out += "\t\t<s:extends type='rs:rowbase'/>\n"
-           "\t</s:ElementType>\n"
-           "</s:Schema>\n"
-           "<rs:data>\n";
-    out.reserve(static_cast<size_t>(rowCount) * (shape.chinese ? 220 : 130));
-    std::string cells[6];
-    Lcg rng;
-    for (int i = 0; i < rowCount; ++i) {
-        const Row& r = Rows()[static_cast<size_t>(i % kRows)];
-        char buf[160];
-        cells[0] = std::to_string(r.ztbh);
-        std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", IsoDate(r.days).c_str(), r.seconds / 3600,
-                      r.seconds / 60 % 60, r.seconds % 60);
-        cells[1] = buf;
-        if (shape.millis) {
-            std::snprintf(buf, sizeof buf, ".%03d", r.millis);
-            cells[1] += buf;
-        }
-        cells[2] = IsoDate(r.days + 30);
-        cells[3] = std::to_string(r.state);
-        if (shape.chinese)
-            std::snprintf(buf, sizeof buf, "华夏现金增利货币市场理财产品第%04d期（%s）", r.name % 10000,
-                          r.state % 2 ? "稳健型" : "进取型");
-        else
-            std::snprintf(buf, sizeof buf, "理财%04d", r.name % 10000);
-        cells[4] = buf;
-        std::snprintf(buf, sizeof buf, "%d.%06d", r.rate / 1000000, r.rate % 1000000);
-        cells[5] = buf;
-        static constexpr int kInOrder[] = {0, 1, 2, 3, 4, 5};
-        static constexpr int kOtherOrder[] = {4, 0, 5, 3, 1, 2};
-        const int* order = shape.outOfOrder ? kOtherOrder : kInOrder;
-        out += "\t<z:row";
-        for (int k = 0; k < 6; ++k) {
-            const int c = order[k];
-            if (shape.nulls && c >= 2 && rng.Next() % 4 == 0) continue;
-            out += ' ';
-            out += names[c];
-            out += "='";
-            out += cells[c];
-            out += '\'';
-        }
-        out += "/>\n";
-    }
-    out += "</rs:data>\n</xml>\n";
-    return out;
-}
 
 // The documents of up to 100,000 rows stay made; of the million-row ones (about 115 to 200 MB
 // each) only the last asked for, so that the run's memory stays near one of them.
@@ -192,13 +51,13 @@ const std::string& Document(const Shape& shape, int rowCount = kRows) {
         if (bigKey != std::pair(&shape, rowCount)) {
             big.clear();
             big.shrink_to_fit();
-            big = MakeDocument(shape, rowCount);
+            big = rowset_shapes::MakeDocument(shape, rowCount);
             bigKey = {&shape, rowCount};
         }
         return big;
     }
     std::string& doc = small[{&shape, rowCount}];
-    if (doc.empty()) doc = MakeDocument(shape, rowCount);
+    if (doc.empty()) doc = rowset_shapes::MakeDocument(shape, rowCount);
     return doc;
 }
 
@@ -242,6 +101,18 @@ void ReadRowset(benchmark::State& state, ReadCase c) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     state.counters["MB"] = static_cast<double>(doc.size()) / (1 << 20);
+}
+
+// The earlier reader (pugixml's DOM, then the rows read from it), kept in test support as the
+// reference: the figures before the one-pass reader, in the same run.
+void ReadRowsetReference(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    for (auto _ : state) {
+        RecordsetPtr rs = ReadRowsetXmlReference(doc);
+        if (!rs || rs->RecordCount() != c.rows) throw std::runtime_error("wrong row count");
+        benchmark::DoNotOptimize(rs.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
 }
 
 // Floor: pugixml's parse of the same bytes with the options of the well-formedness checks the
@@ -290,6 +161,12 @@ const bool kReadBenchmarks = [] {
             benchmark::RegisterBenchmark(walk.c_str(), PugixmlParseAndWalk, c)->Unit(benchmark::kMillisecond);
             bench::CompareTo(read, parse, 1.0);
             bench::CompareTo(read, walk);
+            if (rows <= kRows) {
+                const std::string before = "BM_ReadRowsetReference/" + suffix;
+                benchmark::RegisterBenchmark(before.c_str(), ReadRowsetReference, c)
+                    ->Unit(benchmark::kMillisecond);
+                bench::CompareTo(before, parse);
+            }
         }
     return true;
 }();

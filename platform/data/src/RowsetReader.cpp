@@ -27,12 +27,15 @@ namespace {
 
 std::string ComposeWhat(const std::string& reason, int line, int position, int row,
                         const std::string& column) {
-    std::string where;
-    if (line > 0) where += "line " + std::to_string(line);
-    if (line > 0 && position > 0) where += ", character " + std::to_string(position);
-    if (row > 0) where += (where.empty() ? "" : "; ") + std::string("row ") + std::to_string(row);
-    if (!column.empty()) where += (where.empty() ? "" : ", ") + std::string("column '") + column + "'";
-    return where.empty() ? reason : reason + " (" + where + ")";
+    std::string inDocument, inRecordset;
+    if (line > 0) inDocument = "line " + std::to_string(line);
+    if (line > 0 && position > 0) inDocument += ", character " + std::to_string(position);
+    if (row > 0) inRecordset = "row " + std::to_string(row);
+    if (!column.empty())
+        inRecordset += (inRecordset.empty() ? "" : ", ") + std::string("column '") + column + "'";
+    if (inDocument.empty() && inRecordset.empty()) return reason;
+    return reason + " (" + inDocument + (inDocument.empty() || inRecordset.empty() ? "" : "; ") +
+           inRecordset + ")";
 }
 
 } // namespace
@@ -899,17 +902,25 @@ private:
     }
 
     // After the first rows, the bytes they took tell about how many rows the document holds, and the
-    // columns get cells for all of them at once rather than in doubling steps, each of which would
-    // hold the old cells and the new together. Bytes after a row need not be rows (blanks, comments),
-    // but no document can make more room than a document of its size made of such rows would need;
-    // a guess too high is given back at the end (GiveBackRoom), one too low met by another guess.
+    // columns get cells for all of them at once rather than in doubling steps, each of which holds
+    // the old cells and the new together. The bytes after a row need not be rows (blanks, comments),
+    // so a guess is trusted only as far as its cells take no more memory than the document itself;
+    // beyond that no step more than doubles the rows read so far, and memory stays proportional to
+    // what the document has proved to hold. A guess too high is given back at the end (GiveBackRoom).
     void MakeRoom(std::ptrdiff_t offset) {
         if (m_firstRowOffset < 0 || offset <= m_firstRowOffset) return;
         const double rowsRead = m_store->rows;
         const double perRow = static_cast<double>(offset - m_firstRowOffset) / rowsRead;
-        const double remaining = static_cast<double>(m_end - m_begin) - static_cast<double>(offset);
-        const double expected = rowsRead + remaining / perRow * 1.02 + 16;
-        const auto rows = static_cast<uint32_t>(std::min({expected, 1.5 * rowsRead + 1e6, 4e9}));
+        const double size = static_cast<double>(m_end - m_begin);
+        const double expected = rowsRead + (size - static_cast<double>(offset)) / perRow * 1.02 + 16;
+        double cellBytes = 1; // the deleted flag
+        for (const Column& c : m_store->columns)
+            cellBytes +=
+                1 + static_cast<double>(c.kind == Kind::Decimal                           ? sizeof(Decimal)
+                                        : c.kind == Kind::String || c.kind == Kind::Bytes ? sizeof(StrRef)
+                                                                                          : sizeof(int64_t));
+        const double trusted = std::max(2 * rowsRead + 16, size / cellBytes);
+        const auto rows = static_cast<uint32_t>(std::min({expected, trusted, 4e9}));
         m_store->PresizeRows(rows);
         for (Column& c : m_store->columns) {
             if (c.kind != Kind::String && c.kind != Kind::Bytes) continue;
