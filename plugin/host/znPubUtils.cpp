@@ -97,6 +97,8 @@ TDateTime DatabaseDate() {
 }
 
 std::string HostSettingsFileName() {
+    // An installed host keeps its settings in the user's folder, not beside its executable.
+    if (std::string named = IniFilename(); !named.empty()) return named;
     return ChangeFileExt(HostExecutableFileName(), ".ini");
 }
 

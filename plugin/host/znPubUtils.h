@@ -40,7 +40,8 @@ TDateTime DatabaseDate();
 // a time of day. A step that would leave 0001-01-01 to 9999-12-31 is ignored (said once on
 // standard error, the host's log).
 TDateTime WorkingDate();
-// The settings file WorkingDate reads: the host executable's full name with the extension ".ini".
+// The settings file WorkingDate reads: the one the host names (`IniFilename`), else the host
+// executable's full name with the extension ".ini".
 std::string HostSettingsFileName();
 
 // Opens the host's shared block of the window `handle`, creating it when the host has not; nothing
