@@ -352,8 +352,10 @@ int Run(const TOptions& options) {
     app.SetExeName(exe);
     app.SetTitle("znhost");
 
-    // The host owns the block of grid colours; its name goes with it.
+    // The host owns the block of grid colours; its name goes with it. Blocks of hosts that were
+    // killed go at the next start.
     try {
+        TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
         block.OpenOrCreate("GlobalMemoryVariantOf" +
                                std::to_string(static_cast<int32_t>(static_cast<uint32_t>(app.Handle()))),
                            kSharedBlockSize);
