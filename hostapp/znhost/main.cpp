@@ -244,9 +244,10 @@ int Run(const TOptions& options) {
     paths.settingsFile = ChangeFileExt(exe, ".ini");
     TIniFile settings(paths.settingsFile);
     const std::string codePage = settings.ReadString("SysInfo", "CodePage", kDefaultAnsiCodePage);
-    if (!SetHostCodePage(codePage)) {
-        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
-                     paths.settingsFile.c_str());
+    if (const auto problem = HostCodePageProblem(codePage); problem || !SetHostCodePage(codePage)) {
+        std::fprintf(stderr,
+                     "znhost: [SysInfo] CodePage=%s in %s cannot be used: %s (GB18030 holds every text)\n",
+                     codePage.c_str(), paths.settingsFile.c_str(), problem.value_or("refused").c_str());
         return 1;
     }
     // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).
