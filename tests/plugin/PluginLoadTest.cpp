@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleWindow.h"
+#include "zn/ModuleWindow.h"
 #include "host/ParamCallback.h"
 #include "rtl/DynLib.h"
 #include "rtl/SharedMemory.h"
