@@ -300,11 +300,12 @@ int Run(const TOptions& options) {
     std::unique_ptr<znserver::TBusinessServer> server;
     try {
         server = std::make_unique<znserver::TBusinessServer>(database);
-        if (server->IsEmpty())
+        server->SeedIfEmpty([&](znserver::TBusinessServer& empty) {
             znserver::SeedDemoData(
-                *server,
+                empty,
                 options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
                 options.today.has_value());
+        });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
         return 1;
