@@ -9,12 +9,12 @@
 #include <string>
 
 #include "entry/Exports.h"
-#include "zn/ModuleWindow.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
+#include "zn/ModuleWindow.h"
 
 class TznComboBook;
 class TznpDateTimePicker;
