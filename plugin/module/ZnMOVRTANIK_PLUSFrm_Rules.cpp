@@ -10,6 +10,7 @@
 #include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
 #include "rtl/SysUtils.h"
 #include "zn/ComboBook.h"
+#include "zn/HostContract.h"
 #include "zn/psADOData.h"
 #include "zn/Utils.h"
 #include "zn/VariantList.h"
@@ -57,12 +58,16 @@ bool SameNodeID(const Variant& a, const Variant& b) {
 } // namespace
 
 bool Allowed(const std::string& act, const TRecordFacts& r, bool verifyEnabled) {
-    const bool pending = r.HasState && r.State >= 2 && r.State != 5;
+    // Added, modified or deleted and not yet reviewed; a voided record waits for nothing.
+    const bool pending = r.HasState && r.State >= rsAdded && r.State != rsVoided;
     if (act == "edit")
-        return (r.Rights & 1) && (!verifyEnabled || (r.HasState && r.State != 4 && r.State != 5));
-    if (act == "undo") return (r.Rights & 1) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
-    if (act == "delete") return (r.Rights & 2) && (!verifyEnabled || (r.HasState && r.State == 1));
-    if (act == "verify") return (r.Rights & 4) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
+        return (r.Rights & kRightEdit) &&
+               (!verifyEnabled || (r.HasState && r.State != rsDeleted && r.State != rsVoided));
+    if (act == "undo") return (r.Rights & kRightEdit) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
+    if (act == "delete")
+        return (r.Rights & kRightDelete) && (!verifyEnabled || (r.HasState && r.State == rsReviewed));
+    if (act == "verify")
+        return (r.Rights & kRightReview) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
     return false;
 }
 
@@ -243,7 +248,7 @@ void TFrmMOVRTANIK_PLUS::OpenActionUpdate(TObject* Sender) {
 void TFrmMOVRTANIK_PLUS::AddActionUpdate(TObject* Sender) {
     auto* action = dynamic_cast<TCustomAction*>(Sender);
     if (!action) return;
-    action->SetEnabled(SelectedFrameIs(action->Owner()) && (cbztbh->SelectedGrant() & 1));
+    action->SetEnabled(SelectedFrameIs(action->Owner()) && (cbztbh->SelectedGrant() & kRightEdit));
 }
 
 void TFrmMOVRTANIK_PLUS::DelActionUpdate(TObject* Sender) {
