@@ -128,11 +128,19 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
 
     // The kept answer holds while the frame, the act, the review setting, the rows, the selection,
     // the user and every right it consulted are as they were.
-    bool holds = c.Valid && c.Frame == frame && c.Act == act && c.Keys == keys && c.Verify == verify &&
-                 c.DataSet == dataSet && sameRows(c.Rows) && c.RowChanges == rows->ChangeCount() &&
-                 c.Selection == selection && c.SelectionVersion == selection->Version() &&
-                 c.UserID == userID && c.UsedFormGrant == !perBook;
-    if (holds && c.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
+    const TRuleCache::TAnswerKey key{frame,
+                                     act,
+                                     keys,
+                                     verify,
+                                     dataSet,
+                                     rows.get(),
+                                     rows->ChangeCount(),
+                                     selection,
+                                     selection->Version(),
+                                     userID,
+                                     !perBook};
+    bool holds = c.Valid && c.Key == key && sameRows(c.RowsAlive);
+    if (holds && c.Key.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
     for (size_t i = 0; holds && i < c.BookGrants.size(); ++i)
         holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
     if (holds) return c.Answer;
@@ -155,14 +163,13 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     if (used.State) fields.State = copy.FieldIndex("state");
     if (used.EnteredBy) fields.EnteredBy = copy.FieldIndex("VC_LLR");
     const std::string user = std::to_string(userID);
-    readsHold = readsHold && c.ReadsRowChanges == rows->ChangeCount() && c.ReadsKeys == keys &&
-                c.ReadsFields == used && c.ReadsUserID == userID;
+    const TRuleCache::TReadsKey readsKey{rows->ChangeCount(), keys, used, userID};
+    readsHold = readsHold && c.ReadsKey == readsKey;
     std::vector<TRuleCache::TRecordRead> previous;
     if (readsHold) previous.swap(c.Reads);
     c.Reads.clear();
 
     c.BookGrants.clear();
-    c.UsedFormGrant = !perBook;
     c.FormGrant = perBook ? 0 : GetFormGrantFunc(Handle());
     Variant answer = Variant::Null();
     const int count = selection->Count();
@@ -214,22 +221,11 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
         facts.EnteredByCurrentUser = read.EnteredByUser;
         if (Allowed(act, facts, verify)) Append(answer, count, n, nodeID);
     }
-    c.ReadsRowChanges = rows->ChangeCount();
-    c.ReadsKeys = keys;
-    c.ReadsFields = used;
-    c.ReadsUserID = userID;
+    c.ReadsKey = readsKey;
     if (n > 0) answer.At(0) = Variant(n);
 
-    c.Frame = frame;
-    c.Act = act;
-    c.Keys = keys;
-    c.Verify = verify;
-    c.DataSet = dataSet;
-    c.Rows = rows;
-    c.RowChanges = rows->ChangeCount();
-    c.Selection = selection;
-    c.SelectionVersion = selection->Version();
-    c.UserID = userID;
+    c.Key = key;
+    c.RowsAlive = rows;
     c.Answer = answer;
     c.Valid = true;
     return answer;
