@@ -91,17 +91,16 @@ struct TNumberConst {
     TScaled scaled;
     double d;
 };
-const TNumberConst kNumbers[] = {{"0", 0, 0.0},         {"1", 10000, 1.0},
-                                 {"1.5", 15000, 1.5},   {"-1", -10000, -1.0},
-                                 {"2", 20000, 2.0},     {"3", 30000, 3.0},
-                                 {"-0.0001", -1, -1e-4}, {"123.45", 1234500, 123.45},
-                                 {"$1.5", 15000, 1.5},  {"8", 80000, 8.0}};
+const TNumberConst kNumbers[] = {{"0", 0, 0.0},          {"1", 10000, 1.0},           {"1.5", 15000, 1.5},
+                                 {"-1", -10000, -1.0},   {"2", 20000, 2.0},           {"3", 30000, 3.0},
+                                 {"-0.0001", -1, -1e-4}, {"123.45", 1234500, 123.45}, {"$1.5", 15000, 1.5},
+                                 {"8", 80000, 8.0}};
 const char* const kTexts[] = {"apple", "Apple", "BANANA", "张三", "a*b", "a", "b", "zz", "APPLE "};
 const char* const kPatterns[] = {"a*", "%an%", "*", "b%", "%三", "A%B", "*PLE", "%", "a*b"};
 const struct {
     const char* text;
     TStamp stamp;
-} kDates[] = {{"#2011-12-01#", {2011, 12, 1, 0, 0}}, {"#1899-12-29#", {1899, 12, 29, 0, 0}},
+} kDates[] = {{"#2011-12-01#", {2011, 12, 1, 0, 0}},  {"#1899-12-29#", {1899, 12, 29, 0, 0}},
               {"#1899-12-30#", {1899, 12, 30, 0, 0}}, {"#9999-12-31#", {9999, 12, 31, 0, 0}},
               {"#0001-01-01#", {1, 1, 1, 0, 0}},      {"#2011-12-31#", {2011, 12, 31, 0, 0}},
               {"'2011-12-01'", {2011, 12, 1, 0, 0}}};
@@ -134,12 +133,18 @@ struct TNode {
 
 int Holds(TOp op, int cmp) {
     switch (op) {
-    case TOp::Lt: return cmp < 0;
-    case TOp::Gt: return cmp > 0;
-    case TOp::Le: return cmp <= 0;
-    case TOp::Ge: return cmp >= 0;
-    case TOp::Ne: return cmp != 0;
-    default: return cmp == 0;
+    case TOp::Lt:
+        return cmp < 0;
+    case TOp::Gt:
+        return cmp > 0;
+    case TOp::Le:
+        return cmp <= 0;
+    case TOp::Ge:
+        return cmp >= 0;
+    case TOp::Ne:
+        return cmp != 0;
+    default:
+        return cmp == 0;
     }
 }
 
@@ -165,10 +170,18 @@ TCond MakeCond(TBytes& in) {
     c.op = static_cast<TOp>(opPick);
     if (c.op == TOp::Like && c.col != cName) c.op = TOp::Eq; // LIKE needs a text field
     switch (c.col) {
-    case cName: c.value = in.Pick(c.op == TOp::Like ? std::size(kPatterns) : std::size(kTexts)); break;
-    case cDate: c.value = in.Pick(std::size(kDates)); break;
-    case cFlag: c.value = in.Pick(4); break;
-    default: c.value = in.Pick(std::size(kNumbers)); break;
+    case cName:
+        c.value = in.Pick(c.op == TOp::Like ? std::size(kPatterns) : std::size(kTexts));
+        break;
+    case cDate:
+        c.value = in.Pick(std::size(kDates));
+        break;
+    case cFlag:
+        c.value = in.Pick(4);
+        break;
+    default:
+        c.value = in.Pick(std::size(kNumbers));
+        break;
     }
     return c;
 }
@@ -195,16 +208,21 @@ std::string FieldText(int col, bool brackets) {
 std::string ValueText(const TCond& c) {
     if (c.op == TOp::IsNull || c.op == TOp::NotNull) return "NULL";
     switch (c.col) {
-    case cName: return std::string("'") + (c.op == TOp::Like ? kPatterns[c.value] : kTexts[c.value]) + "'";
-    case cDate: return kDates[c.value].text;
-    case cFlag: return kFlags[c.value];
-    default: return kNumbers[c.value].text;
+    case cName:
+        return std::string("'") + (c.op == TOp::Like ? kPatterns[c.value] : kTexts[c.value]) + "'";
+    case cDate:
+        return kDates[c.value].text;
+    case cFlag:
+        return kFlags[c.value];
+    default:
+        return kNumbers[c.value].text;
     }
 }
 
 std::string Render(const TNode& node, bool brackets) {
-    if (node.leaf) return FieldText(node.cond.col, brackets) + kOpTexts[static_cast<int>(node.cond.op)] +
-                          ValueText(node.cond);
+    if (node.leaf)
+        return FieldText(node.cond.col, brackets) + kOpTexts[static_cast<int>(node.cond.op)] +
+               ValueText(node.cond);
     std::string out;
     for (const TNode& kid : node.kids) {
         if (!out.empty()) out += node.isAnd ? " AND " : " OR ";
@@ -216,24 +234,43 @@ std::string Render(const TNode& node, bool brackets) {
 bool CondHoldsRef(const TCond& c, const TRefRow& r) {
     bool null = false;
     switch (c.col) {
-    case cName: null = !r.name; break;
-    case cDate: null = !r.date; break;
-    case cX: null = !r.x; break;
-    case cMoney: null = !r.money; break;
-    case cFlag: null = !r.flag; break;
-    case cNumber: null = !r.number; break;
-    default: break;
+    case cName:
+        null = !r.name;
+        break;
+    case cDate:
+        null = !r.date;
+        break;
+    case cX:
+        null = !r.x;
+        break;
+    case cMoney:
+        null = !r.money;
+        break;
+    case cFlag:
+        null = !r.flag;
+        break;
+    case cNumber:
+        null = !r.number;
+        break;
+    default:
+        break;
     }
     if (c.op == TOp::IsNull) return null;
     if (c.op == TOp::NotNull) return !null;
     if (null) return false; // a null satisfies no comparison
     switch (c.col) {
-    case cId: return Holds(c.op, Compare<TScaled>(TScaled(r.id) * 10000, kNumbers[c.value].scaled));
-    case cX: return Holds(c.op, Compare(*r.x, kNumbers[c.value].d));
-    case cMoney: return Holds(c.op, Compare<TScaled>(*r.money, kNumbers[c.value].scaled));
-    case cNumber: return Holds(c.op, Compare<TScaled>(*r.number, kNumbers[c.value].scaled));
-    case cDate: return Holds(c.op, Compare(*r.date, kDates[c.value].stamp));
-    case cFlag: return Holds(c.op, Compare<int>(*r.flag, c.value % 2 == 0)); // true, false, 1, 0
+    case cId:
+        return Holds(c.op, Compare<TScaled>(TScaled(r.id) * 10000, kNumbers[c.value].scaled));
+    case cX:
+        return Holds(c.op, Compare(*r.x, kNumbers[c.value].d));
+    case cMoney:
+        return Holds(c.op, Compare<TScaled>(*r.money, kNumbers[c.value].scaled));
+    case cNumber:
+        return Holds(c.op, Compare<TScaled>(*r.number, kNumbers[c.value].scaled));
+    case cDate:
+        return Holds(c.op, Compare(*r.date, kDates[c.value].stamp));
+    case cFlag:
+        return Holds(c.op, Compare<int>(*r.flag, c.value % 2 == 0)); // true, false, 1, 0
     case cName:
         if (c.op == TOp::Like) return LikeRef(FoldCase(*r.name), FoldCase(kPatterns[c.value]));
         if (c.op == TOp::Eq || c.op == TOp::Ne)
@@ -257,15 +294,21 @@ int CompareByColumn(int col, const TRefRow& a, const TRefRow& b) {
         return Compare(*x, *y);
     };
     switch (col) {
-    case cId: return Compare(a.id, b.id);
+    case cId:
+        return Compare(a.id, b.id);
     case cName:
         if (!a.name || !b.name) return Compare<int>(a.name.has_value(), b.name.has_value());
         return std::clamp(CollateText(*a.name, *b.name), -1, 1);
-    case cDate: return cmp(a.date, b.date);
-    case cX: return cmp(a.x, b.x);
-    case cMoney: return cmp(a.money, b.money);
-    case cFlag: return cmp(a.flag, b.flag);
-    default: return cmp(a.number, b.number);
+    case cDate:
+        return cmp(a.date, b.date);
+    case cX:
+        return cmp(a.x, b.x);
+    case cMoney:
+        return cmp(a.money, b.money);
+    case cFlag:
+        return cmp(a.flag, b.flag);
+    default:
+        return cmp(a.number, b.number);
     }
 }
 
@@ -308,8 +351,7 @@ void CheckBuilt(std::span<const uint8_t> data) {
         const uint8_t b = in.Next();
         const TKey key{static_cast<int>(b % cColCount), b / cColCount % 3 == 2};
         keys.push_back(key);
-        sort += (sort.empty() ? "" : ", ") + std::string(kColNames[key.col]) +
-                kDirections[b / cColCount % 3];
+        sort += (sort.empty() ? "" : ", ") + std::string(kColNames[key.col]) + kDirections[b / cColCount % 3];
     }
     try {
         rs->SetSort(sort);
