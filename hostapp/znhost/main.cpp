@@ -15,7 +15,6 @@
 
 #include "BusinessServer.h"
 #include "Calendar.h"
-#include "host/ModuleWindow.h"
 #include "HostLayout.h"
 #include "HostLog.h"
 #include "ModuleLibrary.h"
@@ -30,6 +29,8 @@
 #include "rtl/SysUtils.h"
 #include "Script.h"
 #include "vcl/Forms.h"
+#include "zn/HostContract.h"
+#include "zn/ModuleWindow.h"
 #include "zn/MsgBox.h"
 #include "zn/MsgBoxForm.h"
 #include "ZnHostServices.h"
@@ -40,7 +41,6 @@ namespace {
 using TShowModuleWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
 
 constexpr const char* kPluginFile = "libznMOVRTANIK_PLUS.so";
-constexpr size_t kSharedBlockSize = 352;
 
 // The grid colours the host keeps for its plug-ins (0x00BBGGRR): white rows, light blue-grey even
 // rows, a soft blue selection, and dark red text for records waiting for review.
@@ -48,10 +48,10 @@ constexpr struct {
     size_t offset;
     uint32_t color;
 } kGridColors[] = {
-    {256, 0x00FFFFFF}, // ordinary rows
-    {260, 0x00F7EFE6}, // rows with an even record number
-    {268, 0x00E9C99F}, // selected rows
-    {308, 0x000000C0}, // text of records not reviewed
+    {kRowColorOffset, 0x00FFFFFF},
+    {kEvenRowColorOffset, 0x00F7EFE6},
+    {kSelectedRowColorOffset, 0x00E9C99F},
+    {kUnreviewedFontColorOffset, 0x000000C0},
 };
 
 struct TOptions {
@@ -259,9 +259,10 @@ int Run(const TOptions& options) {
     paths.settingsFile = layout.userSettings;
     const THostSettings settings(layout.systemSettings, layout.userSettings);
     const std::string codePage = settings.ReadString("SysInfo", "CodePage", kDefaultAnsiCodePage);
-    if (!SetHostCodePage(codePage)) {
-        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
-                     paths.settingsFile.c_str());
+    if (const auto problem = HostCodePageProblem(codePage); problem || !SetHostCodePage(codePage)) {
+        std::fprintf(stderr,
+                     "znhost: [SysInfo] CodePage=%s in %s cannot be used: %s (GB18030 holds every text)\n",
+                     codePage.c_str(), paths.settingsFile.c_str(), problem.value_or("refused").c_str());
         return 1;
     }
     // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).
@@ -356,9 +357,7 @@ int Run(const TOptions& options) {
     // killed go at the next start.
     try {
         TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
-        block.OpenOrCreate("GlobalMemoryVariantOf" +
-                               std::to_string(static_cast<int32_t>(static_cast<uint32_t>(app.Handle()))),
-                           kSharedBlockSize);
+        block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(app.Handle())), kSharedBlockSize);
         block.SetRemovesNameOnClose(true);
         WriteGridColors(block);
     } catch (const std::exception& e) {
@@ -383,7 +382,7 @@ int Run(const TOptions& options) {
             if (const std::vector<TAccountSet> sets = services.AccountSets(); !sets.empty())
                 book = sets.front().Number;
         auto openOnBook = [&] {
-            if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, 9999, *book);
+            if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, kSelectBookWord, *book);
         };
 
         int exitCode = 0;
