@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleWindow.h"
 #include "host/ParamCallback.h"
 #include "rtl/DynLib.h"
 #include "rtl/SharedMemory.h"
 #include "rtl/StringList.h"
 #include "vcl/Forms.h"
 #include "zn/FakeHost.h"
+#include "zn/ModuleWindow.h"
 
 namespace {
 

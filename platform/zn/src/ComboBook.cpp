@@ -6,6 +6,7 @@
 #include "ReadOnlyInput.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "zn/HostContract.h"
 
 namespace {
 const char* const kAllBooksCaption = "全部账套";
@@ -174,7 +175,7 @@ void TznComboBook::Rebuild(const std::vector<std::string>& keepCodes) {
     std::set<int> seen;
     for (const TAccountSet& b : m_books) {
         if (!m_bookType.empty() && b.Type != m_bookType) continue;
-        if (m_entryID == 1 && (b.Rights & 1) == 0) continue;
+        if (m_entryID == 1 && (b.Rights & kRightEdit) == 0) continue;
         if (!seen.insert(b.Number).second) continue;
         AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
     }
@@ -265,7 +266,7 @@ void TznComboBook::ShowMultiText() {
 int TznComboBook::SelectedGrant() const {
     const std::vector<std::string> codes = ChosenCodes();
     if (codes.empty()) return 0;
-    int grant = 7;
+    int grant = kAllRights;
     for (const std::string& c : codes)
         grant &= GetBookGrant(StrToIntDef(c, 0));
     return grant;
