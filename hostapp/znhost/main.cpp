@@ -259,9 +259,10 @@ int Run(const TOptions& options) {
     paths.settingsFile = layout.userSettings;
     const THostSettings settings(layout.systemSettings, layout.userSettings);
     const std::string codePage = settings.ReadString("SysInfo", "CodePage", kDefaultAnsiCodePage);
-    if (!SetHostCodePage(codePage)) {
-        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
-                     paths.settingsFile.c_str());
+    if (const auto problem = HostCodePageProblem(codePage); problem || !SetHostCodePage(codePage)) {
+        std::fprintf(stderr,
+                     "znhost: [SysInfo] CodePage=%s in %s cannot be used: %s (GB18030 holds every text)\n",
+                     codePage.c_str(), paths.settingsFile.c_str(), problem.value_or("refused").c_str());
         return 1;
     }
     // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).

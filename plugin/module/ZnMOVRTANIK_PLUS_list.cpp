@@ -48,6 +48,8 @@ TFramMOVRTANIK_PLUS_List::TFramMOVRTANIK_PLUS_List(TComponent* AOwner) : TBaseLi
     // The platform's menus assign no accelerators by themselves; hot keys stay as given.
     NacEdit->SetVisible(false);
     acUndo->SetCaption("撤回");
+    // Without its handler the frame's idle update keeps find disabled once rows exist.
+    SetFindEnabled(false);
     acFind->SetEnabled(false);
     acFind->SetVisible(false);
     acFind->SetShortCut(0);

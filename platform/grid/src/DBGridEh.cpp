@@ -1,6 +1,8 @@
 #include "grid/DBGridEh.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "DBGridEhLayout.h"
@@ -310,6 +312,14 @@ int TDBGridEh::TitleLevels() const {
 
 // ---- layout ----
 
+namespace {
+// Positions past this are off any screen; sums of many wide columns stop here instead of wrapping.
+constexpr int kCoordLimit = INT_MAX / 4;
+int AddCoord(int x, int width) {
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(x) + width, kCoordLimit));
+}
+} // namespace
+
 TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     Layout L;
     const int border = m_borderStyle == bsSingle ? 1 : 0;
@@ -341,15 +351,15 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
         x = L.indicatorRight + L.colLine;
     }
     for (int i = 0; i < L.frozenCount; ++i) {
-        ColumnSlot s{visible[i], visible[i]->Index(), i, x, x + visible[i]->Width(), true};
+        ColumnSlot s{visible[i], visible[i]->Index(), i, x, AddCoord(x, visible[i]->Width()), true};
         L.slots.push_back(s);
-        x = s.right + L.colLine;
+        x = AddCoord(s.right, L.colLine);
     }
     L.frozenRight = x;
     const int scrollCount = L.visibleCount - L.frozenCount;
     int scrollWidth = 0;
     for (int i = L.frozenCount; i < L.visibleCount; ++i)
-        scrollWidth += visible[i]->Width() + L.colLine;
+        scrollWidth = AddCoord(scrollWidth, visible[i]->Width() + L.colLine);
 
     const int footerHeight = m_footerRowCount * (L.footerRowHeight + L.rowLine);
     int right = L.inner.Right, bottom = L.inner.Bottom;
@@ -359,7 +369,8 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
         const int dataBottom = std::max(L.dataTop, bottom - footerHeight);
         const int rowsFit = (dataBottom - L.dataTop) / L.rowPitch;
         const bool needV = L.recordCount > rowsFit && L.inner.Width() > 2 * ScrollBarSize;
-        const bool needH = L.frozenRight + scrollWidth > right && L.inner.Height() > 2 * ScrollBarSize;
+        const bool needH =
+            AddCoord(L.frozenRight, scrollWidth) > right && L.inner.Height() > 2 * ScrollBarSize;
         if (needV == L.vbar && needH == L.hbar) break;
         L.vbar = needV;
         L.hbar = needH;
@@ -388,10 +399,10 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     int whole = 0;
     for (int s = L.leftCol; s < scrollCount && x < L.dataRight; ++s) {
         TColumnEh* c = visible[L.frozenCount + s];
-        ColumnSlot slot{c, c->Index(), L.frozenCount + s, x, x + c->Width(), false};
+        ColumnSlot slot{c, c->Index(), L.frozenCount + s, x, AddCoord(x, c->Width()), false};
         L.slots.push_back(slot);
         if (slot.right <= L.dataRight) ++whole;
-        x = slot.right + L.colLine;
+        x = AddCoord(slot.right, L.colLine);
     }
     L.scrollPageCols = std::max(1, whole);
     L.vbarRect = {L.dataRight, L.inner.Top, L.inner.Right, bottom};
@@ -564,7 +575,7 @@ void TDBGridEh::ScrollColumnIntoView(int visibleIndex) {
     auto span = [&](int from) {
         int w = 0;
         for (int i = from; i <= s; ++i)
-            w += visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine;
+            w = AddCoord(w, visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine);
         return w - L.colLine;
     };
     while (left < s && span(left) > avail)
@@ -584,10 +595,10 @@ void TDBGridEh::ApplyAutoFit() {
     for (TColumnEh* c : visible) {
         avail -= L.colLine;
         if (c->AutoFitColWidth()) {
-            flex += c->Width();
+            flex = AddCoord(flex, c->Width());
             flexible.push_back(c);
         } else {
-            fixed += c->Width();
+            fixed = AddCoord(fixed, c->Width());
         }
     }
     const int target = avail - fixed;
