@@ -63,6 +63,9 @@ using TCanSelectEvent = TDelegate<void(const Variant& NodeID, bool& CanSelect)>;
 
 class TBaseListFrame : public TFrame {
     ZN_CLASS(TBaseListFrame, TFrame)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TBaseListFrame(TComponent* AOwner);
     ~TBaseListFrame() override;

@@ -31,16 +31,6 @@ private:
 
 namespace {
 
-void PublishGridProps() {
-    auto& meta = TDBGridEh::StaticClass();
-    meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
-    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
-    meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
-    meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
-    meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);
-}
-const bool g_published = (PublishGridProps(), true);
-
 int LineHeight(const TFont& font) {
     TCanvas& canvas = MeasuringCanvas();
     const TFont saved = canvas.Font;
@@ -51,6 +41,14 @@ int LineHeight(const TFont& font) {
 }
 
 } // namespace
+
+void TDBGridEh::Publish(TClassMeta& meta) {
+    meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
+    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
+    meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
+    meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
+    meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);
+}
 
 // ---- summary list ----
 
@@ -70,7 +68,6 @@ TDBGridEh::TDBGridEh(TComponent* AOwner)
     m_titleFont = Font();
     m_footerFont = Font();
     SetControlStyle(ControlStyle() | csOpaque);
-    (void)g_published;
 }
 
 TDBGridEh::~TDBGridEh() {

@@ -13,25 +13,21 @@ namespace {
 const char* const kAllBooksCaption = "全部账套";
 constexpr int kEditButtonWidth = 22;
 
-const bool kPublished = [] {
-    TznCustomComboBox::StaticClass().AddProp("ReadOnly", &TznCustomComboBox::ReadOnly,
-                                             &TznCustomComboBox::SetReadOnly);
-    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color,
-                                             &TznCustomComboBox::SetColor);
-    TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
-                                        &TznComboBook::SetSelectedCode);
-    TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
-    TznComboBook::StaticClass().AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
-    TznComboBook::StaticClass().AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect,
-                                        &TznComboBook::SetShowAllSelect);
-    TznComboBook::StaticClass().AddProp("MultiSelect", &TznComboBook::MultiSelect,
-                                        &TznComboBook::SetMultiSelect);
-    TznComboBook::StaticClass().AddProp("ShowEditButton", &TznComboBook::ShowEditButton,
-                                        &TznComboBook::SetShowEditButton);
-    return true;
-}();
-
 } // namespace
+
+void TznCustomComboBox::Publish(TClassMeta& meta) {
+    meta.AddProp("ReadOnly", &TznCustomComboBox::ReadOnly, &TznCustomComboBox::SetReadOnly);
+    meta.AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+}
+
+void TznComboBook::Publish(TClassMeta& meta) {
+    meta.AddProp("SelectedCode", &TznComboBook::SelectedCode, &TznComboBook::SetSelectedCode);
+    meta.AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
+    meta.AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
+    meta.AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect, &TznComboBook::SetShowAllSelect);
+    meta.AddProp("MultiSelect", &TznComboBook::MultiSelect, &TznComboBook::SetMultiSelect);
+    meta.AddProp("ShowEditButton", &TznComboBook::ShowEditButton, &TznComboBook::SetShowEditButton);
+}
 
 // ---- TznCustomComboBox ----
 
