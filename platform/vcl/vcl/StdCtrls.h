@@ -187,6 +187,9 @@ protected:
 
 class TEdit : public TCustomEdit {
     ZN_CLASS(TEdit, TCustomEdit)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
@@ -271,6 +274,9 @@ private:
 
 class TMemo : public TCustomMemo {
     ZN_CLASS(TMemo, TCustomMemo)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
@@ -423,6 +429,9 @@ protected:
 
 class TListBox : public TCustomListBox {
     ZN_CLASS(TListBox, TCustomListBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
@@ -651,6 +660,9 @@ protected:
 
 class TComboBox : public TCustomComboBox {
     ZN_CLASS(TComboBox, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };
