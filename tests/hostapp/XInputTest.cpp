@@ -22,7 +22,6 @@
 #include "BusinessServer.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
-#include "host/ModuleWindow.h"
 #include "ModuleLibrary.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
@@ -30,6 +29,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
 #include "XTools.h"
+#include "zn/ModuleWindow.h"
 #include "ZnHostServices.h"
 
 extern char** environ;
