@@ -7,32 +7,31 @@
 
 namespace {
 
-const bool kPublished = [] {
-    TClassMeta& w = TznComboBoxValueW::StaticClass();
-    TCustomComboBox::PublishStandardProperties(w);
-    w.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
-    w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth,
-              &TznComboBoxValueW::SetDropDownAutoWidth);
-    // Values takes any list of strings (another box's items too) and copies it.
-    w.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
-    TClassMeta& en = TznComboBoxValueEn::StaticClass();
-    en.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery,
-               &TznComboBoxValueEn::SetConnecttDBQuery);
-    en.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount,
-               &TznComboBoxValueEn::SetViewRecordCount);
-    return true;
-}();
-
 constexpr char kCtrlC = 3;
 constexpr int kAutoWidthMargin = 10;
 
 } // namespace
 
+void TznComboBoxValueW::Publish(TClassMeta& meta) {
+    PublishStandardProperties(meta);
+    meta.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
+    meta.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth,
+                 &TznComboBoxValueW::SetDropDownAutoWidth);
+    // Values takes any list of strings (another box's items too) and copies it.
+    meta.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
+}
+
+void TznComboBoxValueEn::Publish(TClassMeta& meta) {
+    meta.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery,
+                 &TznComboBoxValueEn::SetConnecttDBQuery);
+    meta.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount,
+                 &TznComboBoxValueEn::SetViewRecordCount);
+}
+
 // ---- TznComboBoxValueW ----
 
 TznComboBoxValueW::TznComboBoxValueW(TComponent* AOwner)
     : TCustomComboBox(AOwner), m_values(std::make_unique<TStringList>()) {
-    (void)kPublished;
     m_values->OnChange = TNotifyEvent(this, &TznComboBoxValueW::ValuesChanged);
     SetDropDownCount(16);
 }

@@ -97,6 +97,8 @@ TDateTime DatabaseDate() {
 }
 
 std::string HostSettingsFileName() {
+    // An installed host keeps its settings in the user's folder, not beside its executable.
+    if (std::string named = IniFilename(); !named.empty()) return named;
     return ChangeFileExt(HostExecutableFileName(), ".ini");
 }
 
@@ -121,10 +123,7 @@ TDateTime WorkingDate() {
 }
 
 std::string SharedBlockName(HWND handle) {
-    char name[64];
-    std::snprintf(name, sizeof name, kSharedBlockNameFormat,
-                  static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(handle))));
-    return name;
+    return SharedBlockNameFor(static_cast<uint32_t>(handle));
 }
 
 void OpenSharedBlock(HWND handle) {

@@ -63,6 +63,9 @@ using TCanSelectEvent = TDelegate<void(const Variant& NodeID, bool& CanSelect)>;
 
 class TBaseListFrame : public TFrame {
     ZN_CLASS(TBaseListFrame, TFrame)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TBaseListFrame(TComponent* AOwner);
     ~TBaseListFrame() override;
@@ -242,6 +245,9 @@ private:
     bool CanSelect(const Variant& nodeID);
     // The node ID of the row at `position` (0-based, current order) of a recordset.
     Variant NodeIDAt(const Recordset& rs, int position) const;
+    // The node IDs of the rows at positions [from, to) whose node ID CanSelect accepts, in order,
+    // the key fields looked up once.
+    std::vector<Variant> SelectableNodeIDs(const Recordset& rs, int from, int to);
     bool ComputeKeyFromRecordset() const;
     // Appends every accepted record with record number L..H (range) or every record (all).
     void SelectRange(int low, int high);

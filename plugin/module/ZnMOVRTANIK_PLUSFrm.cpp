@@ -216,7 +216,7 @@ void TFrmMOVRTANIK_PLUS::WndProc(TMessage& message) {
         if (m_firstLeaf) tvYwlb->SetSelected(m_firstLeaf);
         return;
     case WM_SELECT_BOOK:
-        if (message.WParam == 9999)
+        if (message.WParam == kSelectBookWord)
             cbztbh->SetSelectedCode(std::to_string(static_cast<int32_t>(message.LParam)));
         return;
     default:

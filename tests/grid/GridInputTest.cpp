@@ -1,4 +1,6 @@
 // Geometry, mouse and keyboard of the grid, driven through simulated input.
+#include <climits>
+
 #include "GridFixture.h"
 
 #include "rtl/Classes.h"
@@ -296,6 +298,25 @@ TEST_F(GridFixture, FrozenColumnsStayInPlaceWhenTheOthersScroll) {
     grid->SetFrozenCols(-1);
     grid->SetLeftCol(2);
     EXPECT_TRUE(grid->CellRect(1, 1).IsEmpty());
+}
+
+TEST_F(GridFixture, HugeColumnWidthsAreBoundedAndTheLayoutStillScrolls) {
+    // Widths a column spec may ask for: the sums of the layout must not wrap around.
+    for (int i = 0; i < 3; ++i) {
+        TColumnEh* c = grid->Columns().Add();
+        c->SetFieldName("NAME");
+        c->SetWidth(i < 2 ? INT_MAX : 70);
+    }
+    Load(3);
+    EXPECT_EQ(grid->Columns()[0]->Width(), TColumnEh::WidthLimit);
+    EXPECT_TRUE(grid->HorzScrollBarVisible());
+    grid->SetFocus();
+    PressKey(VK_TAB);
+    PressKey(VK_TAB);
+    EXPECT_EQ(grid->SelectedIndex(), 2);
+    const TRect last = grid->CellRect(3, 1);
+    EXPECT_FALSE(last.IsEmpty());
+    EXPECT_LE(last.Right, grid->Width() - 1);
 }
 
 TEST_F(GridFixture, TitleButtonClicksArriveOnlyWhileTitlesAreButtons) {

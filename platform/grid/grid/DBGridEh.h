@@ -79,6 +79,9 @@ private:
 
 class TDBGridEh : public TCustomControl {
     ZN_CLASS(TDBGridEh, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TDBGridEh(TComponent* AOwner);
     ~TDBGridEh() override;

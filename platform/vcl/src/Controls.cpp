@@ -59,31 +59,25 @@ WPARAM ShiftToMouseFlags(TShiftState shift) {
     return f;
 }
 
-namespace {
-void PublishControlProps() {
-    if (!TComponent::StaticClass().FindProperty("Name")) {
-        TComponent::StaticClass().AddProp("Name", &TComponent::Name, &TComponent::SetName);
-        TComponent::StaticClass().AddProp("Tag", &TComponent::Tag, &TComponent::SetTag);
-    }
-    TControl::StaticClass().AddProp("Enabled", &TControl::Enabled, &TControl::SetEnabled);
-    TControl::StaticClass().AddProp("Visible", &TControl::Visible, &TControl::SetVisible);
-    TControl::StaticClass().AddProp("Hint", &TControl::Hint, &TControl::SetHint);
-    TControl::StaticClass().AddProp("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
-    TControl::StaticClass().AddProp("Left", &TControl::Left, &TControl::SetLeft);
-    TControl::StaticClass().AddProp("Top", &TControl::Top, &TControl::SetTop);
-    TControl::StaticClass().AddProp("Width", &TControl::Width, &TControl::SetWidth);
-    TControl::StaticClass().AddProp("Height", &TControl::Height, &TControl::SetHeight);
-    TWinControl::StaticClass().AddProp("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
-    TWinControl::StaticClass().AddProp("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+void TControl::Publish(TClassMeta& meta) {
+    meta.AddProp("Enabled", &TControl::Enabled, &TControl::SetEnabled);
+    meta.AddProp("Visible", &TControl::Visible, &TControl::SetVisible);
+    meta.AddProp("Hint", &TControl::Hint, &TControl::SetHint);
+    meta.AddProp("ShowHint", &TControl::ShowHint, &TControl::SetShowHint);
+    meta.AddProp("Left", &TControl::Left, &TControl::SetLeft);
+    meta.AddProp("Top", &TControl::Top, &TControl::SetTop);
+    meta.AddProp("Width", &TControl::Width, &TControl::SetWidth);
+    meta.AddProp("Height", &TControl::Height, &TControl::SetHeight);
 }
-const bool g_published = (PublishControlProps(), true);
-} // namespace
+
+void TWinControl::Publish(TClassMeta& meta) {
+    meta.AddProp("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+    meta.AddProp("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+}
 
 // ---- TControl ----
 
-TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {
-    (void)g_published;
-}
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
 TControl::~TControl() {
     Destroying();

@@ -17,18 +17,6 @@ TScreen* Screen = nullptr;
 namespace {
 IWindowBackend* g_backend = nullptr;
 
-void PublishFormProps() {
-    TCustomForm::StaticClass().AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
-    TCustomForm::StaticClass().AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
-    TCustomForm::StaticClass().AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
-    TCustomForm::StaticClass().AddProp("ClientWidth", &TCustomForm::ClientWidth,
-                                       &TCustomForm::SetClientWidth);
-    TCustomForm::StaticClass().AddProp("ClientHeight", &TCustomForm::ClientHeight,
-                                       &TCustomForm::SetClientHeight);
-    TFrame::StaticClass().AddProp("Color", &TFrame::Color, &TFrame::SetColor);
-}
-const bool g_published = (PublishFormProps(), true);
-
 // The character a key produces on a US keyboard, or 0.
 char KeyToChar(Word key, TShiftState shift) {
     const bool sh = (shift & ssShift) != 0;
@@ -81,6 +69,18 @@ char KeyToChar(Word key, TShiftState shift) {
 }
 } // namespace
 
+void TCustomForm::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
+    meta.AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
+    meta.AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
+    meta.AddProp("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
+    meta.AddProp("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+}
+
+void TFrame::Publish(TClassMeta& meta) {
+    meta.AddProp("Color", &TFrame::Color, &TFrame::SetColor);
+}
+
 void SetWindowBackend(IWindowBackend* backend) {
     g_backend = backend;
 }
@@ -110,7 +110,6 @@ private:
 };
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
-    (void)g_published;
     m_visible = false;
     m_parentFont = false;
     m_color = clBtnFace;

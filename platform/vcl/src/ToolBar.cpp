@@ -8,16 +8,6 @@
 
 namespace {
 
-void PublishToolBarProps() {
-    vclstd::PublishColor<TToolBar>();
-    TToolBar::StaticClass().AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
-    TToolBar::StaticClass().AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
-    TToolButton::StaticClass().AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
-    TToolButton::StaticClass().AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
-    TToolBar::StaticClass().AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
-}
-const bool g_published = (PublishToolBarProps(), true);
-
 using vclstd::Line;
 
 // A one-pixel 3-D frame: `tl` on the top and left, `br` on the bottom and right.
@@ -30,10 +20,21 @@ void Frame(TCanvas& canvas, const TRect& r, TColor tl, TColor br) {
 
 } // namespace
 
+void TToolBar::Publish(TClassMeta& meta) {
+    vclstd::PublishColor<TToolBar>(meta);
+    meta.AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
+    meta.AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
+    meta.AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
+}
+
+void TToolButton::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
+    meta.AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
+}
+
 // ---- TToolButton ----
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
-    (void)g_published;
     // A quick second click is a second click, not a double click.
     m_controlStyle &= ~csDoubleClicks;
     m_width = 23;
@@ -248,7 +249,6 @@ void TToolButton::Paint(TCanvas& canvas) {
 // ---- TToolBar ----
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {
-    (void)g_published;
     m_controlStyle |= csAcceptsControls;
     m_width = 150;
     m_height = 29;

@@ -20,6 +20,9 @@ class TDateTimePicker;
 // Page Up and Page Down for months, Home and End); each choice raises OnClick.
 class TMonthCalendar : public TCustomControl {
     ZN_CLASS(TMonthCalendar, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMonthCalendar(TComponent* AOwner);
 
@@ -114,6 +117,9 @@ private:
 // by program raise nothing.
 class TDateTimePicker : public TWinControl {
     ZN_CLASS(TDateTimePicker, TWinControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TDateTimePicker(TComponent* AOwner);
     ~TDateTimePicker() override;
@@ -514,6 +520,9 @@ private:
 
 class TTreeView : public TCustomTreeView {
     ZN_CLASS(TTreeView, TCustomTreeView)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
 };
@@ -527,6 +536,9 @@ enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator
 // A button of a tool bar: its image above its caption, or a separator gap.
 class TToolButton : public TGraphicControl {
     ZN_CLASS(TToolButton, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TToolButton(TComponent* AOwner);
     // Leaves its tool bar, which closes the gap.
@@ -589,6 +601,9 @@ enum TEdgeStyle : uint8_t { esNone, esRaised, esLowered };
 // A row (or rows) of tool buttons laid out left to right in the order they were added.
 class TToolBar : public TCustomControl {
     ZN_CLASS(TToolBar, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TToolBar(TComponent* AOwner);
 

@@ -60,6 +60,9 @@ using TAliveToken = std::weak_ptr<const int>;
 
 class TControl : public TComponent {
     ZN_CLASS(TControl, TComponent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
@@ -259,6 +262,9 @@ protected:
 // A control with a window handle: it holds children, takes the focus and has a tab order.
 class TWinControl : public TControl {
     ZN_CLASS(TWinControl, TControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;

@@ -40,6 +40,9 @@ using TCloseQueryEvent = TDelegate<void(TObject* Sender, bool& CanClose)>;
 // its client size; the window frame is the backend's business.
 class TCustomForm : public TWinControl {
     ZN_CLASS(TCustomForm, TWinControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -180,6 +183,9 @@ template <class F, class... A> F* NewForm(A&&... args) {
 // action-list list of the form the frame is placed on.
 class TFrame : public TCustomControl {
     ZN_CLASS(TFrame, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TFrame(TComponent* AOwner);
     ~TFrame() override;

@@ -188,6 +188,9 @@ protected:
 
 class TEdit : public TCustomEdit {
     ZN_CLASS(TEdit, TCustomEdit)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
@@ -272,6 +275,9 @@ private:
 
 class TMemo : public TCustomMemo {
     ZN_CLASS(TMemo, TCustomMemo)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
@@ -424,6 +430,9 @@ protected:
 
 class TListBox : public TCustomListBox {
     ZN_CLASS(TListBox, TCustomListBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
@@ -653,6 +662,9 @@ protected:
 
 class TComboBox : public TCustomComboBox {
     ZN_CLASS(TComboBox, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };

@@ -6,30 +6,27 @@
 #include "ReadOnlyInput.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "zn/HostContract.h"
 
 namespace {
 const char* const kAllBooksCaption = "全部账套";
 constexpr int kEditButtonWidth = 22;
 
-const bool kPublished = [] {
-    TznCustomComboBox::StaticClass().AddProp("ReadOnly", &TznCustomComboBox::ReadOnly,
-                                             &TznCustomComboBox::SetReadOnly);
-    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color,
-                                             &TznCustomComboBox::SetColor);
-    TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
-                                        &TznComboBook::SetSelectedCode);
-    TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
-    TznComboBook::StaticClass().AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
-    TznComboBook::StaticClass().AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect,
-                                        &TznComboBook::SetShowAllSelect);
-    TznComboBook::StaticClass().AddProp("MultiSelect", &TznComboBook::MultiSelect,
-                                        &TznComboBook::SetMultiSelect);
-    TznComboBook::StaticClass().AddProp("ShowEditButton", &TznComboBook::ShowEditButton,
-                                        &TznComboBook::SetShowEditButton);
-    return true;
-}();
-
 } // namespace
+
+void TznCustomComboBox::Publish(TClassMeta& meta) {
+    meta.AddProp("ReadOnly", &TznCustomComboBox::ReadOnly, &TznCustomComboBox::SetReadOnly);
+    meta.AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+}
+
+void TznComboBook::Publish(TClassMeta& meta) {
+    meta.AddProp("SelectedCode", &TznComboBook::SelectedCode, &TznComboBook::SetSelectedCode);
+    meta.AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
+    meta.AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
+    meta.AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect, &TznComboBook::SetShowAllSelect);
+    meta.AddProp("MultiSelect", &TznComboBook::MultiSelect, &TznComboBook::SetMultiSelect);
+    meta.AddProp("ShowEditButton", &TznComboBook::ShowEditButton, &TznComboBook::SetShowEditButton);
+}
 
 // ---- TznCustomComboBox ----
 
@@ -178,7 +175,7 @@ void TznComboBook::Rebuild(const std::vector<std::string>& keepCodes) {
     std::set<int> seen;
     for (const TAccountSet& b : m_books) {
         if (!m_bookType.empty() && b.Type != m_bookType) continue;
-        if (m_entryID == 1 && (b.Rights & 1) == 0) continue;
+        if (m_entryID == 1 && (b.Rights & kRightEdit) == 0) continue;
         if (!seen.insert(b.Number).second) continue;
         AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
     }
@@ -269,7 +266,7 @@ void TznComboBook::ShowMultiText() {
 int TznComboBook::SelectedGrant() const {
     const std::vector<std::string> codes = ChosenCodes();
     if (codes.empty()) return 0;
-    int grant = 7;
+    int grant = kAllRights;
     for (const std::string& c : codes)
         grant &= GetBookGrant(StrToIntDef(c, 0));
     return grant;

@@ -14,16 +14,6 @@
 
 namespace {
 
-const bool kPublished = [] {
-    TRepExportAction::StaticClass().AddProp("ReportTitle", &TRepExportAction::ReportTitle,
-                                            &TRepExportAction::SetReportTitle);
-    TRepExportAction::StaticClass().AddObjectProp("ExportSource", &TRepExportAction::ExportSource,
-                                                  &TRepExportAction::SetExportSource);
-    TRepExportExcel::StaticClass().AddProp("ExportName", &TRepExportExcel::ExportName,
-                                           &TRepExportExcel::SetExportName);
-    return true;
-}();
-
 // A written file is no use if the user cannot find it: the path, in an information box.
 void TellWhereItWent(const std::string& path, const std::string& caption) {
     znMsgBox("文件已保存到：" + path, caption, 64);
@@ -97,6 +87,15 @@ bool IsDateType(TFieldType t) {
 }
 
 } // namespace
+
+void TRepExportAction::Publish(TClassMeta& meta) {
+    meta.AddProp("ReportTitle", &TRepExportAction::ReportTitle, &TRepExportAction::SetReportTitle);
+    meta.AddObjectProp("ExportSource", &TRepExportAction::ExportSource, &TRepExportAction::SetExportSource);
+}
+
+void TRepExportExcel::Publish(TClassMeta& meta) {
+    meta.AddProp("ExportName", &TRepExportExcel::ExportName, &TRepExportExcel::SetExportName);
+}
 
 TExportTable GridExportTable(TDBGridEh& grid, const std::string& title) {
     TExportTable table;

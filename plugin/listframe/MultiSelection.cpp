@@ -175,10 +175,8 @@ void TBaseListFrame::SelectRange(int low, int high) {
         // so neither the grid's current record nor its display moves.
         const Recordset& rs = *ado->Recordset();
         const int last = std::min(high, rs.RecordCount());
-        for (int recNo = std::max(low, 1); recNo <= last; ++recNo) {
-            const Variant nodeID = NodeIDAt(rs, recNo - 1);
-            if (CanSelect(nodeID)) m_selections->Add(nodeID);
-        }
+        // One rebuild of the selection's index for the whole range.
+        m_selections->AddRange(SelectableNodeIDs(rs, std::max(low, 1) - 1, last));
         return;
     }
     TWalkInPlace walk(ds);
@@ -201,11 +199,8 @@ void TBaseListFrame::SelectAll() {
         const Recordset& shown = *ado->Recordset();
         RecordsetPtr clone = shown.Clone(true);
         if (!shown.Filter().empty()) clone->SetFilter(shown.Filter());
-        const int count = clone->RecordCount();
-        for (int position = 0; position < count; ++position) {
-            const Variant nodeID = NodeIDAt(*clone, position);
-            if (CanSelect(nodeID)) m_selections->Add(nodeID);
-        }
+        // One rebuild of the selection's index for all of them.
+        m_selections->AddRange(SelectableNodeIDs(*clone, 0, clone->RecordCount()));
         return;
     }
     TWalkInPlace walk(ds);
