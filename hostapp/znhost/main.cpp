@@ -406,7 +406,7 @@ int Run(const TOptions& options) {
             openOnBook();
             app.Run();
         }
-        if (!alive.expired()) delete window;
+        if (!alive.expired()) window->Free();
         return exitCode;
     } catch (const std::exception& e) {
         Fail(e.what(), boxes);

@@ -1,5 +1,6 @@
 // What the grid paints, and the cell events it raises while painting, read from the recording canvas.
 #include "GridFixture.h"
+#include "rtl/Scope.h"
 
 #include <map>
 #include <optional>
@@ -361,7 +362,8 @@ struct BoxCase {
 };
 
 TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
-    UseButtonsBitmapCache = false;
+    // Check boxes are recorded as such only while the painter draws them itself.
+    TValueRollback noCache(UseButtonsBitmapCache, false);
     const BoxCase cases[] = {
         {"wide cell", 30, 17, {15 - 6, 8 - 6, 15 - 6 + 13, 8 - 6 + 13}},
         {"odd width", 31, 18, {15 - 6, 9 - 6, 15 - 6 + 13, 9 - 6 + 13}},
@@ -389,11 +391,10 @@ TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
         EXPECT_FALSE(boxes[1].checked);
         EXPECT_TRUE(boxes[0].enabled);
     }
-    UseButtonsBitmapCache = true;
 }
 
 TEST_F(GridFixture, CheckBoxStateComesFromTheColumnsCellParameterHandler) {
-    UseButtonsBitmapCache = false;
+    TValueRollback noCache(UseButtonsBitmapCache, false);
     TColumnEh* select = grid->Columns().Add();
     select->SetFieldName("_Select");
     select->SetCheckboxes(true);
@@ -417,7 +418,6 @@ TEST_F(GridFixture, CheckBoxStateComesFromTheColumnsCellParameterHandler) {
     TColCellParamsEh params;
     select->FillColCellParams(params);
     EXPECT_EQ(params.CheckboxState(), cbChecked);
-    UseButtonsBitmapCache = true;
 }
 
 TEST_F(GridFixture, TextFollowsAlignmentAndWordWrap) {
