@@ -353,8 +353,10 @@ int Run(const TOptions& options) {
     app.SetExeName(exe);
     app.SetTitle("znhost");
 
-    // The host owns the block of grid colours; its name goes with it.
+    // The host owns the block of grid colours; its name goes with it. Blocks of hosts that were
+    // killed go at the next start.
     try {
+        TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
         block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(app.Handle())), kSharedBlockSize);
         block.SetRemovesNameOnClose(true);
         WriteGridColors(block);
@@ -406,7 +408,7 @@ int Run(const TOptions& options) {
             openOnBook();
             app.Run();
         }
-        if (!alive.expired()) delete window;
+        if (!alive.expired()) window->Free();
         return exitCode;
     } catch (const std::exception& e) {
         Fail(e.what(), boxes);
