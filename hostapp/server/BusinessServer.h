@@ -3,6 +3,7 @@
 // rowset XML, plus the host-side queries (users, rights, account sets, dictionaries, database date)
 // that the host services and the host libraries need.
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,10 @@ public:
     void StorePeriod(int number, Day start, Day end, int frequency, int state, const std::string& enteredBy,
                      const std::string& reviewedBy);
     bool IsEmpty();
+    // Runs `seed` when the store holds no user and no account set, the check and every row in one
+    // transaction: a start that dies half-way leaves the store empty, and of several first starts
+    // at once one seeds and the others find it seeded. True when this call seeded.
+    bool SeedIfEmpty(const std::function<void(TBusinessServer&)>& seed);
     TTradingCalendar Calendar();
 
 private:
@@ -138,8 +143,8 @@ private:
     std::unique_ptr<IStore> m_store;
 };
 
-// Fills an empty server with the demo: account sets, users, rights, holidays and operating periods
-// around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
+// Fills an empty server (within SeedIfEmpty) with the demo: account sets, users, rights, holidays and
+// operating periods around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
 void SeedDemoData(TBusinessServer& server, Day today, bool fixDate);
 
 } // namespace znserver

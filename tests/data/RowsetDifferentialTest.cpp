@@ -148,7 +148,7 @@ TEST(RowsetReader, RefusesTheNonCharactersOfXml) {
             ReadRowsetXml(c.doc);
             ADD_FAILURE() << "read without an error";
         } catch (const ERowsetError& e) {
-            EXPECT_EQ(e.Kind(), RowsetErrorKind::MalformedXml) << e.what();
+            EXPECT_EQ(e.RowsetKind(), rwkMalformedXml) << e.what();
             EXPECT_TRUE(e.Reason().find("U+FFFE") != std::string::npos ||
                         e.Reason().find("U+FFFF") != std::string::npos)
                 << e.what();

@@ -14,6 +14,7 @@
 #include "RecordsetAccess.h"
 #include "RecordStore.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 
 using namespace data_internal;
 
@@ -104,10 +105,11 @@ public:
         // A NUL would end a value early; XML has no place for one.
         if (const void* nul = std::memchr(m_xml.data(), 0, m_xml.size()))
             Fail("Malformed XML: a NUL character", static_cast<const char*>(nul) - m_xml.data());
-        // U+FFFE and U+FFFF, which XML 1.0 does not allow: 0xEF always leads a character in UTF-8.
-        for (const char* bad : {"\xEF\xBF\xBE", "\xEF\xBF\xBF"})
-            if (size_t at = m_xml.find(bad); at != std::string_view::npos)
-                Fail("Malformed XML: a character XML does not allow", static_cast<std::ptrdiff_t>(at));
+        // Every character one XML 1.0 allows (pugixml takes any byte): well-formed UTF-8, no control
+        // character but tab, line feed and carriage return, neither U+FFFE nor U+FFFF.
+        if (const size_t bad = Utf8FindNonXmlChar(m_xml); bad != std::string_view::npos)
+            Fail("Malformed XML: " + Utf8DescribeNonXmlChar(m_xml, bad) + ", which XML does not allow",
+                 static_cast<std::ptrdiff_t>(bad));
         pugi::xml_parse_result result = m_doc.load_buffer_inplace(m_buffer.get(), m_xml.size() + 1,
                                                                   kXmlCheckedParse, pugi::encoding_utf8);
         if (!result) Fail(std::string("Malformed XML: ") + result.description(), result.offset);
@@ -171,15 +173,15 @@ private:
         int line = 0;
         if (offset >= 0 && static_cast<size_t>(offset) <= m_xml.size())
             line = 1 + static_cast<int>(std::count(m_xml.begin(), m_xml.begin() + offset, '\n'));
-        RowsetErrorKind kind = RowsetErrorKind::BadSchema;
+        TRowsetErrorKind kind = rwkBadSchema;
         if (reason.starts_with("Malformed XML"))
-            kind = RowsetErrorKind::MalformedXml;
+            kind = rwkMalformedXml;
         else if (reason.starts_with("Unexpected") || reason.starts_with("An original"))
-            kind = RowsetErrorKind::UnexpectedContent;
+            kind = rwkUnexpectedContent;
         else if (reason.find("is not a valid") != std::string::npos && row > 0)
-            kind = RowsetErrorKind::BadValue;
+            kind = rwkBadValue;
         else if (reason.find("no schema") != std::string::npos)
-            kind = RowsetErrorKind::NoSchema;
+            kind = rwkNoSchema;
         throw ERowsetError(kind, reason, offset, line, 0, row, column);
     }
 

@@ -1,7 +1,6 @@
 #pragma once
 // Typed errors of the data layer. Each carries the user's message as its what().
 #include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "rtl/Exceptions.h"
@@ -12,30 +11,51 @@ class EDatabaseError : public Exception {
     using Exception::Exception;
 };
 
+// What kind of refusal a recordset error is, for callers and tests that must tell them apart
+// without reading the message.
+enum TRecordsetErrorKind {
+    rekOther,        // none of the kinds below
+    rekSyntax,       // a filter or sort text that does not read: a token missing, unexpected or not closed
+    rekUnknownField, // a field the recordset does not have
+    rekBadValue,     // a literal that is not a valid date or number
+    rekTypeMismatch, // a value or operator that does not fit the field's type
+    rekTooDeep,      // parentheses nested past the bound
+    rekNoRecord,     // no current record to read or move from
+    rekReadOnly,     // a change through a read-only view
+    rekOutOfRange,   // a position, bookmark or field index outside the recordset
+};
+
 // An error raised by a recordset: a filter or sort text it refuses, a field it does not have, a
 // move without a current record, a change through a read-only clone.
 class ERecordsetError : public EDatabaseError {
-    using EDatabaseError::EDatabaseError;
+public:
+    explicit ERecordsetError(const std::string& message, TRecordsetErrorKind kind = rekOther)
+        : EDatabaseError(message), m_kind(kind) {}
+    TRecordsetErrorKind Kind() const { return m_kind; }
+
+private:
+    TRecordsetErrorKind m_kind;
 };
 
 // What kind of fault made a rowset document unreadable; callers and tests tell them apart by this,
 // not by the English text.
-enum class RowsetErrorKind : uint8_t {
-    MalformedXml,      // not well-formed XML (or a character XML 1.0 does not allow)
-    NoSchema,          // a data section without the schema that describes it
-    BadSchema,         // a schema the reader cannot use (no columns, a column twice, an unknown type)
-    UnexpectedContent, // an element or text where the format has none
-    BadValue,          // a row's value that contradicts its column's type
+enum TRowsetErrorKind {
+    rwkMalformedXml,      // not well-formed XML (or a character XML 1.0 does not allow)
+    rwkNoSchema,          // a data section without the schema that describes it
+    rwkBadSchema,         // a schema the reader cannot use (no columns, a column twice, an unknown type)
+    rwkUnexpectedContent, // an element or text where the format has none
+    rwkBadValue,          // a row's value that contradicts its column's type
 };
 
 // A rowset document that cannot be read: malformed XML, a schema it cannot use, or a row that
 // contradicts its schema. what() says what and where; the parts are kept for callers and tests.
 class ERowsetError : public ERecordsetError {
 public:
-    ERowsetError(RowsetErrorKind kind, const std::string& what, std::ptrdiff_t offset, int line, int position,
-                 int row, std::string column);
+    ERowsetError(TRowsetErrorKind kind, const std::string& what, std::ptrdiff_t offset, int line,
+                 int position, int row, std::string column);
 
-    RowsetErrorKind Kind() const { return m_kind; }
+    // What is wrong with the document (Kind() is rekBadValue for a value, rekOther otherwise).
+    TRowsetErrorKind RowsetKind() const { return m_kind; }
     // Byte offset into the document, or -1 when unknown.
     std::ptrdiff_t Offset() const { return m_offset; }
     // 1-based line of the document, or 0 when unknown.
@@ -50,7 +70,7 @@ public:
     const std::string& Reason() const { return m_reason; }
 
 private:
-    RowsetErrorKind m_kind;
+    TRowsetErrorKind m_kind;
     std::ptrdiff_t m_offset{-1};
     int m_line{0};
     int m_position{0};

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
@@ -72,12 +73,10 @@ class Lexer {
 public:
     Lexer(std::string_view text, std::string_view what) : m_text(text), m_what(what) {}
 
-    [[noreturn]] void Fail(const std::string& reason, size_t pos) const {
-        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason +
-                       " at position " + std::to_string(pos + 1));
-    }
-    [[noreturn]] void FailNoPos(const std::string& reason) const {
-        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason);
+    [[noreturn]] void Fail(TRecordsetErrorKind kind, const std::string& reason, size_t pos) const {
+        throw ERecordsetError("Invalid " + std::string(m_what) + " \"" + std::string(m_text) +
+                                  "\": " + reason + " at position " + std::to_string(pos + 1),
+                              kind);
     }
 
     const Token& Peek() {
@@ -123,10 +122,11 @@ private:
             return t;
         case '[': {
             size_t close = m_text.find(']', m_pos + 1);
-            if (close == std::string_view::npos) Fail("the field name in brackets is not closed", m_pos);
+            if (close == std::string_view::npos)
+                Fail(rekSyntax, "the field name in brackets is not closed", m_pos);
             t.kind = Tok::Name;
             t.text = std::string(m_text.substr(m_pos + 1, close - m_pos - 1));
-            if (TrimBlanks(t.text).empty()) Fail("the field name in brackets is empty", m_pos);
+            if (TrimBlanks(t.text).empty()) Fail(rekSyntax, "the field name in brackets is empty", m_pos);
             m_pos = close + 1;
             return t;
         }
@@ -134,7 +134,7 @@ private:
             t.kind = Tok::String;
             size_t i = m_pos + 1;
             for (;;) {
-                if (i >= m_text.size()) Fail("the text value is not closed by a quote", m_pos);
+                if (i >= m_text.size()) Fail(rekSyntax, "the text value is not closed by a quote", m_pos);
                 if (m_text[i] == '\'') {
                     if (i + 1 < m_text.size() && m_text[i + 1] == '\'') {
                         t.text.push_back('\'');
@@ -150,10 +150,12 @@ private:
         }
         case '#': {
             size_t close = m_text.find('#', m_pos + 1);
-            if (close == std::string_view::npos) Fail("the date value is not closed by '#'", m_pos);
+            if (close == std::string_view::npos)
+                Fail(rekSyntax, "the date value is not closed by '#'", m_pos);
             t.kind = Tok::Date;
             t.text = std::string(m_text.substr(m_pos + 1, close - m_pos - 1));
-            if (!ParseFilterDate(t.text, t.date)) Fail("#" + t.text + "# is not a valid date", m_pos);
+            if (!ParseFilterDate(t.text, t.date))
+                Fail(rekBadValue, "#" + t.text + "# is not a valid date", m_pos);
             m_pos = close + 1;
             return t;
         }
@@ -186,7 +188,7 @@ private:
             t.op = CmpOp::Eq;
             return t;
         case ']':
-            Fail("unexpected ']'", m_pos);
+            Fail(rekSyntax, "unexpected ']'", m_pos);
         default:
             break;
         }
@@ -214,7 +216,8 @@ private:
         }
         Decimal check;
         if (i == digitsStart || !ParseDecimal(s, check) || (i < m_text.size() && IsWordChar(m_text[i])))
-            Fail("'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) +
+            Fail(rekBadValue,
+                 "'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) +
                      "' is not a valid number",
                  m_pos);
         t.kind = Tok::Number;
@@ -293,8 +296,8 @@ public:
         FilterExpr e = ParseOr();
         const Token& t = m_lex.Peek();
         if (t.kind != Tok::End) {
-            if (t.kind == Tok::RParen) m_lex.Fail("')' without a matching '('", t.pos);
-            m_lex.Fail("AND or OR expected", t.pos);
+            if (t.kind == Tok::RParen) m_lex.Fail(rekSyntax, "')' without a matching '('", t.pos);
+            m_lex.Fail(rekSyntax, "AND or OR expected", t.pos);
         }
         return e;
     }
@@ -332,13 +335,14 @@ private:
             // Each level recurses once here and once while matching: outside text must not be able
             // to exhaust the stack.
             if (++m_depth > kMaxFilterNesting)
-                m_lex.Fail("parentheses nested deeper than " + std::to_string(kMaxFilterNesting), open.pos);
+                m_lex.Fail(rekTooDeep, "parentheses nested deeper than " + std::to_string(kMaxFilterNesting),
+                           open.pos);
             FilterExpr inner = ParseOr();
             --m_depth;
             const Token& close = m_lex.Peek();
             if (close.kind != Tok::RParen) {
-                if (close.kind == Tok::End) m_lex.Fail("'(' is not closed", open.pos);
-                m_lex.Fail("')' expected", close.pos);
+                if (close.kind == Tok::End) m_lex.Fail(rekSyntax, "'(' is not closed", open.pos);
+                m_lex.Fail(rekSyntax, "')' expected", close.pos);
             }
             m_lex.Next();
             return inner;
@@ -348,14 +352,14 @@ private:
 
     FilterExpr ParseClause() {
         Token field = m_lex.Next();
-        if (field.kind == Tok::End) m_lex.Fail("a field name is expected", field.pos);
+        if (field.kind == Tok::End) m_lex.Fail(rekSyntax, "a field name is expected", field.pos);
         if (field.kind != Tok::Name && field.kind != Tok::Word)
-            m_lex.Fail("a field name is expected", field.pos);
+            m_lex.Fail(rekSyntax, "a field name is expected", field.pos);
         if (field.kind == Tok::Word && (IsKeyword(field, "and") || IsKeyword(field, "or")))
-            m_lex.Fail("a field name is expected before " + field.text, field.pos);
+            m_lex.Fail(rekSyntax, "a field name is expected before " + field.text, field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
         int col = m_store.FieldIndex(name);
-        if (col < 0) m_lex.Fail("field '" + name + "' not found", field.pos);
+        if (col < 0) m_lex.Fail(rekUnknownField, "field '" + name + "' not found", field.pos);
 
         Token opTok = m_lex.Next();
         CmpOp op;
@@ -364,7 +368,8 @@ private:
         else if (IsKeyword(opTok, "like"))
             op = CmpOp::Like;
         else
-            m_lex.Fail("an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name, opTok.pos);
+            m_lex.Fail(rekSyntax, "an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name,
+                       opTok.pos);
 
         Token value = m_lex.Next();
         FilterExpr leaf;
@@ -386,21 +391,23 @@ private:
         case Tok::Word:
             if (IsKeyword(value, "null")) {
                 if (op != CmpOp::Eq && op != CmpOp::Ne)
-                    m_lex.Fail("NULL can only be compared with = or <>", value.pos);
+                    m_lex.Fail(rekTypeMismatch, "NULL can only be compared with = or <>", value.pos);
                 c.nullTest = true;
                 return c;
             }
             if (IsKeyword(value, "true") || IsKeyword(value, "false")) break;
-            m_lex.Fail("a value is expected after " + name + " " + OpText(op) + ", found '" + value.text +
+            m_lex.Fail(rekSyntax,
+                       "a value is expected after " + name + " " + OpText(op) + ", found '" + value.text +
                            "'",
                        value.pos);
         default:
-            m_lex.Fail("a value is expected after " + name + " " + OpText(op), value.pos);
+            m_lex.Fail(rekSyntax, "a value is expected after " + name + " " + OpText(op), value.pos);
         }
         if (op == CmpOp::Like) {
             if (column.kind != Kind::String)
-                m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
-            if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
+                m_lex.Fail(rekTypeMismatch, "LIKE needs a text field, '" + name + "' is not one", value.pos);
+            if (value.kind != Tok::String)
+                m_lex.Fail(rekSyntax, "LIKE needs a text pattern in quotes", value.pos);
             c.s = FoldCase(value.text);
             const auto wild = [](char ch) { return ch == '*' || ch == '%'; };
             if (c.s.size() >= 2 && wild(c.s.front()) && wild(c.s.back()) &&
@@ -411,7 +418,8 @@ private:
             return c;
         }
         auto mismatch = [&](const std::string& shown) {
-            m_lex.Fail(shown + " does not match the type of field '" + name + "'", value.pos);
+            m_lex.Fail(rekTypeMismatch, shown + " does not match the type of field '" + name + "'",
+                       value.pos);
         };
         const std::string shown = value.kind == Tok::String ? Quoted(value.text)
                                   : value.kind == Tok::Date ? "#" + value.text + "#"
@@ -466,7 +474,7 @@ private:
             c.s = FoldCase(c.text);
             break;
         case Kind::Bytes:
-            m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
+            m_lex.Fail(rekTypeMismatch, "binary field '" + name + "' cannot be filtered", value.pos);
         }
         return c;
     }
@@ -690,14 +698,14 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
         Token field = lex.Next();
         if (field.kind == Tok::End || field.kind == Tok::Comma) {
             if (keys.empty() && field.kind == Tok::End) break;
-            lex.Fail("a field name is expected", field.pos);
+            lex.Fail(rekSyntax, "a field name is expected", field.pos);
         }
         if (field.kind != Tok::Name && field.kind != Tok::Word)
-            lex.Fail("a field name is expected", field.pos);
+            lex.Fail(rekSyntax, "a field name is expected", field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
         SortKey key;
         key.column = store.FieldIndex(name);
-        if (key.column < 0) lex.Fail("field '" + name + "' not found", field.pos);
+        if (key.column < 0) lex.Fail(rekUnknownField, "field '" + name + "' not found", field.pos);
         Token t = lex.Next();
         if (t.kind == Tok::Word) {
             if (SameText(t.text, "asc"))
@@ -705,12 +713,12 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
             else if (SameText(t.text, "desc"))
                 key.descending = true;
             else
-                lex.Fail("ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
+                lex.Fail(rekSyntax, "ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
             t = lex.Next();
         }
         keys.push_back(key);
         if (t.kind == Tok::End) break;
-        if (t.kind != Tok::Comma) lex.Fail("',' expected after " + name, t.pos);
+        if (t.kind != Tok::Comma) lex.Fail(rekSyntax, "',' expected after " + name, t.pos);
     }
     return keys;
 }
@@ -746,54 +754,52 @@ bool HasRadixKey(const Column& c) {
     }
 }
 
-uint64_t RadixKey(const Column& c, uint32_t row) {
-    constexpr uint64_t kSign = uint64_t{1} << 63;
-    switch (c.kind) {
-    case Kind::Int:
-        return c.type == adUnsignedBigInt ? static_cast<uint64_t>(c.ints[row])
-                                          : static_cast<uint64_t>(c.ints[row]) ^ kSign;
-    case Kind::Currency:
-    case Kind::Bool:
-        return static_cast<uint64_t>(c.ints[row]) ^ kSign;
-    case Kind::Double:
-        return FloatKey(c.dbls[row]);
-    case Kind::Date:
-        return FloatKey(DateOrder(c.dbls[row]));
-    default:
-        return 0;
-    }
-}
-
 struct RadixItem {
     uint64_t key;
     uint32_t row;
 };
 
-// Stable least-significant-byte-first radix sort by key; `scratch` is as large as `items`.
+// Stable least-significant-digit-first radix sort by key; `scratch` is as large as `items`. Only
+// the bits that differ between keys are sorted, in as few digits as cover them: date-times of one
+// decade differ in their low 52 bits (4 passes, not 7 of a byte each), whole days in about 15.
 void RadixSort(std::vector<RadixItem>& items, std::vector<RadixItem>& scratch) {
     const size_t n = items.size();
     if (n < 2) return;
-    // All eight histograms in one pass.
-    std::vector<uint32_t> counts(8 * 256, 0);
+    const uint64_t first = items[0].key;
+    uint64_t differ = 0;
     for (const RadixItem& item : items)
-        for (int b = 0; b < 8; ++b)
-            ++counts[static_cast<size_t>(b) * 256 + ((item.key >> (8 * b)) & 0xFF)];
+        differ |= item.key ^ first;
+    if (differ == 0) return;
+    // Digits of up to 13 bits (8,192 counts, 32 KB, stay in the first-level cache); fewer for few
+    // keys, whose counts would cost more than their passes save.
+    const int maxDigitBits = std::clamp(static_cast<int>(std::bit_width(n)) - 4, 8, 13);
+    const int low = std::countr_zero(differ);
+    const int width = 64 - std::countl_zero(differ) - low;
+    const int passes = (width + maxDigitBits - 1) / maxDigitBits;
+    const int bits = (width + passes - 1) / passes;
+    const size_t buckets = size_t{1} << bits;
+    const uint64_t mask = buckets - 1;
+    // All histograms in one pass.
+    std::vector<uint32_t> counts(static_cast<size_t>(passes) * buckets, 0);
+    for (const RadixItem& item : items) {
+        uint64_t key = item.key >> low;
+        for (int p = 0; p < passes; ++p, key >>= bits)
+            ++counts[static_cast<size_t>(p) * buckets + (key & mask)];
+    }
     scratch.resize(n);
     RadixItem* src = items.data();
     RadixItem* dst = scratch.data();
-    for (int b = 0; b < 8; ++b) {
-        uint32_t* count = &counts[static_cast<size_t>(b) * 256];
-        // A byte that all keys share orders nothing.
-        if (count[(src[0].key >> (8 * b)) & 0xFF] == n) continue;
+    for (int p = 0; p < passes; ++p) {
+        const int shift = low + p * bits;
+        uint32_t* count = &counts[static_cast<size_t>(p) * buckets];
+        // A digit that all keys share orders nothing.
+        if (count[(src[0].key >> shift) & mask] == n) continue;
         uint32_t offset = 0;
-        for (int v = 0; v < 256; ++v) {
-            const uint32_t c = count[v];
-            count[v] = offset;
-            offset += c;
-        }
+        for (size_t v = 0; v < buckets; ++v)
+            offset += std::exchange(count[v], offset);
         for (size_t i = 0; i < n; ++i) {
             const RadixItem item = src[i];
-            dst[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+            dst[count[(item.key >> shift) & mask]++] = item;
         }
         std::swap(src, dst);
     }
@@ -811,19 +817,42 @@ void WriteBack(std::vector<uint32_t>& rows, const std::vector<Item>& items,
               rows.begin() + static_cast<std::ptrdiff_t>(descending ? items.size() : 0));
 }
 
-// One stable pass by a fixed-width key.
+// One stable pass by a fixed-width key: each kind's keys made in a loop of its own.
 void RadixPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
-    std::vector<RadixItem> items, scratch;
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    const uint64_t flip = descending ? ~uint64_t{0} : 0;
+    std::vector<RadixItem> items(rows.size()), scratch;
     std::vector<uint32_t> nulls;
-    items.reserve(rows.size());
-    for (uint32_t r : rows) {
-        if (c.nulls[r] != 0) {
-            nulls.push_back(r);
-            continue;
+    size_t kept = 0;
+    const auto make = [&](auto keyOf) {
+        for (uint32_t r : rows) {
+            if (c.nulls[r] != 0)
+                nulls.push_back(r);
+            else
+                items[kept++] = RadixItem{keyOf(r) ^ flip, r};
         }
-        const uint64_t key = RadixKey(c, r);
-        items.push_back(RadixItem{descending ? ~key : key, r});
+    };
+    switch (c.kind) {
+    case Kind::Int:
+        if (c.type == adUnsignedBigInt) {
+            make([&](uint32_t r) { return static_cast<uint64_t>(c.ints[r]); });
+            break;
+        }
+        [[fallthrough]];
+    case Kind::Currency:
+    case Kind::Bool:
+        make([&](uint32_t r) { return static_cast<uint64_t>(c.ints[r]) ^ kSign; });
+        break;
+    case Kind::Double:
+        make([&](uint32_t r) { return FloatKey(c.dbls[r]); });
+        break;
+    case Kind::Date:
+        make([&](uint32_t r) { return FloatKey(DateOrder(c.dbls[r])); });
+        break;
+    default:
+        return;
     }
+    items.resize(kept);
     RadixSort(items, scratch);
     WriteBack(rows, items, nulls, descending);
 }

@@ -40,10 +40,12 @@ std::string ComposeWhat(const std::string& reason, int line, int position, int r
 
 } // namespace
 
-ERowsetError::ERowsetError(RowsetErrorKind kind, const std::string& what, std::ptrdiff_t offset, int line,
+ERowsetError::ERowsetError(TRowsetErrorKind kind, const std::string& what, std::ptrdiff_t offset, int line,
                            int position, int row, std::string column)
-    : ERecordsetError(ComposeWhat(what, line, position, row, column)), m_kind(kind), m_offset(offset),
-      m_line(line), m_position(position), m_row(row), m_column(std::move(column)), m_reason(what) {}
+    : ERecordsetError(ComposeWhat(what, line, position, row, column),
+                      kind == rwkBadValue ? rekBadValue : rekOther),
+      m_kind(kind), m_offset(offset), m_line(line), m_position(position), m_row(row),
+      m_column(std::move(column)), m_reason(what) {}
 
 namespace {
 
@@ -223,15 +225,14 @@ public:
         p = Run(p, 0);
         if (m_frames.size() > 1) {
             const Frame& open = m_frames.back();
-            Fail(RowsetErrorKind::MalformedXml,
+            Fail(rwkMalformedXml,
                  "Malformed XML: the element <" + std::string(open.name, open.nameLength) +
                      "> is never closed",
                  m_end);
         }
-        if (!m_rootSeen) Fail(RowsetErrorKind::MalformedXml, "Malformed XML: no root element", m_end);
+        if (!m_rootSeen) Fail(rwkMalformedXml, "Malformed XML: no root element", m_end);
         if (!m_schemaSeen && !m_dataSeen) return nullptr;
-        if (!m_schemaSeen)
-            Fail(RowsetErrorKind::NoSchema, "The rowset has a data section but no schema", m_dataAt);
+        if (!m_schemaSeen) Fail(rwkNoSchema, "The rowset has a data section but no schema", m_dataAt);
         if (m_dataDeferred) {
             // The data section came before the schema: read it again now that the columns are known.
             m_frames.assign({Frame{nullptr, 0, Mode::Top, -1, -1},
@@ -295,7 +296,7 @@ private:
 
     // ---- faults ----
 
-    [[noreturn]] void Fail(RowsetErrorKind kind, const std::string& reason, const char* at, int row = 0,
+    [[noreturn]] void Fail(TRowsetErrorKind kind, const std::string& reason, const char* at, int row = 0,
                            const std::string& column = {}) const {
         std::ptrdiff_t offset = -1;
         int line = 0, position = 0;
@@ -317,21 +318,56 @@ private:
         // Inside a row's tag the row, and inside a column's value the column, are part of where.
         if (row == 0) row = m_faultRow;
         const std::string& where = column.empty() && m_faultColumn ? *m_faultColumn : column;
-        Fail(RowsetErrorKind::MalformedXml, "Malformed XML: " + what, at, row, where);
+        Fail(rwkMalformedXml, "Malformed XML: " + what, at, row, where);
     }
 
-    // U+FFFE and U+FFFF (EF BF BE, EF BF BF: 0xEF always leads a character) and NUL are refused
-    // wherever they stand; the scanners of values find them on their own.
+    // Every character of the document must be one XML 1.0 allows: well-formed UTF-8, no control
+    // character but tab, line feed and carriage return, neither U+FFFE nor U+FFFF. Values check their
+    // bytes as they are scanned (ScanValue); everything else is checked here.
     void CheckChars(const char* b, const char* e) const {
-        if (const void* nul = std::memchr(b, 0, static_cast<size_t>(e - b)))
-            Malformed("a NUL character", static_cast<const char*>(nul));
-        for (const char* q = b;
-             (q = static_cast<const char*>(std::memchr(q, 0xEF, static_cast<size_t>(e - q)))); ++q)
-            if (e - q >= 3 && static_cast<unsigned char>(q[1]) == 0xBF &&
-                (static_cast<unsigned char>(q[2]) & 0xFE) == 0xBE)
-                Malformed(q[2] == '\xBE' ? "the character U+FFFE, which XML does not allow"
-                                         : "the character U+FFFF, which XML does not allow",
-                          q);
+        const std::string_view text(b, static_cast<size_t>(e - b));
+        const size_t bad = Utf8FindNonXmlChar(text);
+        if (bad != std::string_view::npos) NotXmlChar(b + bad);
+    }
+
+    [[noreturn]] void NotXmlChar(const char* at) const {
+        const std::string_view rest(at, static_cast<size_t>(m_end - at));
+        Malformed(Utf8DescribeNonXmlChar(rest.substr(0, std::min<size_t>(rest.size(), 4)), 0) +
+                      ", which XML does not allow",
+                  at);
+    }
+
+    // The position after the multi-byte character at `p`, which XML allows; refused otherwise.
+    const char* MultiByte(const char* p) const {
+        const auto at = [&](ptrdiff_t i) { return p + i < m_end ? static_cast<unsigned char>(p[i]) : 0u; };
+        const unsigned c = at(0), c1 = at(1);
+        const auto cont = [](unsigned x) { return (x & 0xC0) == 0x80; };
+        if (c >= 0xC2 && c < 0xE0 && cont(c1)) return p + 2;
+        if (c >= 0xE0 && c < 0xF0 && cont(c1) && cont(at(2))) {
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) NotXmlChar(p); // overlong, surrogate
+            if (c == 0xEF && c1 == 0xBF && at(2) >= 0xBE) NotXmlChar(p);              // U+FFFE, U+FFFF
+            return p + 3;
+        }
+        if (c >= 0xF0 && c < 0xF5 && cont(c1) && cont(at(2)) && cont(at(3)) && !(c == 0xF0 && c1 < 0x90) &&
+            !(c == 0xF4 && c1 >= 0x90))
+            return p + 4;
+        NotXmlChar(p);
+    }
+
+    // From a byte of 0x80 or more in a value: the run of multi-byte characters checked, the position
+    // of the first ASCII byte after it. Three-byte characters of the common planes (Chinese text)
+    // take the short path.
+    const char* MultiByteRun(const char* p) const {
+        while (p < m_end && static_cast<unsigned char>(*p) >= 0x80) {
+            const unsigned c = static_cast<unsigned char>(*p);
+            if (c >= 0xE1 && c <= 0xEC && m_end - p >= 3 &&
+                (static_cast<unsigned char>(p[1]) & 0xC0) == 0x80 &&
+                (static_cast<unsigned char>(p[2]) & 0xC0) == 0x80)
+                p += 3;
+            else
+                p = MultiByte(p);
+        }
+        return p;
     }
 
     // ---- references ----
@@ -387,20 +423,20 @@ private:
 
     // ---- attribute values ----
 
-    // The first byte at or after `p` that ends or complicates a plain value: either quote, '&', '<',
-    // a byte below 14 (tab, line feed, carriage return, NUL), or 0xEF (which may lead U+FFFE or U+FFFF);
-    // `m_end` when there is none.
+    // The first byte at or after `p` that ends or complicates a plain value: either quote, '&', '<', a
+    // byte below 0x20 (tab, line feed, carriage return, or one XML refuses) or one of 0x80 and more
+    // (a multi-byte character to check); `m_end` when there is none.
     [[gnu::always_inline]] inline const char* FindSpecial(const char* p) const {
 #if defined(__SSE2__)
         const __m128i quote1 = _mm_set1_epi8('\''), quote2 = _mm_set1_epi8('"'), amp = _mm_set1_epi8('&'),
-                      lt = _mm_set1_epi8('<'), low = _mm_set1_epi8(13),
-                      ef = _mm_set1_epi8(static_cast<char>(0xEF));
+                      lt = _mm_set1_epi8('<'), space = _mm_set1_epi8(' ');
         while (m_end - p >= 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            // Signed, bytes of 0x80 and more are below the space too.
             const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote1), _mm_cmpeq_epi8(x, quote2)),
-                                          _mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, lt))),
-                             _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(x, low), x), _mm_cmpeq_epi8(x, ef)));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, quote1), _mm_cmpeq_epi8(x, quote2)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, amp), _mm_cmpeq_epi8(x, lt)),
+                                          _mm_cmplt_epi8(x, space)));
             const int mask = _mm_movemask_epi8(hit);
             if (mask) return p + std::countr_zero(static_cast<unsigned>(mask));
             p += 16;
@@ -408,7 +444,7 @@ private:
 #endif
         for (; p < m_end; ++p) {
             const auto c = static_cast<unsigned char>(*p);
-            if (c == '\'' || c == '"' || c == '&' || c == '<' || c <= 13 || c == 0xEF) return p;
+            if (c == '\'' || c == '"' || c == '&' || c == '<' || c < 0x20 || c >= 0x80) return p;
         }
         return m_end;
     }
@@ -426,22 +462,19 @@ private:
                 ++s;
                 continue;
             }
-            if (static_cast<unsigned char>(*s) == 0xEF) {
-                CheckChars(s, std::min(s + 3, m_end));
-                ++s;
+            if (static_cast<unsigned char>(*s) >= 0x80) {
+                s = MultiByteRun(s);
                 continue;
             }
-            if (static_cast<unsigned char>(*s) < 13 && *s != '\t' && *s != '\n' && *s != 0) {
-                ++s; // another control character: plain, as the markup takes it
-                continue;
-            }
+            if (static_cast<unsigned char>(*s) < 0x20 && *s != '\t' && *s != '\n' && *s != '\r')
+                NotXmlChar(s);
             decoded = true;
             return DecodeValue(v, s, quote);
         }
     }
 
     // The slow path of ScanValue from `s`, the first byte needing work: blanks become spaces (a CR LF
-    // pair one space), references are read, '<' and NUL are refused.
+    // pair one space), references are read, '<' and characters XML does not allow are refused.
     const char* DecodeValue(const char* v, const char* s, char quote) {
         m_value.assign(v, s);
         while (true) {
@@ -466,10 +499,14 @@ private:
                 Utf8Append(m_value, cp);
                 continue;
             }
-            case 0:
-                Malformed("a NUL character", s);
             default:
-                if (static_cast<unsigned char>(c) == 0xEF) CheckChars(s, std::min(s + 3, m_end));
+                if (static_cast<unsigned char>(c) >= 0x80) {
+                    const char* next = MultiByteRun(s);
+                    m_value.append(s, next);
+                    s = next;
+                    continue;
+                }
+                if (static_cast<unsigned char>(c) < 0x20) NotXmlChar(s);
                 m_value += c;
                 ++s;
             }
@@ -654,7 +691,7 @@ private:
             Malformed(m_rootSeen ? "content after the root element" : "content before the root element", p);
         case Mode::Data:
             CheckChars(mark, e);
-            Fail(RowsetErrorKind::UnexpectedContent, "Unexpected text in the data section", p);
+            Fail(rwkUnexpectedContent, "Unexpected text in the data section", p);
         default:
             CheckText(mark, e);
         }
@@ -703,7 +740,7 @@ private:
                           open);
             if (mode == Mode::Data &&
                 !TrimBlanks(std::string_view(body, static_cast<size_t>(q - body))).empty())
-                Fail(RowsetErrorKind::UnexpectedContent, "Unexpected text in the data section", open);
+                Fail(rwkUnexpectedContent, "Unexpected text in the data section", open);
             return q + 3;
         }
         if (rest >= 7 && std::memcmp(p, "DOCTYPE", 7) == 0)
@@ -758,8 +795,8 @@ private:
         if (mode == Mode::Check || mode == Mode::Delete) {
             const char* p = ReadAttributes(nameEnd, nullptr, empty);
             if (mode == Mode::Delete && !IsRowName(qname, parentScope))
-                Fail(RowsetErrorKind::UnexpectedContent,
-                     "Unexpected element <" + std::string(qname) + "> in a delete", name - 1);
+                Fail(rwkUnexpectedContent, "Unexpected element <" + std::string(qname) + "> in a delete",
+                     name - 1);
             Open(name, nameEnd, empty, Mode::Check, -1);
             return p;
         }
@@ -823,8 +860,7 @@ private:
     }
 
     [[noreturn]] void Unexpected(std::string_view qname, const char* at, const char* where) const {
-        Fail(RowsetErrorKind::UnexpectedContent,
-             "Unexpected element <" + std::string(qname) + "> in " + where, at);
+        Fail(rwkUnexpectedContent, "Unexpected element <" + std::string(qname) + "> in " + where, at);
     }
 
     int AddNode(std::string_view qname, const char* at, int scope, int parent) {
@@ -877,8 +913,7 @@ private:
             if (parent.mode == Mode::Original) {
                 Frame& update = m_frames[m_frames.size() - 2];
                 if (update.pending)
-                    Fail(RowsetErrorKind::UnexpectedContent,
-                         "An original of an update holds more than one row", name - 1);
+                    Fail(rwkUnexpectedContent, "An original of an update holds more than one row", name - 1);
                 row = NewRow(name - 1);
                 update.pending = true;
                 update.pendingRow = row;
@@ -1070,7 +1105,7 @@ private:
                 }
             if (!uri) uri = Resolve(rowScope, prefix);
             if (!uri || !SameUri(*uri, kRowsetRowNs))
-                Fail(RowsetErrorKind::UnexpectedContent,
+                Fail(rwkUnexpectedContent,
                      "Unexpected element <" + std::string(qname) + "> in the data section", rowName - 1);
         }
         return p;
@@ -1184,8 +1219,8 @@ private:
             const std::string& name = m_store->fields[static_cast<size_t>(col)].name;
             std::string shown =
                 value.size() > 64 ? std::string(value.substr(0, 64)) + "..." : std::string(value);
-            Fail(RowsetErrorKind::BadValue, "'" + shown + "' is not a valid " + TypeNameOf(c.type) + " value",
-                 at, m_rowNumber, name);
+            Fail(rwkBadValue, "'" + shown + "' is not a valid " + TypeNameOf(c.type) + " value", at,
+                 m_rowNumber, name);
         }
         c.nulls[row] = 0;
     }
@@ -1202,9 +1237,8 @@ private:
                  const std::string& column) const {
         int64_t v = 0;
         if (!ParseInt64(TrimBlanks(text), v) || v < INT32_MIN || v > INT32_MAX)
-            Fail(RowsetErrorKind::BadSchema,
-                 std::string("The schema's ") + what + " '" + text + "' is not an integer", node.at, 0,
-                 column);
+            Fail(rwkBadSchema, std::string("The schema's ") + what + " '" + text + "' is not an integer",
+                 node.at, 0, column);
         return static_cast<int>(v);
     }
 
@@ -1212,8 +1246,8 @@ private:
                    const std::string& column) const {
         const int v = IntValue(node, text, what, column);
         if (v < 0)
-            Fail(RowsetErrorKind::BadSchema,
-                 std::string("The schema's ") + what + " '" + text + "' is negative", node.at, 0, column);
+            Fail(rwkBadSchema, std::string("The schema's ") + what + " '" + text + "' is negative", node.at,
+                 0, column);
         return v;
     }
 
@@ -1242,12 +1276,10 @@ private:
                 shared.emplace(NameOf(m_nodes[static_cast<size_t>(child)]), child);
             }
         }
-        if (rowType < 0)
-            Fail(RowsetErrorKind::BadSchema, "The schema declares no row type (ElementType)", schema.at);
+        if (rowType < 0) Fail(rwkBadSchema, "The schema declares no row type (ElementType)", schema.at);
         const Node& rowNode = m_nodes[static_cast<size_t>(rowType)];
         m_rowName = NameOf(rowNode);
-        if (m_rowName.empty())
-            Fail(RowsetErrorKind::BadSchema, "The schema's row type has no name", rowNode.at);
+        if (m_rowName.empty()) Fail(rwkBadSchema, "The schema's row type has no name", rowNode.at);
 
         std::vector<RecordsetField> fields;
         std::vector<ColumnPlan> plans;
@@ -1261,8 +1293,8 @@ private:
                 std::string key(LocalOf(typeName ? *typeName : std::string()));
                 auto it = shared.find(key);
                 if (it == shared.end())
-                    Fail(RowsetErrorKind::BadSchema,
-                         "The row type refers to an undeclared column type '" + key + "'", ref.at);
+                    Fail(rwkBadSchema, "The row type refers to an undeclared column type '" + key + "'",
+                         ref.at);
                 type = it->second;
             } else {
                 continue;
@@ -1271,7 +1303,7 @@ private:
             fields.push_back(ReadColumn(m_nodes[static_cast<size_t>(type)], plan));
             plans.push_back(std::move(plan));
         }
-        if (fields.empty()) Fail(RowsetErrorKind::BadSchema, "The schema declares no columns", rowNode.at);
+        if (fields.empty()) Fail(rwkBadSchema, "The schema declares no columns", rowNode.at);
 
         // rs:number gives the column order when every column carries one.
         const bool allNumbered =
@@ -1290,8 +1322,8 @@ private:
         }
         for (size_t i = 0; i < m_aliases.size(); ++i)
             if (!m_aliasIndex.emplace(m_aliases[i], static_cast<int>(i)).second)
-                Fail(RowsetErrorKind::BadSchema, "Column '" + m_aliases[i] + "' is declared twice",
-                     rowNode.at, 0, m_aliases[i]);
+                Fail(rwkBadSchema, "Column '" + m_aliases[i] + "' is declared twice", rowNode.at, 0,
+                     m_aliases[i]);
         for (const std::string& alias : m_aliases) {
             Alias a{alias, alias.size(), 0, 0};
             if (alias.size() <= 8) {
@@ -1307,7 +1339,7 @@ private:
         try {
             m_store->Init(std::move(sorted));
         } catch (const ERecordsetError& e) {
-            Fail(RowsetErrorKind::BadSchema, e.what(), schema.at);
+            Fail(rwkBadSchema, e.what(), schema.at);
         }
         m_columns = m_store->columns.data();
         // The tree has served; the data section may be most of the document.
@@ -1318,7 +1350,7 @@ private:
     RecordsetField ReadColumn(const Node& type, ColumnPlan& plan) const {
         RecordsetField f;
         const std::string alias = NameOf(type);
-        if (alias.empty()) Fail(RowsetErrorKind::BadSchema, "A column of the schema has no name", type.at);
+        if (alias.empty()) Fail(rwkBadSchema, "A column of the schema has no name", type.at);
         plan.alias = alias;
         const std::string* realName = AttrNs(type.attributes, type.scope, kRowsetNs, "name");
         f.name = realName && !realName->empty() ? *realName : alias;
@@ -1354,13 +1386,13 @@ private:
             isLong = IsLongType(f.type);
         }
         if (f.type == adEmpty)
-            Fail(RowsetErrorKind::BadSchema,
-                 "Column '" + f.name + "' has an unsupported data type '" + dtType + "'", type.at, 0, f.name);
+            Fail(rwkBadSchema, "Column '" + f.name + "' has an unsupported data type '" + dtType + "'",
+                 type.at, 0, f.name);
         if (const std::string* v = facet(kRowsetDataTypeNs, "maxLength")) {
             int64_t n = 0;
             if (!ParseInt64(TrimBlanks(*v), n) || n < 0)
-                Fail(RowsetErrorKind::BadSchema, "The schema's maximum length '" + *v + "' is not an integer",
-                     type.at, 0, f.name);
+                Fail(rwkBadSchema, "The schema's maximum length '" + *v + "' is not an integer", type.at, 0,
+                     f.name);
             f.definedSize = n > INT32_MAX ? INT32_MAX : static_cast<int>(n);
         } else {
             f.definedSize = DefaultFieldSize(f.type);
