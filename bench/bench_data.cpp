@@ -29,6 +29,7 @@
 #include "data/RowsetXml.h"
 #include "fixtures/RowsetShapes.h"
 // After the project headers, which declare __dso_handle before Ratio.h's statics need it.
+#include "HeapCount.h"
 #include "Ratio.h"
 
 namespace {
@@ -66,17 +67,6 @@ const std::string& Document() {
     return Document(kShapes[0]);
 }
 
-// ---- memory ----
-
-// Bytes the program holds through operator new, and the most it held since the mark: the reader's
-// columns, texts and scratch all come from there. (pugixml allocates with malloc and is not counted.)
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void MarkPeak() {
-    g_peak.store(g_live.load());
-}
-
 // ---- reading ----
 
 struct ReadCase {
@@ -88,10 +78,10 @@ void ReadRowset(benchmark::State& state, ReadCase c) {
     const std::string& doc = Document(*c.shape, c.rows);
     // Peak memory of one read, over the document's size, measured once outside the timing.
     {
-        const int64_t before = g_live.load();
-        MarkPeak();
+        const int64_t before = bench::HeapLive();
+        bench::MarkHeapPeak();
         RecordsetPtr rs = ReadRowsetXml(doc);
-        const double peak = static_cast<double>(g_peak.load() - before);
+        const double peak = static_cast<double>(bench::HeapPeak() - before);
         state.counters["peak_over_doc"] = peak / static_cast<double>(doc.size());
         state.counters["B_per_row"] = peak / c.rows;
     }
@@ -379,34 +369,8 @@ const bool kLocateRatios =
 
 } // namespace
 
-// Every allocation of the program is counted (see MarkPeak). The allocator itself runs with the
-// settings the product runs with: no mallopt here, so that reading and floors meet the same fresh
-// pages as znhost does.
-// gcc takes the free() of the replacing operator delete for a mismatch with the operator new it
-// replaces; here both are the same malloc and free.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const int64_t live = g_live.fetch_add(static_cast<int64_t>(malloc_usable_size(p))) +
-                         static_cast<int64_t>(malloc_usable_size(p));
-    int64_t peak = g_peak.load(std::memory_order_relaxed);
-    while (live > peak && !g_peak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
-    }
-    return p;
-}
-
-void operator delete(void* p) noexcept {
-    if (!p) return;
-    g_live.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)));
-    std::free(p);
-}
-
-void operator delete(void* p, size_t) noexcept {
-    operator delete(p);
-}
-
+// The allocator runs with the settings the product runs with: no mallopt here, so that readers and
+// floors meet the same fresh pages as znhost does.
 int main(int argc, char** argv) {
     return bench::RunWithRatios(argc, argv);
 }
