@@ -63,6 +63,9 @@ using TCanSelectEvent = TDelegate<void(const Variant& NodeID, bool& CanSelect)>;
 
 class TBaseListFrame : public TFrame {
     ZN_CLASS(TBaseListFrame, TFrame)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TBaseListFrame(TComponent* AOwner);
     ~TBaseListFrame() override;
@@ -210,6 +213,10 @@ public:
     void GridTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
     void GridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void SelectByMouse(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Space toggles the current row as Ctrl+click does, Shift+Space, Shift+Up and Shift+Down
+    // extend a range from the anchor as Shift+click does, Ctrl+A selects every accepted record.
+    // A key it takes becomes 0.
+    void SelectByKey(Word& Key, TShiftState Shift);
     // Views the record under the mouse with the menu's default action (edit or open).
     void ViewAtCursor();
     void GridTitleClick(TColumnEh* Column);

@@ -4,11 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "rtl/Utf8.h"
 
@@ -68,41 +64,7 @@ std::string ExportFilePath(const std::string& folder, const std::string& name, c
     return p.string();
 }
 
-std::string TemporaryFilePath(const std::string& folder, const std::string& extension) {
-    std::random_device rd;
-    char name[48];
-    std::snprintf(name, sizeof name, ".writing-%08x%08x", rd(), rd());
-    return (std::filesystem::path(folder) / (name + extension)).string();
-}
-
-namespace {
-// Gives `from` the name `to` unless `to` exists: EEXIST then, never a replaced file.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails on an existing name just as well.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-} // namespace
-
-std::string PublishNewFile(const std::string& written, const std::string& folder, const std::string& name,
-                           const std::string& extension, std::string& error) {
-    const std::string safe = SafeFileName(name);
-    for (int n = 1; n < 10000; ++n) {
-        const std::string candidate = (std::filesystem::path(folder) /
-                                       (safe + (n == 1 ? "" : " (" + std::to_string(n) + ")") + extension))
-                                          .string();
-        const int err = RenameNoReplace(written, candidate);
-        if (err == 0) return candidate;
-        if (err != EEXIST) {
-            error = "cannot write " + candidate + ": " + std::strerror(err);
-            break;
-        }
-    }
-    if (error.empty()) error = "no free file name for " + safe + extension + " in " + folder;
-    std::error_code ec;
-    std::filesystem::remove(written, ec);
-    return {};
+std::string PublishNewFile(TNewFile& file, const std::string& name, const std::string& extension,
+                           std::string& error) {
+    return file.Publish(SafeFileName(name), extension, error);
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -724,9 +725,8 @@ zip_int64_t FdSink(void* state, void* data, zip_uint64_t len, zip_source_cmd_t c
     }
 }
 
-} // namespace
-
-bool WriteXlsx(const TExportTable& table, int fd, std::string& error, const TXlsxOptions& options) {
+// The workbook written to `fd`, an open, empty file; the caller flushes and names it.
+bool WriteWorkbook(const TExportTable& table, int fd, std::string& error, const TXlsxOptions& options) {
     error.clear();
     if (Refused(table, options, error)) return false;
 
@@ -783,11 +783,9 @@ bool WriteXlsx(const TExportTable& table, int fd, std::string& error, const TXls
         error = zip_strerror(za);
         zip_discard(za);
     } else if (zip_close(za) != 0) {
-        error = sink.error != 0 ? std::string(std::strerror(sink.error)) : std::string(zip_strerror(za));
+        // The system's reason where a write failed (a full disk above all).
+        error = sink.error != 0 ? std::system_category().message(sink.error) : std::string(zip_strerror(za));
         zip_discard(za);
-        ok = false;
-    } else if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        error = std::strerror(errno);
         ok = false;
     }
     zip_error_fini(&err);
@@ -795,31 +793,26 @@ bool WriteXlsx(const TExportTable& table, int fd, std::string& error, const TXls
     return ok;
 }
 
+} // namespace
+
 bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error,
                    const TXlsxOptions& options) {
-    namespace fs = std::filesystem;
-    error.clear();
-    // Written under a temporary name beside the target and moved over it once complete, so that a
-    // failure never leaves a broken file where a good one was.
-    const std::string tmp = TemporaryFilePath(fs::path(path).parent_path().string(), ".xlsx");
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = "无法创建文件“" + path + "”：" + std::strerror(errno);
+    // Written into a file without a name beside the target and moved over it once complete, so
+    // that a failure never leaves a broken file where a good one was.
+    TNewFile file;
+    if (!file.Create(std::filesystem::path(path).parent_path().string(), ".xlsx", error)) return false;
+    if (!WriteXlsxFile(table, file, error, options)) {
+        error = path + ": " + error;
         return false;
     }
-    bool ok = WriteXlsx(table, fd, error, options);
-    if (::close(fd) != 0 && ok) {
-        error = std::strerror(errno);
-        ok = false;
+    return file.Replace(path, error);
+}
+
+bool WriteXlsxFile(const TExportTable& table, TNewFile& file, std::string& error,
+                   const TXlsxOptions& options) {
+    if (!file.IsOpen()) {
+        error = std::system_category().message(EBADF);
+        return false;
     }
-    std::error_code ec;
-    if (ok) {
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            error = "无法写入文件“" + path + "”：" + ec.message();
-            ok = false;
-        }
-    }
-    if (!ok) fs::remove(tmp, ec);
-    return ok;
+    return WriteWorkbook(table, file.Fd(), error, options);
 }
