@@ -186,7 +186,9 @@ TDateParam ReadDate(const TParams& params, std::string_view name, const char* ca
 
 } // namespace
 
-TBusinessServer::TBusinessServer(const std::string& location) : m_store(OpenStore(location)) {
+TBusinessServer::TBusinessServer(const std::string& location) : TBusinessServer(OpenStore(location)) {}
+
+TBusinessServer::TBusinessServer(std::unique_ptr<IStore> store) : m_store(std::move(store)) {
     ApplySchema(*m_store);
 }
 

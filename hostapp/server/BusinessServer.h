@@ -54,6 +54,8 @@ public:
     // "postgresql://" URI) and brings its tables up to this server's schema version. Throws
     // EStoreError when the store cannot be opened or its schema is newer than this server's.
     explicit TBusinessServer(const std::string& location = ":memory:");
+    // The same over a store opened already (one with bounds of its own, say).
+    explicit TBusinessServer(std::unique_ptr<IStore> store);
     ~TBusinessServer();
     TBusinessServer(const TBusinessServer&) = delete;
     TBusinessServer& operator=(const TBusinessServer&) = delete;

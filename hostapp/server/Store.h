@@ -70,12 +70,20 @@ public:
     virtual void Rollback() noexcept = 0;
 };
 
-// "postgresql://..." or "postgres://..." opens PostgreSQL through that URI; anything else is an
-// SQLite file (":memory:" a private one in memory).
+// "postgresql://..." or "postgres://..." (in lower case, as libpq takes them) opens PostgreSQL
+// through that URI; another "scheme://..." is refused; anything else is an SQLite file (":memory:"
+// a private one in memory).
 std::unique_ptr<IStore> OpenStore(const std::string& location);
 bool IsPostgreSqlLocation(std::string_view location);
 std::unique_ptr<IStore> OpenSqliteStore(const std::string& path);
-std::unique_ptr<IStore> OpenPostgreSqlStore(const std::string& uri);
+// The client's own bounds on PostgreSQL's waits, kept even when the server or its kernel keeps
+// the connection open but never answers: connecting (libpq's connect_timeout, unless the URI sets
+// a positive one), and each statement or commit, after which the connection is given up.
+struct TPgBounds {
+    std::chrono::seconds connect{5};
+    std::chrono::seconds statement{32}; // the server's own statement_timeout of 30 s speaks first
+};
+std::unique_ptr<IStore> OpenPostgreSqlStore(const std::string& uri, const TPgBounds& bounds = {});
 
 // A statement as the server uses it: chained binds of its own value types.
 class TStatement {
