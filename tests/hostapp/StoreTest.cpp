@@ -400,3 +400,35 @@ TEST(ServerStoreLocation, OnlyTheTwoLowerCaseSchemesArePostgreSqlAndOtherSchemes
     EXPECT_TRUE(IsPostgreSqlLocation("postgresql://h/db"));
     EXPECT_FALSE(IsPostgreSqlLocation("Postgres://h/db"));
 }
+
+// Another program holding the file's write lock: a call waits once for the bound in all, its runs
+// again included, and a start is refused in our words.
+TEST(ServerStoreSqlite, LockWaitsHaveOneBoundForACallAndAStartIsRefusedInOurWords) {
+    teststores::TStore store(teststores::TKind::Sqlite);
+    Prepare(store.Location());
+    TBusinessServer server(store.Location());
+    auto holder = OpenStore(store.Location());
+    holder->Begin(); // takes the write lock
+
+    auto start = steady_clock::now();
+    const TCallResult refused =
+        server.Call(1, kAdd, AddXml(Day{year{2012} / January / 2}, Day{year{2012} / January / 9}));
+    auto waited = steady_clock::now() - start;
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_EQ(refused.error.rfind("数据库繁忙：", 0), 0u) << refused.error;
+    EXPECT_GE(waited, kLockBound - milliseconds{100});
+    EXPECT_LT(waited, kLockBound * 2);
+
+    start = steady_clock::now();
+    try {
+        TBusinessServer starting(store.Location());
+        ADD_FAILURE() << "started while the file was locked";
+    } catch (const EStoreError& e) {
+        EXPECT_STREQ(e.what(), "数据库被其他程序锁定，等待5秒仍未释放");
+    }
+    waited = steady_clock::now() - start;
+    EXPECT_LT(waited, kLockBound * 2);
+    holder->Rollback();
+    EXPECT_FALSE(
+        server.Call(1, kAdd, AddXml(Day{year{2012} / January / 2}, Day{year{2012} / January / 9})).Failed());
+}
