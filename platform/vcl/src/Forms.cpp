@@ -7,6 +7,7 @@
 
 #include "Internal.h"
 #include "vcl/Backend.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
 #include "vcl/RecordingCanvas.h"
 
@@ -421,9 +422,18 @@ bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
 }
 
 bool TCustomForm::DialogKey(Word key, TShiftState shift) {
-    if (key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0) {
+    // Ctrl+Tab moves on as Tab does, out of a control that keeps Tab.
+    if (key == VK_TAB && (shift & ssAlt) == 0) {
         SelectNext(m_activeControl, (shift & ssShift) == 0, true);
         return true;
+    }
+    if (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+        // The first tool bar that has a button to press takes the focus.
+        std::vector<TWinControl*> list;
+        GetTabOrderList(list);
+        for (TWinControl* c : list)
+            if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->EnterFromKeyboard()) return true;
+        return false;
     }
     return TWinControl::DialogKey(key, shift);
 }
@@ -495,6 +505,14 @@ void TFrame::SetParent(TWinControl* parent) {
         UnregisterActionLists();
         if (after) RegisterActionLists(after);
     }
+}
+
+void TFrame::SetFocus() {
+    if (TWinControl* first = FindNextControl(nullptr, true, true)) {
+        first->SetFocus();
+        return;
+    }
+    TCustomControl::SetFocus();
 }
 
 namespace {
@@ -579,6 +597,9 @@ void TScreen::SetActiveForm(TCustomForm* form) {
     // The most recently activated form goes last, so that it is found first next time.
     m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
     m_forms.push_back(form);
+    // Only the focused control of the active form shows the focus: both forms repaint theirs.
+    if (old && old->ActiveControl()) old->ActiveControl()->Invalidate();
+    if (form->ActiveControl()) form->ActiveControl()->Invalidate();
     if (old && old->CanFireEvents() && old->OnDeactivate) old->OnDeactivate(old);
     if (form->CanFireEvents() && form->OnActivate) form->OnActivate(form);
 }

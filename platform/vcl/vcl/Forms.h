@@ -203,6 +203,8 @@ public:
     explicit TFrame(TComponent* AOwner);
     ~TFrame() override;
     void SetParent(TWinControl* parent) override;
+    // A frame takes no keys itself: the focus goes on to its first tab stop, when it has one.
+    void SetFocus() override;
 
 private:
     // Adds (or removes) the action lists owned by this frame to the parent form's list.

@@ -124,6 +124,7 @@ protected:
     virtual bool MultiLine() const { return false; }
     uint32_t DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void DoEnter() override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
@@ -602,6 +603,7 @@ protected:
     // Key events of the combo box; KeyPress also does the auto-drop-down and auto-completion.
     void KeyPress(char& key) override;
     uint32_t DlgCode() const override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void VisibleChanged() override;
     void EnabledChanged() override;
