@@ -93,8 +93,19 @@ bool ContainsFolded(std::string_view text, std::string_view folded) {
                                                        const std::vector<std::string>& names,
                                                        const std::string& pattern, size_t& matching) {
     std::vector<int> rows;
-    for (int i = 0; i < kRows; ++i)
-        if (ContainsFolded(codes[i], pattern) || ContainsFolded(names[i], pattern)) rows.push_back(i);
+    // A pattern without letters folds to itself: string_view::find, the faster search, answers the
+    // same question then.
+    const bool letters =
+        std::any_of(pattern.begin(), pattern.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (letters) {
+        for (int i = 0; i < kRows; ++i)
+            if (ContainsFolded(codes[i], pattern) || ContainsFolded(names[i], pattern)) rows.push_back(i);
+    } else {
+        for (int i = 0; i < kRows; ++i)
+            if (std::string_view(codes[i]).find(pattern) != std::string_view::npos ||
+                std::string_view(names[i]).find(pattern) != std::string_view::npos)
+                rows.push_back(i);
+    }
     std::vector<std::string> captions;
     for (size_t n = 0; n < rows.size() && n < kListed; ++n)
         captions.push_back(codes[rows[n]] + " " + names[rows[n]]);

@@ -9,6 +9,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -273,8 +274,56 @@ void BM_SortByDate_StdSortPairs(benchmark::State& state) {
 }
 BENCHMARK(BM_SortByDate_StdSortPairs)->ArgName("desc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-const bool kSortRatios = bench::CompareTo("BM_SortByDate/desc:0", "BM_SortByDate_StdSortPairs/desc:0", 1.0) &&
-                         bench::CompareTo("BM_SortByDate/desc:1", "BM_SortByDate_StdSortPairs/desc:1", 1.0);
+// Floor: the same dates as the 64-bit keys whose unsigned order is theirs (descending: inverted),
+// made outside the timing, paired with their rows and sorted by a plain LSD radix sort a byte at a
+// time (one counting pass for all bytes, bytes every key shares passed over), the rows read out.
+// Any sort of a fixed-width column must at least order such pairs; this one is spared reading the
+// column and its nulls.
+void BM_SortByDate_RadixPairs(benchmark::State& state) {
+    const bool descending = state.range(0) != 0;
+    RecordsetPtr rs = ReadRowsetXml(Document());
+    const int col = rs->FieldIndex("D_KSRQ");
+    struct Item {
+        uint64_t key;
+        uint32_t row;
+    };
+    std::vector<uint64_t> keys(kRows);
+    for (int i = 0; i < kRows; ++i) {
+        const uint64_t bits = std::bit_cast<uint64_t>(rs->ValueAt(i, col).ToDate()); // all positive
+        keys[static_cast<size_t>(i)] = descending ? ~bits : bits;
+    }
+    std::vector<Item> items(kRows), scratch(kRows);
+    std::vector<uint32_t> order(kRows);
+    for (auto _ : state) {
+        for (uint32_t i = 0; i < kRows; ++i)
+            items[i] = {keys[i], i};
+        uint32_t counts[8][256] = {};
+        for (const Item& item : items)
+            for (int b = 0; b < 8; ++b)
+                ++counts[b][(item.key >> (8 * b)) & 0xFF];
+        Item* src = items.data();
+        Item* dst = scratch.data();
+        for (int b = 0; b < 8; ++b) {
+            if (counts[b][(src[0].key >> (8 * b)) & 0xFF] == kRows) continue;
+            uint32_t offset = 0;
+            for (uint32_t& c : counts[b])
+                offset += std::exchange(c, offset);
+            for (size_t i = 0; i < kRows; ++i)
+                dst[counts[b][(src[i].key >> (8 * b)) & 0xFF]++] = src[i];
+            std::swap(src, dst);
+        }
+        for (size_t i = 0; i < kRows; ++i)
+            order[i] = src[i].row;
+        benchmark::DoNotOptimize(order.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kRows);
+}
+BENCHMARK(BM_SortByDate_RadixPairs)->ArgName("desc")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const bool kSortRatios = bench::CompareTo("BM_SortByDate/desc:0", "BM_SortByDate_RadixPairs/desc:0", 1.0) &&
+                         bench::CompareTo("BM_SortByDate/desc:1", "BM_SortByDate_RadixPairs/desc:1", 1.0) &&
+                         bench::CompareTo("BM_SortByDate/desc:0", "BM_SortByDate_StdSortPairs/desc:0") &&
+                         bench::CompareTo("BM_SortByDate/desc:1", "BM_SortByDate_StdSortPairs/desc:1");
 
 // ---- locating by a two-field key ----
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <map>
 #include <memory>
@@ -190,6 +191,61 @@ BENCHMARK(BM_RefreshWithoutSelection)
     ->Complexity(benchmark::oN)
     ->Unit(benchmark::kMillisecond);
 
+// Floor of a refresh that keeps a selection: the least per-row work it must do. The new rows come
+// with no index, so each row's key (account set, start date) is looked at once and looked up in a
+// ready open-addressing table of the selected keys (the selection keeps such an index already);
+// nothing is kept or painted. The keys are handed over as plain vectors read from the new rows
+// outside the timing, where the subject reads its columns itself.
+void BM_RefreshFloor_ProbeEachRow(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    const auto keyOf = [](int ztbh, double start) {
+        return std::bit_cast<uint64_t>(start) ^ static_cast<uint64_t>(ztbh);
+    };
+    std::vector<uint64_t> table(std::bit_ceil(static_cast<size_t>(rows / 10 + 1) * 2), 0); // 0: free
+    const uint64_t mask = table.size() - 1;
+    const int shift = 64 - std::countr_zero(table.size());
+    // Fibonacci hashing: the product's top bits depend on every bit of the key.
+    const auto slotOf = [shift](uint64_t key, uint64_t) { return key * 0x9E3779B97F4A7C15ULL >> shift; };
+    size_t selected = 0;
+    for (int i = 0; i < rows; i += 10, ++selected) {
+        const uint64_t key = keyOf(Ztbh(i), Start(i));
+        uint64_t s = slotOf(key, mask);
+        while (table[s] != 0)
+            s = (s + 1) & mask;
+        table[s] = key;
+    }
+    size_t kept = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Plain vectors of the new rows' keys, made anew each time as a fresh recordset's columns are.
+        RecordsetPtr rs = MakeRows(rows);
+        std::vector<int> ztbh(static_cast<size_t>(rows));
+        std::vector<double> start(static_cast<size_t>(rows));
+        for (int i = 0; i < rows; ++i) {
+            ztbh[static_cast<size_t>(i)] = rs->ValueAt(i, 0).ToInt();
+            start[static_cast<size_t>(i)] = rs->ValueAt(i, 1).ToDate();
+        }
+        state.ResumeTiming();
+        kept = 0;
+        for (size_t i = 0; i < start.size(); ++i) {
+            const uint64_t key = keyOf(ztbh[i], start[i]);
+            for (uint64_t s = slotOf(key, mask); table[s] != 0; s = (s + 1) & mask)
+                if (table[s] == key) {
+                    ++kept;
+                    break;
+                }
+        }
+        benchmark::DoNotOptimize(kept);
+    }
+    if (kept != selected) state.SkipWithError("keys lost");
+    state.SetComplexityN(rows);
+}
+BENCHMARK(BM_RefreshFloor_ProbeEachRow)
+    ->Apply(RowsArgs)
+    ->Iterations(50)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
+
 // ---- select all and ranges ----
 
 // Select all from the check-box column's title, over every row.
@@ -205,6 +261,12 @@ void BM_SelectAll(benchmark::State& state) {
     state.SetComplexityN(rows);
 }
 BENCHMARK(BM_SelectAll)->Apply(RowsArgs)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+
+// Select all at 100,000 and at 1,000,000 rows: linear work costs ten times as much at the larger.
+void BM_SelectAllScale(benchmark::State& state) {
+    BM_SelectAll(state);
+}
+BENCHMARK(BM_SelectAllScale)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 // A Shift click from the first row to the middle one: a range over half of the rows.
 void BM_ShiftRange(benchmark::State& state) {
@@ -361,8 +423,9 @@ BENCHMARK(BM_FilterHalf)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)
 // Each operation at 131,072 rows beside its floor; the filter prints its own (counter "ratio").
 const bool kRatios = bench::CompareTo("BM_PaintScreen/131072", "BM_PaintScreenBareGrid/131072") &&
                      bench::CompareTo("BM_RefreshKeepingSelection/131072/iterations:50",
-                                      "BM_RefreshWithoutSelection/131072/iterations:50") &&
+                                      "BM_RefreshFloor_ProbeEachRow/131072/iterations:50") &&
                      bench::CompareTo("BM_SelectAll/131072", "BM_ReadNodeIDs/131072") &&
+                     bench::CompareTo("BM_SelectAllScale/1000000", "BM_SelectAllScale/100000", 10.5) &&
                      bench::CompareTo("BM_ShiftRange/131072", "BM_ReadNodeIDs/131072") &&
                      bench::CompareTo("BM_SelectUpdate/131072", "BM_TrivialUpdate");
 

@@ -9,10 +9,14 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "BusinessServer.h"
 #include "PgCluster.h"
@@ -285,21 +289,25 @@ int main(int argc, char** argv) {
     for (const auto& [name, of] : stores) {
         const std::string suffix = std::string("/") + name;
         benchmark::RegisterBenchmark(("BM_ListPeriods_RowsetXml" + suffix).c_str(), ListRowsetXml, of)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(3);
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_ListPeriods_QueryFloor" + suffix).c_str(), ListQueryFloor, of)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(3);
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AddWeeklyPeriods_Call" + suffix).c_str(), AddCall, of)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("BM_AddWeeklyPeriods_InsertFloor" + suffix).c_str(), AddInsertFloor, of)
             ->Unit(benchmark::kMillisecond);
-        // Names as printed: the list pair runs three times.
-        bench::CompareTo("BM_ListPeriods_RowsetXml" + suffix + "/repeats:3",
-                         "BM_ListPeriods_QueryFloor" + suffix + "/repeats:3", 2.0);
+        bench::CompareTo("BM_ListPeriods_RowsetXml" + suffix, "BM_ListPeriods_QueryFloor" + suffix, 2.0);
         bench::CompareTo("BM_AddWeeklyPeriods_Call" + suffix, "BM_AddWeeklyPeriods_InsertFloor" + suffix);
     }
-    const int result = bench::RunWithRatios(argc, argv);
+    // Three repetitions unless the command line says how many: one run of a query is noisy.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_repetitions");
+        }))
+        args.insert(args.begin() + 1, repetitions.data());
+    int count = static_cast<int>(args.size());
+    const int result = bench::RunWithRatios(count, args.data());
     Cluster().Stop();
     return result;
 }

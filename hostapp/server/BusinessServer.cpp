@@ -411,6 +411,16 @@ bool TBusinessServer::IsEmpty() {
     return q.Step() && q.Int(0) == 0;
 }
 
+bool TBusinessServer::SeedIfEmpty(const std::function<void(TBusinessServer&)>& seed) {
+    return RetryClashes([&] {
+        TStoreTransaction transaction(*m_store);
+        if (!IsEmpty()) return false;
+        seed(*this);
+        transaction.Commit();
+        return true;
+    });
+}
+
 TTradingCalendar TBusinessServer::Calendar() {
     TTradingCalendar calendar;
     TStatement q = Sql("SELECT d_date FROM holiday");

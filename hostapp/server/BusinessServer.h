@@ -127,6 +127,8 @@ public:
     // Stores the user's password hash (administration); false when there is no such user. Ends the
     // user's sessions.
     bool SetPassword(int userId, std::string_view password);
+    // The same within the caller's transaction (seeding).
+    void StorePassword(int userId, std::string_view password);
     bool RemoveGrant(int userId, int number);
     // A refusal's text when the password is not one the server takes.
     static std::string PasswordFault(std::string_view password);
@@ -141,6 +143,10 @@ public:
                      const std::string& reviewedBy);
     bool IsEmpty();
     bool AccountSetExists(int number) { return FindAccountSet(number).has_value(); }
+    // Runs `seed` when the store holds no user and no account set, the check and every row in one
+    // transaction: a start that dies half-way leaves the store empty, and of several first starts
+    // at once one seeds and the others find it seeded. True when this call seeded.
+    bool SeedIfEmpty(const std::function<void(TBusinessServer&)>& seed);
     TTradingCalendar Calendar();
 
 private:
@@ -192,7 +198,6 @@ private:
 
     std::chrono::sys_seconds Now() const;
     std::string HashPassword(std::string_view password) const;
-    template <class F> auto Retried(F body) -> decltype(body());
 
     std::unique_ptr<IStore> m_store;
     TLoginSettings m_login;
@@ -203,8 +208,8 @@ private:
 inline constexpr int LockoutFailures = 5;
 std::chrono::seconds LockoutDelay(int failures);
 
-// Fills an empty server with the demo: account sets, users, rights, holidays and operating periods
-// around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
+// Fills an empty server (within SeedIfEmpty) with the demo: account sets, users, rights, holidays and
+// operating periods around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
 void SeedDemoData(TBusinessServer& server, Day today, bool fixDate);
 // The demo users' passwords, for a demo znserver only (never an office's store).
 struct TDemoLogin {

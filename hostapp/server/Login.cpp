@@ -100,18 +100,6 @@ std::string TBusinessServer::HashPassword(std::string_view password) const {
     return hash;
 }
 
-// A transaction that clashed with another server's runs again, a few times.
-template <class F> auto TBusinessServer::Retried(F body) -> decltype(body()) {
-    for (int attempt = 1;; ++attempt) {
-        try {
-            return body();
-        } catch (const EStoreConflict&) {
-            if (attempt == 5) throw;
-            std::this_thread::sleep_for(milliseconds{5 * attempt});
-        }
-    }
-}
-
 std::string TBusinessServer::PasswordFault(std::string_view password) {
     if (password.size() > MaxPasswordBytes) return "密码太长（最多256字节）";
     size_t chars = 0;
@@ -129,7 +117,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
     const int64_t nowValue = now.time_since_epoch().count();
     try {
         // A locked code is refused without its password being checked.
-        const int64_t lockedUntil = Retried([&]() -> int64_t {
+        const int64_t lockedUntil = RetryClashes([&]() -> int64_t {
             TStatement q = Sql("SELECT l_count, l_until FROM login_failure WHERE vc_code = $1");
             q.Bind(1, key);
             return q.Step() && q.Int(0) >= LockoutFailures ? q.Int(1) : 0;
@@ -142,7 +130,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         std::optional<int> user = ParseUserCode(typed);
         std::string hash;
         if (user) {
-            Retried([&] {
+            RetryClashes([&] {
                 TStatement q = Sql("SELECT p.vc_hash FROM user_password p JOIN app_user u "
                                    "ON u.l_userid = p.l_userid WHERE p.l_userid = $1");
                 q.Bind(1, *user);
@@ -170,7 +158,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         }
 
         if (!ok) {
-            Retried([&] {
+            RetryClashes([&] {
                 TStoreTransaction transaction(*m_store);
                 int count = 1;
                 {
@@ -200,7 +188,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         randombytes_buf(random, sizeof random);
         std::string token = Hex(random, sizeof random);
         sodium_memzero(random, sizeof random);
-        Retried([&] {
+        RetryClashes([&] {
             TStoreTransaction transaction(*m_store);
             Sql("DELETE FROM login_failure WHERE vc_code = $1").Bind(1, key).Run();
             Sql("DELETE FROM user_session WHERE l_expires <= $1").Bind(1, nowValue).Run();
@@ -225,7 +213,7 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
     const std::string key = Digest(token);
     const int64_t now = Now().time_since_epoch().count();
     try {
-        return Retried([&]() -> TSessionCheck {
+        return RetryClashes([&]() -> TSessionCheck {
             TStatement q = Sql("SELECT l_userid, l_lastuse, l_expires FROM user_session WHERE vc_token = $1");
             q.Bind(1, key);
             if (!q.Step()) return {0, BadSession};
@@ -255,23 +243,27 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
 void TBusinessServer::Logout(std::string_view token) {
     if (!IsToken(token)) return;
     try {
-        Retried([&] { Sql("DELETE FROM user_session WHERE vc_token = $1").Bind(1, Digest(token)).Run(); });
+        RetryClashes(
+            [&] { Sql("DELETE FROM user_session WHERE vc_token = $1").Bind(1, Digest(token)).Run(); });
     } catch (const EStoreError&) {
         // The session ends by itself when idle.
     }
 }
 
+void TBusinessServer::StorePassword(int userId, std::string_view password) {
+    Sql("INSERT INTO user_password (l_userid, vc_hash) VALUES ($1, $2) "
+        "ON CONFLICT (l_userid) DO UPDATE SET vc_hash = excluded.vc_hash")
+        .Bind(1, userId)
+        .Bind(2, HashPassword(password))
+        .Run();
+    Sql("DELETE FROM user_session WHERE l_userid = $1").Bind(1, userId).Run();
+}
+
 bool TBusinessServer::SetPassword(int userId, std::string_view password) {
     if (!QueryUser(userId)) return false;
-    const std::string hash = HashPassword(password);
-    Retried([&] {
+    RetryClashes([&] {
         TStoreTransaction transaction(*m_store);
-        Sql("INSERT INTO user_password (l_userid, vc_hash) VALUES ($1, $2) "
-            "ON CONFLICT (l_userid) DO UPDATE SET vc_hash = excluded.vc_hash")
-            .Bind(1, userId)
-            .Bind(2, hash)
-            .Run();
-        Sql("DELETE FROM user_session WHERE l_userid = $1").Bind(1, userId).Run();
+        StorePassword(userId, password);
         transaction.Commit();
     });
     return true;

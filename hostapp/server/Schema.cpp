@@ -90,31 +90,24 @@ int CurrentSchemaVersion() {
 void ApplySchema(IStore& store) {
     // Two servers starting on a new store at once: the loser's transaction clashes and runs again,
     // then finds the steps done.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            TStoreTransaction transaction(store);
-            store.Exec("CREATE TABLE IF NOT EXISTS schema_version (l_version INTEGER NOT NULL)");
-            TStatement q(store.Prepare("SELECT MAX(l_version) FROM schema_version"));
-            const int version = q.Step() && !q.IsNull(0) ? static_cast<int>(q.Int(0)) : 0;
-            q.Reset();
-            if (version > kStepCount)
-                throw EStoreError("the database's schema version " + std::to_string(version) +
-                                  " is newer than this server's " + std::to_string(kStepCount));
-            if (version == kStepCount) return;
-            for (int step = version; step < kStepCount; ++step)
-                store.Exec(ForEngine(Steps[step], store.Kind()));
-            TStatement(store.Prepare("DELETE FROM schema_version")).Run();
-            TStatement(store.Prepare("INSERT INTO schema_version (l_version) VALUES ($1)"))
-                .Bind(1, kStepCount)
-                .Run();
-            transaction.Commit();
-            return;
-        } catch (const EStoreConflict&) {
-            if (attempt == 5) throw;
-        } catch (const EStoreDuplicate&) {
-            if (attempt == 5) throw;
-        }
-    }
+    RetryClashes([&] {
+        TStoreTransaction transaction(store);
+        store.Exec("CREATE TABLE IF NOT EXISTS schema_version (l_version INTEGER NOT NULL)");
+        TStatement q(store.Prepare("SELECT MAX(l_version) FROM schema_version"));
+        const int version = q.Step() && !q.IsNull(0) ? static_cast<int>(q.Int(0)) : 0;
+        q.Reset();
+        if (version > kStepCount)
+            throw EStoreError("the database's schema version " + std::to_string(version) +
+                              " is newer than this server's " + std::to_string(kStepCount));
+        if (version == kStepCount) return;
+        for (int step = version; step < kStepCount; ++step)
+            store.Exec(ForEngine(Steps[step], store.Kind()));
+        TStatement(store.Prepare("DELETE FROM schema_version")).Run();
+        TStatement(store.Prepare("INSERT INTO schema_version (l_version) VALUES ($1)"))
+            .Bind(1, kStepCount)
+            .Run();
+        transaction.Commit();
+    });
 }
 
 } // namespace znserver

@@ -58,7 +58,7 @@ void SeedDemoData(TBusinessServer& server, Day today, bool fixDate) {
 
 void SeedDemoPasswords(TBusinessServer& server) {
     for (const TDemoLogin& login : DemoLogins)
-        server.SetPassword(login.userId, login.password);
+        server.StorePassword(login.userId, login.password);
 }
 
 } // namespace znserver

@@ -3,12 +3,14 @@
 // SQLite (one desktop, the default) or PostgreSQL (several desktops sharing one database). Every
 // value reaches a statement as a bound parameter; SQL texts are constants of the server, written
 // once for both engines, with parameters numbered $1, $2 ...
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace znserver {
 
@@ -130,5 +132,23 @@ private:
     IStore& m_store;
     bool m_done{false};
 };
+
+// Runs `work`, which opens and commits its own transaction, again after a short pause growing with
+// each try when it clashed with a concurrent transaction or met a row that one has just stored (two
+// first starts seeding the same store); after `attempts` tries the last clash is thrown.
+template <class F> auto RetryClashes(F work, int attempts = 8) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return work();
+        } catch (const EStoreConflict&) {
+            if (attempt >= attempts) throw;
+        } catch (const EStoreDuplicate&) {
+            if (attempt >= attempts) throw;
+        }
+        // Varying by thread and by try, so that those that clashed do not meet again in step.
+        const auto salt = std::hash<std::thread::id>{}(std::this_thread::get_id());
+        std::this_thread::sleep_for(std::chrono::milliseconds{5 * attempt + static_cast<int>(salt % 17)});
+    }
+}
 
 } // namespace znserver

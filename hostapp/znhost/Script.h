@@ -36,6 +36,10 @@ struct TScript {
 // comment. Refuses text that is not UTF-8 and a quote left open.
 std::optional<TScriptFailure> ParseScript(std::string_view text, TScript& script);
 
+// Whether `text` matches `pattern`, in which "*" stands for any run of characters, "?" for one
+// character and every other character for itself (file names and box texts hold brackets).
+bool ScriptPatternMatches(std::string_view pattern, std::string_view text);
+
 // "FILE:LINE: TEXT" and the reason on a second line, as the host prints a failure.
 std::string FormatScriptFailure(const std::string& source, const TScriptFailure& failure);
 

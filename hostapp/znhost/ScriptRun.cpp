@@ -42,29 +42,6 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
-// Whether `text` matches `pattern`, in which "*" stands for any run of characters, "?" for one
-// character and every other character for itself (file names and box texts hold brackets).
-bool Matches(std::string_view pattern, std::string_view text) {
-    while (!pattern.empty()) {
-        if (pattern[0] == '*') {
-            pattern.remove_prefix(1);
-            for (size_t i = 0; i <= text.size(); i = i < text.size() ? Utf8NextCharPos(text, i) : i + 1)
-                if (Matches(pattern, text.substr(i))) return true;
-            return false;
-        }
-        if (text.empty()) return false;
-        if (pattern[0] == '?') {
-            pattern.remove_prefix(1);
-            text.remove_prefix(Utf8NextCharPos(text, 0));
-            continue;
-        }
-        if (pattern[0] != text[0]) return false;
-        pattern.remove_prefix(1);
-        text.remove_prefix(1);
-    }
-    return text.empty();
-}
-
 // ---- the watch that bounds every step
 
 // Ends the process when no step starts or ends for longer than the bound: whatever hangs (a loop
@@ -383,6 +360,34 @@ const std::map<std::string, int> kAnswers = {
 };
 
 } // namespace
+
+bool ScriptPatternMatches(std::string_view pattern, std::string_view text) {
+    // Greedy with a return to the last "*": each mismatch moves that star's start on by one
+    // character, so the work is bounded by pattern × text, never exponential in the stars.
+    constexpr size_t none = std::string_view::npos;
+    size_t p = 0, t = 0, starP = none, starT = 0;
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            starP = ++p;
+            starT = t;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            t = Utf8NextCharPos(text, t);
+        } else if (p < pattern.size() && pattern[p] == text[t]) {
+            ++p;
+            ++t;
+        } else if (starP != none) {
+            starT = Utf8NextCharPos(text, starT);
+            t = starT;
+            p = starP;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
+}
 
 // ---- the runner
 
@@ -749,7 +754,8 @@ void TScriptRunner::TImpl::ExpectBox(const TScriptLine& line) {
     const TMsgBoxStyle wanted = DecodeMsgBoxFlags(flags);
     // A "*" in the text stands for any run of characters (a file's path, a count).
     const std::string& text = line.words[1];
-    if (!Matches(text, BoxText(box)) || box.Caption() != line.words[2] || !SameStyle(box.Style(), wanted))
+    if (!ScriptPatternMatches(text, BoxText(box)) || box.Caption() != line.words[2] ||
+        !SameStyle(box.Style(), wanted))
         Refuse("the message box is " + DescribeBox(box) + ", not " + Quoted(line.words[1]) + " under " +
                Quoted(line.words[2]) + " (" + DescribeStyle(wanted) + ")");
 }
@@ -851,7 +857,7 @@ void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
     const std::string& pattern = line.words[1];
     std::string seen;
     for (const std::string& name : WrittenFiles()) {
-        if (Matches(pattern, name)) return;
+        if (ScriptPatternMatches(pattern, name)) return;
         seen += (seen.empty() ? "" : ", ") + name;
     }
     std::string folders;
@@ -863,7 +869,7 @@ void TScriptRunner::TImpl::ExpectFile(const TScriptLine& line) {
 
 void TScriptRunner::TImpl::ExpectNoFile(const TScriptLine& line) {
     for (const std::string& name : WrittenFiles())
-        if (Matches(line.words[1], name)) Refuse("the file " + Quoted(name) + " was written");
+        if (ScriptPatternMatches(line.words[1], name)) Refuse("the file " + Quoted(name) + " was written");
 }
 
 void TScriptRunner::TImpl::Shot(const TScriptLine& line) {

@@ -3,6 +3,7 @@
 // main window and shows it in a real window, writes a picture of it (--shot FILE) or runs a script
 // against it (--script FILE), headless unless --window is given.
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,18 +15,22 @@
 
 #include "BusinessServer.h"
 #include "Calendar.h"
-#include "host/ModuleWindow.h"
+#include "HostLayout.h"
+#include "HostLog.h"
 #include "ModuleLibrary.h"
 #include "render/Renderer.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
 #include "rtl/CodePage.h"
 #include "rtl/Collation.h"
+#include "rtl/DynLib.h"
 #include "rtl/IniFiles.h"
 #include "rtl/SharedMemory.h"
 #include "rtl/SysUtils.h"
 #include "Script.h"
 #include "vcl/Forms.h"
+#include "zn/HostContract.h"
+#include "zn/ModuleWindow.h"
 #include "zn/MsgBox.h"
 #include "zn/MsgBoxForm.h"
 #include "ZnHostServices.h"
@@ -36,7 +41,6 @@ namespace {
 using TShowModuleWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
 
 constexpr const char* kPluginFile = "libznMOVRTANIK_PLUS.so";
-constexpr size_t kSharedBlockSize = 352;
 
 // The grid colours the host keeps for its plug-ins (0x00BBGGRR): white rows, light blue-grey even
 // rows, a soft blue selection, and dark red text for records waiting for review.
@@ -44,10 +48,10 @@ constexpr struct {
     size_t offset;
     uint32_t color;
 } kGridColors[] = {
-    {256, 0x00FFFFFF}, // ordinary rows
-    {260, 0x00F7EFE6}, // rows with an even record number
-    {268, 0x00E9C99F}, // selected rows
-    {308, 0x000000C0}, // text of records not reviewed
+    {kRowColorOffset, 0x00FFFFFF},
+    {kEvenRowColorOffset, 0x00F7EFE6},
+    {kSelectedRowColorOffset, 0x00E9C99F},
+    {kUnreviewedFontColorOffset, 0x000000C0},
 };
 
 struct TOptions {
@@ -187,7 +191,7 @@ void NoDisplay() {
         stderr);
 }
 
-// A setting's file or folder: as it stands when absolute, else beside the executable.
+// A setting's file or folder: as it stands when absolute, else in `folder`.
 std::string BesideHost(const std::string& folder, const std::string& name) {
     if (name.empty() || name == ":memory:" || name[0] == '/' || znserver::IsPostgreSqlLocation(name))
         return name;
@@ -238,15 +242,27 @@ int RunScript(const TOptions& options, const TZnHostServices& services, const TH
 
 int Run(const TOptions& options) {
     const std::string exe = ExecutableFileName();
-    const std::string folder = ExtractFilePath(exe);
+    const THostLayout layout =
+        HostLayoutFor(exe, kSystemSettingsFile, [](const char* v) { return std::getenv(v); });
+    if (layout.installed) {
+        // The installed host's files are the user's own: settings, store and log in private folders.
+        SetHostLibraryFolder(layout.libraryFolder);
+        std::string error;
+        for (const std::string& f : {ExtractFilePath(layout.userSettings), layout.dataFolder})
+            if (!MakePrivateFolder(f, &error)) {
+                std::fprintf(stderr, "znhost: 无法创建文件夹：%s\n", error.c_str());
+                return 1;
+            }
+    }
     THostPaths paths;
-    paths.folder = folder;
-    paths.settingsFile = ChangeFileExt(exe, ".ini");
-    TIniFile settings(paths.settingsFile);
+    paths.folder = layout.libraryFolder;
+    paths.settingsFile = layout.userSettings;
+    const THostSettings settings(layout.systemSettings, layout.userSettings);
     const std::string codePage = settings.ReadString("SysInfo", "CodePage", kDefaultAnsiCodePage);
-    if (!SetHostCodePage(codePage)) {
-        std::fprintf(stderr, "znhost: unknown code page '%s' in %s\n", codePage.c_str(),
-                     paths.settingsFile.c_str());
+    if (const auto problem = HostCodePageProblem(codePage); problem || !SetHostCodePage(codePage)) {
+        std::fprintf(stderr,
+                     "znhost: [SysInfo] CodePage=%s in %s cannot be used: %s (GB18030 holds every text)\n",
+                     codePage.c_str(), paths.settingsFile.c_str(), problem.value_or("refused").c_str());
         return 1;
     }
     // The user's locale orders text in sorts and comparisons (Chinese, in pinyin order, by default).
@@ -256,26 +272,41 @@ int Run(const TOptions& options) {
                      paths.settingsFile.c_str());
         return 1;
     }
+    // An installed host exports and prints into the user's documents folder unless told otherwise.
+    const std::string defaultExport = layout.installed ? layout.documentsFolder : "export";
+    const std::string defaultPrint = layout.installed ? layout.documentsFolder : "print";
     if (options.folders) {
         paths.exportFolder = IncludeTrailingPathDelimiter(*options.folders) + "export";
         paths.printFolder = IncludeTrailingPathDelimiter(*options.folders) + "print";
     } else {
-        paths.exportFolder = BesideHost(folder, settings.ReadString("Folders", "Export", "export"));
-        paths.printFolder = BesideHost(folder, settings.ReadString("Folders", "Print", "print"));
+        paths.exportFolder =
+            BesideHost(layout.documentsFolder, settings.ReadString("Folders", "Export", defaultExport));
+        paths.printFolder =
+            BesideHost(layout.documentsFolder, settings.ReadString("Folders", "Print", defaultPrint));
     }
     const std::string database =
-        options.database ? *options.database
-                         : BesideHost(folder, settings.ReadString("Server", "Database", "znhost.db"));
+        options.database
+            ? *options.database
+            : BesideHost(layout.dataFolder, settings.ReadString("Server", "Database", "znhost.db"));
     const int user = options.user ? *options.user : settings.ReadInteger("Server", "LoginUser", 1);
+
+    // A window session keeps a log the user can send; scripts and pictures write to standard error only.
+    TStderrLog log;
+    if (!layout.logFile.empty() && !options.shot && (!options.script || options.window)) {
+        std::string error;
+        if (!log.Start(layout.logFile, &error))
+            std::fprintf(stderr, "znhost: the log cannot be written: %s\n", error.c_str());
+    }
 
     std::unique_ptr<znserver::TBusinessServer> server;
     try {
         server = std::make_unique<znserver::TBusinessServer>(database);
-        if (server->IsEmpty())
+        server->SeedIfEmpty([&](znserver::TBusinessServer& empty) {
             znserver::SeedDemoData(
-                *server,
+                empty,
                 options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
                 options.today.has_value());
+        });
     } catch (const std::exception& e) {
         std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
         return 1;
@@ -322,11 +353,11 @@ int Run(const TOptions& options) {
     app.SetExeName(exe);
     app.SetTitle("znhost");
 
-    // The host owns the block of grid colours; its name goes with it.
+    // The host owns the block of grid colours; its name goes with it. Blocks of hosts that were
+    // killed go at the next start.
     try {
-        block.OpenOrCreate("GlobalMemoryVariantOf" +
-                               std::to_string(static_cast<int32_t>(static_cast<uint32_t>(app.Handle()))),
-                           kSharedBlockSize);
+        TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
+        block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(app.Handle())), kSharedBlockSize);
         block.SetRemovesNameOnClose(true);
         WriteGridColors(block);
     } catch (const std::exception& e) {
@@ -335,7 +366,8 @@ int Run(const TOptions& options) {
     }
 
     try {
-        plugin = std::make_unique<TModuleLibrary>(options.plugin ? *options.plugin : folder + kPluginFile);
+        plugin = std::make_unique<TModuleLibrary>(options.plugin ? *options.plugin
+                                                                 : layout.libraryFolder + kPluginFile);
         auto show = plugin->Function<TShowModuleWindow>("SHOW_MOVRTANIK_PLUS");
         int32_t resultCode = -1;
         TForm* window = show(nullptr, 0, &resultCode);
@@ -350,7 +382,7 @@ int Run(const TOptions& options) {
             if (const std::vector<TAccountSet> sets = services.AccountSets(); !sets.empty())
                 book = sets.front().Number;
         auto openOnBook = [&] {
-            if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, 9999, *book);
+            if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, kSelectBookWord, *book);
         };
 
         int exitCode = 0;
@@ -376,7 +408,7 @@ int Run(const TOptions& options) {
             openOnBook();
             app.Run();
         }
-        if (!alive.expired()) delete window;
+        if (!alive.expired()) window->Free();
         return exitCode;
     } catch (const std::exception& e) {
         Fail(e.what(), boxes);
@@ -387,6 +419,10 @@ int Run(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // System messages (strerror, library errors) in the user's language; numbers stay in the "C"
+    // form everywhere, so LC_NUMERIC and LC_ALL are never taken from the environment.
+    std::setlocale(LC_CTYPE, "");
+    std::setlocale(LC_MESSAGES, "");
     TOptions options;
     if (!ParseOptions(argc, argv, options)) {
         Usage(stderr);

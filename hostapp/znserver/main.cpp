@@ -234,12 +234,13 @@ int Serve(znservice::TServiceOptions options, const TArgs& args) {
     }
     try {
         znservice::TService service(std::move(options));
-        if (args.seedDemo && service.Store().IsEmpty()) {
-            znserver::SeedDemoData(
-                service.Store(), today ? *today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
-                today.has_value());
-            znserver::SeedDemoPasswords(service.Store());
-        }
+        if (args.seedDemo)
+            service.Store().SeedIfEmpty([&](znserver::TBusinessServer& empty) {
+                znserver::SeedDemoData(
+                    empty, today ? *today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
+                    today.has_value());
+                znserver::SeedDemoPasswords(empty);
+            });
         const int port = service.Bind();
         if (args.portFile) {
             const std::string temporary = *args.portFile + ".tmp";

@@ -7,32 +7,31 @@
 
 namespace {
 
-const bool kPublished = [] {
-    TClassMeta& w = TznComboBoxValueW::StaticClass();
-    TCustomComboBox::PublishStandardProperties(w);
-    w.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
-    w.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth,
-              &TznComboBoxValueW::SetDropDownAutoWidth);
-    // Values takes any list of strings (another box's items too) and copies it.
-    w.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
-    TClassMeta& en = TznComboBoxValueEn::StaticClass();
-    en.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery,
-               &TznComboBoxValueEn::SetConnecttDBQuery);
-    en.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount,
-               &TznComboBoxValueEn::SetViewRecordCount);
-    return true;
-}();
-
 constexpr char kCtrlC = 3;
 constexpr int kAutoWidthMargin = 10;
 
 } // namespace
 
+void TznComboBoxValueW::Publish(TClassMeta& meta) {
+    PublishStandardProperties(meta);
+    meta.AddProp("ReadOnly", &TznComboBoxValueW::ReadOnly, &TznComboBoxValueW::SetReadOnly);
+    meta.AddProp("DropDownAutoWidth", &TznComboBoxValueW::DropDownAutoWidth,
+                 &TznComboBoxValueW::SetDropDownAutoWidth);
+    // Values takes any list of strings (another box's items too) and copies it.
+    meta.AddStringsProp("Values", &TznComboBoxValueW::Values, &TznComboBoxValueW::SetValues);
+}
+
+void TznComboBoxValueEn::Publish(TClassMeta& meta) {
+    meta.AddProp("ConnecttDBQuery", &TznComboBoxValueEn::ConnecttDBQuery,
+                 &TznComboBoxValueEn::SetConnecttDBQuery);
+    meta.AddProp("ViewRecordCount", &TznComboBoxValueEn::ViewRecordCount,
+                 &TznComboBoxValueEn::SetViewRecordCount);
+}
+
 // ---- TznComboBoxValueW ----
 
 TznComboBoxValueW::TznComboBoxValueW(TComponent* AOwner)
     : TCustomComboBox(AOwner), m_values(std::make_unique<TStringList>()) {
-    (void)kPublished;
     m_values->OnChange = TNotifyEvent(this, &TznComboBoxValueW::ValuesChanged);
     SetDropDownCount(16);
 }
@@ -251,47 +250,27 @@ bool TznComboBoxValueEn::LoadItems(const std::string& filter) {
 }
 
 void TznComboBoxValueEn::Reload() {
-    FUpdating = true;
-    Items().BeginUpdate();
-    Values().BeginUpdate();
     // Ending the update of Values re-selects by the edit text (ValuesChanged), so the flag goes
-    // first; Values' update ends even when ending Items' fails.
-    auto finish = [this] {
-        FUpdating = false;
-        try {
-            Items().EndUpdate();
-        } catch (...) {
-            Values().EndUpdate();
-            throw;
+    // first (it is set after the updates begin and put back before they end); each update ends
+    // also when an error passes.
+    TUpdateScope update(Items(), Values());
+    TFlagGuard updating(FUpdating);
+    Items().Clear();
+    Values().Clear();
+    SetItemIndex(-1);
+    SetValue(std::string());
+    TADODataSet& rows = *m_searchData;
+    if (!rows.IsEmpty()) {
+        const TField* key = rows.FieldByName(KeyField);
+        const int limit = std::max(1, m_viewRecordCount);
+        rows.First();
+        for (int n = 0; !rows.Eof();) {
+            Values().Add(key->AsString());
+            Items().Add(Caption());
+            if (++n >= limit) break;
+            rows.Next();
         }
-        Values().EndUpdate();
-    };
-    try {
-        Items().Clear();
-        Values().Clear();
-        SetItemIndex(-1);
-        SetValue(std::string());
-        TADODataSet& rows = *m_searchData;
-        if (!rows.IsEmpty()) {
-            const TField* key = rows.FieldByName(KeyField);
-            const int limit = std::max(1, m_viewRecordCount);
-            rows.First();
-            for (int n = 0; !rows.Eof();) {
-                Values().Add(key->AsString());
-                Items().Add(Caption());
-                if (++n >= limit) break;
-                rows.Next();
-            }
-        }
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-            // The first error is the one the caller learns.
-        }
-        throw;
     }
-    finish();
 }
 
 void TznComboBoxValueEn::SetValue(const std::string& value) {

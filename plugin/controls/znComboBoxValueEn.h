@@ -12,6 +12,9 @@
 
 class TznComboBoxValueW : public TCustomComboBox {
     ZN_CLASS(TznComboBoxValueW, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     // A drop-down box of 16 rows with an empty Values list.
     explicit TznComboBoxValueW(TComponent* AOwner);
@@ -81,6 +84,9 @@ using TznQueryEvent = TDelegate<void(const std::string& Text, int Mode, Recordse
 
 class TznComboBoxValueEn : public TznComboBoxValueW {
     ZN_CLASS(TznComboBoxValueEn, TznComboBoxValueW)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     // The text starts empty; rows come from OnQuery (ConnecttDBQuery) and at most 100 are listed.
     explicit TznComboBoxValueEn(TComponent* AOwner);

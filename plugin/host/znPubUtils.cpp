@@ -37,37 +37,16 @@ int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& text
     if (!fill) return 0;
     const std::string narrowName = Utf8ToAnsi(name);
 
-    int rows = 0;
-    std::exception_ptr error;
-    bool valuesBegun = false;
-    texts.BeginUpdate();
-    try {
-        values.BeginUpdate();
-        valuesBegun = true;
-        rows = fill(narrowName.c_str(), &values, &texts);
-        if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
-            // A host that reports more rows than it put in the lists gets only those it put.
-            const int n = std::min({rows, texts.Count(), values.Count()});
-            for (int i = 0; i < n; ++i)
-                texts.Put(i, values.Get(i) + "_" + texts.Get(i));
-        }
-    } catch (...) {
-        error = std::current_exception();
+    // Both updates end in the order begun, also when an error passes; the first error is the one
+    // the caller learns.
+    TUpdateScope update(texts, values);
+    const int rows = fill(narrowName.c_str(), &values, &texts);
+    if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
+        // A host that reports more rows than it put in the lists gets only those it put.
+        const int n = std::min({rows, texts.Count(), values.Count()});
+        for (int i = 0; i < n; ++i)
+            texts.Put(i, values.Get(i) + "_" + texts.Get(i));
     }
-    // End the updates in the order they were begun, also when an error passed.
-    try {
-        texts.EndUpdate();
-    } catch (...) {
-        if (!error) error = std::current_exception();
-    }
-    if (valuesBegun) {
-        try {
-            values.EndUpdate();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
     return rows;
 }
 
@@ -97,6 +76,8 @@ TDateTime DatabaseDate() {
 }
 
 std::string HostSettingsFileName() {
+    // An installed host keeps its settings in the user's folder, not beside its executable.
+    if (std::string named = IniFilename(); !named.empty()) return named;
     return ChangeFileExt(HostExecutableFileName(), ".ini");
 }
 
@@ -121,10 +102,7 @@ TDateTime WorkingDate() {
 }
 
 std::string SharedBlockName(HWND handle) {
-    char name[64];
-    std::snprintf(name, sizeof name, kSharedBlockNameFormat,
-                  static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(handle))));
-    return name;
+    return SharedBlockNameFor(static_cast<uint32_t>(handle));
 }
 
 void OpenSharedBlock(HWND handle) {

@@ -10,6 +10,7 @@
 
 #include "rtl/DateTime.h"
 #include "vcl/Messages.h"
+#include "zn/HostContract.h"
 
 class TStrings;
 class TCustomForm;
@@ -18,13 +19,7 @@ class TCustomForm;
 inline constexpr const char* kHostCommonLibrary = "libznCommon.so";
 inline constexpr const char* kHostSkinLibrary = "libznSkin.so";
 
-// The shared block: its name pattern, size, and the byte offsets of the grid colours in it.
-inline constexpr const char* kSharedBlockNameFormat = "GlobalMemoryVariantOf%d";
-inline constexpr size_t kSharedBlockSize = 352;
-inline constexpr size_t kRowColorOffset = 256;
-inline constexpr size_t kEvenRowColorOffset = 260;
-inline constexpr size_t kSelectedRowColorOffset = 268;
-inline constexpr size_t kUnreviewedFontColorOffset = 308;
+// The shared block's name, size and colour offsets are the host contract's (zn/HostContract.h).
 
 // Fills `values` and `texts` from the host dictionary `name` and answers the number of rows. The
 // texts of "用户账套", "基金账套" and "管理账套" show their codes ("1_稳盈货币市场基金"); other
@@ -40,7 +35,8 @@ TDateTime DatabaseDate();
 // a time of day. A step that would leave 0001-01-01 to 9999-12-31 is ignored (said once on
 // standard error, the host's log).
 TDateTime WorkingDate();
-// The settings file WorkingDate reads: the host executable's full name with the extension ".ini".
+// The settings file WorkingDate reads: the one the host names (`IniFilename`), else the host
+// executable's full name with the extension ".ini".
 std::string HostSettingsFileName();
 
 // Opens the host's shared block of the window `handle`, creating it when the host has not; nothing

@@ -13,22 +13,6 @@
 
 namespace {
 
-const bool kPublished = [] {
-    TClassMeta& meta = TBaseListFrame::StaticClass();
-    meta.AddProp("ID", &TBaseListFrame::ID, &TBaseListFrame::SetID);
-    meta.AddProp("SortEnabled", &TBaseListFrame::SortEnabled, &TBaseListFrame::SetSortEnabled);
-    meta.AddProp("FindEnabled", &TBaseListFrame::FindEnabled, &TBaseListFrame::SetFindEnabled);
-    meta.AddProp("ColVisibility", &TBaseListFrame::ColVisibility, &TBaseListFrame::SetColVisibility);
-    meta.AddProp("MultiSelect", &TBaseListFrame::MultiSelect, &TBaseListFrame::SetMultiSelect);
-    meta.AddProp("MultiSelectEx", &TBaseListFrame::MultiSelectEx, &TBaseListFrame::SetMultiSelectEx);
-    meta.AddProp("LookField", &TBaseListFrame::LookField, &TBaseListFrame::SetLookField);
-    meta.AddProp("VerifyEnabled", &TBaseListFrame::VerifyEnabled, &TBaseListFrame::SetVerifyEnabled);
-    meta.AddProp("bShowSerialNO", &TBaseListFrame::bShowSerialNO, &TBaseListFrame::SetbShowSerialNO);
-    // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
-    meta.AddProp("VerifyModes", &TBaseListFrame::VerifyModes, &TBaseListFrame::SetVerifyModes);
-    return true;
-}();
-
 const TFont kFrameFont{"宋体", -13, 0, clWindowText, GB2312_CHARSET};
 
 // A Boolean value of a column spec: true or false in any case, or a number (non-zero is true).
@@ -49,10 +33,23 @@ bool SpecBool(const std::string& value, bool& out) {
 
 } // namespace
 
+void TBaseListFrame::Publish(TClassMeta& meta) {
+    meta.AddProp("ID", &TBaseListFrame::ID, &TBaseListFrame::SetID);
+    meta.AddProp("SortEnabled", &TBaseListFrame::SortEnabled, &TBaseListFrame::SetSortEnabled);
+    meta.AddProp("FindEnabled", &TBaseListFrame::FindEnabled, &TBaseListFrame::SetFindEnabled);
+    meta.AddProp("ColVisibility", &TBaseListFrame::ColVisibility, &TBaseListFrame::SetColVisibility);
+    meta.AddProp("MultiSelect", &TBaseListFrame::MultiSelect, &TBaseListFrame::SetMultiSelect);
+    meta.AddProp("MultiSelectEx", &TBaseListFrame::MultiSelectEx, &TBaseListFrame::SetMultiSelectEx);
+    meta.AddProp("LookField", &TBaseListFrame::LookField, &TBaseListFrame::SetLookField);
+    meta.AddProp("VerifyEnabled", &TBaseListFrame::VerifyEnabled, &TBaseListFrame::SetVerifyEnabled);
+    meta.AddProp("bShowSerialNO", &TBaseListFrame::bShowSerialNO, &TBaseListFrame::SetbShowSerialNO);
+    // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
+    meta.AddProp("VerifyModes", &TBaseListFrame::VerifyModes, &TBaseListFrame::SetVerifyModes);
+}
+
 // ---- construction ----
 
 TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
-    (void)kPublished;
     SetBounds(0, 0, 557, 343);
     SetFont(kFrameFont);
 

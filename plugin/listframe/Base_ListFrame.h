@@ -63,6 +63,9 @@ using TCanSelectEvent = TDelegate<void(const Variant& NodeID, bool& CanSelect)>;
 
 class TBaseListFrame : public TFrame {
     ZN_CLASS(TBaseListFrame, TFrame)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TBaseListFrame(TComponent* AOwner);
     ~TBaseListFrame() override;
@@ -210,6 +213,10 @@ public:
     void GridTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
     void GridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void SelectByMouse(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Space toggles the current row as Ctrl+click does, Shift+Space, Shift+Up and Shift+Down
+    // extend a range from the anchor as Shift+click does, Ctrl+A selects every accepted record.
+    // A key it takes becomes 0.
+    void SelectByKey(Word& Key, TShiftState Shift);
     // Views the record under the mouse with the menu's default action (edit or open).
     void ViewAtCursor();
     void GridTitleClick(TColumnEh* Column);
@@ -238,6 +245,9 @@ private:
     bool CanSelect(const Variant& nodeID);
     // The node ID of the row at `position` (0-based, current order) of a recordset.
     Variant NodeIDAt(const Recordset& rs, int position) const;
+    // The node IDs of the rows at positions [from, to) whose node ID CanSelect accepts, in order,
+    // the key fields looked up once.
+    std::vector<Variant> SelectableNodeIDs(const Recordset& rs, int from, int to);
     bool ComputeKeyFromRecordset() const;
     // Appends every accepted record with record number L..H (range) or every record (all).
     void SelectRange(int low, int high);

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "entry/Exports.h"
-#include "host/ModuleWindow.h"
 #include "listframe/Base_ListFrame.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
+#include "zn/ModuleWindow.h"
 
 class TznComboBook;
 class TznpDateTimePicker;
@@ -35,7 +35,7 @@ public:
     TBaseListFrame* ListFrame{nullptr};
 };
 
-// The window's own message (the host's, WM_SELECT_BOOK, is in host/ModuleWindow.h).
+// The window's own message (the host's, WM_SELECT_BOOK, is in zn/HostContract.h).
 inline constexpr uint32_t WM_SELECT_FIRST_LEAF = WM_USER + 99; // 1123: selects the first leaf
 
 // What the action rules know of one record: the user's rights bits on it (1 edit and undo,

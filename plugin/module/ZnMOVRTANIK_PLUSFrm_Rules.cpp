@@ -10,6 +10,7 @@
 #include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
 #include "rtl/SysUtils.h"
 #include "zn/ComboBook.h"
+#include "zn/HostContract.h"
 #include "zn/psADOData.h"
 #include "zn/Utils.h"
 #include "zn/VariantList.h"
@@ -57,12 +58,16 @@ bool SameNodeID(const Variant& a, const Variant& b) {
 } // namespace
 
 bool Allowed(const std::string& act, const TRecordFacts& r, bool verifyEnabled) {
-    const bool pending = r.HasState && r.State >= 2 && r.State != 5;
+    // Added, modified or deleted and not yet reviewed; a voided record waits for nothing.
+    const bool pending = r.HasState && r.State >= rsAdded && r.State != rsVoided;
     if (act == "edit")
-        return (r.Rights & 1) && (!verifyEnabled || (r.HasState && r.State != 4 && r.State != 5));
-    if (act == "undo") return (r.Rights & 1) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
-    if (act == "delete") return (r.Rights & 2) && (!verifyEnabled || (r.HasState && r.State == 1));
-    if (act == "verify") return (r.Rights & 4) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
+        return (r.Rights & kRightEdit) &&
+               (!verifyEnabled || (r.HasState && r.State != rsDeleted && r.State != rsVoided));
+    if (act == "undo") return (r.Rights & kRightEdit) && pending && r.HasEnteredBy && r.EnteredByCurrentUser;
+    if (act == "delete")
+        return (r.Rights & kRightDelete) && (!verifyEnabled || (r.HasState && r.State == rsReviewed));
+    if (act == "verify")
+        return (r.Rights & kRightReview) && pending && r.HasEnteredBy && !r.EnteredByCurrentUser;
     return false;
 }
 
@@ -123,11 +128,19 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
 
     // The kept answer holds while the frame, the act, the review setting, the rows, the selection,
     // the user and every right it consulted are as they were.
-    bool holds = c.Valid && c.Frame == frame && c.Act == act && c.Keys == keys && c.Verify == verify &&
-                 c.DataSet == dataSet && sameRows(c.Rows) && c.RowChanges == rows->ChangeCount() &&
-                 c.Selection == selection && c.SelectionVersion == selection->Version() &&
-                 c.UserID == userID && c.UsedFormGrant == !perBook;
-    if (holds && c.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
+    const TRuleCache::TAnswerKey key{frame,
+                                     act,
+                                     keys,
+                                     verify,
+                                     dataSet,
+                                     rows.get(),
+                                     rows->ChangeCount(),
+                                     selection,
+                                     selection->Version(),
+                                     userID,
+                                     !perBook};
+    bool holds = c.Valid && c.Key == key && sameRows(c.RowsAlive);
+    if (holds && c.Key.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
     for (size_t i = 0; holds && i < c.BookGrants.size(); ++i)
         holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
     if (holds) return c.Answer;
@@ -150,14 +163,13 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     if (used.State) fields.State = copy.FieldIndex("state");
     if (used.EnteredBy) fields.EnteredBy = copy.FieldIndex("VC_LLR");
     const std::string user = std::to_string(userID);
-    readsHold = readsHold && c.ReadsRowChanges == rows->ChangeCount() && c.ReadsKeys == keys &&
-                c.ReadsFields == used && c.ReadsUserID == userID;
+    const TRuleCache::TReadsKey readsKey{rows->ChangeCount(), keys, used, userID};
+    readsHold = readsHold && c.ReadsKey == readsKey;
     std::vector<TRuleCache::TRecordRead> previous;
     if (readsHold) previous.swap(c.Reads);
     c.Reads.clear();
 
     c.BookGrants.clear();
-    c.UsedFormGrant = !perBook;
     c.FormGrant = perBook ? 0 : GetFormGrantFunc(Handle());
     Variant answer = Variant::Null();
     const int count = selection->Count();
@@ -209,22 +221,11 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
         facts.EnteredByCurrentUser = read.EnteredByUser;
         if (Allowed(act, facts, verify)) Append(answer, count, n, nodeID);
     }
-    c.ReadsRowChanges = rows->ChangeCount();
-    c.ReadsKeys = keys;
-    c.ReadsFields = used;
-    c.ReadsUserID = userID;
+    c.ReadsKey = readsKey;
     if (n > 0) answer.At(0) = Variant(n);
 
-    c.Frame = frame;
-    c.Act = act;
-    c.Keys = keys;
-    c.Verify = verify;
-    c.DataSet = dataSet;
-    c.Rows = rows;
-    c.RowChanges = rows->ChangeCount();
-    c.Selection = selection;
-    c.SelectionVersion = selection->Version();
-    c.UserID = userID;
+    c.Key = key;
+    c.RowsAlive = rows;
     c.Answer = answer;
     c.Valid = true;
     return answer;
@@ -243,7 +244,7 @@ void TFrmMOVRTANIK_PLUS::OpenActionUpdate(TObject* Sender) {
 void TFrmMOVRTANIK_PLUS::AddActionUpdate(TObject* Sender) {
     auto* action = dynamic_cast<TCustomAction*>(Sender);
     if (!action) return;
-    action->SetEnabled(SelectedFrameIs(action->Owner()) && (cbztbh->SelectedGrant() & 1));
+    action->SetEnabled(SelectedFrameIs(action->Owner()) && (cbztbh->SelectedGrant() & kRightEdit));
 }
 
 void TFrmMOVRTANIK_PLUS::DelActionUpdate(TObject* Sender) {

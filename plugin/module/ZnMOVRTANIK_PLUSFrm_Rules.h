@@ -23,19 +23,26 @@ struct TRuleFieldsUsed {
 // What the rule over the selection of a multi-selecting frame depends on, and its answer. While
 // none of it changed, an idle cycle answers from here instead of testing every selected record.
 struct TFrmMOVRTANIK_PLUS::TRuleCache {
-    const TBaseListFrame* Frame{nullptr};
-    std::string Act;
-    std::string Keys;
-    bool Verify{false};
-    const TDataSet* DataSet{nullptr};
-    std::weak_ptr<Recordset> Rows; // identity of the data set's recordset, never reused while held
-    uint64_t RowChanges{0};
-    const TVariantList* Selection{nullptr};
-    uint64_t SelectionVersion{0};
-    int UserID{0};
+    // The inputs of an answer, compared as a whole. `Rows` is the recordset's address; `RowsAlive`
+    // below keeps it from being another recordset at the same address.
+    struct TAnswerKey {
+        const TBaseListFrame* Frame{nullptr};
+        std::string Act;
+        std::string Keys;
+        bool Verify{false};
+        const TDataSet* DataSet{nullptr};
+        const Recordset* Rows{nullptr};
+        uint64_t RowChanges{0};
+        const TVariantList* Selection{nullptr};
+        uint64_t SelectionVersion{0};
+        int UserID{0};
+        bool UsedFormGrant{false};
+        bool operator==(const TAnswerKey&) const = default;
+    };
+    TAnswerKey Key;
+    std::weak_ptr<Recordset> RowsAlive;
     // The rights consulted: per account set from the chooser, or the window's own.
     std::vector<std::pair<int, int>> BookGrants;
-    bool UsedFormGrant{false};
     int FormGrant{0};
     Variant Answer;
     bool Valid{false};
@@ -55,8 +62,12 @@ struct TFrmMOVRTANIK_PLUS::TRuleCache {
         bool EnteredByUser{false};
     };
     std::vector<TRecordRead> Reads;
-    uint64_t ReadsRowChanges{0};
-    std::string ReadsKeys;
-    TRuleFieldsUsed ReadsFields;
-    int ReadsUserID{0};
+    struct TReadsKey {
+        uint64_t RowChanges{0};
+        std::string Keys;
+        TRuleFieldsUsed Fields;
+        int UserID{0};
+        bool operator==(const TReadsKey&) const = default;
+    };
+    TReadsKey ReadsKey;
 };

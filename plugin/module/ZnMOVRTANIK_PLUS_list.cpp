@@ -15,13 +15,6 @@
 
 namespace {
 
-const bool kPublished = [] {
-    TClassMeta& meta = TFramMOVRTANIK_PLUS_List::StaticClass();
-    meta.AddObjectProp<TFramMOVRTANIK_PLUS_List, TAction>("acExcel", &TFramMOVRTANIK_PLUS_List::acExcel,
-                                                          nullptr);
-    return true;
-}();
-
 constexpr const char* kListMethod = "MOVRTANIK_MOVRTANIK_LIST";
 constexpr const char* kDeleteMethod = "MOVRTANIK_MOVRTANIK_DEL";
 constexpr const char* kBookNameMethod = "GetZTMC_List_Trade";
@@ -39,8 +32,12 @@ std::string ExportDateText(const std::string& text) {
 
 } // namespace
 
+void TFramMOVRTANIK_PLUS_List::Publish(TClassMeta& meta) {
+    meta.AddObjectProp<TFramMOVRTANIK_PLUS_List, TAction>("acExcel", &TFramMOVRTANIK_PLUS_List::acExcel,
+                                                          nullptr);
+}
+
 TFramMOVRTANIK_PLUS_List::TFramMOVRTANIK_PLUS_List(TComponent* AOwner) : TBaseListFrame(AOwner) {
-    (void)kPublished;
     // The components and settings of the list's resource.
     ADODataSet1 = new TADODataSet(this);
     ADODataSet1->SetName("ADODataSet1");
@@ -48,6 +45,8 @@ TFramMOVRTANIK_PLUS_List::TFramMOVRTANIK_PLUS_List(TComponent* AOwner) : TBaseLi
     // The platform's menus assign no accelerators by themselves; hot keys stay as given.
     NacEdit->SetVisible(false);
     acUndo->SetCaption("撤回");
+    // Without its handler the frame's idle update keeps find disabled once rows exist.
+    SetFindEnabled(false);
     acFind->SetEnabled(false);
     acFind->SetVisible(false);
     acFind->SetShortCut(0);

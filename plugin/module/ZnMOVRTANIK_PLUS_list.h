@@ -12,6 +12,9 @@ class TADODataSet;
 
 class TFramMOVRTANIK_PLUS_List : public TBaseListFrame {
     ZN_CLASS(TFramMOVRTANIK_PLUS_List, TBaseListFrame)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TFramMOVRTANIK_PLUS_List(TComponent* AOwner);
     ~TFramMOVRTANIK_PLUS_List() override;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -217,6 +218,57 @@ TEST(RecordsetSortKeys, OrderTheWholeRangeOfEachTypeAndKeepTiesInStorageOrder) {
         // Sorting a view already in another order gives the same order.
         resorted->SetSort(c.text);
         EXPECT_EQ(Ids(*resorted), c.ids);
+    }
+}
+
+// Enough rows for digits wider than a byte, and keys that differ in a few middle bits (whole days),
+// in the low bits only (small integers with a shared high part), or everywhere: each order must be
+// std::stable_sort's over the same values, ties in storage order.
+TEST(RecordsetSortKeys, ManyRowsSortAsAStableSortOfTheirValues) {
+    struct Spread {
+        const char* name;
+        std::function<int64_t(uint64_t)> value;
+    };
+    const Spread spreads[] = {
+        {"whole days", [](uint64_t r) { return static_cast<int64_t>(40000 + r % 3650); }},
+        {"shared high part", [](uint64_t r) { return static_cast<int64_t>((uint64_t{7} << 40) + r % 300); }},
+        {"everywhere", [](uint64_t r) { return static_cast<int64_t>(r * 0x9E3779B97F4A7C15ULL); }},
+    };
+    constexpr int kRows = 20000;
+    for (const Spread& spread : spreads) {
+        SCOPED_TRACE(spread.name);
+        RecordsetPtr rs = Recordset::Create(
+            {Field("ID", adInteger), Field("I8", adBigInt), Field("F", adDouble), Field("D", adDBTimeStamp)});
+        std::vector<int64_t> values;
+        uint64_t seed = 12345;
+        for (int i = 0; i < kRows; ++i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            const int64_t v = spread.value(seed >> 20);
+            values.push_back(v);
+            // Days from 1899-12-30 on: earlier ones order by DateOrder, not as stored.
+            const double d = static_cast<double>((v % 2000000 + 2000000) % 2900000) +
+                             static_cast<double>(seed % 86400) / 86400;
+            rs->AppendRow({i, Variant(v), static_cast<double>(v) / 3, Variant::FromDate(d)});
+        }
+        for (const char* text : {"I8", "I8 DESC", "F", "F DESC", "D", "D DESC"}) {
+            SCOPED_TRACE(text);
+            const bool desc = std::string(text).find("DESC") != std::string::npos;
+            const int col = std::string(text)[0] == 'I' ? 1 : (text[0] == 'F' ? 2 : 3);
+            std::vector<int> expected(kRows);
+            for (int i = 0; i < kRows; ++i)
+                expected[static_cast<size_t>(i)] = i;
+            const auto key = [&](int id) { return rs->ValueAt(id, col).ToDouble(); };
+            rs->SetSort("");
+            std::vector<double> keys(kRows);
+            for (int i = 0; i < kRows; ++i)
+                keys[static_cast<size_t>(i)] = col == 1 ? 0 : key(i);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                if (col == 1) return desc ? values[a] > values[b] : values[a] < values[b];
+                return desc ? keys[a] > keys[b] : keys[a] < keys[b];
+            });
+            rs->SetSort(text);
+            EXPECT_EQ(Ids(*rs), expected);
+        }
     }
 }
 

@@ -190,6 +190,31 @@ TEST(ScriptParse, SplitsWordsQuotesAndComments) {
     }
 }
 
+TEST(ScriptPattern, StarsAndQuestionMarksMatchWholeCharacters) {
+    const std::string as(120, 'a');
+    const struct {
+        std::string pattern, text;
+        bool matches;
+    } cases[] = {
+        {"*.xlsx", "list.xlsx", true},
+        {"*.xlsx", "list.xlsx.pdf", false},
+        {"短期*[2011-12-01_2011-12-31].xlsx", "短期理财_1[2011-12-01_2011-12-31].xlsx", true},
+        {"?_稳盈", "1_稳盈", true},
+        {"??", "稳", false},
+        {"?", "稳", true},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+        {"*", "", true},
+        {"", "a", false},
+        {"**a", "ba", true},
+        // Many stars over a long run that fails only at its end: exponential before.
+        {"*a*a*a*a*a*a*a*a*b", as, false},
+        {"*a*a*a*a*a*a*a*a*b", as + "b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScriptPatternMatches(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+}
+
 TEST_F(ScriptTest, AWalkThroughBoxesDialogsTheGridAndItsMenuPasses) {
     const auto failure = Run(R"(
 expect-form TestForm

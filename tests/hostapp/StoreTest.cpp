@@ -5,6 +5,7 @@
 #include <pqxx/pqxx>
 
 #include <future>
+#include <latch>
 #include <map>
 #include <random>
 #include <thread>
@@ -166,6 +167,83 @@ TEST_P(ServerStore, ASchemaNewerThanTheServerIsRefused) {
     } catch (const EStoreError& e) {
         EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
     }
+}
+
+namespace {
+
+// The rows of each seeded table, as one text to compare.
+std::string TableCounts(const std::string& location) {
+    auto raw = OpenStore(location);
+    std::string counts;
+    for (const char* table : {"app_user", "account_set", "user_grant", "holiday", "period", "sys_param"}) {
+        TStatement q(raw->Prepare(std::string("SELECT COUNT(*) FROM ") + table));
+        counts += std::string(table) + "=" + (q.Step() ? std::to_string(q.Int(0)) : "?") + " ";
+    }
+    return counts;
+}
+
+void SeedDemo(TBusinessServer& server) {
+    SeedDemoData(server, Day{year{2011} / December / 14}, true);
+}
+
+} // namespace
+
+TEST_P(ServerStore, FirstStartsAtOnceAllSucceedAndSeedTheStoreOnce) {
+    ZN_REQUIRE_STORE(store);
+    teststores::TStore reference(teststores::TKind::Sqlite);
+    TBusinessServer(reference.Location()).SeedIfEmpty(SeedDemo);
+    const std::string whole = TableCounts(reference.Location());
+
+    // Each host opens the store, then all seed together, as hosts started at once do.
+    constexpr int kHosts = 8;
+    std::latch opened(kHosts);
+    std::vector<std::future<std::string>> hosts;
+    for (int i = 0; i < kHosts; ++i)
+        hosts.push_back(std::async(std::launch::async, [&]() -> std::string {
+            try {
+                std::optional<TBusinessServer> server;
+                try {
+                    server.emplace(store.Location());
+                } catch (...) {
+                    opened.count_down();
+                    throw;
+                }
+                opened.arrive_and_wait();
+                const bool seeded = server->SeedIfEmpty(SeedDemo);
+                if (!server->FindUser(1)) return "there is no user 1";
+                return seeded ? "seeded" : "found";
+            } catch (const std::exception& e) {
+                return e.what();
+            }
+        }));
+    int seeded = 0;
+    for (auto& host : hosts) {
+        const std::string outcome = host.get();
+        EXPECT_TRUE(outcome == "seeded" || outcome == "found") << outcome;
+        seeded += outcome == "seeded";
+    }
+    EXPECT_EQ(seeded, 1);
+    EXPECT_EQ(TableCounts(store.Location()), whole);
+}
+
+TEST_P(ServerStore, ASeedThatDiesHalfWayLeavesTheStoreEmptyAndTheNextStartSeedsItWhole) {
+    ZN_REQUIRE_STORE(store);
+    {
+        TBusinessServer server(store.Location());
+        EXPECT_THROW(server.SeedIfEmpty([](TBusinessServer& s) {
+            s.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
+            s.AddUser(1, "系统管理员", 7);
+            throw std::runtime_error("killed");
+        }),
+                     std::runtime_error);
+        EXPECT_TRUE(server.IsEmpty());
+    }
+    TBusinessServer server(store.Location());
+    EXPECT_TRUE(server.SeedIfEmpty(SeedDemo));
+    EXPECT_FALSE(server.SeedIfEmpty(SeedDemo)); // a seeded store is left as it is
+    teststores::TStore reference(teststores::TKind::Sqlite);
+    TBusinessServer(reference.Location()).SeedIfEmpty(SeedDemo);
+    EXPECT_EQ(TableCounts(store.Location()), TableCounts(reference.Location()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerStore,

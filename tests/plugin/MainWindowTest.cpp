@@ -381,3 +381,55 @@ TEST_F(MainWindowTest, ThePrintButtonPrintsTheListUnderTheLeafsText) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheGridHasTheFocusAndCtrlTabReachesTheChooserAndThePickers) {
+    ShowList();
+    TDBGridEh* grid = Frame()->DBGridEh1;
+    EXPECT_TRUE(grid->Focused()) << (window->ActiveControl() ? window->ActiveControl()->ClassName() : "none");
+    struct Step {
+        Word key;
+        TShiftState shift;
+        TWinControl* focus;
+    };
+    const Step steps[] = {
+        {VK_TAB, 0, grid}, // the grid keeps Tab while it has cells
+        {VK_TAB, ssCtrl, window->cbztbh},
+        {VK_TAB, 0, window->dtBeginDate},
+        {VK_TAB, 0, window->dtEndDate},
+        {VK_TAB, 0, grid},
+        {VK_TAB, ssCtrl | ssShift, window->dtEndDate},
+        {VK_TAB, ssShift, window->dtBeginDate},
+        {VK_TAB, ssShift, window->cbztbh},
+        {VK_TAB, ssShift, grid},
+    };
+    for (const Step& s : steps) {
+        vcltest::PressKey(s.key, s.shift);
+        EXPECT_EQ(window->ActiveControl(), s.focus) << s.key << " " << s.shift;
+    }
+}
+
+TEST_F(MainWindowTest, DeleteInsertAndEnterInTheChooserAndPickersRunNoAction) {
+    ShowList();
+    // A form that opens is recorded and cancelled.
+    std::vector<std::string> forms;
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        forms.push_back(f.ClassName());
+        f.SetModalResult(mrCancel);
+    });
+    for (TWinControl* field : std::initializer_list<TWinControl*>{window->cbztbh, window->dtBeginDate}) {
+        field->SetFocus();
+        for (Word key : {VK_DELETE, VK_INSERT, VK_RETURN})
+            vcltest::PressKey(key);
+    }
+    EXPECT_TRUE(forms.empty());
+    EXPECT_TRUE(host.Boxes.empty());
+    EXPECT_EQ(window->cbztbh->SelectedCode(), "1");
+    // Back in the grid, Insert is "新建" again.
+    Frame()->DBGridEh1->SetFocus();
+    vcltest::PressKey(VK_INSERT);
+    EXPECT_EQ(forms, (std::vector<std::string>{"TFrmMOVRTANIK_PLUS_Edit"}));
+}
+
+} // namespace

@@ -137,6 +137,10 @@ TEST_F(PeriodListTest, RefreshSendsTheCallbacksXmlAndKeepsTheRowsWhenTheCallFail
     EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST")[0].ParamXml, params.Xml);
     EXPECT_EQ(RowCount(), 5);
     EXPECT_EQ(frame->FindColumn("L_ZTBH", false)->DisplayText(), "1_稳盈货币");
+    // Find stays off once rows exist.
+    vcltest::RunIdle();
+    EXPECT_FALSE(frame->FindEnabled());
+    EXPECT_FALSE(frame->acFind->Enabled());
 
     // A failed call shows a stop box even without a text; the rows stay.
     listReply = TBusinessReply{-1, {}, {}};

@@ -18,13 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "host/ModuleWindow.h"
 #include "host/ParamCallback.h"
 #include "rtl/DynLib.h"
 #include "rtl/SharedMemory.h"
 #include "rtl/StringList.h"
 #include "vcl/Forms.h"
 #include "zn/FakeHost.h"
+#include "zn/ModuleWindow.h"
 
 namespace {
 
@@ -234,8 +234,10 @@ std::pair<uintptr_t, size_t> MappedRange(void* handle) {
         auto showList = reinterpret_cast<TShowList>(dlsym(plugin, "SHOW_MOVRTANIK_PLUS_LIST"));
         TForm* parent = new TForm(&app);
         TFrame* frame = showList(parent, 1, DeclineParams, 1);
-        bool ok = frame && listFrameClass.FindProperty("MultiSelect");
-        if (ok && IsPublishedProp(frame, "MultiSelect")) {
+        // The plug-in's Publish step runs on the first look-up through its own class.
+        bool ok =
+            frame && IsPublishedProp(frame, "MultiSelect") && listFrameClass.FindProperty("MultiSelect");
+        if (ok) {
             SetPropValue(frame, "MultiSelect", true);
             ok = GetPropValue(frame, "MultiSelect").ToBool();
         }

@@ -205,6 +205,11 @@ TEST_F(PluginHostServices, DatabaseAndWorkingDateFromTheServer) {
         EXPECT_EQ(working, c.expected);
         EXPECT_FALSE(HasTimeOfDay(working));
     }
+    // A host that names its settings file (an installed one: the user's) is read there instead.
+    host.IniFile = (m_dir / "user.ini").string();
+    TIniFile(host.IniFile).WriteString("SysInfo", "AccountDateStep", "2");
+    EXPECT_EQ(HostSettingsFileName(), host.IniFile);
+    EXPECT_EQ(WorkingDate(), EncodeDate(2011, 12, 12));
 }
 
 TEST_F(PluginHostServices, OneMappingAfterTwoOpensAndTheHostsContentsKept) {

@@ -58,9 +58,12 @@ public:
 
     void Handler(TObject*) {}
     void OtherHandler(TObject*) {}
+    void Pinged(TObject* sender) { pingedBy = sender; }
+    void Resized(TObject*, int) {}
+    TNotifyEvent OnPing;
+    TObject* pingedBy{nullptr};
 
-    static void Publish() {
-        TClassMeta& meta = StaticClass();
+    static void Publish(TClassMeta& meta) {
         meta.AddProp("Width", &TProbe::Width, &TProbe::SetWidth);
         meta.AddProp("Title", &TProbe::Title, &TProbe::SetTitle);
         meta.AddProp("ReadOnly", &TProbe::ReadOnly, &TProbe::SetReadOnly);
@@ -70,6 +73,9 @@ public:
         meta.AddDateProp("Start", &TProbe::Start, &TProbe::SetStart);
         meta.AddProp("Flags", &TProbe::Flags, &TProbe::SetFlags);
         meta.AddStringsProp("Items", &TProbe::Items, &TProbe::SetItems);
+        meta.AddEventProp("OnPing", &TProbe::OnPing);
+        meta.AddMethod("Pinged", &TProbe::Pinged);
+        meta.AddMethod("Resized", &TProbe::Resized);
     }
 
 protected:
@@ -188,8 +194,36 @@ TEST(Component, OwnerDestructionClearsLinksIntoIt) {
     EXPECT_EQ(survivor.Link(), nullptr);
 }
 
+// Events bind by name to a published method of the target's class, only when their types agree.
+TEST(PublishedMethods, BindEventsByNameAndRefuseWhatDoesNotFit) {
+    TProbe owner(nullptr), sender(nullptr);
+    ASSERT_NE(TProbe::StaticClass().FindMethod("pinged"), nullptr);
+    EXPECT_EQ(TComponent::StaticClass().FindMethod("Pinged"), nullptr);
+    SetMethodProp(&sender, "OnPing", &owner, "Pinged");
+    sender.OnPing(&sender);
+    EXPECT_EQ(owner.pingedBy, &sender);
+    EXPECT_EQ(sender.OnPing, TNotifyEvent(&owner, &TProbe::Pinged));
+    const struct {
+        const char* event;
+        const char* method;
+        const char* error;
+    } refused[] = {
+        {"OnPing", "Nowhere", "Method Nowhere does not exist"},
+        {"OnPing", "Resized", "Method Resized does not match the event's type"},
+        {"Width", "Pinged", "Property Width is not an event"},
+        {"OnPong", "Pinged", "Property OnPong does not exist"},
+    };
+    for (const auto& c : refused) {
+        try {
+            SetMethodProp(&sender, c.event, &owner, c.method);
+            ADD_FAILURE() << c.event << " = " << c.method;
+        } catch (const EPropertyError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
 TEST(PublishedProperties, ByNameAcrossTheHierarchy) {
-    TProbe::Publish();
     TProbe probe(nullptr);
     TObject* asObject = &probe;
     EXPECT_TRUE(IsPublishedProp(asObject, "readonly"));

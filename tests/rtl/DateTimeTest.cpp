@@ -64,6 +64,23 @@ TEST(DateTime, WholeDayTruncatesAndMillisecondRoundingCarries) {
     EXPECT_EQ(std::vector<int>({h, n, s, ms}), std::vector<int>({10, 0, 0, 0}));
 }
 
+TEST(DateTime, RoundingStaysInsideTheCalendarAtItsEnds) {
+    // The last half millisecond of 9999-12-31, and the first day's earliest reading, do not carry
+    // out of the calendar; the texts read back.
+    const TDateTime last = EncodeDate(9999, 12, 31) + 1 - 0.4 / 86400000.0;
+    EXPECT_EQ(DateTimeToIso(last), "9999-12-31T23:59:59");
+    EXPECT_EQ(DateOf(last), EncodeDate(9999, 12, 31));
+    const auto parsed = TryStrToDateTime("9999-12-31 23:59:59.9999");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(DateTimeToStr(*parsed), "9999-12-31 23:59:59");
+    EXPECT_TRUE(TryStrToDateTime(DateTimeToIso(*parsed)));
+    int h, n, s, ms;
+    DecodeTime(last, h, n, s, ms);
+    EXPECT_EQ(std::vector<int>({h, n, s, ms}), std::vector<int>({23, 59, 59, 999}));
+    const TDateTime first = EncodeDate(1, 1, 1) - 1 + 0.4 / 86400000.0;
+    EXPECT_EQ(DateToStr(first), "0001-01-01");
+}
+
 TEST(DateTime, TextForms) {
     const TDateTime v = EncodeDate(2011, 12, 10) + EncodeTime(9, 5, 7, 0);
     EXPECT_EQ(DateToStr(v), "2011-12-10");

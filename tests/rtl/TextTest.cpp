@@ -117,13 +117,35 @@ TEST(CodePage, UndecodableBytesBecomeReplacementsNotTruncation) {
                                  "c\xEF\xBF\xBD");
 }
 
-TEST(CodePage, SettableHostCodePage) {
-    EXPECT_FALSE(SetHostCodePage("NO-SUCH-CODE-PAGE"));
-    EXPECT_EQ(HostCodePage(), "GB18030");
-    ASSERT_TRUE(SetHostCodePage("ISO-8859-1"));
-    EXPECT_EQ(Utf8ToAnsi("é账x"), "\xE9?x"); // what Latin-1 cannot hold becomes "?"
-    EXPECT_EQ(AnsiToUtf8("\xE9"), "é");
-    ASSERT_TRUE(SetHostCodePage("GB18030"));
+TEST(CodePage, HostCodePageMustCarryAsciiAndTheHostsChineseTexts) {
+    const struct {
+        const char* name;
+        const char* problem; // empty: accepted
+    } cases[] = {
+        {"GB18030", ""},        {"GBK", ""},
+        {"UTF-8", ""},          {"NO-SUCH-CODE-PAGE", "unknown"},
+        {"", "unknown"},        {"UTF-16", "ASCII"},
+        {"UTF-32LE", "ASCII"},  {"EBCDIC-US", "ASCII"},
+        {"UTF-7", "ASCII"},     {"ISO-8859-1", "Chinese"},
+        {"ASCII", "Chinese"},   {"BIG5", "Chinese"},
+        {"SHIFT_JIS", "ASCII"}, // its 0x5C is the yen sign
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> problem = HostCodePageProblem(c.name);
+        const std::string found = problem.value_or("");
+        EXPECT_EQ(problem.has_value(), *c.problem != '\0') << found;
+        EXPECT_NE(found.find(c.problem), std::string::npos) << found;
+        // A refused code page leaves the one in use.
+        EXPECT_EQ(SetHostCodePage(c.name), !problem);
+        EXPECT_EQ(HostCodePage(), problem ? "GB18030" : c.name);
+        ASSERT_TRUE(SetHostCodePage("GB18030"));
+    }
+}
+
+TEST(CodePage, ConversionsWriteQuestionMarksForWhatACodePageLacks) {
+    EXPECT_EQ(ConvertFromUtf8("é账x", "ISO-8859-1"), "\xE9?x");
+    EXPECT_EQ(ConvertToUtf8("\xE9", "ISO-8859-1"), "é");
     EXPECT_THROW(ConvertToUtf8("x", "NO-SUCH-CODE-PAGE"), EConvertError);
 }
 

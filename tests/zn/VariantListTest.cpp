@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <vector>
 
@@ -118,6 +120,38 @@ TEST(ZnVariantList, MatchesALinearScanThroughARandomRunOfEdits) {
             ASSERT_EQ(list.IndexOf(probe), expected) << "step " << step;
         }
     }
+}
+
+// Ranges large enough for the grouped rebuild, appended to an empty list, to one with holes, and
+// without a rebuild: every entry found where a scan from the front finds it, duplicates included.
+TEST(ZnVariantList, AddRangeMatchesAddsOneByOne) {
+    TVariantList list;
+    std::vector<Variant> model;
+    const auto append = [&](int from, int count) {
+        std::vector<Variant> range;
+        for (int i = from; i < from + count; ++i)
+            range.push_back(Node(i % 7000, i % 3)); // repeats after 21,000
+        model.insert(model.end(), range.begin(), range.end());
+        list.AddRange(std::move(range));
+        EXPECT_TRUE(range.empty());
+    };
+    append(0, 6000);
+    for (int i = 5990; i >= 10; i -= 10) { // holes everywhere but the end
+        list.Delete(i);
+        model.erase(model.begin() + i);
+    }
+    append(6000, 20000); // grows the index
+    append(26000, 3);    // fits the index as it is
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+    for (int k = 0; k < 7000; k += 13)
+        for (int b = 0; b < 3; ++b) {
+            const Variant probe = Node(k, b);
+            const auto it = std::find(model.begin(), model.end(), probe);
+            ASSERT_EQ(list.IndexOf(probe), it == model.end() ? -1 : static_cast<int>(it - model.begin()))
+                << k << "," << b;
+        }
+    for (int i = 0; i < list.Count(); i += 997)
+        EXPECT_EQ(list.Get(i), model[static_cast<size_t>(i)]);
 }
 
 // Equality across kinds is not transitive: " 1" and "1" both equal the number 1 but not each

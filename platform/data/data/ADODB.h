@@ -8,6 +8,9 @@
 
 class TADODataSet : public TDataSet {
     ZN_CLASS(TADODataSet, TDataSet)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TADODataSet(TComponent* AOwner);
     ~TADODataSet() override;

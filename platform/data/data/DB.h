@@ -444,6 +444,9 @@ private:
 // current order. A derived destructor must call Destroying() and Close() first.
 class TDataSet : public TComponent {
     ZN_CLASS(TDataSet, TComponent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TDataSet(TComponent* AOwner);
     ~TDataSet() override;
@@ -648,6 +651,9 @@ private:
 // links, and raises OnDataChange and OnStateChange. Forgets a data set that is freed.
 class TDataSource : public TComponent {
     ZN_CLASS(TDataSource, TComponent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TDataSource(TComponent* AOwner);
     ~TDataSource() override;

@@ -1,20 +1,13 @@
 #include "data/ADODB.h"
 
-namespace {
-
-const bool kPublished = [] {
-    TADODataSet::StaticClass().AddProp("Sort", &TADODataSet::Sort, &TADODataSet::SetSort);
-    TADODataSet::StaticClass().AddProp("Filter", &TADODataSet::Filter, &TADODataSet::SetFilter);
-    TADODataSet::StaticClass().AddProp("Filtered", &TADODataSet::Filtered, &TADODataSet::SetFiltered);
-    TADODataSet::StaticClass().AddProp("EnableBCD", &TADODataSet::EnableBCD, &TADODataSet::SetEnableBCD);
-    return true;
-}();
-
-} // namespace
-
-TADODataSet::TADODataSet(TComponent* AOwner) : TDataSet(AOwner) {
-    (void)kPublished;
+void TADODataSet::Publish(TClassMeta& meta) {
+    meta.AddProp("Sort", &TADODataSet::Sort, &TADODataSet::SetSort);
+    meta.AddProp("Filter", &TADODataSet::Filter, &TADODataSet::SetFilter);
+    meta.AddProp("Filtered", &TADODataSet::Filtered, &TADODataSet::SetFiltered);
+    meta.AddProp("EnableBCD", &TADODataSet::EnableBCD, &TADODataSet::SetEnableBCD);
 }
+
+TADODataSet::TADODataSet(TComponent* AOwner) : TDataSet(AOwner) {}
 
 TADODataSet::~TADODataSet() {
     Destroying();

@@ -8,24 +8,24 @@ using namespace data_internal;
 
 namespace {
 
-const bool kPublished = [] {
-    TDataSet::StaticClass().AddProp("Active", &TDataSet::Active, &TDataSet::SetActive);
-    TDataSource::StaticClass().AddObjectProp("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
-    TDataSource::StaticClass().AddProp("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled);
-    return true;
-}();
-
 template <class T> bool Contains(const std::vector<T*>& list, T* item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
 } // namespace
 
+void TDataSet::Publish(TClassMeta& meta) {
+    meta.AddProp("Active", &TDataSet::Active, &TDataSet::SetActive);
+}
+
+void TDataSource::Publish(TClassMeta& meta) {
+    meta.AddObjectProp("DataSet", &TDataSource::DataSet, &TDataSource::SetDataSet);
+    meta.AddProp("Enabled", &TDataSource::Enabled, &TDataSource::SetEnabled);
+}
+
 // ---- TDataSet ----
 
-TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), m_fields(this), m_fieldDefs(this) {
-    (void)kPublished;
-}
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner), m_fields(this), m_fieldDefs(this) {}
 
 TDataSet::~TDataSet() {
     Destroying();

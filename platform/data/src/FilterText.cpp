@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "rtl/Collation.h"
 #include "rtl/SysUtils.h"
@@ -746,54 +747,52 @@ bool HasRadixKey(const Column& c) {
     }
 }
 
-uint64_t RadixKey(const Column& c, uint32_t row) {
-    constexpr uint64_t kSign = uint64_t{1} << 63;
-    switch (c.kind) {
-    case Kind::Int:
-        return c.type == adUnsignedBigInt ? static_cast<uint64_t>(c.ints[row])
-                                          : static_cast<uint64_t>(c.ints[row]) ^ kSign;
-    case Kind::Currency:
-    case Kind::Bool:
-        return static_cast<uint64_t>(c.ints[row]) ^ kSign;
-    case Kind::Double:
-        return FloatKey(c.dbls[row]);
-    case Kind::Date:
-        return FloatKey(DateOrder(c.dbls[row]));
-    default:
-        return 0;
-    }
-}
-
 struct RadixItem {
     uint64_t key;
     uint32_t row;
 };
 
-// Stable least-significant-byte-first radix sort by key; `scratch` is as large as `items`.
+// Stable least-significant-digit-first radix sort by key; `scratch` is as large as `items`. Only
+// the bits that differ between keys are sorted, in as few digits as cover them: date-times of one
+// decade differ in their low 52 bits (4 passes, not 7 of a byte each), whole days in about 15.
 void RadixSort(std::vector<RadixItem>& items, std::vector<RadixItem>& scratch) {
     const size_t n = items.size();
     if (n < 2) return;
-    // All eight histograms in one pass.
-    std::vector<uint32_t> counts(8 * 256, 0);
+    const uint64_t first = items[0].key;
+    uint64_t differ = 0;
     for (const RadixItem& item : items)
-        for (int b = 0; b < 8; ++b)
-            ++counts[static_cast<size_t>(b) * 256 + ((item.key >> (8 * b)) & 0xFF)];
+        differ |= item.key ^ first;
+    if (differ == 0) return;
+    // Digits of up to 13 bits (8,192 counts, 32 KB, stay in the first-level cache); fewer for few
+    // keys, whose counts would cost more than their passes save.
+    const int maxDigitBits = std::clamp(static_cast<int>(std::bit_width(n)) - 4, 8, 13);
+    const int low = std::countr_zero(differ);
+    const int width = 64 - std::countl_zero(differ) - low;
+    const int passes = (width + maxDigitBits - 1) / maxDigitBits;
+    const int bits = (width + passes - 1) / passes;
+    const size_t buckets = size_t{1} << bits;
+    const uint64_t mask = buckets - 1;
+    // All histograms in one pass.
+    std::vector<uint32_t> counts(static_cast<size_t>(passes) * buckets, 0);
+    for (const RadixItem& item : items) {
+        uint64_t key = item.key >> low;
+        for (int p = 0; p < passes; ++p, key >>= bits)
+            ++counts[static_cast<size_t>(p) * buckets + (key & mask)];
+    }
     scratch.resize(n);
     RadixItem* src = items.data();
     RadixItem* dst = scratch.data();
-    for (int b = 0; b < 8; ++b) {
-        uint32_t* count = &counts[static_cast<size_t>(b) * 256];
-        // A byte that all keys share orders nothing.
-        if (count[(src[0].key >> (8 * b)) & 0xFF] == n) continue;
+    for (int p = 0; p < passes; ++p) {
+        const int shift = low + p * bits;
+        uint32_t* count = &counts[static_cast<size_t>(p) * buckets];
+        // A digit that all keys share orders nothing.
+        if (count[(src[0].key >> shift) & mask] == n) continue;
         uint32_t offset = 0;
-        for (int v = 0; v < 256; ++v) {
-            const uint32_t c = count[v];
-            count[v] = offset;
-            offset += c;
-        }
+        for (size_t v = 0; v < buckets; ++v)
+            offset += std::exchange(count[v], offset);
         for (size_t i = 0; i < n; ++i) {
             const RadixItem item = src[i];
-            dst[count[(item.key >> (8 * b)) & 0xFF]++] = item;
+            dst[count[(item.key >> shift) & mask]++] = item;
         }
         std::swap(src, dst);
     }
@@ -811,19 +810,42 @@ void WriteBack(std::vector<uint32_t>& rows, const std::vector<Item>& items,
               rows.begin() + static_cast<std::ptrdiff_t>(descending ? items.size() : 0));
 }
 
-// One stable pass by a fixed-width key.
+// One stable pass by a fixed-width key: each kind's keys made in a loop of its own.
 void RadixPass(std::vector<uint32_t>& rows, const Column& c, bool descending) {
-    std::vector<RadixItem> items, scratch;
+    constexpr uint64_t kSign = uint64_t{1} << 63;
+    const uint64_t flip = descending ? ~uint64_t{0} : 0;
+    std::vector<RadixItem> items(rows.size()), scratch;
     std::vector<uint32_t> nulls;
-    items.reserve(rows.size());
-    for (uint32_t r : rows) {
-        if (c.nulls[r] != 0) {
-            nulls.push_back(r);
-            continue;
+    size_t kept = 0;
+    const auto make = [&](auto keyOf) {
+        for (uint32_t r : rows) {
+            if (c.nulls[r] != 0)
+                nulls.push_back(r);
+            else
+                items[kept++] = RadixItem{keyOf(r) ^ flip, r};
         }
-        const uint64_t key = RadixKey(c, r);
-        items.push_back(RadixItem{descending ? ~key : key, r});
+    };
+    switch (c.kind) {
+    case Kind::Int:
+        if (c.type == adUnsignedBigInt) {
+            make([&](uint32_t r) { return static_cast<uint64_t>(c.ints[r]); });
+            break;
+        }
+        [[fallthrough]];
+    case Kind::Currency:
+    case Kind::Bool:
+        make([&](uint32_t r) { return static_cast<uint64_t>(c.ints[r]) ^ kSign; });
+        break;
+    case Kind::Double:
+        make([&](uint32_t r) { return FloatKey(c.dbls[r]); });
+        break;
+    case Kind::Date:
+        make([&](uint32_t r) { return FloatKey(DateOrder(c.dbls[r])); });
+        break;
+    default:
+        return;
     }
+    items.resize(kept);
     RadixSort(items, scratch);
     WriteBack(rows, items, nulls, descending);
 }

@@ -165,7 +165,10 @@ public:
     TColumnFooterEh& Footer() { return m_footer; }
     const TColumnFooterEh& Footer() const { return m_footer; }
 
-    // Width in pixels, kept within MinWidth and MaxWidth (0: no limit).
+    // The widest a column may be, so that sums of widths in the grid's layout stay far from int's
+    // limit whatever a column spec or a stored layout asks for.
+    static constexpr int WidthLimit = 32767;
+    // Width in pixels, kept within MinWidth and MaxWidth (0: no limit) and WidthLimit.
     int Width() const { return m_width; }
     void SetWidth(int width);
     int MinWidth() const { return m_minWidth; }

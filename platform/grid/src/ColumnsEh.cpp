@@ -1,9 +1,12 @@
 #include "grid/ColumnsEh.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 
 #include "grid/DBGridEh.h"
 #include "GridData.h"
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ImgList.h"
 
@@ -143,7 +146,7 @@ TField* TColumnEh::Field() const {
 int TColumnEh::ClampWidth(int width) const {
     if (m_maxWidth > 0 && width > m_maxWidth) width = m_maxWidth;
     if (m_minWidth > 0 && width < m_minWidth) width = m_minWidth;
-    return std::max(width, 0);
+    return std::clamp(width, 0, WidthLimit);
 }
 
 void TColumnEh::SetWidth(int width) {
@@ -357,10 +360,9 @@ void TDBGridColumnsEh::Delete(int index) {
 
 void TDBGridColumnsEh::Clear() {
     if (m_items.empty()) return;
-    BeginUpdate();
+    TUpdateScope update(*this);
     while (!m_items.empty())
         delete m_items.back();
-    EndUpdate();
 }
 
 int TDBGridColumnsEh::IndexOf(const TColumnEh* column) const {
@@ -382,7 +384,7 @@ void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
 
 void TDBGridColumnsEh::RebuildColumns() {
     if (m_state != csDefault) return;
-    BeginUpdate();
+    TUpdateScope update(*this);
     Clear();
     if (m_grid) {
         for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
@@ -396,12 +398,13 @@ void TDBGridColumnsEh::RebuildColumns() {
                 const int charWidth = std::max(1, canvas.TextWidth("0"));
                 canvas.Font = m_grid->TitleFont();
                 const int titleWidth = canvas.TextWidth(column->Title().Caption());
-                column->m_width = std::max(chars * charWidth, titleWidth) + 4;
+                const int64_t cells = static_cast<int64_t>(chars) * charWidth;
+                column->m_width = column->ClampWidth(
+                    static_cast<int>(std::min<int64_t>(std::max<int64_t>(cells, titleWidth) + 4, INT_MAX)));
             }
             Attach(column, Count());
         }
     }
-    EndUpdate();
 }
 
 void TDBGridColumnsEh::EndUpdate() {

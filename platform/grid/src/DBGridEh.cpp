@@ -1,6 +1,8 @@
 #include "grid/DBGridEh.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "DBGridEhLayout.h"
@@ -29,16 +31,6 @@ private:
 
 namespace {
 
-void PublishGridProps() {
-    auto& meta = TDBGridEh::StaticClass();
-    meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
-    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
-    meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
-    meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
-    meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);
-}
-const bool g_published = (PublishGridProps(), true);
-
 int LineHeight(const TFont& font) {
     TCanvas& canvas = MeasuringCanvas();
     const TFont saved = canvas.Font;
@@ -49,6 +41,14 @@ int LineHeight(const TFont& font) {
 }
 
 } // namespace
+
+void TDBGridEh::Publish(TClassMeta& meta) {
+    meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
+    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
+    meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
+    meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
+    meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);
+}
 
 // ---- summary list ----
 
@@ -68,7 +68,6 @@ TDBGridEh::TDBGridEh(TComponent* AOwner)
     m_titleFont = Font();
     m_footerFont = Font();
     SetControlStyle(ControlStyle() | csOpaque);
-    (void)g_published;
 }
 
 TDBGridEh::~TDBGridEh() {
@@ -310,6 +309,14 @@ int TDBGridEh::TitleLevels() const {
 
 // ---- layout ----
 
+namespace {
+// Positions past this are off any screen; sums of many wide columns stop here instead of wrapping.
+constexpr int kCoordLimit = INT_MAX / 4;
+int AddCoord(int x, int width) {
+    return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(x) + width, kCoordLimit));
+}
+} // namespace
+
 TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     Layout L;
     const int border = m_borderStyle == bsSingle ? 1 : 0;
@@ -341,15 +348,15 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
         x = L.indicatorRight + L.colLine;
     }
     for (int i = 0; i < L.frozenCount; ++i) {
-        ColumnSlot s{visible[i], visible[i]->Index(), i, x, x + visible[i]->Width(), true};
+        ColumnSlot s{visible[i], visible[i]->Index(), i, x, AddCoord(x, visible[i]->Width()), true};
         L.slots.push_back(s);
-        x = s.right + L.colLine;
+        x = AddCoord(s.right, L.colLine);
     }
     L.frozenRight = x;
     const int scrollCount = L.visibleCount - L.frozenCount;
     int scrollWidth = 0;
     for (int i = L.frozenCount; i < L.visibleCount; ++i)
-        scrollWidth += visible[i]->Width() + L.colLine;
+        scrollWidth = AddCoord(scrollWidth, visible[i]->Width() + L.colLine);
 
     const int footerHeight = m_footerRowCount * (L.footerRowHeight + L.rowLine);
     int right = L.inner.Right, bottom = L.inner.Bottom;
@@ -359,7 +366,8 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
         const int dataBottom = std::max(L.dataTop, bottom - footerHeight);
         const int rowsFit = (dataBottom - L.dataTop) / L.rowPitch;
         const bool needV = L.recordCount > rowsFit && L.inner.Width() > 2 * ScrollBarSize;
-        const bool needH = L.frozenRight + scrollWidth > right && L.inner.Height() > 2 * ScrollBarSize;
+        const bool needH =
+            AddCoord(L.frozenRight, scrollWidth) > right && L.inner.Height() > 2 * ScrollBarSize;
         if (needV == L.vbar && needH == L.hbar) break;
         L.vbar = needV;
         L.hbar = needH;
@@ -388,10 +396,10 @@ TDBGridEh::Layout TDBGridEh::ComputeLayout() const {
     int whole = 0;
     for (int s = L.leftCol; s < scrollCount && x < L.dataRight; ++s) {
         TColumnEh* c = visible[L.frozenCount + s];
-        ColumnSlot slot{c, c->Index(), L.frozenCount + s, x, x + c->Width(), false};
+        ColumnSlot slot{c, c->Index(), L.frozenCount + s, x, AddCoord(x, c->Width()), false};
         L.slots.push_back(slot);
         if (slot.right <= L.dataRight) ++whole;
-        x = slot.right + L.colLine;
+        x = AddCoord(slot.right, L.colLine);
     }
     L.scrollPageCols = std::max(1, whole);
     L.vbarRect = {L.dataRight, L.inner.Top, L.inner.Right, bottom};
@@ -564,7 +572,7 @@ void TDBGridEh::ScrollColumnIntoView(int visibleIndex) {
     auto span = [&](int from) {
         int w = 0;
         for (int i = from; i <= s; ++i)
-            w += visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine;
+            w = AddCoord(w, visible[static_cast<size_t>(L.frozenCount + i)]->Width() + L.colLine);
         return w - L.colLine;
     };
     while (left < s && span(left) > avail)
@@ -584,10 +592,10 @@ void TDBGridEh::ApplyAutoFit() {
     for (TColumnEh* c : visible) {
         avail -= L.colLine;
         if (c->AutoFitColWidth()) {
-            flex += c->Width();
+            flex = AddCoord(flex, c->Width());
             flexible.push_back(c);
         } else {
-            fixed += c->Width();
+            fixed = AddCoord(fixed, c->Width());
         }
     }
     const int target = avail - fixed;
@@ -609,7 +617,19 @@ void TDBGridEh::ApplyAutoFit() {
 // ---- keyboard ----
 
 uint32_t TDBGridEh::DlgCode() const {
-    return DLGC_WANTARROWS | ((m_options & dgTabs) ? uint32_t{DLGC_WANTTAB} : 0u);
+    // An empty grid has no cell to move to: Tab then leaves it.
+    const TDataSet* ds = ActiveDataSet();
+    const bool cells = ds && !ds->IsEmpty() && SelectedVisibleIndex() >= 0;
+    return DLGC_WANTARROWS | ((m_options & dgTabs) && cells ? uint32_t{DLGC_WANTTAB} : 0u);
+}
+
+TPoint TDBGridEh::ContextMenuPoint() const {
+    const int row = CurrentScreenRow(), column = SelectedIndex();
+    if (row > 0 && column >= 0) {
+        const TRect cell = CellRect(column + ((m_options & dgIndicator) ? 1 : 0), row);
+        if (!cell.IsEmpty()) return {(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    }
+    return TCustomControl::ContextMenuPoint();
 }
 
 void TDBGridEh::KeyDown(Word& key, TShiftState shift) {

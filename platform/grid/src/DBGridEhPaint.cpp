@@ -373,9 +373,13 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
         OnDrawColumnCell(this, cell, slot.index, column, state);
         canvas.Brush.Style = TBrushStyle::bsSolid;
     }
-    if ((state & gdFocused) && !(state & gdSelected)) {
+    if (state & gdFocused) {
+        // After the cell-drawing event, so that cells the owner paints show the focus too; dark
+        // dots on light backgrounds, light ones on dark (the brush the owner left, else the cell's).
+        const TColor rgb = ColorToRGB(canvas.Brush.Color);
+        const int luma = 299 * GetRValue(rgb) + 587 * GetGValue(rgb) + 114 * GetBValue(rgb);
         const TPen savedPen = canvas.Pen;
-        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Color = luma < 128000 ? clWhite : clBlack;
         canvas.Pen.Style = TPenStyle::psDot;
         canvas.Brush.Style = TBrushStyle::bsClear;
         canvas.Rectangle(cell.Inflated(-1, -1));

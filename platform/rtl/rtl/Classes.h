@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,18 @@ class TStrings;
 // library through it, which is how the registry learns whose code a property holds.
 extern "C" void* __dso_handle __attribute__((visibility("hidden")));
 
-// A published property: read and write as Variant, or as object for object-valued properties.
+class TClassMeta;
+
+// A published method: a handler an event can be bound to by name. `bind` writes the delegate of
+// type `type`, bound to the target object, into `out`.
+struct TMethodInfo {
+    std::string name;
+    const std::type_info* type{nullptr};
+    std::function<void(TObject* target, void* out)> bind;
+};
+
+// A published property: read and write as Variant, as object for object-valued properties, or as
+// a handler for events (`eventType` names the delegate type; `setEvent` binds one to the target).
 struct TPropInfo {
     std::string name;
     bool isObject{false};
@@ -29,26 +41,41 @@ struct TPropInfo {
     std::function<void(TObject*, const Variant&)> set; // empty for read-only properties
     std::function<TObject*(TObject*)> getObject;
     std::function<void(TObject*, TObject*)> setObject;
+    const std::type_info* eventType{nullptr};
+    std::function<void(TObject*, TObject* target, const TMethodInfo&)> setEvent;
 };
 
-// Run-time class information: name, parent and the properties the class publishes itself.
+// A class's Publish step: adds the class's own properties and methods to its metadata.
+using TPublishFn = void (*)(TClassMeta&);
+
+// Run-time class information: name, parent and the properties and methods the class publishes
+// itself. A class declares them in its static `Publish(TClassMeta&)`; it runs on the first look-up
+// of the class or a descendant, so that no registration depends on load or link order.
 class TClassMeta {
 public:
     TClassMeta(const char* name, const TClassMeta* parent) : m_name(name), m_parent(parent) {}
     // The process's one metadata object for the class of this name. Every shared library that
     // instantiates a class's inline StaticClass gets a local static, but they all refer to this
     // object, so class identity holds across libraries even when a plug-in hides its symbols.
-    static TClassMeta& Register(const char* name, const TClassMeta* parent);
+    // `publish`, when given, is that library's Publish step of the class, run before the next
+    // look-up and forgotten with the library.
+    static TClassMeta& Register(const char* name, const TClassMeta* parent, TPublishFn publish = nullptr,
+                                void* library = nullptr);
+    // The registered class of this name, or null.
+    static const TClassMeta* Find(const std::string& name);
     const std::string& Name() const { return m_name; }
     const TClassMeta* Parent() const { return m_parent; }
     bool InheritsFrom(const TClassMeta& other) const;
     // The property by name (letter case ignored), searched from this class up to the root.
     const TPropInfo* FindProperty(const std::string& name) const;
+    // The published method by name (letter case ignored), searched from this class up to the root.
+    const TMethodInfo* FindMethod(const std::string& name) const;
     // Inline so that the registering library names itself: a property holds that library's code,
     // and it leaves the registry when the library is unloaded (an earlier registration of the same
     // name shows again), so that a later load never meets accessors that point at unmapped code.
     void AddProperty(TPropInfo info) { AddPropertyFrom(std::move(info), &__dso_handle); }
     void AddPropertyFrom(TPropInfo info, void* library);
+    void AddMethodFrom(TMethodInfo info, void* library);
 
     // Registers a Variant-valued property from a getter and, unless it is read-only, a setter that
     // takes the value or a const reference to it; either may belong to a base of the class. A
@@ -67,25 +94,43 @@ public:
     // writing copies another list's strings into it through the setter (null empties it).
     template <class C, class L>
     void AddStringsProp(const std::string& name, L& (C::*getter)(), void (C::*setter)(const TStrings&));
+    // Registers an event held as a public delegate member (OnClick), which a published method of
+    // the same delegate type can be bound to by name.
+    template <class C, class D> void AddEventProp(const std::string& name, D C::*member);
+    // Registers a member function as a published method: a handler events can be bound to by name.
+    template <class C, class R, class... A> void AddMethod(const std::string& name, R (C::*fn)(A...));
 
 private:
+    // Runs the Publish steps registered since the last look-up; look-ups stay logically const.
+    void Publish() const;
     std::string m_name;
     const TClassMeta* m_parent;
-    struct TRegistered {
-        TPropInfo info;
+    template <class Info> struct TRegistered {
+        Info info;
         void* library;
     };
+    struct TPublisher {
+        TPublishFn publish;
+        void* library;
+        bool ran;
+    };
     // key: lower-case name; the last registration answers, earlier ones stand behind it.
-    std::map<std::string, std::vector<TRegistered>> m_props;
+    std::map<std::string, std::vector<TRegistered<TPropInfo>>> m_props;
+    std::map<std::string, std::vector<TRegistered<TMethodInfo>>> m_methods;
+    mutable std::vector<TPublisher> m_publishers;
     friend void ForgetPropertiesOf(void* library);
 };
 
 // Declares the class's metadata; put it in the class body of every class that publishes properties
-// or whose ClassName matters. A class without it answers its nearest declared ancestor's.
+// or whose ClassName matters. A class without it answers its nearest declared ancestor's. A class
+// that publishes declares `static void Publish(TClassMeta& meta);` (protected) beside it.
 #define ZN_CLASS(Cls, Parent)                                                                                \
 public:                                                                                                      \
     static TClassMeta& StaticClass() {                                                                       \
-        static TClassMeta& meta = TClassMeta::Register(#Cls, &Parent::StaticClass());                        \
+        /* An inherited Publish is the parent's step, registered with the parent already. */                 \
+        static TClassMeta& meta =                                                                            \
+            TClassMeta::Register(#Cls, &Parent::StaticClass(),                                               \
+                                 Cls::Publish != Parent::Publish ? &Cls::Publish : nullptr, &__dso_handle);  \
         return meta;                                                                                         \
     }                                                                                                        \
     const TClassMeta& ClassType() const override {                                                           \
@@ -105,6 +150,10 @@ public:
     virtual const TClassMeta& ClassType() const { return StaticClass(); }
     const std::string& ClassName() const { return ClassType().Name(); }
     bool InheritsFrom(const TClassMeta& meta) const { return ClassType().InheritsFrom(meta); }
+
+protected:
+    // The root's Publish step publishes nothing; see ZN_CLASS.
+    static void Publish(TClassMeta&) {}
 };
 
 // An object whose contents can be copied from another (string lists, fonts, columns).
@@ -139,6 +188,9 @@ enum TComponentStateFlag : uint32_t {
 
 class TComponent : public TPersistent {
     ZN_CLASS(TComponent, TPersistent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -296,6 +348,35 @@ void TClassMeta::AddObjectProp(const std::string& name, T* (C::*getter)() const,
         };
     AddProperty(std::move(p));
 }
+
+template <class C, class D> void TClassMeta::AddEventProp(const std::string& name, D C::*member) {
+    TPropInfo p;
+    p.name = name;
+    p.eventType = &typeid(D);
+    p.setEvent = [member](TObject* o, TObject* target, const TMethodInfo& m) {
+        if (!m.type || *m.type != typeid(D))
+            throw EPropertyError("Method " + m.name + " does not match the event's type");
+        D handler;
+        m.bind(target, &handler);
+        static_cast<C*>(o)->*member = handler;
+    };
+    AddProperty(std::move(p));
+}
+
+template <class C, class R, class... A>
+void TClassMeta::AddMethod(const std::string& name, R (C::*fn)(A...)) {
+    TMethodInfo m;
+    m.name = name;
+    m.type = &typeid(TDelegate<R(A...)>);
+    m.bind = [fn](TObject* target, void* out) {
+        *static_cast<TDelegate<R(A...)>*>(out) = TDelegate<R(A...)>(static_cast<C*>(target), fn);
+    };
+    AddMethodFrom(std::move(m), &__dso_handle);
+}
+
+// Binds the event property `name` of `obj` to the published method `method` of `target`'s class.
+// Throws EPropertyError when either is unknown or their types differ.
+void SetMethodProp(TObject* obj, const std::string& name, TObject* target, const std::string& method);
 
 // String lists belong with the classes, as in the framework; they need TPersistent above.
 #include "rtl/StringList.h"

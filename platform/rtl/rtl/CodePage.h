@@ -3,12 +3,17 @@
 // Conversions go through iconv. Decoding never truncates: a byte sequence that does not decode
 // becomes U+FFFD and decoding carries on after it. Encoding writes "?" for a character that the
 // code page cannot hold (GB18030 holds every character).
+#include <optional>
 #include <string>
 #include <string_view>
 
 // The process-wide host code page as an iconv name; "GB18030" until set.
 std::string HostCodePage();
-// Sets it; false, leaving it unchanged, when iconv knows no such code page. Only the host sets it,
+// Why `name` cannot be the host code page, nullopt when it can: iconv must know it, it must keep
+// ASCII as the same single bytes (settings files are split at "[", "=" and line ends byte by
+// byte), and the host's own Chinese texts must come back unchanged through it.
+std::optional<std::string> HostCodePageProblem(const std::string& name);
+// Sets it; false, leaving it unchanged, when HostCodePageProblem finds one. Only the host sets it,
 // at start-up and through RegisterHostServices (see docs/DECISIONS.md, process-wide state).
 bool SetHostCodePage(const std::string& name);
 

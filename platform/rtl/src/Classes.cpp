@@ -24,10 +24,36 @@ std::set<void*>& WatchedLibraries() {
 }
 } // namespace
 
-TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent) {
+static void WatchLibrary(void* library);
+
+TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent, TPublishFn publish,
+                                 void* library) {
     auto& slot = Registry()[name];
     if (!slot) slot = std::make_unique<TClassMeta>(name, parent);
+    if (publish) {
+        WatchLibrary(library);
+        auto& list = slot->m_publishers;
+        const bool known = std::any_of(list.begin(), list.end(), [&](const TPublisher& p) {
+            return p.publish == publish && p.library == library;
+        });
+        if (!known) list.push_back({publish, library, false});
+    }
     return *slot;
+}
+
+const TClassMeta* TClassMeta::Find(const std::string& name) {
+    auto it = Registry().find(name);
+    return it == Registry().end() ? nullptr : it->second.get();
+}
+
+void TClassMeta::Publish() const {
+    // A step may register further classes; it adds only to its own class's tables. Running one
+    // again is harmless: a library's new entry replaces its own earlier one.
+    for (size_t i = 0; i < m_publishers.size(); ++i) {
+        if (m_publishers[i].ran) continue;
+        m_publishers[i].ran = true;
+        m_publishers[i].publish(const_cast<TClassMeta&>(*this));
+    }
 }
 
 // Runs while the library's code is still mapped: the C++ runtime calls the exit handlers of a
@@ -35,13 +61,24 @@ TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent) {
 void ForgetPropertiesOf(void* library) {
     // A library loaded again, even at the same address, is watched afresh.
     WatchedLibraries().erase(library);
-    for (auto& [name, meta] : Registry())
-        for (auto it = meta->m_props.begin(); it != meta->m_props.end();) {
+    auto forget = [library](auto& table) {
+        for (auto it = table.begin(); it != table.end();) {
             auto& stack = it->second;
-            std::erase_if(stack,
-                          [library](const TClassMeta::TRegistered& r) { return r.library == library; });
-            it = stack.empty() ? meta->m_props.erase(it) : std::next(it);
+            std::erase_if(stack, [library](const auto& r) { return r.library == library; });
+            it = stack.empty() ? table.erase(it) : std::next(it);
         }
+    };
+    for (auto& [name, meta] : Registry()) {
+        forget(meta->m_props);
+        forget(meta->m_methods);
+        std::erase_if(meta->m_publishers,
+                      [library](const TClassMeta::TPublisher& p) { return p.library == library; });
+    }
+}
+
+static void WatchLibrary(void* library) {
+    if (library && WatchedLibraries().insert(library).second)
+        __cxa_atexit(ForgetPropertiesOf, library, library);
 }
 
 bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
@@ -53,19 +90,39 @@ bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
 const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
     const std::string key = LowerCase(name);
     for (const TClassMeta* m = this; m; m = m->m_parent) {
+        m->Publish();
         auto it = m->m_props.find(key);
         if (it != m->m_props.end()) return &it->second.back().info;
     }
     return nullptr;
 }
 
-void TClassMeta::AddPropertyFrom(TPropInfo info, void* library) {
-    if (WatchedLibraries().insert(library).second) __cxa_atexit(ForgetPropertiesOf, library, library);
-    std::string key = LowerCase(info.name);
-    auto& stack = m_props[key];
-    // A library that registers a name again replaces its own entry.
-    std::erase_if(stack, [library](const TRegistered& r) { return r.library == library; });
+const TMethodInfo* TClassMeta::FindMethod(const std::string& name) const {
+    const std::string key = LowerCase(name);
+    for (const TClassMeta* m = this; m; m = m->m_parent) {
+        m->Publish();
+        auto it = m->m_methods.find(key);
+        if (it != m->m_methods.end()) return &it->second.back().info;
+    }
+    return nullptr;
+}
+
+namespace {
+// A library that registers a name again replaces its own entry.
+template <class Table, class Info> void AddTo(Table& table, Info info, void* library) {
+    WatchLibrary(library);
+    auto& stack = table[LowerCase(info.name)];
+    std::erase_if(stack, [library](const auto& r) { return r.library == library; });
     stack.push_back({std::move(info), library});
+}
+} // namespace
+
+void TClassMeta::AddPropertyFrom(TPropInfo info, void* library) {
+    AddTo(m_props, std::move(info), library);
+}
+
+void TClassMeta::AddMethodFrom(TMethodInfo info, void* library) {
+    AddTo(m_methods, std::move(info), library);
 }
 
 TClassMeta& TObject::StaticClass() {
@@ -121,7 +178,20 @@ void SetObjectProp(TObject* obj, const std::string& name, TObject* value) {
     p.setObject(obj, value);
 }
 
+void SetMethodProp(TObject* obj, const std::string& name, TObject* target, const std::string& method) {
+    const TPropInfo& p = RequireProp(obj, name);
+    if (!p.setEvent) throw EPropertyError("Property " + name + " is not an event");
+    const TMethodInfo* m = target ? target->ClassType().FindMethod(method) : nullptr;
+    if (!m) throw EPropertyError("Method " + method + " does not exist");
+    p.setEvent(obj, target, *m);
+}
+
 // ---- TComponent ----
+
+void TComponent::Publish(TClassMeta& meta) {
+    meta.AddProp("Name", &TComponent::Name, &TComponent::SetName);
+    meta.AddProp("Tag", &TComponent::Tag, &TComponent::SetTag);
+}
 
 TComponent::TComponent(TComponent* AOwner) {
     if (AOwner) AOwner->InsertComponent(this);

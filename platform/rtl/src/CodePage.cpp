@@ -56,7 +56,30 @@ bool KnownCodePage(const std::string& name) {
     return c.Ok();
 }
 
+// Every byte a settings file's syntax or a plain ASCII value may hold.
+std::string AsciiProbe() {
+    std::string text = "\t\r\n";
+    for (char c = ' '; c <= '~'; ++c)
+        text += c;
+    return text;
+}
+
+// Texts the host and the module show, with the characters of their account-set names.
+constexpr const char* kHostTextsProbe =
+    "1_稳盈货币市场基金 2_添利货币 3_增利货币 短期理财运作期 账套 开始日期 "
+    "结束日期 新建 查看 删除 导出 打印 撤回 服务器内部错误";
+
 } // namespace
+
+std::optional<std::string> HostCodePageProblem(const std::string& name) {
+    if (!KnownCodePage(name)) return "the code page is unknown";
+    const std::string ascii = AsciiProbe();
+    if (ConvertFromUtf8(ascii, name) != ascii || ConvertToUtf8(ascii, name) != ascii)
+        return "the code page does not keep ASCII as single bytes";
+    if (ConvertToUtf8(ConvertFromUtf8(kHostTextsProbe, name), name) != kHostTextsProbe)
+        return "the code page cannot hold the host's Chinese texts";
+    return std::nullopt;
+}
 
 std::string HostCodePage() {
     std::lock_guard lock(g_codePageMutex);
@@ -64,7 +87,7 @@ std::string HostCodePage() {
 }
 
 bool SetHostCodePage(const std::string& name) {
-    if (!KnownCodePage(name)) return false;
+    if (HostCodePageProblem(name)) return false;
     std::lock_guard lock(g_codePageMutex);
     g_hostCodePage = name;
     return true;

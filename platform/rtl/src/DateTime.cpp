@@ -21,7 +21,8 @@ constexpr double kMaxDay = 2958465;
 
 // A date-time split into its signed day number and the milliseconds of the day. Negative values
 // keep the day part truncated toward zero and the time as the absolute fraction, as the framework
-// reads them (-1.25 is 1899-12-29 06:00). Rounding to the millisecond may carry into the day.
+// reads them (-1.25 is 1899-12-29 06:00). Rounding to the millisecond may carry into the next day,
+// though never past the calendar's ends.
 struct DaySplit {
     int64_t day;
     int64_t msOfDay;
@@ -31,8 +32,13 @@ DaySplit Split(TDateTime value) {
     if (!std::isfinite(value)) return {0, 0};
     double a = std::fabs(value);
     const double limit = value < 0 ? -kMinDay : kMaxDay;
-    if (a > limit + 1) a = limit + 1;
+    const bool inCalendar = a < limit + 1;
+    if (!inCalendar) a = limit + 1;
     int64_t total = std::llround(a * static_cast<double>(kMsPerDay));
+    // The last half millisecond of the calendar rounds to its last millisecond, not to a day
+    // (year 10000 or year 0) that no reader would take back.
+    const int64_t end = (static_cast<int64_t>(limit) + 1) * kMsPerDay;
+    if (inCalendar && total >= end) total = end - 1;
     int64_t day = total / kMsPerDay;
     int64_t ms = total % kMsPerDay;
     return {value < 0 ? -day : day, ms};

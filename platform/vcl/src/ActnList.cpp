@@ -88,6 +88,7 @@ TShortCut TextToShortCut(const std::string& text) {
     if (SameText(rest, "Insert")) return static_cast<TShortCut>(VK_INSERT | mods);
     if (SameText(rest, "Delete")) return static_cast<TShortCut>(VK_DELETE | mods);
     if (SameText(rest, "Escape")) return static_cast<TShortCut>(VK_ESCAPE | mods);
+    if (SameText(rest, "Menu")) return static_cast<TShortCut>(VK_APPS | mods);
     return 0;
 }
 
@@ -119,23 +120,17 @@ bool TBasicActionLink::Update() {
 
 // ---- actions ----
 
-namespace {
-void PublishActionProps() {
-    TCustomAction::StaticClass().AddProp("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption);
-    TCustomAction::StaticClass().AddProp("Hint", &TCustomAction::Hint, &TCustomAction::SetHint);
-    TCustomAction::StaticClass().AddProp("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled);
-    TCustomAction::StaticClass().AddProp("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible);
-    TCustomAction::StaticClass().AddProp("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked);
-    TCustomAction::StaticClass().AddProp("ImageIndex", &TCustomAction::ImageIndex,
-                                         &TCustomAction::SetImageIndex);
-    TCustomAction::StaticClass().AddProp("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut);
+void TCustomAction::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomAction::Caption, &TCustomAction::SetCaption);
+    meta.AddProp("Hint", &TCustomAction::Hint, &TCustomAction::SetHint);
+    meta.AddProp("Enabled", &TCustomAction::Enabled, &TCustomAction::SetEnabled);
+    meta.AddProp("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible);
+    meta.AddProp("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked);
+    meta.AddProp("ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex);
+    meta.AddProp("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut);
 }
-const bool g_published = (PublishActionProps(), true);
-} // namespace
 
-TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {
-    (void)g_published;
-}
+TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}
 
 TBasicAction::~TBasicAction() {
     Destroying();

@@ -26,30 +26,6 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topColor, TColor bottomColor, 
 }
 
 namespace {
-void PublishBasicProps() {
-    TCustomLabel::StaticClass().AddProp("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption);
-    vclstd::PublishColor<TCustomLabel>();
-    TCustomLabel::StaticClass().AddProp("Transparent", &TCustomLabel::Transparent,
-                                        &TCustomLabel::SetTransparent);
-    TCustomLabel::StaticClass().AddProp("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
-    TCustomLabel::StaticClass().AddProp("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
-    TButton::StaticClass().AddProp("Caption", &TButton::Caption, &TButton::SetCaption);
-    TButton::StaticClass().AddProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
-    TButton::StaticClass().AddProp("Default", &TButton::Default, &TButton::SetDefault);
-    TButton::StaticClass().AddProp("Cancel", &TButton::Cancel, &TButton::SetCancel);
-    TCustomCheckBox::StaticClass().AddProp("Caption", &TCustomCheckBox::Caption,
-                                           &TCustomCheckBox::SetCaption);
-    TCustomCheckBox::StaticClass().AddProp("Checked", &TCustomCheckBox::Checked,
-                                           &TCustomCheckBox::SetChecked);
-    vclstd::PublishColor<TCustomCheckBox>();
-    TRadioButton::StaticClass().AddProp("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption);
-    TRadioButton::StaticClass().AddProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
-    vclstd::PublishColor<TRadioButton>();
-    TCustomGroupBox::StaticClass().AddProp("Caption", &TCustomGroupBox::Caption,
-                                           &TCustomGroupBox::SetCaption);
-    vclstd::PublishColor<TCustomGroupBox>();
-}
-const bool g_published = (PublishBasicProps(), true);
 
 // Caption drawing shared by buttons and check boxes: grey (with a white shadow) when disabled.
 void DrawCaption(TCanvas& canvas, const std::string& text, TRect r, uint32_t flags, bool enabled,
@@ -67,10 +43,41 @@ void DrawCaption(TCanvas& canvas, const std::string& text, TRect r, uint32_t fla
 }
 } // namespace
 
+void TCustomLabel::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomLabel::Caption, &TCustomLabel::SetCaption);
+    vclstd::PublishColor<TCustomLabel>(meta);
+    meta.AddProp("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent);
+    meta.AddProp("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
+    meta.AddProp("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
+}
+
+void TButton::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TButton::Caption, &TButton::SetCaption);
+    meta.AddProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
+    meta.AddProp("Default", &TButton::Default, &TButton::SetDefault);
+    meta.AddProp("Cancel", &TButton::Cancel, &TButton::SetCancel);
+}
+
+void TCustomCheckBox::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomCheckBox::Caption, &TCustomCheckBox::SetCaption);
+    meta.AddProp("Checked", &TCustomCheckBox::Checked, &TCustomCheckBox::SetChecked);
+    vclstd::PublishColor<TCustomCheckBox>(meta);
+}
+
+void TRadioButton::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TRadioButton::Caption, &TRadioButton::SetCaption);
+    meta.AddProp("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked);
+    vclstd::PublishColor<TRadioButton>(meta);
+}
+
+void TCustomGroupBox::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomGroupBox::Caption, &TCustomGroupBox::SetCaption);
+    vclstd::PublishColor<TCustomGroupBox>(meta);
+}
+
 // ---- TCustomLabel ----
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) {
-    (void)g_published;
     m_parentColor = true;
     m_width = 65;
     m_height = 17;

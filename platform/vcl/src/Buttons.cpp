@@ -7,12 +7,6 @@
 #include "vcl/ImgList.h"
 
 namespace {
-void PublishButtonProps() {
-    TSpeedButton::StaticClass().AddProp("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption);
-    TSpeedButton::StaticClass().AddProp("Down", &TSpeedButton::Down, &TSpeedButton::SetDown);
-    TSpeedButton::StaticClass().AddProp("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat);
-}
-const bool g_published = (PublishButtonProps(), true);
 
 // One of the side-by-side images of a glyph, its bottom-left colour left out.
 TBitmap GlyphImage(const TBitmap& glyph, int numGlyphs, int index) {
@@ -37,6 +31,12 @@ void PaintFrame(TCanvas& canvas, TRect& r, bool sunken) {
     }
 }
 } // namespace
+
+void TSpeedButton::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TSpeedButton::Caption, &TSpeedButton::SetCaption);
+    meta.AddProp("Down", &TSpeedButton::Down, &TSpeedButton::SetDown);
+    meta.AddProp("Flat", &TSpeedButton::Flat, &TSpeedButton::SetFlat);
+}
 
 void PaintButtonGlyphAndCaption(TCanvas& canvas, const TRect& r, const TBitmap& glyph, int numGlyphs,
                                 const std::string& caption, TButtonLayout layout, int margin, int spacing,
@@ -109,9 +109,7 @@ void PaintButtonGlyphAndCaption(TCanvas& canvas, const TRect& r, const TBitmap& 
 
 // ---- TBitBtn ----
 
-TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {
-    (void)g_published;
-}
+TBitBtn::TBitBtn(TComponent* AOwner) : TButton(AOwner) {}
 
 void TBitBtn::SetNumGlyphs(int n) {
     m_numGlyphs = std::clamp(n, 1, 4);

@@ -7,14 +7,13 @@
 
 namespace {
 
-void PublishComboProps() {
-    TCustomComboBox::PublishStandardProperties(TComboBox::StaticClass());
-}
-const bool g_published = (PublishComboProps(), true);
-
 constexpr int kButtonWidth = 17;
 
 } // namespace
+
+void TComboBox::Publish(TClassMeta& meta) {
+    PublishStandardProperties(meta);
+}
 
 void TCustomComboBox::PublishStandardProperties(TClassMeta& meta) {
     using C = TCustomComboBox;
@@ -143,7 +142,6 @@ void TComboBoxList::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 
 TCustomComboBox::TCustomComboBox(TComponent* AOwner)
     : TWinControl(AOwner), m_items(new TListControlItems(this)) {
-    (void)g_published;
     SetTabStop(true);
     // Clicks raise OnClick only when they choose an item.
     m_controlStyle &= ~csClickEvents;

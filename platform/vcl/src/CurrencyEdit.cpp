@@ -9,18 +9,6 @@
 
 namespace {
 
-void PublishNumEditProps() {
-    using C = TCurrencyEdit;
-    vclstd::PublishColorAndText<C>();
-    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
-    C::StaticClass().AddProp("Value", &C::Value, &C::SetValue);
-    C::StaticClass().AddProp("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat);
-    C::StaticClass().AddProp("DecimalPlaces", &C::DecimalPlaces, &C::SetDecimalPlaces);
-    C::StaticClass().AddProp("FormatOnEditing", &C::FormatOnEditing, &C::SetFormatOnEditing);
-    C::StaticClass().AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
-}
-const bool g_published = (PublishNumEditProps(), true);
-
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -44,8 +32,18 @@ constexpr size_t kMaxDigits = 15;
 
 } // namespace
 
+void TCurrencyEdit::Publish(TClassMeta& meta) {
+    using C = TCurrencyEdit;
+    vclstd::PublishColorAndText<C>(meta);
+    meta.AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
+    meta.AddProp("Value", &C::Value, &C::SetValue);
+    meta.AddProp("DisplayFormat", &C::DisplayFormat, &C::SetDisplayFormat);
+    meta.AddProp("DecimalPlaces", &C::DecimalPlaces, &C::SetDecimalPlaces);
+    meta.AddProp("FormatOnEditing", &C::FormatOnEditing, &C::SetFormatOnEditing);
+    meta.AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
+}
+
 TCustomNumEdit::TCustomNumEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
-    (void)g_published;
     m_alignment = taRightJustify;
     m_text = FormatValue(0, false);
 }

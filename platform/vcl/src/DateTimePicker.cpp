@@ -8,18 +8,6 @@
 
 namespace {
 
-void PublishPickerProps() {
-    using C = TDateTimePicker;
-    vclstd::PublishColor<C>();
-    C::StaticClass().AddDateProp("Date", &C::Date, &C::SetDate);
-    C::StaticClass().AddDateProp("Time", &C::Time, &C::SetTime);
-    C::StaticClass().AddDateProp("DateTime", &C::DateTime, &C::SetDateTime);
-    C::StaticClass().AddProp("Checked", &C::Checked, &C::SetChecked);
-    C::StaticClass().AddProp("ShowCheckbox", &C::ShowCheckbox, &C::SetShowCheckbox);
-    C::StaticClass().AddProp("Format", &C::Format, &C::SetFormat);
-}
-const bool g_published = (PublishPickerProps(), true);
-
 constexpr int kButtonWidth = 17;
 
 std::string Pad(int v, int width) {
@@ -55,6 +43,17 @@ const char* const kDayNames[] = {"日", "一", "二", "三", "四", "五", "六"
 
 } // namespace
 
+void TDateTimePicker::Publish(TClassMeta& meta) {
+    using C = TDateTimePicker;
+    vclstd::PublishColor<C>(meta);
+    meta.AddDateProp("Date", &C::Date, &C::SetDate);
+    meta.AddDateProp("Time", &C::Time, &C::SetTime);
+    meta.AddDateProp("DateTime", &C::DateTime, &C::SetDateTime);
+    meta.AddProp("Checked", &C::Checked, &C::SetChecked);
+    meta.AddProp("ShowCheckbox", &C::ShowCheckbox, &C::SetShowCheckbox);
+    meta.AddProp("Format", &C::Format, &C::SetFormat);
+}
+
 // ---- the drop-down calendar ----
 
 TPickerCalendar::TPickerCalendar(TDateTimePicker* picker) : TMonthCalendar(picker), m_picker(picker) {
@@ -69,7 +68,6 @@ void TPickerCalendar::DateChosen() {
 // ---- TDateTimePicker ----
 
 TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
-    (void)g_published;
     SetTabStop(true);
     m_controlStyle &= ~csClickEvents;
     m_color = clWindow;

@@ -9,20 +9,12 @@
 
 namespace {
 
-template <class C> void PublishEditKind() {
-    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
-    vclstd::PublishColorAndText<C>();
-    C::StaticClass().AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
-    C::StaticClass().AddProp("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
+template <class C> void PublishEditKind(TClassMeta& meta) {
+    meta.AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
+    vclstd::PublishColorAndText<C>(meta);
+    meta.AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
+    meta.AddProp("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
 }
-
-void PublishEditProps() {
-    PublishEditKind<TEdit>();
-    PublishEditKind<TMemo>();
-    TMemo::StaticClass().AddProp("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns);
-    TMemo::StaticClass().AddProp("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
-}
-const bool g_published = (PublishEditProps(), true);
 
 // Word characters for Ctrl+arrows and double clicks: anything but blanks and ASCII punctuation.
 bool IsWordByte(unsigned char b) {
@@ -31,6 +23,16 @@ bool IsWordByte(unsigned char b) {
 }
 
 } // namespace
+
+void TEdit::Publish(TClassMeta& meta) {
+    PublishEditKind<TEdit>(meta);
+}
+
+void TMemo::Publish(TClassMeta& meta) {
+    PublishEditKind<TMemo>(meta);
+    meta.AddProp("WantReturns", &TMemo::WantReturns, &TMemo::SetWantReturns);
+    meta.AddProp("WordWrap", &TMemo::WordWrap, &TMemo::SetWordWrap);
+}
 
 std::string CollectTypedCharacter(HWND wnd, char lead) {
     std::string ch(1, lead);
@@ -49,7 +51,6 @@ std::string CollectTypedCharacter(HWND wnd, char lead) {
 // ---- TCustomEdit ----
 
 TCustomEdit::TCustomEdit(TComponent* AOwner) : TWinControl(AOwner) {
-    (void)g_published;
     SetTabStop(true);
     m_color = clWindow;
     m_cursor = crIBeam;

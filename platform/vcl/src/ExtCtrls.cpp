@@ -7,18 +7,6 @@
 #include "vcl/Backend.h"
 
 namespace {
-void PublishExtProps() {
-    TCustomPanel::StaticClass().AddProp("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
-    vclstd::PublishColor<TCustomPanel>();
-    TImage::StaticClass().AddProp("Stretch", &TImage::Stretch, &TImage::SetStretch);
-    TImage::StaticClass().AddProp("Transparent", &TImage::Transparent, &TImage::SetTransparent);
-    TImage::StaticClass().AddProp("Center", &TImage::Center, &TImage::SetCenter);
-    TCustomRadioGroup::StaticClass().AddProp("ItemIndex", &TCustomRadioGroup::ItemIndex,
-                                             &TCustomRadioGroup::SetItemIndex);
-    TCustomRadioGroup::StaticClass().AddProp("Columns", &TCustomRadioGroup::Columns,
-                                             &TCustomRadioGroup::SetColumns);
-}
-const bool g_published = (PublishExtProps(), true);
 
 // A copy of the bitmap with its transparent colour left out (alpha 0).
 TBitmap WithTransparency(const TBitmap& src) {
@@ -31,10 +19,25 @@ TBitmap WithTransparency(const TBitmap& src) {
 }
 } // namespace
 
+void TCustomPanel::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
+    vclstd::PublishColor<TCustomPanel>(meta);
+}
+
+void TImage::Publish(TClassMeta& meta) {
+    meta.AddProp("Stretch", &TImage::Stretch, &TImage::SetStretch);
+    meta.AddProp("Transparent", &TImage::Transparent, &TImage::SetTransparent);
+    meta.AddProp("Center", &TImage::Center, &TImage::SetCenter);
+}
+
+void TCustomRadioGroup::Publish(TClassMeta& meta) {
+    meta.AddProp("ItemIndex", &TCustomRadioGroup::ItemIndex, &TCustomRadioGroup::SetItemIndex);
+    meta.AddProp("Columns", &TCustomRadioGroup::Columns, &TCustomRadioGroup::SetColumns);
+}
+
 // ---- TCustomPanel ----
 
 TCustomPanel::TCustomPanel(TComponent* AOwner) : TCustomControl(AOwner) {
-    (void)g_published;
     m_width = 185;
     m_height = 41;
     m_color = clBtnFace;

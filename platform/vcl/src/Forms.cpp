@@ -7,6 +7,7 @@
 
 #include "Internal.h"
 #include "vcl/Backend.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
 #include "vcl/RecordingCanvas.h"
 
@@ -15,18 +16,6 @@ TScreen* Screen = nullptr;
 
 namespace {
 IWindowBackend* g_backend = nullptr;
-
-void PublishFormProps() {
-    TCustomForm::StaticClass().AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
-    TCustomForm::StaticClass().AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
-    TCustomForm::StaticClass().AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
-    TCustomForm::StaticClass().AddProp("ClientWidth", &TCustomForm::ClientWidth,
-                                       &TCustomForm::SetClientWidth);
-    TCustomForm::StaticClass().AddProp("ClientHeight", &TCustomForm::ClientHeight,
-                                       &TCustomForm::SetClientHeight);
-    TFrame::StaticClass().AddProp("Color", &TFrame::Color, &TFrame::SetColor);
-}
-const bool g_published = (PublishFormProps(), true);
 
 // The character a key produces on a US keyboard, or 0.
 char KeyToChar(Word key, TShiftState shift) {
@@ -80,6 +69,18 @@ char KeyToChar(Word key, TShiftState shift) {
 }
 } // namespace
 
+void TCustomForm::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
+    meta.AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
+    meta.AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
+    meta.AddProp("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
+    meta.AddProp("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+}
+
+void TFrame::Publish(TClassMeta& meta) {
+    meta.AddProp("Color", &TFrame::Color, &TFrame::SetColor);
+}
+
 void SetWindowBackend(IWindowBackend* backend) {
     g_backend = backend;
 }
@@ -109,7 +110,6 @@ private:
 };
 
 TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
-    (void)g_published;
     m_visible = false;
     m_parentFont = false;
     m_color = clBtnFace;
@@ -422,9 +422,18 @@ bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
 }
 
 bool TCustomForm::DialogKey(Word key, TShiftState shift) {
-    if (key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0) {
+    // Ctrl+Tab moves on as Tab does, out of a control that keeps Tab.
+    if (key == VK_TAB && (shift & ssAlt) == 0) {
         SelectNext(m_activeControl, (shift & ssShift) == 0, true);
         return true;
+    }
+    if (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+        // The first tool bar that has a button to press takes the focus.
+        std::vector<TWinControl*> list;
+        GetTabOrderList(list);
+        for (TWinControl* c : list)
+            if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->EnterFromKeyboard()) return true;
+        return false;
     }
     return TWinControl::DialogKey(key, shift);
 }
@@ -496,6 +505,14 @@ void TFrame::SetParent(TWinControl* parent) {
         UnregisterActionLists();
         if (after) RegisterActionLists(after);
     }
+}
+
+void TFrame::SetFocus() {
+    if (TWinControl* first = FindNextControl(nullptr, true, true)) {
+        first->SetFocus();
+        return;
+    }
+    TCustomControl::SetFocus();
 }
 
 namespace {
@@ -580,6 +597,9 @@ void TScreen::SetActiveForm(TCustomForm* form) {
     // The most recently activated form goes last, so that it is found first next time.
     m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
     m_forms.push_back(form);
+    // Only the focused control of the active form shows the focus: both forms repaint theirs.
+    if (old && old->ActiveControl()) old->ActiveControl()->Invalidate();
+    if (form->ActiveControl()) form->ActiveControl()->Invalidate();
     if (old && old->CanFireEvents() && old->OnDeactivate) old->OnDeactivate(old);
     if (form->CanFireEvents() && form->OnActivate) form->OnActivate(form);
 }

@@ -7,13 +7,6 @@
 
 namespace {
 
-void PublishListBoxProps() {
-    vclstd::PublishColor<TListBox>();
-    TListBox::StaticClass().AddProp("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
-    TListBox::StaticClass().AddProp("Sorted", &TListBox::Sorted, &TListBox::SetSorted);
-}
-const bool g_published = (PublishListBoxProps(), true);
-
 constexpr int kScrollBarWidth = 16;
 
 // The scroll bar's thumb: its size tells the visible share, its place the first row shown.
@@ -25,6 +18,12 @@ TRect ThumbRect(const TRect& sb, int count, int visible, int top, int maxTop) {
 }
 
 } // namespace
+
+void TListBox::Publish(TClassMeta& meta) {
+    vclstd::PublishColor<TListBox>(meta);
+    meta.AddProp("ItemIndex", &TListBox::ItemIndex, &TListBox::SetItemIndex);
+    meta.AddProp("Sorted", &TListBox::Sorted, &TListBox::SetSorted);
+}
 
 // ---- TListControlItems ----
 
@@ -121,7 +120,6 @@ void TListControlItems::Changed() {
 
 TCustomListBox::TCustomListBox(TComponent* AOwner)
     : TWinControl(AOwner), m_ownItems(new TListControlItems(this)), m_items(m_ownItems.get()) {
-    (void)g_published;
     SetTabStop(true);
     // OnClick follows a change of the chosen item, not every press and release.
     m_controlStyle &= ~csClickEvents;

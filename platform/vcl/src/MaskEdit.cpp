@@ -8,14 +8,6 @@
 
 namespace {
 
-void PublishMaskProps() {
-    vclstd::PublishColorAndText<TMaskEdit>();
-    TMaskEdit::StaticClass().AddProp("ReadOnly", &TMaskEdit::ReadOnly, &TMaskEdit::SetReadOnly);
-    TMaskEdit::StaticClass().AddProp("EditMask", &TMaskEdit::EditMask, &TMaskEdit::SetEditMask);
-    TMaskEdit::StaticClass().AddProp("MaxLength", &TMaskEdit::MaxLength, &TMaskEdit::SetMaxLength);
-}
-const bool g_published = (PublishMaskProps(), true);
-
 bool IsAsciiDigit(const std::string& ch) {
     return ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9';
 }
@@ -37,9 +29,14 @@ std::vector<std::string> SplitChars(const std::string& s) {
 
 } // namespace
 
-TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {
-    (void)g_published;
+void TMaskEdit::Publish(TClassMeta& meta) {
+    vclstd::PublishColorAndText<TMaskEdit>(meta);
+    meta.AddProp("ReadOnly", &TMaskEdit::ReadOnly, &TMaskEdit::SetReadOnly);
+    meta.AddProp("EditMask", &TMaskEdit::EditMask, &TMaskEdit::SetEditMask);
+    meta.AddProp("MaxLength", &TMaskEdit::MaxLength, &TMaskEdit::SetMaxLength);
 }
+
+TCustomMaskEdit::TCustomMaskEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 
 void TCustomMaskEdit::SetEditMask(const std::string& mask) {
     // The entered characters, to be kept in the new positions.

@@ -37,23 +37,21 @@ std::string StripHotkey(const std::string& text) {
 }
 
 namespace {
-void PublishMenuProps() {
-    TMenuItem::StaticClass().AddProp("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
-    TMenuItem::StaticClass().AddProp("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled);
-    TMenuItem::StaticClass().AddProp("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible);
-    TMenuItem::StaticClass().AddProp("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
-    TMenuItem::StaticClass().AddProp("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
-    TMenuItem::StaticClass().AddProp("Hint", &TMenuItem::Hint, &TMenuItem::SetHint);
-}
-const bool g_published = (PublishMenuProps(), true);
 TPopupMenu* g_openMenu = nullptr;
 } // namespace
 
+void TMenuItem::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TMenuItem::Caption, &TMenuItem::SetCaption);
+    meta.AddProp("Enabled", &TMenuItem::Enabled, &TMenuItem::SetEnabled);
+    meta.AddProp("Visible", &TMenuItem::Visible, &TMenuItem::SetVisible);
+    meta.AddProp("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
+    meta.AddProp("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
+    meta.AddProp("Hint", &TMenuItem::Hint, &TMenuItem::SetHint);
+}
+
 // ---- TMenuItem ----
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
-    (void)g_published;
-}
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
 
 TMenuItem::~TMenuItem() {
     Destroying();

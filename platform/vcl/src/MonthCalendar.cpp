@@ -6,13 +6,6 @@
 
 namespace {
 
-void PublishCalendarProps() {
-    using C = TMonthCalendar;
-    vclstd::PublishColor<C>();
-    C::StaticClass().AddDateProp("Date", &C::Date, &C::SetDate);
-}
-const bool g_published = (PublishCalendarProps(), true);
-
 constexpr int kTitleHeight = 24, kWeekdayHeight = 18;
 
 // The same day in another month, cut to that month's length.
@@ -29,8 +22,12 @@ TDateTime AddMonths(TDateTime d, int months) {
 
 } // namespace
 
+void TMonthCalendar::Publish(TClassMeta& meta) {
+    vclstd::PublishColor<TMonthCalendar>(meta);
+    meta.AddDateProp("Date", &TMonthCalendar::Date, &TMonthCalendar::SetDate);
+}
+
 TMonthCalendar::TMonthCalendar(TComponent* AOwner) : TCustomControl(AOwner) {
-    (void)g_published;
     SetTabStop(true);
     m_controlStyle &= ~csClickEvents; // OnClick follows a chosen day
     m_color = clWindow;

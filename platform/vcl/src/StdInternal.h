@@ -14,15 +14,15 @@ inline bool IsContinuationByte(unsigned char b) {
     return Utf8IsContinuationByte(b);
 }
 
-// Publishes "Color" of a control class.
-template <class C> void PublishColor() {
-    C::StaticClass().AddProp("Color", &C::Color, &C::SetColor);
+// Publishes "Color" of a control class, from its Publish step.
+template <class C> void PublishColor(TClassMeta& meta) {
+    meta.AddProp("Color", &C::Color, &C::SetColor);
 }
 
-// Publishes "Color" and "Text" of a control class.
-template <class C> void PublishColorAndText() {
-    PublishColor<C>();
-    C::StaticClass().AddProp("Text", &C::Text, &C::SetText);
+// Publishes "Color" and "Text" of a control class, from its Publish step.
+template <class C> void PublishColorAndText(TClassMeta& meta) {
+    PublishColor<C>(meta);
+    meta.AddProp("Text", &C::Text, &C::SetText);
 }
 
 // A one-pixel solid line in `color`.

@@ -8,16 +8,6 @@
 
 namespace {
 
-void PublishToolBarProps() {
-    vclstd::PublishColor<TToolBar>();
-    TToolBar::StaticClass().AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
-    TToolBar::StaticClass().AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
-    TToolButton::StaticClass().AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
-    TToolButton::StaticClass().AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
-    TToolBar::StaticClass().AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
-}
-const bool g_published = (PublishToolBarProps(), true);
-
 using vclstd::Line;
 
 // A one-pixel 3-D frame: `tl` on the top and left, `br` on the bottom and right.
@@ -30,10 +20,21 @@ void Frame(TCanvas& canvas, const TRect& r, TColor tl, TColor br) {
 
 } // namespace
 
+void TToolBar::Publish(TClassMeta& meta) {
+    vclstd::PublishColor<TToolBar>(meta);
+    meta.AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
+    meta.AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
+    meta.AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
+}
+
+void TToolButton::Publish(TClassMeta& meta) {
+    meta.AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
+    meta.AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
+}
+
 // ---- TToolButton ----
 
 TToolButton::TToolButton(TComponent* AOwner) : TGraphicControl(AOwner) {
-    (void)g_published;
     // A quick second click is a second click, not a double click.
     m_controlStyle &= ~csDoubleClicks;
     m_width = 23;
@@ -200,8 +201,18 @@ void TToolButton::Paint(TCanvas& canvas) {
     } else if (!flat) {
         Frame(canvas, r, clBtnHighlight, cl3DDkShadow);
         Frame(canvas, r.Inflated(-1, -1), clBtnFace, clBtnShadow);
-    } else if (MouseInControl() && m_enabled) {
+    } else if ((MouseInControl() && m_enabled) || (tb && tb->FocusedButton() == this)) {
         Frame(canvas, r, clBtnHighlight, clBtnShadow); // hot
+    }
+    if (tb && tb->FocusedButton() == this) {
+        // The keyboard focus: a dotted frame inside the edge.
+        const TPen pen = canvas.Pen;
+        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Style = TPenStyle::psDot;
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.Rectangle(r.Inflated(-2, -2));
+        canvas.Pen = pen;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
     }
     const int shift = sunken ? 1 : 0;
     TCustomImageList* images = tb ? tb->Images() : nullptr;
@@ -238,7 +249,6 @@ void TToolButton::Paint(TCanvas& canvas) {
 // ---- TToolBar ----
 
 TToolBar::TToolBar(TComponent* AOwner) : TCustomControl(AOwner) {
-    (void)g_published;
     m_controlStyle |= csAcceptsControls;
     m_width = 150;
     m_height = 29;
@@ -417,5 +427,108 @@ void TToolBar::Paint(TCanvas& canvas) {
         if (m_edgeBorders & ebBottom)
             Line(canvas, 0, r.Bottom - 1 - k, r.Right, r.Bottom - 1 - k, bottomRight);
         if (m_edgeBorders & ebRight) Line(canvas, r.Right - 1 - k, 0, r.Right - 1 - k, r.Bottom, bottomRight);
+    }
+}
+
+// ---- keyboard ----
+
+std::vector<TToolButton*> TToolBar::FocusableButtons() const {
+    std::vector<TToolButton*> out;
+    for (TToolButton* b : ButtonList())
+        if (!b->IsSeparator() && b->Visible() && b->Enabled()) out.push_back(b);
+    return out;
+}
+
+TToolButton* TToolBar::FocusedButton() const {
+    if (!m_focusButton || !Focused()) return nullptr;
+    const auto list = ButtonList();
+    return std::find(list.begin(), list.end(), m_focusButton) != list.end() ? m_focusButton : nullptr;
+}
+
+void TToolBar::MoveFocus(TToolButton* button) {
+    if (button == m_focusButton) return;
+    m_focusButton = button;
+    Invalidate();
+}
+
+bool TToolBar::EnterFromKeyboard() {
+    if (Focused()) {
+        GiveFocusBack();
+        return true;
+    }
+    const auto buttons = FocusableButtons();
+    if (buttons.empty() || !CanFocus()) return false;
+    TCustomForm* form = GetParentForm(this);
+    m_returnTo = form ? form->ActiveControl() : nullptr;
+    m_returnAlive = m_returnTo ? m_returnTo->AliveToken() : TAliveToken{};
+    m_focusButton = buttons.front();
+    SetFocus();
+    Invalidate();
+    return true;
+}
+
+void TToolBar::GiveFocusBack() {
+    TWinControl* back = m_returnAlive.expired() ? nullptr : m_returnTo;
+    m_returnTo = nullptr;
+    m_returnAlive.reset();
+    if (back && back != this && back->CanFocus()) {
+        back->SetFocus();
+    } else if (TCustomForm* form = GetParentForm(this)) {
+        form->SelectNext(this, true, true);
+    }
+    Invalidate();
+}
+
+bool TToolBar::UsesKey(Word key, TShiftState shift) const {
+    if (shift & (ssShift | ssCtrl | ssAlt)) return false;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_ESCAPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TToolBar::KeyDown(Word& key, TShiftState shift) {
+    TAliveToken alive = AliveToken();
+    TCustomControl::KeyDown(key, shift);
+    if (alive.expired() || key == 0 || (shift & (ssShift | ssCtrl | ssAlt))) return;
+    const auto buttons = FocusableButtons();
+    auto at = std::find(buttons.begin(), buttons.end(), FocusedButton());
+    const int n = static_cast<int>(buttons.size());
+    const int i = at == buttons.end() ? -1 : static_cast<int>(at - buttons.begin());
+    switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+        if (n > 0) MoveFocus(buttons[static_cast<size_t>(i < 0 ? 0 : (i - 1 + n) % n)]);
+        break;
+    case VK_RIGHT:
+    case VK_DOWN:
+        if (n > 0) MoveFocus(buttons[static_cast<size_t>(i < 0 ? 0 : (i + 1) % n)]);
+        break;
+    case VK_HOME:
+        if (n > 0) MoveFocus(buttons.front());
+        break;
+    case VK_END:
+        if (n > 0) MoveFocus(buttons.back());
+        break;
+    case VK_RETURN:
+    case VK_SPACE:
+        // A button disabled meanwhile is not pressed.
+        if (i >= 0) buttons[static_cast<size_t>(i)]->Click();
+        break;
+    case VK_ESCAPE:
+        GiveFocusBack();
+        break;
+    default:
+        break;
     }
 }

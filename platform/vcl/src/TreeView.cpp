@@ -1,26 +1,21 @@
 #include <algorithm>
 #include <functional>
 
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "StdInternal.h"
 #include "vcl/ComCtrls.h"
 
-namespace {
-
-void PublishTreeProps() {
+void TTreeView::Publish(TClassMeta& meta) {
     using C = TTreeView;
-    vclstd::PublishColor<C>();
-    C::StaticClass().AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
-    C::StaticClass().AddProp("ShowRoot", &C::ShowRoot, &C::SetShowRoot);
-    C::StaticClass().AddProp("ShowLines", &C::ShowLines, &C::SetShowLines);
-    C::StaticClass().AddProp("Indent", &C::Indent, &C::SetIndent);
-    C::StaticClass().AddProp("HideSelection", &C::HideSelection, &C::SetHideSelection);
-    TClassMeta& meta = C::StaticClass();
+    vclstd::PublishColor<C>(meta);
+    meta.AddProp("ReadOnly", &C::ReadOnly, &C::SetReadOnly);
+    meta.AddProp("ShowRoot", &C::ShowRoot, &C::SetShowRoot);
+    meta.AddProp("ShowLines", &C::ShowLines, &C::SetShowLines);
+    meta.AddProp("Indent", &C::Indent, &C::SetIndent);
+    meta.AddProp("HideSelection", &C::HideSelection, &C::SetHideSelection);
     meta.AddObjectProp("Images", &C::Images, &C::SetImages);
 }
-const bool g_published = (PublishTreeProps(), true);
-
-} // namespace
 
 // ---- in-place editing ----
 
@@ -354,16 +349,10 @@ void TTreeNodes::Delete(TTreeNode* node) {
 }
 
 void TTreeNodes::Clear() {
-    BeginUpdate();
-    try {
-        while (!m_roots.empty())
-            Delete(m_roots.back());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
+    TUpdateScope update(*this);
+    while (!m_roots.empty())
+        Delete(m_roots.back());
     m_owner->m_topRow = 0;
-    EndUpdate();
 }
 
 void TTreeNodes::BeginUpdate() {
@@ -378,7 +367,6 @@ void TTreeNodes::EndUpdate() {
 
 TCustomTreeView::TCustomTreeView(TComponent* AOwner)
     : TWinControl(AOwner), m_items(std::make_unique<TTreeNodes>(this)) {
-    (void)g_published;
     SetTabStop(true);
     m_color = clWindow;
     m_width = 121;

@@ -93,6 +93,9 @@ private:
 
 class TCustomAction : public TContainedAction {
     ZN_CLASS(TCustomAction, TContainedAction)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomAction(TComponent* AOwner);
 

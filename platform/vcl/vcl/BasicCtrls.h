@@ -7,6 +7,9 @@
 
 class TCustomLabel : public TGraphicControl {
     ZN_CLASS(TCustomLabel, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomLabel(TComponent* AOwner);
     // Sizes itself to its text (width and height; only the height with WordWrap).
@@ -62,6 +65,9 @@ protected:
 
 class TButton : public TButtonControl {
     ZN_CLASS(TButton, TButtonControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TButton(TComponent* AOwner);
     // Set on the parent form when clicked (a modal form then closes).
@@ -95,6 +101,9 @@ enum TCheckBoxState : uint8_t { cbUnchecked, cbChecked, cbGrayed };
 
 class TCustomCheckBox : public TButtonControl {
     ZN_CLASS(TCustomCheckBox, TButtonControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomCheckBox(TComponent* AOwner);
     bool Checked() const { return m_state == cbChecked; }
@@ -134,6 +143,9 @@ public:
 // Checking one radio button unchecks the other radio buttons of the same parent.
 class TRadioButton : public TButtonControl {
     ZN_CLASS(TRadioButton, TButtonControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TRadioButton(TComponent* AOwner);
     bool Checked() const { return m_checked; }
@@ -148,6 +160,9 @@ private:
 // A frame with a caption at its top; its children sit inside the frame.
 class TCustomGroupBox : public TCustomControl {
     ZN_CLASS(TCustomGroupBox, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomGroupBox(TComponent* AOwner);
     void Paint(TCanvas& canvas) override;

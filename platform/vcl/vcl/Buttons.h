@@ -70,6 +70,9 @@ private:
 
 class TSpeedButton : public TGraphicControl {
     ZN_CLASS(TSpeedButton, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TSpeedButton(TComponent* AOwner);
     bool Flat() const { return m_flat; }

@@ -20,6 +20,9 @@ class TDateTimePicker;
 // Page Up and Page Down for months, Home and End); each choice raises OnClick.
 class TMonthCalendar : public TCustomControl {
     ZN_CLASS(TMonthCalendar, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMonthCalendar(TComponent* AOwner);
 
@@ -114,6 +117,9 @@ private:
 // by program raise nothing.
 class TDateTimePicker : public TWinControl {
     ZN_CLASS(TDateTimePicker, TWinControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TDateTimePicker(TComponent* AOwner);
     ~TDateTimePicker() override;
@@ -177,6 +183,7 @@ protected:
     friend class TPickerCalendar;
     virtual void Change();
     uint32_t DlgCode() const override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -513,6 +520,9 @@ private:
 
 class TTreeView : public TCustomTreeView {
     ZN_CLASS(TTreeView, TCustomTreeView)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TTreeView(TComponent* AOwner) : TCustomTreeView(AOwner) {}
 };
@@ -526,6 +536,9 @@ enum TToolButtonStyle : uint8_t { tbsButton, tbsCheck, tbsDropDown, tbsSeparator
 // A button of a tool bar: its image above its caption, or a separator gap.
 class TToolButton : public TGraphicControl {
     ZN_CLASS(TToolButton, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TToolButton(TComponent* AOwner);
     // Leaves its tool bar, which closes the gap.
@@ -588,6 +601,9 @@ enum TEdgeStyle : uint8_t { esNone, esRaised, esLowered };
 // A row (or rows) of tool buttons laid out left to right in the order they were added.
 class TToolBar : public TCustomControl {
     ZN_CLASS(TToolBar, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TToolBar(TComponent* AOwner);
 
@@ -626,10 +642,20 @@ public:
     // Places the buttons again (done whenever a button or a setting changes).
     void LayoutButtons();
 
+    // F10: the tool bar takes the focus on its first enabled button, keeping the control that
+    // had it for Esc; a second F10 gives it back. False when no button can be pressed.
+    bool EnterFromKeyboard();
+    // The button that shows the keyboard focus while the tool bar has it, else null.
+    TToolButton* FocusedButton() const;
+
     void Paint(TCanvas& canvas) override;
 
 protected:
     friend class TToolButton;
+    // Arrows, Home and End move between enabled buttons, Enter and Space press one, Esc leaves.
+    void KeyDown(Word& key, TShiftState shift) override;
+    uint32_t DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTALLKEYS; }
+    bool UsesKey(Word key, TShiftState shift) const override;
     void Notification(TComponent* component, TOperation operation) override;
     void Resize() override;
     void AdjustClientRect(TRect& rect) const override;
@@ -645,4 +671,11 @@ private:
     TEdgeStyle m_edgeInner{esRaised}, m_edgeOuter{esLowered};
     int m_indent{0};
     bool m_layingOut{false};
+    TToolButton* m_focusButton{nullptr}; // checked against the buttons before use
+    TWinControl* m_returnTo{nullptr};
+    TAliveToken m_returnAlive;
+    // The enabled buttons that take the keyboard focus, in order.
+    std::vector<TToolButton*> FocusableButtons() const;
+    void MoveFocus(TToolButton* button);
+    void GiveFocusBack();
 };

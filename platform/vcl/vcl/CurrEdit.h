@@ -82,6 +82,9 @@ private:
 
 class TCurrencyEdit : public TCustomNumEdit {
     ZN_CLASS(TCurrencyEdit, TCustomNumEdit)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCurrencyEdit(TComponent* AOwner) : TCustomNumEdit(AOwner) {}
 };

@@ -11,6 +11,9 @@ enum TPanelBevel : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 
 class TCustomPanel : public TCustomControl {
     ZN_CLASS(TCustomPanel, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomPanel(TComponent* AOwner);
     TPanelBevel BevelOuter() const { return m_bevelOuter; }
@@ -48,6 +51,9 @@ public:
 
 class TImage : public TGraphicControl {
     ZN_CLASS(TImage, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TImage(TComponent* AOwner);
     TPicture& Picture() { return m_picture; }
@@ -98,6 +104,9 @@ private:
 // A group box of radio items, one chosen (ItemIndex), laid out in Columns.
 class TCustomRadioGroup : public TCustomGroupBox {
     ZN_CLASS(TCustomRadioGroup, TCustomGroupBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomRadioGroup(TComponent* AOwner);
     // The item texts; call ItemsChanged after changing them.

@@ -40,6 +40,9 @@ using TCloseQueryEvent = TDelegate<void(TObject* Sender, bool& CanClose)>;
 // its client size; the window frame is the backend's business.
 class TCustomForm : public TWinControl {
     ZN_CLASS(TCustomForm, TWinControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomForm(TComponent* AOwner);
     ~TCustomForm() override;
@@ -176,14 +179,32 @@ template <class F, class... A> F* NewForm(A&&... args) {
     return form;
 }
 
+// Frees a form with Free(), so that OnDestroy runs while the form is whole: the one way to hold a
+// form its holder frees, such as a modal dialog, also when an error passes.
+struct TFormFree {
+    void operator()(TCustomForm* form) const {
+        if (form) form->Free();
+    }
+};
+template <class F> using TFormPtr = std::unique_ptr<F, TFormFree>;
+// A form made as NewForm makes it, held by a TFormPtr.
+template <class F, class... A> TFormPtr<F> MakeForm(A&&... args) {
+    return TFormPtr<F>(NewForm<F>(std::forward<A>(args)...));
+}
+
 // A windowed container with its own components. Action lists owned by a frame join the
 // action-list list of the form the frame is placed on.
 class TFrame : public TCustomControl {
     ZN_CLASS(TFrame, TCustomControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TFrame(TComponent* AOwner);
     ~TFrame() override;
     void SetParent(TWinControl* parent) override;
+    // A frame takes no keys itself: the focus goes on to its first tab stop, when it has one.
+    void SetFocus() override;
 
 private:
     // Adds (or removes) the action lists owned by this frame to the parent form's list.

@@ -74,6 +74,9 @@ private:
 
 class TMaskEdit : public TCustomMaskEdit {
     ZN_CLASS(TMaskEdit, TCustomMaskEdit)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMaskEdit(TComponent* AOwner) : TCustomMaskEdit(AOwner) {}
 };

@@ -15,6 +15,9 @@ class TCustomImageList;
 
 class TMenuItem : public TComponent {
     ZN_CLASS(TMenuItem, TComponent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMenuItem(TComponent* AOwner);
     // Frees the items still under it (detached first) and leaves its parent item.

@@ -124,6 +124,7 @@ protected:
     virtual bool MultiLine() const { return false; }
     uint32_t DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void DoEnter() override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
@@ -187,6 +188,9 @@ protected:
 
 class TEdit : public TCustomEdit {
     ZN_CLASS(TEdit, TCustomEdit)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TEdit(TComponent* AOwner) : TCustomEdit(AOwner) {}
 };
@@ -271,6 +275,9 @@ private:
 
 class TMemo : public TCustomMemo {
     ZN_CLASS(TMemo, TCustomMemo)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TMemo(TComponent* AOwner) : TCustomMemo(AOwner) {}
 };
@@ -423,6 +430,9 @@ protected:
 
 class TListBox : public TCustomListBox {
     ZN_CLASS(TListBox, TCustomListBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TListBox(TComponent* AOwner) : TCustomListBox(AOwner) {}
 };
@@ -593,6 +603,7 @@ protected:
     // Key events of the combo box; KeyPress also does the auto-drop-down and auto-completion.
     void KeyPress(char& key) override;
     uint32_t DlgCode() const override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void VisibleChanged() override;
     void EnabledChanged() override;
@@ -651,6 +662,9 @@ protected:
 
 class TComboBox : public TCustomComboBox {
     ZN_CLASS(TComboBox, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TComboBox(TComponent* AOwner) : TCustomComboBox(AOwner) {}
 };

@@ -6,19 +6,18 @@ namespace {
 // A picture of one empty literal: the picker shows no text.
 const char* const kNoTextFormat = "'";
 
-const bool kPublished = [] {
-    TznpCommonCalendar::StaticClass().AddProp("DateValue", &TznpCommonCalendar::DateValue,
-                                              &TznpCommonCalendar::SetDateValue);
-    TznpMonthCalendar::StaticClass().AddProp("DateValue", &TznpMonthCalendar::DateValue,
-                                             &TznpMonthCalendar::SetDateValue);
-    TznpCommonCalendar::StaticClass().AddProp("ReadOnly", &TznpCommonCalendar::ReadOnly,
-                                              &TznpCommonCalendar::SetReadOnly);
-    return true;
-}();
 } // namespace
 
+void TznpCommonCalendar::Publish(TClassMeta& meta) {
+    meta.AddProp("DateValue", &TznpCommonCalendar::DateValue, &TznpCommonCalendar::SetDateValue);
+    meta.AddProp("ReadOnly", &TznpCommonCalendar::ReadOnly, &TznpCommonCalendar::SetReadOnly);
+}
+
+void TznpMonthCalendar::Publish(TClassMeta& meta) {
+    meta.AddProp("DateValue", &TznpMonthCalendar::DateValue, &TznpMonthCalendar::SetDateValue);
+}
+
 TznpCommonCalendar::TznpCommonCalendar(TComponent* AOwner) : TDateTimePicker(AOwner) {
-    (void)kPublished;
     TDateTimePicker::SetDateTime(::Date());
 }
 
@@ -69,7 +68,6 @@ void TznpCommonCalendar::Change() {
 }
 
 TznpMonthCalendar::TznpMonthCalendar(TComponent* AOwner) : TMonthCalendar(AOwner) {
-    (void)kPublished;
     SetDate(::Date());
 }
 

@@ -4,32 +4,30 @@
 #include <set>
 
 #include "ReadOnlyInput.h"
+#include "rtl/Scope.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "zn/HostContract.h"
 
 namespace {
 const char* const kAllBooksCaption = "全部账套";
 constexpr int kEditButtonWidth = 22;
 
-const bool kPublished = [] {
-    TznCustomComboBox::StaticClass().AddProp("ReadOnly", &TznCustomComboBox::ReadOnly,
-                                             &TznCustomComboBox::SetReadOnly);
-    TznCustomComboBox::StaticClass().AddProp("Color", &TznCustomComboBox::Color,
-                                             &TznCustomComboBox::SetColor);
-    TznComboBook::StaticClass().AddProp("SelectedCode", &TznComboBook::SelectedCode,
-                                        &TznComboBook::SetSelectedCode);
-    TznComboBook::StaticClass().AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
-    TznComboBook::StaticClass().AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
-    TznComboBook::StaticClass().AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect,
-                                        &TznComboBook::SetShowAllSelect);
-    TznComboBook::StaticClass().AddProp("MultiSelect", &TznComboBook::MultiSelect,
-                                        &TznComboBook::SetMultiSelect);
-    TznComboBook::StaticClass().AddProp("ShowEditButton", &TznComboBook::ShowEditButton,
-                                        &TznComboBook::SetShowEditButton);
-    return true;
-}();
-
 } // namespace
+
+void TznCustomComboBox::Publish(TClassMeta& meta) {
+    meta.AddProp("ReadOnly", &TznCustomComboBox::ReadOnly, &TznCustomComboBox::SetReadOnly);
+    meta.AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+}
+
+void TznComboBook::Publish(TClassMeta& meta) {
+    meta.AddProp("SelectedCode", &TznComboBook::SelectedCode, &TznComboBook::SetSelectedCode);
+    meta.AddProp("EntryID", &TznComboBook::EntryID, &TznComboBook::SetEntryID);
+    meta.AddProp("BookType", &TznComboBook::BookType, &TznComboBook::SetBookType);
+    meta.AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect, &TznComboBook::SetShowAllSelect);
+    meta.AddProp("MultiSelect", &TznComboBook::MultiSelect, &TznComboBook::SetMultiSelect);
+    meta.AddProp("ShowEditButton", &TznComboBook::ShowEditButton, &TznComboBook::SetShowEditButton);
+}
 
 // ---- TznCustomComboBox ----
 
@@ -172,17 +170,18 @@ void TznComboBook::ReloadBooks() {
 
 void TznComboBook::Rebuild(const std::vector<std::string>& keepCodes) {
     const std::string before = SelectedCode();
-    Items().BeginUpdate();
-    TznCustomComboBox::Clear();
-    if (m_showAllSelect) AddItemCode(kAllBooksCaption, "");
-    std::set<int> seen;
-    for (const TAccountSet& b : m_books) {
-        if (!m_bookType.empty() && b.Type != m_bookType) continue;
-        if (m_entryID == 1 && (b.Rights & 1) == 0) continue;
-        if (!seen.insert(b.Number).second) continue;
-        AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
+    {
+        TUpdateScope update(Items());
+        TznCustomComboBox::Clear();
+        if (m_showAllSelect) AddItemCode(kAllBooksCaption, "");
+        std::set<int> seen;
+        for (const TAccountSet& b : m_books) {
+            if (!m_bookType.empty() && b.Type != m_bookType) continue;
+            if (m_entryID == 1 && (b.Rights & kRightEdit) == 0) continue;
+            if (!seen.insert(b.Number).second) continue;
+            AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
+        }
     }
-    Items().EndUpdate();
     m_checked.assign(static_cast<size_t>(Items().Count()), false);
     ApplyCodes(keepCodes, false);
     if (SelectedCode() != before) TznCustomComboBox::Change();
@@ -269,7 +268,7 @@ void TznComboBook::ShowMultiText() {
 int TznComboBook::SelectedGrant() const {
     const std::vector<std::string> codes = ChosenCodes();
     if (codes.empty()) return 0;
-    int grant = 7;
+    int grant = kAllRights;
     for (const std::string& c : codes)
         grant &= GetBookGrant(StrToIntDef(c, 0));
     return grant;

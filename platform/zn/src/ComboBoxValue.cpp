@@ -2,15 +2,11 @@
 
 #include "ReadOnlyInput.h"
 
-namespace {
-const bool kPublished = [] {
-    TznComboBoxValue::StaticClass().AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
-    TznComboBoxValue::StaticClass().AddProp("ReadOnly", &TznComboBoxValue::ReadOnly,
-                                            &TznComboBoxValue::SetReadOnly);
-    TznComboBoxValue::StaticClass().AddProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor);
-    return true;
-}();
-} // namespace
+void TznComboBoxValue::Publish(TClassMeta& meta) {
+    meta.AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
+    meta.AddProp("ReadOnly", &TznComboBoxValue::ReadOnly, &TznComboBoxValue::SetReadOnly);
+    meta.AddProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor);
+}
 
 TznComboBoxValue::TznComboBoxValue(TComponent* AOwner) : TCustomComboBox(AOwner) {
     SetStyle(csDropDownList);

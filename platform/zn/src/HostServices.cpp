@@ -10,8 +10,8 @@ IHostServices* g_hostServices = nullptr;
 IHostServices* RegisterHostServices(IHostServices* services) {
     IHostServices* previous = g_hostServices;
     g_hostServices = services;
-    // Settings files are read and written in the host's code page; a name iconv does not know
-    // keeps the code page that was in force.
+    // Settings files are read and written in the host's code page; one that cannot be the host's
+    // (see HostCodePageProblem) keeps the code page that was in force.
     SetHostCodePage(services ? services->AnsiCodePage() : std::string(kDefaultAnsiCodePage));
     return previous;
 }

@@ -12,6 +12,7 @@ namespace {
 }
 constexpr size_t kMinTable = 16;
 constexpr size_t kMinHolesToCompact = 64;
+constexpr size_t kMinSlotsToGroup = 4096;
 } // namespace
 
 int TVariantList::Add(const Variant& value) {
@@ -24,6 +25,32 @@ int TVariantList::Add(const Variant& value) {
     ++m_count;
     TableInsert(physical);
     return m_count - 1;
+}
+
+void TVariantList::AddRange(std::vector<Variant>&& values) {
+    if (values.empty()) return;
+    ++m_version;
+    const size_t first = m_items.size();
+    const size_t total = first + values.size();
+    m_items.reserve(total);
+    m_hashes.reserve(total);
+    m_live.reserve(total);
+    m_tree.reserve(total);
+    for (Variant& value : values) {
+        m_hashes.push_back(value.Hash(false));
+        m_items.push_back(std::move(value));
+        m_live.push_back(1);
+        TreeAppend(1);
+    }
+    m_count += static_cast<int>(values.size());
+    const size_t added = values.size();
+    values.clear();
+    if ((m_tableUsed + added) * 2 > m_table.size()) {
+        Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
+        return;
+    }
+    for (size_t p = first; p < total; ++p)
+        TableInsert(p);
 }
 
 const Variant& TVariantList::Get(int index) const {
@@ -152,12 +179,42 @@ void TVariantList::Rehash(size_t capacity) {
     m_table.assign(capacity, -1);
     m_tableUsed = 0;
     const size_t mask = capacity - 1;
-    for (size_t p = 0; p < m_items.size(); ++p) {
-        if (!m_live[p]) continue;
+    const auto place = [&](size_t p) {
         size_t s = m_hashes[p] & mask;
         while (m_table[s] >= 0)
             s = (s + 1) & mask;
         m_table[s] = static_cast<int>(p);
+        ++m_tableUsed;
+    };
+    if (m_items.size() < kMinSlotsToGroup) {
+        for (size_t p = 0; p < m_items.size(); ++p)
+            if (m_live[p]) place(p);
+        return;
+    }
+    // Slots are placed grouped by the part of the table their home lies in, so that the rebuild
+    // fills it part after part instead of once per slot at random: at a million entries the table
+    // is far larger than the caches, and a random placement per slot made a rebuild superlinear in
+    // time. Any order of placement gives a valid table; the probe runs keep every slot reachable.
+    constexpr int kGroupBits = 12;
+    const int tableBits = std::countr_zero(capacity);
+    const int shift = tableBits > kGroupBits ? tableBits - kGroupBits : 0;
+    std::vector<uint32_t> start((size_t{1} << kGroupBits) + 1, 0);
+    for (size_t p = 0; p < m_items.size(); ++p)
+        if (m_live[p]) ++start[((m_hashes[p] & mask) >> shift) + 1];
+    for (size_t g = 1; g < start.size(); ++g)
+        start[g] += start[g - 1];
+    // Each slot with its home, so that placing reads no hash at random.
+    std::vector<uint64_t> grouped(static_cast<size_t>(m_count));
+    for (size_t p = 0; p < m_items.size(); ++p) {
+        if (!m_live[p]) continue;
+        const uint64_t home = m_hashes[p] & mask;
+        grouped[start[home >> shift]++] = home << 32 | p;
+    }
+    for (const uint64_t item : grouped) {
+        size_t s = static_cast<size_t>(item >> 32);
+        while (m_table[s] >= 0)
+            s = (s + 1) & mask;
+        m_table[s] = static_cast<int>(item & 0xFFFFFFFFu);
         ++m_tableUsed;
     }
 }

@@ -9,6 +9,9 @@
 // no text until a date is set or chosen).
 class TznpCommonCalendar : public TDateTimePicker {
     ZN_CLASS(TznpCommonCalendar, TDateTimePicker)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TznpCommonCalendar(TComponent* AOwner);
 
@@ -55,6 +58,9 @@ public:
 // A month calendar; it always holds a day.
 class TznpMonthCalendar : public TMonthCalendar {
     ZN_CLASS(TznpMonthCalendar, TMonthCalendar)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TznpMonthCalendar(TComponent* AOwner);
     Variant DateValue() const { return Variant::FromDate(Date()); }

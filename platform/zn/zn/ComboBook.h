@@ -11,6 +11,9 @@
 
 class TznCustomComboBox : public TCustomComboBox {
     ZN_CLASS(TznCustomComboBox, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     // A drop-down list.
     explicit TznCustomComboBox(TComponent* AOwner);
@@ -46,6 +49,9 @@ protected:
 // EntryID, shown as "number_name"; an account set's code is its number in decimal.
 class TznComboBook : public TznCustomComboBox {
     ZN_CLASS(TznComboBook, TznCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TznComboBook(TComponent* AOwner);
     ~TznComboBook() override;

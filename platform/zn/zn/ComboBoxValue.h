@@ -7,6 +7,9 @@
 
 class TznComboBoxValue : public TCustomComboBox {
     ZN_CLASS(TznComboBoxValue, TCustomComboBox)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     // A drop-down list (no edit field) of 16 rows.
     explicit TznComboBoxValue(TComponent* AOwner);

@@ -20,6 +20,9 @@ enum : TRepOptions {
 
 class TRepExportAction : public TCustomAction {
     ZN_CLASS(TRepExportAction, TCustomAction)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TRepExportAction(TComponent* AOwner);
     ~TRepExportAction() override;
@@ -79,6 +82,9 @@ protected:
 // chooses through the host (numbered when that name is taken); the user is told the path.
 class TRepExportExcel : public TRepExportAction {
     ZN_CLASS(TRepExportExcel, TRepExportAction)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TRepExportExcel(TComponent* AOwner);
     // The file name without extension; the report title when empty. Characters that would make it

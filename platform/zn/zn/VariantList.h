@@ -15,6 +15,9 @@ public:
 
     // Appends `value`; answers its position.
     int Add(const Variant& value);
+    // Appends `values` (moved out; the vector is left empty) in order, as many Adds would, with the
+    // index rebuilt once.
+    void AddRange(std::vector<Variant>&& values);
     // The entry at `index` (0-based); throws EListError outside 0..Count-1.
     const Variant& Get(int index) const;
     // Position of the first entry equal to `value` (same shape, equal values, text with letter

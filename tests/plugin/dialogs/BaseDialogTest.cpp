@@ -21,12 +21,6 @@ class TSampleStarRating : public TCustomControl {
     ZN_CLASS(TSampleStarRating, TCustomControl)
 public:
     explicit TSampleStarRating(TComponent* AOwner) : TCustomControl(AOwner) {
-        static const bool published = [] {
-            StaticClass().AddProp("ReadOnly", &TSampleStarRating::ReadOnly, &TSampleStarRating::SetReadOnly);
-            StaticClass().AddProp("Color", &TSampleStarRating::GetColor, &TSampleStarRating::PutColor);
-            return true;
-        }();
-        (void)published;
         SetTabStop(true);
         SetColor(clWindow);
     }
@@ -34,6 +28,12 @@ public:
     void SetReadOnly(bool on) { m_readOnly = on; }
     int GetColor() const { return static_cast<int>(Color()); }
     void PutColor(int c) { SetColor(static_cast<TColor>(c)); }
+
+protected:
+    static void Publish(TClassMeta& meta) {
+        meta.AddProp("ReadOnly", &TSampleStarRating::ReadOnly, &TSampleStarRating::SetReadOnly);
+        meta.AddProp("Color", &TSampleStarRating::GetColor, &TSampleStarRating::PutColor);
+    }
 
 private:
     bool m_readOnly{false};

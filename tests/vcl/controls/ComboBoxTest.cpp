@@ -514,10 +514,10 @@ TEST_F(ComboTest, FreeingTheComboBoxWhileItsListIsOpenLeavesNothingBehind) {
 struct TPublishingCombo : public TCustomComboBox {
     ZN_CLASS(TPublishingCombo, TCustomComboBox)
 public:
-    explicit TPublishingCombo(TComponent* owner) : TCustomComboBox(owner) {
-        static const bool published = (PublishStandardProperties(StaticClass()), true);
-        (void)published;
-    }
+    explicit TPublishingCombo(TComponent* owner) : TCustomComboBox(owner) {}
+
+protected:
+    static void Publish(TClassMeta& meta) { PublishStandardProperties(meta); }
 };
 
 TEST_F(ComboTest, ADescendantPublishesTheStandardPropertiesOnItsOwnClass) {

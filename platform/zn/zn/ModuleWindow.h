@@ -4,6 +4,8 @@
 // ReloadNavigation. The window's lifetime never follows the reference count.
 #include <cstdint>
 
+#include "zn/HostContract.h"
+
 struct TGUID {
     uint32_t D1;
     uint16_t D2;
@@ -11,10 +13,6 @@ struct TGUID {
     uint8_t D4[8];
     friend bool operator==(const TGUID&, const TGUID&) = default;
 };
-
-// The message a host sends the main window to choose an account set: word 9999 and the set's
-// number as the long parameter (WM_USER + 570).
-inline constexpr uint32_t WM_SELECT_BOOK = 0x0400 + 570;
 
 // Result codes of QueryInterface.
 inline constexpr int32_t S_OK = 0;

@@ -137,6 +137,36 @@ void TBaseListFrame::SelectByMouse(TMouseButton Button, TShiftState Shift, int X
     DBGridEh1->Invalidate();
 }
 
+void TBaseListFrame::SelectByKey(Word& Key, TShiftState Shift) {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || !MultiSelect()) return;
+    const TShiftState mods = Shift & (ssShift | ssCtrl | ssAlt);
+    if (Key == VK_SPACE && mods == 0) {
+        Key = 0;
+        AnchorRecNo = ds->RecNo();
+        const Variant nodeID = GetCurrentNodeID();
+        if (nodeID.IsNull() || !CanSelect(nodeID)) return;
+        ToggleSelection(nodeID);
+    } else if ((Key == VK_SPACE || Key == VK_UP || Key == VK_DOWN) && mods == ssShift) {
+        const int left = ds->RecNo();
+        if (Key != VK_SPACE) ds->MoveBy(Key == VK_UP ? -1 : 1);
+        Key = 0;
+        // Without an anchor the range starts at the row just left (for Shift+Space, this one).
+        if (AnchorRecNo == -1) AnchorRecNo = left;
+        const int recNo = ds->RecNo();
+        m_selections->Clear();
+        SelectRange(std::min(AnchorRecNo, recNo), std::max(AnchorRecNo, recNo));
+    } else if (Key == 'A' && mods == ssCtrl) {
+        Key = 0;
+        AnchorRecNo = -1;
+        m_selections->Clear();
+        SelectAll();
+    } else {
+        return;
+    }
+    DBGridEh1->Invalidate();
+}
+
 void TBaseListFrame::SelectRange(int low, int high) {
     TDataSet* ds = DataSet();
     auto* ado = dynamic_cast<TADODataSet*>(ds);
@@ -145,10 +175,8 @@ void TBaseListFrame::SelectRange(int low, int high) {
         // so neither the grid's current record nor its display moves.
         const Recordset& rs = *ado->Recordset();
         const int last = std::min(high, rs.RecordCount());
-        for (int recNo = std::max(low, 1); recNo <= last; ++recNo) {
-            const Variant nodeID = NodeIDAt(rs, recNo - 1);
-            if (CanSelect(nodeID)) m_selections->Add(nodeID);
-        }
+        // One rebuild of the selection's index for the whole range.
+        m_selections->AddRange(SelectableNodeIDs(rs, std::max(low, 1) - 1, last));
         return;
     }
     TWalkInPlace walk(ds);
@@ -171,11 +199,8 @@ void TBaseListFrame::SelectAll() {
         const Recordset& shown = *ado->Recordset();
         RecordsetPtr clone = shown.Clone(true);
         if (!shown.Filter().empty()) clone->SetFilter(shown.Filter());
-        const int count = clone->RecordCount();
-        for (int position = 0; position < count; ++position) {
-            const Variant nodeID = NodeIDAt(*clone, position);
-            if (CanSelect(nodeID)) m_selections->Add(nodeID);
-        }
+        // One rebuild of the selection's index for all of them.
+        m_selections->AddRange(SelectableNodeIDs(*clone, 0, clone->RecordCount()));
         return;
     }
     TWalkInPlace walk(ds);

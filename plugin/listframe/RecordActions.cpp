@@ -46,6 +46,32 @@ Variant TBaseListFrame::NodeIDAt(const Recordset& rs, int position) const {
     });
 }
 
+std::vector<Variant> TBaseListFrame::SelectableNodeIDs(const Recordset& rs, int from, int to) {
+    std::vector<Variant> ids;
+    if (from >= to) return ids;
+    // The key fields' columns, found once: a lookup by name per row cost as much as the reading.
+    std::vector<int> columns;
+    const int n = FKeyFieldList->Count();
+    if (n == 1)
+        columns.push_back(rs.FieldIndexOrThrow(FLookField));
+    else
+        for (int i = 0; i < n; ++i)
+            columns.push_back(rs.FieldIndexOrThrow(FKeyFieldList->Get(i)));
+    ids.reserve(static_cast<size_t>(to - from));
+    for (int position = from; position < to; ++position) {
+        Variant id;
+        if (n == 1) {
+            id = rs.ValueAt(position, columns[0]);
+        } else {
+            id = Variant::Array(0, n - 1);
+            for (int i = 0; i < n; ++i)
+                id.At(i) = rs.ValueAt(position, columns[static_cast<size_t>(i)]);
+        }
+        if (CanSelect(id)) ids.push_back(std::move(id));
+    }
+    return ids;
+}
+
 Variant TBaseListFrame::GetCurrentNodeID() {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty() || FLookField.empty()) return Variant::Null();
