@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <openssl/x509.h>
+#include <signal.h>
 
 #include <pugixml.hpp>
 #include <sstream>
@@ -88,6 +89,8 @@ struct TRemoteServer::TImpl {
     TRemoteOptions options;
     TUrl url;
     std::unique_ptr<httplib::Client> client;
+    // When the last answer came: a connection idle for long may have been closed by the server.
+    std::chrono::steady_clock::time_point lastAnswer{};
 
     // Why a request got no answer, for the user.
     std::string Failure(const httplib::Result& r) const {
@@ -122,6 +125,13 @@ std::string TRemoteServer::UrlFault(const std::string& url) {
 }
 
 TRemoteServer::TRemoteServer(TRemoteOptions options) : m_impl(std::make_unique<TImpl>()) {
+    // A write to a connection the server has closed must fail as a call, not end the desktop.
+    static const bool pipeIgnored = [] {
+        struct sigaction old {};
+        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) signal(SIGPIPE, SIG_IGN);
+        return true;
+    }();
+    (void)pipeIgnored;
     if (std::string fault = UrlFault(options.url); !fault.empty()) throw std::invalid_argument(fault);
     std::string fault;
     m_impl->url = *ParseUrl(options.url, fault);
@@ -207,8 +217,17 @@ znserver::TCallResult TRemoteServer::Send(const std::string& method, const std::
         return Refuse("未登录，请先登录");
     }
     httplib::Headers headers{{"Authorization", "Bearer " + m_token}};
-    httplib::Result r =
-        m_impl->client->Post(znprotocol::CallPrefix + method, headers, paramXml, "text/xml; charset=utf-8");
+    const std::string path = znprotocol::CallPrefix + method;
+    // A write goes on a fresh connection unless the kept one answered a moment ago: one the server
+    // closed meanwhile would leave a write sent and unanswered, its outcome unknown.
+    const bool write = IsWrite(method);
+    const auto idle = std::chrono::steady_clock::now() - m_impl->lastAnswer;
+    if (write && idle > std::chrono::seconds{1}) m_impl->client->stop();
+    httplib::Result r = m_impl->client->Post(path, headers, paramXml, "text/xml; charset=utf-8");
+    // A read that met a kept connection closed meanwhile goes once more on a new one: it changes nothing.
+    if (!r && !write && !TImpl::NotSent(r.error()))
+        r = m_impl->client->Post(path, headers, paramXml, "text/xml; charset=utf-8");
+    if (r) m_impl->lastAnswer = std::chrono::steady_clock::now();
     if (!r) {
         std::string failure = m_impl->Failure(r);
         if (!failure.empty()) return Refuse(failure);

@@ -3,10 +3,15 @@
 // its session's user and nothing else.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "BusinessServer.h"
+#include "LoginForm.h"
 #include "RemoteServer.h"
+#include "render/Snapshot.h"
 #include "TestService.h"
 #include "TestStores.h"
+#include "vcl/TestDriver.h"
 
 using namespace std::chrono;
 using znserver::TBusinessServer;
@@ -235,3 +240,46 @@ TEST(LoginTransport, ADesktopRefusesAServerItCannotVerify) {
 INSTANTIATE_TEST_SUITE_P(Stores, Login,
                          ::testing::Values(teststores::TKind::Sqlite, teststores::TKind::PostgreSql),
                          teststores::KindName);
+
+TEST(LoginFormTest, ARefusalStaysInTheFormWithThePasswordClearedAndEscGivesUp) {
+    vcltest::TTestApplication app;
+    std::vector<std::pair<std::string, std::string>> tried;
+    auto login = [&](const std::string& code, const std::string& password) {
+        tried.emplace_back(code, password);
+        return password == "right-password" ? std::string() : std::string("用户名或密码错误");
+    };
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        auto& form = dynamic_cast<TznLoginForm&>(f);
+        EXPECT_EQ(form.edtPassword->PasswordChar(), '*');
+        EXPECT_EQ(form.btnLogin->Caption(), "登录");
+        EXPECT_EQ(form.btnCancel->Caption(), "取消");
+        form.edtUser->SetText("2");
+        form.edtPassword->SetText("wrong");
+        vcltest::Click(form.btnLogin);
+        EXPECT_EQ(form.ModalResult(), mrNone);
+        EXPECT_EQ(form.lblMessage->Caption(), "用户名或密码错误");
+        EXPECT_EQ(form.edtPassword->Text(), "");
+        std::string error;
+        const char* out = std::getenv("ZN_TEST_OUT");
+        const std::filesystem::path dir =
+            std::filesystem::path(out ? out : std::filesystem::temp_directory_path().string()) / "hostapp";
+        std::filesystem::create_directories(dir);
+        EXPECT_TRUE(SnapshotToPng(form, (dir / "login-form.png").string(), &error)) << error;
+        form.edtPassword->SetText("right-password");
+        vcltest::PressKey(VK_RETURN);
+        EXPECT_EQ(form.ModalResult(), mrOk);
+    });
+    EXPECT_TRUE(ShowLoginForm("https://127.0.0.1:8443", "", false, "", login));
+    EXPECT_EQ(tried,
+              (std::vector<std::pair<std::string, std::string>>{{"2", "wrong"}, {"2", "right-password"}}));
+
+    // Asked again for an ended session: the user is fixed; Esc gives up without trying.
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        auto& form = dynamic_cast<TznLoginForm&>(f);
+        EXPECT_TRUE(form.edtUser->ReadOnly());
+        EXPECT_EQ(form.lblMessage->Caption(), "会话已过期，请重新登录");
+        vcltest::PressKey(VK_ESCAPE);
+    });
+    EXPECT_FALSE(ShowLoginForm("https://127.0.0.1:8443", "2", true, "会话已过期，请重新登录", login));
+    EXPECT_EQ(tried.size(), 2u);
+}
