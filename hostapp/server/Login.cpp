@@ -117,7 +117,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
     const int64_t nowValue = now.time_since_epoch().count();
     try {
         // A locked code is refused without its password being checked.
-        const int64_t lockedUntil = RetryClashes([&]() -> int64_t {
+        const int64_t lockedUntil = RetryClashes(*m_store, [&]() -> int64_t {
             TStatement q = Sql("SELECT l_count, l_until FROM login_failure WHERE vc_code = $1");
             q.Bind(1, key);
             return q.Step() && q.Int(0) >= LockoutFailures ? q.Int(1) : 0;
@@ -130,7 +130,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         std::optional<int> user = ParseUserCode(typed);
         std::string hash;
         if (user) {
-            RetryClashes([&] {
+            RetryClashes(*m_store, [&] {
                 TStatement q = Sql("SELECT p.vc_hash FROM user_password p JOIN app_user u "
                                    "ON u.l_userid = p.l_userid WHERE p.l_userid = $1");
                 q.Bind(1, *user);
@@ -158,7 +158,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         }
 
         if (!ok) {
-            RetryClashes([&] {
+            RetryClashes(*m_store, [&] {
                 TStoreTransaction transaction(*m_store);
                 int count = 1;
                 {
@@ -188,7 +188,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         randombytes_buf(random, sizeof random);
         std::string token = Hex(random, sizeof random);
         sodium_memzero(random, sizeof random);
-        RetryClashes([&] {
+        RetryClashes(*m_store, [&] {
             TStoreTransaction transaction(*m_store);
             Sql("DELETE FROM login_failure WHERE vc_code = $1").Bind(1, key).Run();
             Sql("DELETE FROM user_session WHERE l_expires <= $1").Bind(1, nowValue).Run();
@@ -213,7 +213,7 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
     const std::string key = Digest(token);
     const int64_t now = Now().time_since_epoch().count();
     try {
-        return RetryClashes([&]() -> TSessionCheck {
+        return RetryClashes(*m_store, [&]() -> TSessionCheck {
             TStatement q = Sql("SELECT l_userid, l_lastuse, l_expires FROM user_session WHERE vc_token = $1");
             q.Bind(1, key);
             if (!q.Step()) return {0, BadSession};
@@ -243,8 +243,9 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
 void TBusinessServer::Logout(std::string_view token) {
     if (!IsToken(token)) return;
     try {
-        RetryClashes(
-            [&] { Sql("DELETE FROM user_session WHERE vc_token = $1").Bind(1, Digest(token)).Run(); });
+        RetryClashes(*m_store, [&] {
+            Sql("DELETE FROM user_session WHERE vc_token = $1").Bind(1, Digest(token)).Run();
+        });
     } catch (const EStoreError&) {
         // The session ends by itself when idle.
     }
@@ -261,7 +262,7 @@ void TBusinessServer::StorePassword(int userId, std::string_view password) {
 
 bool TBusinessServer::SetPassword(int userId, std::string_view password) {
     if (!QueryUser(userId)) return false;
-    RetryClashes([&] {
+    RetryClashes(*m_store, [&] {
         TStoreTransaction transaction(*m_store);
         StorePassword(userId, password);
         transaction.Commit();

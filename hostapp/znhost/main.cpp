@@ -542,6 +542,8 @@ int Run(const TOptions& options) {
         if (auto* module = dynamic_cast<IModuleWindow*>(window); !module || module->GetModuleState() != 0)
             std::fprintf(stderr, "znhost: the main window does not answer as a module window\n");
         TAliveToken alive = window->AliveToken();
+        // The desktop names the host's window after the module; the form keeps its own caption.
+        if (backend) backend->SetWindowTitle(window, "短期理财运作期 - znhost");
         // A picture of the window is of its periods: unless told otherwise it opens on the login
         // user's first account set, which the host names through the module's message.
         std::optional<int> book = options.book;

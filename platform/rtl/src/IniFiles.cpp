@@ -256,6 +256,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     if (HasLineBreak(value))
         throw EIniFileException("A value for " + m_fileName + " cannot hold a line break");
     IniDoc doc = LoadForWrite(m_fileName);
+    // What the file's encoding would change (bytes that are no UTF-8 text) would read back as
+    // another name or value.
+    for (const std::string* text : {&section, &ident, &value})
+        if (doc.Decode(doc.Encode(*text)) != *text)
+            throw EIniFileException("A name or value for " + m_fileName +
+                                    " is not text its code page can hold");
     // Blanks around a value, or quotes at both ends, would be lost on reading: quote it.
     std::string stored = value;
     if (stored != Trim(stored) ||
