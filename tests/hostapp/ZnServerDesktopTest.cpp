@@ -1,8 +1,8 @@
 // znserver as a program and desktops against it: the demo walk through znhost on both stores, the
 // desktop's refusals, a server killed mid-run, and two servers on one PostgreSQL database behind a
 // round-robin TCP proxy.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
