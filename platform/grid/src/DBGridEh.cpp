@@ -1,4 +1,5 @@
 #include "grid/DBGridEh.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,7 +45,7 @@ int LineHeight(const TFont& font) {
 
 void TDBGridEh::Publish(TClassMeta& meta) {
     meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
-    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
+    meta.AddEnumProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor, vclident::kColors);
     meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
     meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
     meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);
