@@ -31,6 +31,10 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 for target in "${targets[@]}"; do
   bin="build/fuzz/fuzz/fuzz_$target"
+  # Each target's temporary files go to a folder of its own (in memory where there is one, since
+  # settings files are synced at every write), removed after it even when the target crashed.
+  scratch="$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)"
+  export TMPDIR="$scratch"
   options=(-seed=1 -rss_limit_mb=1024 -malloc_limit_mb=1024 -timeout=10 -artifact_prefix="$artifacts/$target-")
   [[ -f "fuzz/dict/$target.dict" ]] && options+=(-dict="fuzz/dict/$target.dict")
   log="$artifacts/$target.log"
@@ -48,7 +52,8 @@ for target in "${targets[@]}"; do
       >"$log" 2>&1 || status=$?
     rm -rf "$work"
   fi
-  grep -E "^Done|stat::number_of_executed_units|ERROR|invariant|SUMMARY" "$log" || true
+  rm -rf "$scratch"
+  grep -aE "^Done|stat::number_of_executed_units|ERROR|invariant|SUMMARY" "$log" || true
   if [[ $status -ne 0 ]]; then
     echo "fuzz target $target failed (exit $status); its log and input are in $artifacts" >&2
     failed=1

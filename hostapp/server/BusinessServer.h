@@ -54,6 +54,8 @@ public:
     // "postgresql://" URI) and brings its tables up to this server's schema version. Throws
     // EStoreError when the store cannot be opened or its schema is newer than this server's.
     explicit TBusinessServer(const std::string& location = ":memory:");
+    // The same over a store opened already (one with bounds of its own, say).
+    explicit TBusinessServer(std::unique_ptr<IStore> store);
     ~TBusinessServer();
     TBusinessServer(const TBusinessServer&) = delete;
     TBusinessServer& operator=(const TBusinessServer&) = delete;
@@ -89,6 +91,9 @@ public:
     void StorePeriod(int number, Day start, Day end, int frequency, int state, const std::string& enteredBy,
                      const std::string& reviewedBy);
     bool IsEmpty();
+    // Where the server's notes go, one line each without its newline (a stored value it could not
+    // send as stored, with the row's key): standard error unless set.
+    void SetLog(std::function<void(const std::string&)> log);
     // Runs `seed` when the store holds no user and no account set, the check and every row in one
     // transaction: a start that dies half-way leaves the store empty, and of several first starts
     // at once one seeds and the others find it seeded. True when this call seeded.
@@ -140,7 +145,12 @@ private:
     // A user sees an account set when any rights entry, even one without bits, links them.
     bool CanSee(int userId, int number);
 
+    // `text` of row `key`'s `column` as an answer can carry it, logged when it could not be sent as stored.
+    std::string SendableText(int key, const char* column, const std::string& text);
+    static void DefaultLog(const std::string& line);
+
     std::unique_ptr<IStore> m_store;
+    std::function<void(const std::string&)> m_log{DefaultLog};
 };
 
 // Fills an empty server (within SeedIfEmpty) with the demo: account sets, users, rights, holidays and

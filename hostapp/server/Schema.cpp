@@ -70,7 +70,8 @@ int CurrentSchemaVersion() {
 void ApplySchema(IStore& store) {
     // Two servers starting on a new store at once: the loser's transaction clashes and runs again,
     // then finds the steps done.
-    RetryClashes([&] {
+    TStoreLockBound bound(store);
+    RetryClashes(store, [&] {
         TStoreTransaction transaction(store);
         store.Exec("CREATE TABLE IF NOT EXISTS schema_version (l_version INTEGER NOT NULL)");
         TStatement q(store.Prepare("SELECT MAX(l_version) FROM schema_version"));

@@ -353,8 +353,10 @@ int Run(const TOptions& options) {
     app.SetExeName(exe);
     app.SetTitle("znhost");
 
-    // The host owns the block of grid colours; its name goes with it.
+    // The host owns the block of grid colours; its name goes with it. Blocks of hosts that were
+    // killed go at the next start.
     try {
+        TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
         block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(app.Handle())), kSharedBlockSize);
         block.SetRemovesNameOnClose(true);
         WriteGridColors(block);
@@ -373,6 +375,8 @@ int Run(const TOptions& options) {
         if (auto* module = dynamic_cast<IModuleWindow*>(window); !module || module->GetModuleState() != 0)
             std::fprintf(stderr, "znhost: the main window does not answer as a module window\n");
         TAliveToken alive = window->AliveToken();
+        // The desktop names the host's window after the module; the form keeps its own caption.
+        if (backend) backend->SetWindowTitle(window, "短期理财运作期 - znhost");
         // A picture of the window is of its periods: unless told otherwise it opens on the login
         // user's first account set, which the host names through the module's message.
         std::optional<int> book = options.book;
@@ -406,7 +410,7 @@ int Run(const TOptions& options) {
             openOnBook();
             app.Run();
         }
-        if (!alive.expired()) delete window;
+        if (!alive.expired()) window->Free();
         return exitCode;
     } catch (const std::exception& e) {
         Fail(e.what(), boxes);

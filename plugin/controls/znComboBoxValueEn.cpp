@@ -250,47 +250,27 @@ bool TznComboBoxValueEn::LoadItems(const std::string& filter) {
 }
 
 void TznComboBoxValueEn::Reload() {
-    FUpdating = true;
-    Items().BeginUpdate();
-    Values().BeginUpdate();
     // Ending the update of Values re-selects by the edit text (ValuesChanged), so the flag goes
-    // first; Values' update ends even when ending Items' fails.
-    auto finish = [this] {
-        FUpdating = false;
-        try {
-            Items().EndUpdate();
-        } catch (...) {
-            Values().EndUpdate();
-            throw;
+    // first (it is set after the updates begin and put back before they end); each update ends
+    // also when an error passes.
+    TUpdateScope update(Items(), Values());
+    TFlagGuard updating(FUpdating);
+    Items().Clear();
+    Values().Clear();
+    SetItemIndex(-1);
+    SetValue(std::string());
+    TADODataSet& rows = *m_searchData;
+    if (!rows.IsEmpty()) {
+        const TField* key = rows.FieldByName(KeyField);
+        const int limit = std::max(1, m_viewRecordCount);
+        rows.First();
+        for (int n = 0; !rows.Eof();) {
+            Values().Add(key->AsString());
+            Items().Add(Caption());
+            if (++n >= limit) break;
+            rows.Next();
         }
-        Values().EndUpdate();
-    };
-    try {
-        Items().Clear();
-        Values().Clear();
-        SetItemIndex(-1);
-        SetValue(std::string());
-        TADODataSet& rows = *m_searchData;
-        if (!rows.IsEmpty()) {
-            const TField* key = rows.FieldByName(KeyField);
-            const int limit = std::max(1, m_viewRecordCount);
-            rows.First();
-            for (int n = 0; !rows.Eof();) {
-                Values().Add(key->AsString());
-                Items().Add(Caption());
-                if (++n >= limit) break;
-                rows.Next();
-            }
-        }
-    } catch (...) {
-        try {
-            finish();
-        } catch (...) {
-            // The first error is the one the caller learns.
-        }
-        throw;
     }
-    finish();
 }
 
 void TznComboBoxValueEn::SetValue(const std::string& value) {

@@ -37,37 +37,16 @@ int FillDictionaryImpl(const std::string& name, TStrings& values, TStrings& text
     if (!fill) return 0;
     const std::string narrowName = Utf8ToAnsi(name);
 
-    int rows = 0;
-    std::exception_ptr error;
-    bool valuesBegun = false;
-    texts.BeginUpdate();
-    try {
-        values.BeginUpdate();
-        valuesBegun = true;
-        rows = fill(narrowName.c_str(), &values, &texts);
-        if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
-            // A host that reports more rows than it put in the lists gets only those it put.
-            const int n = std::min({rows, texts.Count(), values.Count()});
-            for (int i = 0; i < n; ++i)
-                texts.Put(i, values.Get(i) + "_" + texts.Get(i));
-        }
-    } catch (...) {
-        error = std::current_exception();
+    // Both updates end in the order begun, also when an error passes; the first error is the one
+    // the caller learns.
+    TUpdateScope update(texts, values);
+    const int rows = fill(narrowName.c_str(), &values, &texts);
+    if (rows > 0 && showCodes.value_or(ShowsCodesByDefault(name))) {
+        // A host that reports more rows than it put in the lists gets only those it put.
+        const int n = std::min({rows, texts.Count(), values.Count()});
+        for (int i = 0; i < n; ++i)
+            texts.Put(i, values.Get(i) + "_" + texts.Get(i));
     }
-    // End the updates in the order they were begun, also when an error passed.
-    try {
-        texts.EndUpdate();
-    } catch (...) {
-        if (!error) error = std::current_exception();
-    }
-    if (valuesBegun) {
-        try {
-            values.EndUpdate();
-        } catch (...) {
-            if (!error) error = std::current_exception();
-        }
-    }
-    if (error) std::rethrow_exception(error);
     return rows;
 }
 

@@ -213,6 +213,10 @@ public:
     void GridTitleBtnClick(TObject* Sender, int ACol, TColumnEh* Column);
     void GridMouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void SelectByMouse(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // Space toggles the current row as Ctrl+click does, Shift+Space, Shift+Up and Shift+Down
+    // extend a range from the anchor as Shift+click does, Ctrl+A selects every accepted record.
+    // A key it takes becomes 0.
+    void SelectByKey(Word& Key, TShiftState Shift);
     // Views the record under the mouse with the menu's default action (edit or open).
     void ViewAtCursor();
     void GridTitleClick(TColumnEh* Column);

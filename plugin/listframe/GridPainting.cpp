@@ -221,6 +221,7 @@ void SortGridByField(TControl* Grid, const std::string& FieldName) {
 // ---- keys ----
 
 void TBaseListFrame::DBGridEh1KeyDown(TObject*, Word& Key, TShiftState Shift) {
+    SelectByKey(Key, Shift);
     if (!(Shift & ssCtrl) || Key != 'C') return;
     TField* field = DBGridEh1->SelectedField();
     if (!field) return;

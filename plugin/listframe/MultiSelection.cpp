@@ -137,6 +137,36 @@ void TBaseListFrame::SelectByMouse(TMouseButton Button, TShiftState Shift, int X
     DBGridEh1->Invalidate();
 }
 
+void TBaseListFrame::SelectByKey(Word& Key, TShiftState Shift) {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty() || !MultiSelect()) return;
+    const TShiftState mods = Shift & (ssShift | ssCtrl | ssAlt);
+    if (Key == VK_SPACE && mods == 0) {
+        Key = 0;
+        AnchorRecNo = ds->RecNo();
+        const Variant nodeID = GetCurrentNodeID();
+        if (nodeID.IsNull() || !CanSelect(nodeID)) return;
+        ToggleSelection(nodeID);
+    } else if ((Key == VK_SPACE || Key == VK_UP || Key == VK_DOWN) && mods == ssShift) {
+        const int left = ds->RecNo();
+        if (Key != VK_SPACE) ds->MoveBy(Key == VK_UP ? -1 : 1);
+        Key = 0;
+        // Without an anchor the range starts at the row just left (for Shift+Space, this one).
+        if (AnchorRecNo == -1) AnchorRecNo = left;
+        const int recNo = ds->RecNo();
+        m_selections->Clear();
+        SelectRange(std::min(AnchorRecNo, recNo), std::max(AnchorRecNo, recNo));
+    } else if (Key == 'A' && mods == ssCtrl) {
+        Key = 0;
+        AnchorRecNo = -1;
+        m_selections->Clear();
+        SelectAll();
+    } else {
+        return;
+    }
+    DBGridEh1->Invalidate();
+}
+
 void TBaseListFrame::SelectRange(int low, int high) {
     TDataSet* ds = DataSet();
     auto* ado = dynamic_cast<TADODataSet*>(ds);

@@ -116,7 +116,7 @@ void TBaseListFrame::acFindExecute(TObject*) {
     const int columnCount = DBGridEh1->Columns().Count();
     if (!ds || !ds->Active() || ds->IsEmpty() || columnCount == 0) return;
 
-    std::unique_ptr<TSelectForm> dlg(NewForm<TSelectForm>(Application));
+    TFormPtr<TSelectForm> dlg = MakeForm<TSelectForm>(Application);
     std::vector<int> columnOf(static_cast<size_t>(columnCount) + 1, -1);
     dlg->FieldTypes.assign(static_cast<size_t>(columnCount) + 1, std::string());
     int offered = 0;

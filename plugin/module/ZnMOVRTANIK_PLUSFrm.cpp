@@ -18,6 +18,7 @@
 // The pictures of the two image lists, laid out from the icon theme at build time.
 #include "MOVRTANIK_TOOLBAR_IMAGES_resource.inc"
 #include "MOVRTANIK_TREE_IMAGES_resource.inc"
+#include "rtl/Scope.h"
 
 namespace {
 
@@ -236,11 +237,7 @@ TYwlbNode* TFrmMOVRTANIK_PLUS::SelectedNode() const {
 
 void TFrmMOVRTANIK_PLUS::BuildNavigationTree() {
     TTreeNodes& nodes = tvYwlb->Items();
-    nodes.BeginUpdate();
-    struct TEndUpdate {
-        TTreeNodes& nodes;
-        ~TEndUpdate() { nodes.EndUpdate(); }
-    } endUpdate{nodes};
+    TUpdateScope update(nodes);
     // The nodes go, and with them the first leaf of the previous build.
     nodes.Clear();
     m_firstLeaf = nullptr;

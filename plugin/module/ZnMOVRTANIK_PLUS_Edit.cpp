@@ -50,16 +50,10 @@ TznComboBoxValue* MakeValueCombo(TForm* form, const char* name, int top) {
     return combo;
 }
 
-// Frees a modal dialog when its opener is done with it, also when an error passes.
-struct TFormFree {
-    void operator()(TCustomForm* form) const { form->Free(); }
-};
-using TDialogPtr = std::unique_ptr<TFrmMOVRTANIK_PLUS_Edit, TFormFree>;
+using TDialogPtr = TFormPtr<TFrmMOVRTANIK_PLUS_Edit>;
 
 TDialogPtr CreateDialog() {
-    TDialogPtr dialog(new TFrmMOVRTANIK_PLUS_Edit(Application));
-    dialog->AfterConstruction();
-    return dialog;
+    return MakeForm<TFrmMOVRTANIK_PLUS_Edit>(Application);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -93,6 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct FilterErrorCase {
     const char* text;
     const char* reason;
+    TRecordsetErrorKind kind;
 };
 // Test names show the text, not the bytes of the case.
 void PrintTo(const FilterErrorCase& c, std::ostream* os) {
@@ -109,6 +112,7 @@ TEST_P(RecordsetFilterError, RaisesAndKeepsThePreviousFilter) {
         rs->SetFilter(GetParam().text);
         FAIL() << "accepted " << GetParam().text;
     } catch (const ERecordsetError& e) {
+        EXPECT_EQ(e.Kind(), GetParam().kind) << e.what();
         EXPECT_NE(std::string(e.what()).find(GetParam().reason), std::string::npos) << e.what();
         EXPECT_NE(std::string(e.what()).find(GetParam().text), std::string::npos) << e.what();
     }
@@ -119,23 +123,24 @@ TEST_P(RecordsetFilterError, RaisesAndKeepsThePreviousFilter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, RecordsetFilterError,
-    ::testing::Values(FilterErrorCase{"ID = ", "a value is expected"}, FilterErrorCase{"ID", "an operator"},
-                      FilterErrorCase{"XYZ = 1", "field 'XYZ' not found"},
-                      FilterErrorCase{"ID = 'abc'", "does not match the type of field 'ID'"},
-                      FilterErrorCase{"NAME = 'abc", "not closed by a quote"},
-                      FilterErrorCase{"(ID = 1", "'(' is not closed"},
-                      FilterErrorCase{"ID = 1)", "')' without a matching '('"},
-                      FilterErrorCase{"ID = 1 AND", "a field name is expected"},
-                      FilterErrorCase{"D = #2011-13-45#", "is not a valid date"},
-                      FilterErrorCase{"D = #2011-12-10", "not closed by '#'"},
-                      FilterErrorCase{"ID LIKE '1*'", "LIKE needs a text field"},
-                      FilterErrorCase{"ID > NULL", "NULL can only be compared"},
-                      FilterErrorCase{"ID = 1 XOR ID = 2", "AND or OR expected"},
-                      FilterErrorCase{"[NAME = 'x'", "not closed"},
-                      FilterErrorCase{"NAME = abc", "a value is expected"},
-                      FilterErrorCase{"ID = 1.2.3", "not a valid number"},
-                      FilterErrorCase{"D = #1/1/55555555555#", "is not a valid date"},
-                      FilterErrorCase{"D = #99999/1/2011#", "is not a valid date"}));
+    ::testing::Values(FilterErrorCase{"ID = ", "a value is expected", rekSyntax},
+                      FilterErrorCase{"ID", "an operator", rekSyntax},
+                      FilterErrorCase{"XYZ = 1", "field 'XYZ' not found", rekUnknownField},
+                      FilterErrorCase{"ID = 'abc'", "does not match the type of field 'ID'", rekTypeMismatch},
+                      FilterErrorCase{"NAME = 'abc", "not closed by a quote", rekSyntax},
+                      FilterErrorCase{"(ID = 1", "'(' is not closed", rekSyntax},
+                      FilterErrorCase{"ID = 1)", "')' without a matching '('", rekSyntax},
+                      FilterErrorCase{"ID = 1 AND", "a field name is expected", rekSyntax},
+                      FilterErrorCase{"D = #2011-13-45#", "is not a valid date", rekBadValue},
+                      FilterErrorCase{"D = #2011-12-10", "not closed by '#'", rekSyntax},
+                      FilterErrorCase{"ID LIKE '1*'", "LIKE needs a text field", rekTypeMismatch},
+                      FilterErrorCase{"ID > NULL", "NULL can only be compared", rekTypeMismatch},
+                      FilterErrorCase{"ID = 1 XOR ID = 2", "AND or OR expected", rekSyntax},
+                      FilterErrorCase{"[NAME = 'x'", "not closed", rekSyntax},
+                      FilterErrorCase{"NAME = abc", "a value is expected", rekSyntax},
+                      FilterErrorCase{"ID = 1.2.3", "not a valid number", rekBadValue},
+                      FilterErrorCase{"D = #1/1/55555555555#", "is not a valid date", rekBadValue},
+                      FilterErrorCase{"D = #99999/1/2011#", "is not a valid date", rekBadValue}));
 
 // Nesting is bounded so that no text can exhaust the stack; the bound is far above real use.
 TEST(RecordsetFilterNesting, DeepParenthesesAreRefusedNotRecursedInto) {
@@ -149,6 +154,7 @@ TEST(RecordsetFilterNesting, DeepParenthesesAreRefusedNotRecursedInto) {
             rs->SetFilter(nested(depth));
             ADD_FAILURE() << "accepted";
         } catch (const ERecordsetError& e) {
+            EXPECT_EQ(e.Kind(), rekTooDeep);
             EXPECT_NE(std::string(e.what()).find("nested deeper than 100"), std::string::npos);
         }
         EXPECT_EQ(rs->RecordCount(), 1); // the previous filter stands
@@ -273,11 +279,11 @@ TEST(RecordsetSortKeys, ManyRowsSortAsAStableSortOfTheirValues) {
 }
 
 TEST(RecordsetSortErrors, RaiseAndLeaveTheOrderUnchanged) {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        {"XYZ", "field 'XYZ' not found"},    {"ID UP", "ASC or DESC expected"},
-        {"ID,", "a field name is expected"}, {",ID", "a field name is expected"},
-        {"ID DESC NAME", "',' expected"},    {"[NAME", "not closed"}};
-    for (const auto& [text, reason] : cases) {
+    const std::vector<std::tuple<const char*, const char*, TRecordsetErrorKind>> cases = {
+        {"XYZ", "field 'XYZ' not found", rekUnknownField}, {"ID UP", "ASC or DESC expected", rekSyntax},
+        {"ID,", "a field name is expected", rekSyntax},    {",ID", "a field name is expected", rekSyntax},
+        {"ID DESC NAME", "',' expected", rekSyntax},       {"[NAME", "not closed", rekSyntax}};
+    for (const auto& [text, reason, kind] : cases) {
         SCOPED_TRACE(text);
         RecordsetPtr rs = Fruit();
         rs->SetSort("ID DESC");
@@ -286,6 +292,7 @@ TEST(RecordsetSortErrors, RaiseAndLeaveTheOrderUnchanged) {
                 try {
                     rs->SetSort(text);
                 } catch (const ERecordsetError& e) {
+                    EXPECT_EQ(e.Kind(), kind) << e.what();
                     EXPECT_NE(std::string(e.what()).find(reason), std::string::npos) << e.what();
                     throw;
                 }
@@ -311,6 +318,17 @@ TEST(RecordsetSortAndFilter, SortKeepsTheCurrentRecordAndFilterMovesToTheFirst) 
 
 // ---- cursor and positions ----
 
+// The kind of the recordset error `f` raises; rekOther with a failure when it raises none.
+template <class F> TRecordsetErrorKind KindOf(F&& f) {
+    try {
+        f();
+    } catch (const ERecordsetError& e) {
+        return e.Kind();
+    }
+    ADD_FAILURE() << "no error";
+    return rekOther;
+}
+
 TEST(RecordsetCursor, ReportsPositionCodesAtTheEnds) {
     RecordsetPtr rs = Fruit();
     EXPECT_EQ(rs->AbsolutePosition(), 1);
@@ -318,18 +336,18 @@ TEST(RecordsetCursor, ReportsPositionCodesAtTheEnds) {
     rs->MovePrevious();
     EXPECT_TRUE(rs->Bof());
     EXPECT_EQ(rs->AbsolutePosition(), adPosBOF);
-    EXPECT_THROW(rs->Value(0), ERecordsetError);
-    EXPECT_THROW(rs->MovePrevious(), ERecordsetError);
+    EXPECT_EQ(KindOf([&] { rs->Value(0); }), rekNoRecord);
+    EXPECT_EQ(KindOf([&] { rs->MovePrevious(); }), rekNoRecord);
     rs->MoveLast();
     rs->MoveNext();
     EXPECT_TRUE(rs->Eof());
     EXPECT_EQ(rs->AbsolutePosition(), adPosEOF);
-    EXPECT_THROW(rs->MoveNext(), ERecordsetError);
+    EXPECT_EQ(KindOf([&] { rs->MoveNext(); }), rekNoRecord);
     rs->MovePrevious();
     EXPECT_EQ(rs->Value("ID").ToInt(), 5);
 
-    EXPECT_THROW(rs->SetAbsolutePosition(0), ERecordsetError);
-    EXPECT_THROW(rs->SetAbsolutePosition(6), ERecordsetError);
+    EXPECT_EQ(KindOf([&] { rs->SetAbsolutePosition(0); }), rekOutOfRange);
+    EXPECT_EQ(KindOf([&] { rs->SetAbsolutePosition(6); }), rekOutOfRange);
     rs->SetFilter("ID = 99");
     EXPECT_TRUE(rs->Bof());
     EXPECT_TRUE(rs->Eof());
@@ -347,6 +365,7 @@ TEST(RecordsetCursor, FieldsAreFoundByNameIgnoringCase) {
         FAIL();
     } catch (const ERecordsetError& e) {
         EXPECT_STREQ(e.what(), "Field 'NOPE' not found in the recordset");
+        EXPECT_EQ(e.Kind(), rekUnknownField);
     }
 }
 
@@ -379,14 +398,14 @@ TEST(RecordsetClone, HasItsOwnCursorFilterAndSortOverTheSameRows) {
     EXPECT_EQ(clone->Value("ID").ToInt(), 1);
     EXPECT_EQ(rs->Value("ID").ToInt(), 3);
     EXPECT_EQ(Ids(*rs), (std::vector<int>{3, 4, 5}));
-    EXPECT_THROW(clone->Delete(), ERecordsetError);
+    EXPECT_EQ(KindOf([&] { clone->Delete(); }), rekReadOnly);
 
     // Bookmarks are shared: the clone's record is found in the original.
     clone->SetAbsolutePosition(2); // ID 4
     rs->SetBookmark(clone->Bookmark());
     EXPECT_EQ(rs->Value("ID").ToInt(), 4);
     clone->MoveLast(); // ID 1, not in the original's filter
-    EXPECT_THROW(rs->SetBookmark(clone->Bookmark()), ERecordsetError);
+    EXPECT_EQ(KindOf([&] { rs->SetBookmark(clone->Bookmark()); }), rekOutOfRange);
 }
 
 TEST(RecordsetClone, SeesDeletionsMadeThroughAnotherView) {

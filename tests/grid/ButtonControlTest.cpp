@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "grid/ButtonControlEh.h"
+#include "rtl/Scope.h"
 #include "vcl/RecordingCanvas.h"
 
 namespace {
 
-struct CacheSwitch {
-    explicit CacheSwitch(bool on) : saved(UseButtonsBitmapCache) { UseButtonsBitmapCache = on; }
-    ~CacheSwitch() { UseButtonsBitmapCache = saved; }
-    bool saved;
+// The cache switch set for a case and put back after it, also when an assertion returns early.
+struct CacheSwitch : TValueRollback<bool> {
+    explicit CacheSwitch(bool on) : TValueRollback<bool>(UseButtonsBitmapCache, on) {}
 };
 
 uint32_t Argb(TColor c) {

@@ -4,7 +4,9 @@
 #include "GridFixture.h"
 
 #include "rtl/Classes.h"
+#include "vcl/Menus.h"
 #include "vcl/Messages.h"
+#include "vcl/StdCtrls.h"
 
 using namespace vcltest;
 
@@ -169,6 +171,71 @@ TEST_F(GridFixture, TabMovesBetweenCellsAndWrapsToTheNextRecord) {
     EXPECT_EQ(grid->SelectedIndex(), 0);
     PressKey(VK_RIGHT);
     EXPECT_EQ(grid->SelectedIndex(), 1);
+}
+
+TEST_F(GridFixture, CtrlTabLeavesTheGridAndAnEmptyGridNeverKeepsTab) {
+    auto* before = new TEdit(form);
+    before->SetParent(form);
+    before->SetBounds(0, 300, 80, 21);
+    auto* after = new TEdit(form);
+    after->SetParent(form);
+    after->SetBounds(0, 330, 80, 21);
+    grid->SetTabOrder(1);
+    AddColumns();
+    struct Case {
+        int rows;
+        Word key;
+        TShiftState shift;
+        TWinControl* focus;
+        int selectedIndex;
+    };
+    const Case cases[] = {
+        {3, VK_TAB, 0, grid, 1},                  // kept: the next cell
+        {3, VK_TAB, ssShift, grid, 0},            // the first cell of the first record: stays
+        {3, VK_TAB, ssCtrl, after, 0},            // out, forwards
+        {3, VK_TAB, ssCtrl | ssShift, before, 0}, // out, backwards
+        {0, VK_TAB, 0, after, 0},                 // no cells: Tab goes on
+        {0, VK_TAB, ssShift, before, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows, shift " + std::to_string(c.shift));
+        Load(c.rows);
+        grid->SetSelectedIndex(0);
+        grid->SetFocus();
+        PressKey(c.key, c.shift);
+        EXPECT_EQ(form->ActiveControl(), c.focus);
+        if (c.focus == grid) {
+            EXPECT_EQ(grid->SelectedIndex(), c.selectedIndex);
+        }
+    }
+}
+
+TEST_F(GridFixture, TheContextMenuKeysOpenTheMenuAtTheFocusedCell) {
+    AddColumns();
+    Load(30);
+    auto* menu = new TPopupMenu(form);
+    grid->SetPopupMenu(menu);
+    form->SetBounds(30, 40, 640, 480);
+    grid->SetFocus();
+    PressKey(VK_DOWN);
+    PressKey(VK_DOWN);
+    PressKey(VK_TAB);
+    const TRect cell = grid->CellRect(2, 3);
+    ASSERT_FALSE(cell.IsEmpty());
+    const TPoint centre = grid->ClientToScreen({(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2});
+    for (const auto& [key, shift] : {std::pair<Word, TShiftState>{VK_F10, ssShift}, {VK_APPS, 0}}) {
+        SCOPED_TRACE(key);
+        PressKey(key, shift);
+        ASSERT_EQ(OpenPopupMenu(), menu);
+        EXPECT_EQ(menu->PopupPoint(), centre);
+        menu->CloseMenu();
+    }
+    // With the current row scrolled away, the grid's centre.
+    grid->SetTopRecord(10);
+    PressKey(VK_APPS);
+    ASSERT_EQ(OpenPopupMenu(), menu);
+    EXPECT_EQ(menu->PopupPoint(), grid->ClientToScreen({grid->Width() / 2, grid->Height() / 2}));
+    menu->CloseMenu();
 }
 
 TEST_F(GridFixture, WheelScrollsTheViewWithoutMovingTheRecord) {

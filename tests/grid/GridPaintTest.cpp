@@ -1,8 +1,11 @@
 // What the grid paints, and the cell events it raises while painting, read from the recording canvas.
 #include "GridFixture.h"
+#include "rtl/Scope.h"
 
 #include <map>
 #include <optional>
+
+#include "vcl/StdCtrls.h"
 
 namespace {
 
@@ -135,6 +138,67 @@ TEST_F(GridFixture, OwnerDrawingComesAfterTheGridsOwnDrawing) {
     TRecordingCanvas plain = Paint();
     EXPECT_EQ(plain.FindText("N1"), nullptr);
     EXPECT_NE(plain.FindText("owner"), nullptr);
+}
+
+TEST_F(GridFixture, TheFocusedCellIsFramedAfterTheOwnersDrawingOnlyWhileTheGridHasTheFocus) {
+    AddColumns();
+    Load(3);
+    grid->SetOptionsEh(grid->OptionsEh() | dghRowHighlight);
+    // The owner paints every cell over, as the list frame does.
+    grid->OnDrawColumnCell = TDrawColumnEhCellEvent::FromCallable(
+        [&](TObject*, const TRect& rect, int, TColumnEh*, TGridDrawState) {
+            grid->Canvas().Brush.Color = clYellow;
+            grid->Canvas().FillRect(rect);
+        });
+    auto* edit = new TEdit(form);
+    edit->SetParent(form);
+    edit->SetBounds(0, 300, 80, 21);
+    edit->SetFocus();
+    auto frames = [&] {
+        TRecordingCanvas canvas = Paint();
+        std::vector<TCanvasRecord> out;
+        bool afterOwner = false;
+        for (const TCanvasRecord& r : canvas.Records) {
+            if (r.op == TCanvasOp::FillRect && r.brushColor == clYellow) afterOwner = true;
+            if (r.op == TCanvasOp::Rectangle && afterOwner) out.push_back(r);
+        }
+        return out;
+    };
+    EXPECT_TRUE(frames().empty());
+    grid->SetFocus();
+    vcltest::PressKey(VK_DOWN);
+    vcltest::PressKey(VK_TAB);
+    const std::vector<TCanvasRecord> shown = frames();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rect, grid->CellRect(2, 2).Inflated(-1, -1));
+    EXPECT_EQ(shown[0].penColor, clBlack); // dark dots on the owner's yellow
+    // Light ones on a dark cell.
+    grid->OnDrawColumnCell = TDrawColumnEhCellEvent::FromCallable(
+        [&](TObject*, const TRect& rect, int, TColumnEh*, TGridDrawState) {
+            grid->Canvas().Brush.Color = clNavy;
+            grid->Canvas().FillRect(rect);
+            grid->Canvas().Brush.Color = clYellow; // marks the owner's drawing for frames()
+            grid->Canvas().FillRect({0, 0, 0, 0});
+            grid->Canvas().Brush.Color = clNavy;
+        });
+    ASSERT_EQ(frames().size(), 1u);
+    EXPECT_EQ(frames()[0].penColor, clWhite);
+    // Another form active: no focus is shown here.
+    auto* other = new TForm(Application);
+    other->Show();
+    EXPECT_TRUE(frames().empty());
+    other->Hide();
+    EXPECT_EQ(frames().size(), 1u);
+    // Without records there is no cell: the data area is framed instead, while focused.
+    Load(0);
+    auto areaFrames = [&] {
+        TRecordingCanvas canvas = Paint();
+        return canvas.Of(TCanvasOp::Rectangle);
+    };
+    ASSERT_EQ(areaFrames().size(), 1u);
+    EXPECT_EQ(areaFrames()[0].rect, Rect(2, dataTop + 1, grid->Width() - 2, grid->Height() - 2));
+    edit->SetFocus();
+    EXPECT_TRUE(areaFrames().empty());
 }
 
 TEST_F(GridFixture, KeyPickListShowsTheCaptionOfTheValue) {
@@ -308,7 +372,8 @@ struct BoxCase {
 };
 
 TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
-    UseButtonsBitmapCache = false;
+    // Check boxes are recorded as such only while the painter draws them itself.
+    TValueRollback noCache(UseButtonsBitmapCache, false);
     const BoxCase cases[] = {
         {"wide cell", 30, 17, {15 - 6, 8 - 6, 15 - 6 + 13, 8 - 6 + 13}},
         {"odd width", 31, 18, {15 - 6, 9 - 6, 15 - 6 + 13, 9 - 6 + 13}},
@@ -336,11 +401,10 @@ TEST_F(GridFixture, CheckBoxesAre13PixelsCentredOrSpanANarrowCell) {
         EXPECT_FALSE(boxes[1].checked);
         EXPECT_TRUE(boxes[0].enabled);
     }
-    UseButtonsBitmapCache = true;
 }
 
 TEST_F(GridFixture, CheckBoxStateComesFromTheColumnsCellParameterHandler) {
-    UseButtonsBitmapCache = false;
+    TValueRollback noCache(UseButtonsBitmapCache, false);
     TColumnEh* select = grid->Columns().Add();
     select->SetFieldName("_Select");
     select->SetCheckboxes(true);
@@ -364,7 +428,6 @@ TEST_F(GridFixture, CheckBoxStateComesFromTheColumnsCellParameterHandler) {
     TColCellParamsEh params;
     select->FillColCellParams(params);
     EXPECT_EQ(params.CheckboxState(), cbChecked);
-    UseButtonsBitmapCache = true;
 }
 
 TEST_F(GridFixture, TextFollowsAlignmentAndWordWrap) {

@@ -15,10 +15,8 @@
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
 #include "vcl/Forms.h"
+#include "XTools.h"
 #include "ZnHostServices.h"
-
-// The X window of an SDL window, 0 when it has none (kept apart from Xlib's names).
-unsigned long X11WindowOf(uint32_t sdlWindowId);
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
@@ -26,37 +24,6 @@ using namespace std::chrono;
 namespace {
 
 using TShowModuleWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
-
-// A window dump as xwd writes it: a header of 32-bit fields (in the writer's byte order, told by
-// the header size), the window's name, the colour map, then the image rows.
-TBitmap ReadXwd(const std::string& bytes) {
-    auto field = [&](size_t index, bool swap) {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v = (v << 8) | static_cast<uint8_t>(bytes[index * 4 + static_cast<size_t>(swap ? 3 - i : i)]);
-        return v;
-    };
-    if (bytes.size() < 100) return {};
-    const bool swap = field(0, false) > 0xFFFF; // header fields written least significant first
-    auto f = [&](size_t i) { return field(i, swap); };
-    const uint32_t headerSize = f(0), width = f(4), height = f(5), imageLsbFirst = f(7) == 0, bpp = f(11),
-                   bytesPerLine = f(12), redMask = f(14), greenMask = f(15), blueMask = f(16),
-                   colours = f(19);
-    const size_t data = headerSize + static_cast<size_t>(colours) * 12;
-    if (bpp != 32 || redMask != 0xFF0000 || greenMask != 0xFF00 || blueMask != 0xFF ||
-        bytes.size() < data + static_cast<size_t>(height) * bytesPerLine)
-        return {};
-    TBitmap bitmap(static_cast<int>(width), static_cast<int>(height));
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + data + y * bytesPerLine + x * 4);
-            const uint32_t v = imageLsbFirst
-                                   ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
-                                   : p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
-            bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), 0xFF000000 | (v & 0xFFFFFF));
-        }
-    return bitmap;
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "ModuleFixture.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBook.h"
+#include "zn/HostContract.h"
 #include "zn/MsgBox.h"
 #include "zn/RepExport.h"
 
@@ -369,6 +370,62 @@ TEST_F(MainWindowTest, OnlyTheSelectedLeafsFrameIsAnswered) {
     window->OpenActionUpdate(window);
 }
 
+// What a user sees from the wiring above: each tool button, clicked, does what its action does,
+// and is greyed where its action's update handler disables it.
+TEST_F(MainWindowTest, EachToolButtonDoesWhatItsActionDoesForTheUser) {
+    ShowList();
+    EXPECT_FALSE(window->BtnOpen->Enabled()) << "nothing is selected yet";
+    EXPECT_FALSE(window->btnDel->Enabled());
+    EXPECT_TRUE(window->btnAdd->Enabled());
+    SelectRows({2});
+    vcltest::RunIdle();
+    EXPECT_TRUE(window->BtnOpen->Enabled());
+    EXPECT_TRUE(window->btnDel->Enabled());
+
+    const struct {
+        TToolButton* button;
+        const char* dialog; // the caption of the modal form it opens
+    } opening[] = {
+        {window->BtnOpen, "短期理财运作期－查看"},
+        {window->btnAdd, "短期理财运作期－新建"},
+    };
+    for (const auto& c : opening) {
+        SCOPED_TRACE(c.button->Name());
+        std::string shown;
+        vcltest::QueueModalHandler([&](TCustomForm& f) {
+            shown = f.Caption();
+            f.SetModalResult(mrCancel);
+        });
+        vcltest::Click(c.button);
+        EXPECT_EQ(shown, c.dialog);
+    }
+
+    host.AnswerBoxes({znmb::IdCancel});
+    vcltest::Click(window->btnDel);
+    ASSERT_FALSE(host.Boxes.empty());
+    EXPECT_EQ(host.Boxes.back().Caption, "确认删除");
+    EXPECT_TRUE(host.CallsOf("MOVRTANIK_MOVRTANIK_DEL").empty()) << "declined";
+
+    const size_t lists = Lists();
+    vcltest::Click(window->btnRefresh);
+    EXPECT_EQ(Lists(), lists + 1);
+
+    host.ExportFolder = std::nullopt;
+    vcltest::Click(window->btnExcel);
+    ASSERT_EQ(host.ExportQuestions.size(), 1u);
+    EXPECT_NE(host.ExportQuestions[0].FileName.find("短期理财运作期"), std::string::npos);
+
+    // Without the delete right on the sets, the delete button is greyed and a click does nothing.
+    for (TAccountSet& book : host.Books)
+        book.Rights = kRightEdit;
+    window->cbztbh->ReloadBooks();
+    vcltest::RunIdle();
+    EXPECT_FALSE(window->btnDel->Enabled());
+    const size_t boxes = host.Boxes.size();
+    vcltest::Click(window->btnDel);
+    EXPECT_EQ(host.Boxes.size(), boxes);
+}
+
 TEST_F(MainWindowTest, ThePrintButtonPrintsTheListUnderTheLeafsText) {
     const fs::path dir = FreshTestDir("main-print");
     host.PrintDir = dir.string();
@@ -378,6 +435,58 @@ TEST_F(MainWindowTest, ThePrintButtonPrintsTheListUnderTheLeafsText) {
     for (const auto& entry : fs::directory_iterator(dir))
         printed = printed || entry.path().filename().string().find("短期理财运作期") != std::string::npos;
     EXPECT_TRUE(printed);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MainWindowTest, TheGridHasTheFocusAndCtrlTabReachesTheChooserAndThePickers) {
+    ShowList();
+    TDBGridEh* grid = Frame()->DBGridEh1;
+    EXPECT_TRUE(grid->Focused()) << (window->ActiveControl() ? window->ActiveControl()->ClassName() : "none");
+    struct Step {
+        Word key;
+        TShiftState shift;
+        TWinControl* focus;
+    };
+    const Step steps[] = {
+        {VK_TAB, 0, grid}, // the grid keeps Tab while it has cells
+        {VK_TAB, ssCtrl, window->cbztbh},
+        {VK_TAB, 0, window->dtBeginDate},
+        {VK_TAB, 0, window->dtEndDate},
+        {VK_TAB, 0, grid},
+        {VK_TAB, ssCtrl | ssShift, window->dtEndDate},
+        {VK_TAB, ssShift, window->dtBeginDate},
+        {VK_TAB, ssShift, window->cbztbh},
+        {VK_TAB, ssShift, grid},
+    };
+    for (const Step& s : steps) {
+        vcltest::PressKey(s.key, s.shift);
+        EXPECT_EQ(window->ActiveControl(), s.focus) << s.key << " " << s.shift;
+    }
+}
+
+TEST_F(MainWindowTest, DeleteInsertAndEnterInTheChooserAndPickersRunNoAction) {
+    ShowList();
+    // A form that opens is recorded and cancelled.
+    std::vector<std::string> forms;
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        forms.push_back(f.ClassName());
+        f.SetModalResult(mrCancel);
+    });
+    for (TWinControl* field : std::initializer_list<TWinControl*>{window->cbztbh, window->dtBeginDate}) {
+        field->SetFocus();
+        for (Word key : {VK_DELETE, VK_INSERT, VK_RETURN})
+            vcltest::PressKey(key);
+    }
+    EXPECT_TRUE(forms.empty());
+    EXPECT_TRUE(host.Boxes.empty());
+    EXPECT_EQ(window->cbztbh->SelectedCode(), "1");
+    // Back in the grid, Insert is "新建" again.
+    Frame()->DBGridEh1->SetFocus();
+    vcltest::PressKey(VK_INSERT);
+    EXPECT_EQ(forms, (std::vector<std::string>{"TFrmMOVRTANIK_PLUS_Edit"}));
 }
 
 } // namespace

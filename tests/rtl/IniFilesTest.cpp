@@ -144,6 +144,7 @@ TEST_F(IniFileTest, Utf8FileWithByteOrderMarkStaysUtf8) {
     EXPECT_EQ(ini.ReadString("S", "k", ""), "账套");
     ini.WriteString("S", "k2", "基金");
     EXPECT_EQ(ReadBytes(), "\xEF\xBB\xBF[S]\r\nk=账套\r\nk2=基金\r\n");
+    EXPECT_THROW(ini.WriteString("S", "k3", "\xE5\xE5"), EIniFileException);
 }
 
 TEST_F(IniFileTest, RefusesWhatWouldNotReadBackAndNeverLosesTheFile) {
@@ -153,6 +154,10 @@ TEST_F(IniFileTest, RefusesWhatWouldNotReadBackAndNeverLosesTheFile) {
     EXPECT_THROW(ini.WriteString("S", "", "x"), EIniFileException);
     EXPECT_THROW(ini.WriteString("S]", "a", "x"), EIniFileException);
     EXPECT_THROW(ini.WriteString("S", "a", "x\n[T]\ny=1"), EIniFileException);
+    // Bytes that are no UTF-8 text would come back as other characters.
+    EXPECT_THROW(ini.WriteString("S", "a", "n\x8C\xBB"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("S\xE5\xE5", "a", "x"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("S", "\xFF", "x"), EIniFileException);
     EXPECT_EQ(ReadBytes(), "[S]\nk=1\n");
 
     if (::geteuid() != 0) { // root may write anywhere

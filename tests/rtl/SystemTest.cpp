@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <thread>
@@ -55,6 +58,38 @@ TEST(SharedBlock, CreateThenOpenKeepsContents) {
     EXPECT_FALSE(module.IsOpen());
     host.Close();
     EXPECT_FALSE(TSharedBlock::Unlink(name)); // the creator removed the name
+}
+
+// A killed host's block goes at the next start; a block a living process holds stays, even one
+// named after a process number that is gone (a number a new host has taken again, say).
+TEST(SharedBlock, AbandonedBlocksAreRemovedAndHeldOnesStay) {
+    const std::string prefix = BlockName("abandon-");
+    const std::string killed = prefix + "killed", held = prefix + "held";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TSharedBlock block;
+        block.OpenOrCreate(killed, 352);
+        ::raise(SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    TSharedBlock living;
+    living.OpenOrCreate(held, 352);
+    TSharedBlock reader; // the plug-in's view of the same block
+    reader.OpenOrCreate(held, 352);
+
+    EXPECT_EQ(TSharedBlock::RemoveAbandoned(prefix), 1);
+    EXPECT_FALSE(TSharedBlock::Unlink(killed));
+    int fd = ::shm_open(TSharedBlock::PosixName(held).c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0);
+    ::close(fd);
+    reader.Close();
+    EXPECT_EQ(TSharedBlock::RemoveAbandoned(prefix), 0);
+    living.Close();
+    EXPECT_FALSE(TSharedBlock::Unlink(held)); // its creator removed it
 }
 
 TEST(SharedBlock, TooSmallExistingBlockIsRefused) {

@@ -90,6 +90,11 @@ TEST(ZnMsgBoxForm, ShowsTheButtonsOfTheFlagsAndAnswersTheOneChosen) {
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
     QueueModalHandler([](TCustomForm&) { PressKey(VK_RETURN); }); // the default button, Cancel
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
+    QueueModalHandler([](TCustomForm&) {
+        PressKey(VK_TAB, ssShift); // from the default on to OK
+        PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 1);
 }
 
 TEST(ZnMsgBoxForm, TheIconIsADiscOfItsKindsColour) {

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <regex>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include "data/ADODB.h"
 #include "grid/DBGridEh.h"
 #include "render/PrintTable.h"
@@ -309,4 +312,58 @@ TEST(ZnRepExport, PrintWithoutAPrintFolderSaysSo) {
     EXPECT_EQ(print.LastFile(), "");
     ASSERT_EQ(host.Boxes.size(), 1u);
     EXPECT_EQ(host.Boxes[0].Flags, 48);
+}
+
+namespace {
+
+// Files of this process cannot grow past `bytes` while this lives: a write then fails as on a
+// full disk, with the system's own reason ("File too large"), without needing a small file system.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~TFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_saved{};
+    void (*m_signal)(int){};
+};
+
+} // namespace
+
+// A write that fails part-way says why in the system's words and names the file the user would
+// look for, leaving no file, named or hidden, behind.
+TEST(ZnRepExport, AWriteThatFailsPartWayIsExplainedAndLeavesNothing) {
+    TTestApplication app;
+    TFakeHostServices host;
+    const fs::path dir = FreshTestDir("export-full");
+    host.ExportFolder = dir.string();
+    host.PrintDir = dir.string();
+    PeriodList list(3000);
+    TRepExportExcel excel(nullptr);
+    excel.SetExportSource(list.frame);
+    excel.SetExportName("期");
+    TRepPrintAction print(nullptr);
+    print.SetExportSource(list.frame);
+    print.SetReportTitle("表");
+    const std::string reason = std::make_error_code(std::errc::file_too_large).message();
+    {
+        TFileSizeLimit limit(4 * 1024);
+        EXPECT_TRUE(excel.Execute());
+        EXPECT_TRUE(print.Execute());
+    }
+    EXPECT_EQ(excel.LastFile(), "");
+    EXPECT_EQ(print.LastFile(), "");
+    ASSERT_EQ(host.Boxes.size(), 2u);
+    EXPECT_EQ(host.Boxes[0].Text, "导出Excel文件失败：" + (dir / "期.xlsx").string() + ": " + reason);
+    EXPECT_EQ(host.Boxes[1].Text, "打印失败：" + (dir / "表.pdf").string() + ": " + reason);
+    EXPECT_TRUE(fs::is_empty(dir));
 }

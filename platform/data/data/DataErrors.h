@@ -11,10 +11,30 @@ class EDatabaseError : public Exception {
     using Exception::Exception;
 };
 
+// What kind of refusal a recordset error is, for callers and tests that must tell them apart
+// without reading the message.
+enum TRecordsetErrorKind {
+    rekOther,        // none of the kinds below
+    rekSyntax,       // a filter or sort text that does not read: a token missing, unexpected or not closed
+    rekUnknownField, // a field the recordset does not have
+    rekBadValue,     // a literal that is not a valid date or number
+    rekTypeMismatch, // a value or operator that does not fit the field's type
+    rekTooDeep,      // parentheses nested past the bound
+    rekNoRecord,     // no current record to read or move from
+    rekReadOnly,     // a change through a read-only view
+    rekOutOfRange,   // a position, bookmark or field index outside the recordset
+};
+
 // An error raised by a recordset: a filter or sort text it refuses, a field it does not have, a
 // move without a current record, a change through a read-only clone.
 class ERecordsetError : public EDatabaseError {
-    using EDatabaseError::EDatabaseError;
+public:
+    explicit ERecordsetError(const std::string& message, TRecordsetErrorKind kind = rekOther)
+        : EDatabaseError(message), m_kind(kind) {}
+    TRecordsetErrorKind Kind() const { return m_kind; }
+
+private:
+    TRecordsetErrorKind m_kind;
 };
 
 // A rowset document that cannot be read: malformed XML, a schema it cannot use, or a row that

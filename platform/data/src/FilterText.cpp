@@ -73,12 +73,10 @@ class Lexer {
 public:
     Lexer(std::string_view text, std::string_view what) : m_text(text), m_what(what) {}
 
-    [[noreturn]] void Fail(const std::string& reason, size_t pos) const {
-        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason +
-                       " at position " + std::to_string(pos + 1));
-    }
-    [[noreturn]] void FailNoPos(const std::string& reason) const {
-        ThrowRecordset("Invalid " + std::string(m_what) + " \"" + std::string(m_text) + "\": " + reason);
+    [[noreturn]] void Fail(TRecordsetErrorKind kind, const std::string& reason, size_t pos) const {
+        throw ERecordsetError("Invalid " + std::string(m_what) + " \"" + std::string(m_text) +
+                                  "\": " + reason + " at position " + std::to_string(pos + 1),
+                              kind);
     }
 
     const Token& Peek() {
@@ -124,10 +122,11 @@ private:
             return t;
         case '[': {
             size_t close = m_text.find(']', m_pos + 1);
-            if (close == std::string_view::npos) Fail("the field name in brackets is not closed", m_pos);
+            if (close == std::string_view::npos)
+                Fail(rekSyntax, "the field name in brackets is not closed", m_pos);
             t.kind = Tok::Name;
             t.text = std::string(m_text.substr(m_pos + 1, close - m_pos - 1));
-            if (TrimBlanks(t.text).empty()) Fail("the field name in brackets is empty", m_pos);
+            if (TrimBlanks(t.text).empty()) Fail(rekSyntax, "the field name in brackets is empty", m_pos);
             m_pos = close + 1;
             return t;
         }
@@ -135,7 +134,7 @@ private:
             t.kind = Tok::String;
             size_t i = m_pos + 1;
             for (;;) {
-                if (i >= m_text.size()) Fail("the text value is not closed by a quote", m_pos);
+                if (i >= m_text.size()) Fail(rekSyntax, "the text value is not closed by a quote", m_pos);
                 if (m_text[i] == '\'') {
                     if (i + 1 < m_text.size() && m_text[i + 1] == '\'') {
                         t.text.push_back('\'');
@@ -151,10 +150,12 @@ private:
         }
         case '#': {
             size_t close = m_text.find('#', m_pos + 1);
-            if (close == std::string_view::npos) Fail("the date value is not closed by '#'", m_pos);
+            if (close == std::string_view::npos)
+                Fail(rekSyntax, "the date value is not closed by '#'", m_pos);
             t.kind = Tok::Date;
             t.text = std::string(m_text.substr(m_pos + 1, close - m_pos - 1));
-            if (!ParseFilterDate(t.text, t.date)) Fail("#" + t.text + "# is not a valid date", m_pos);
+            if (!ParseFilterDate(t.text, t.date))
+                Fail(rekBadValue, "#" + t.text + "# is not a valid date", m_pos);
             m_pos = close + 1;
             return t;
         }
@@ -187,7 +188,7 @@ private:
             t.op = CmpOp::Eq;
             return t;
         case ']':
-            Fail("unexpected ']'", m_pos);
+            Fail(rekSyntax, "unexpected ']'", m_pos);
         default:
             break;
         }
@@ -215,7 +216,8 @@ private:
         }
         Decimal check;
         if (i == digitsStart || !ParseDecimal(s, check) || (i < m_text.size() && IsWordChar(m_text[i])))
-            Fail("'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) +
+            Fail(rekBadValue,
+                 "'" + std::string(m_text.substr(m_pos, std::max(i, m_pos + 1) - m_pos)) +
                      "' is not a valid number",
                  m_pos);
         t.kind = Tok::Number;
@@ -294,8 +296,8 @@ public:
         FilterExpr e = ParseOr();
         const Token& t = m_lex.Peek();
         if (t.kind != Tok::End) {
-            if (t.kind == Tok::RParen) m_lex.Fail("')' without a matching '('", t.pos);
-            m_lex.Fail("AND or OR expected", t.pos);
+            if (t.kind == Tok::RParen) m_lex.Fail(rekSyntax, "')' without a matching '('", t.pos);
+            m_lex.Fail(rekSyntax, "AND or OR expected", t.pos);
         }
         return e;
     }
@@ -333,13 +335,14 @@ private:
             // Each level recurses once here and once while matching: outside text must not be able
             // to exhaust the stack.
             if (++m_depth > kMaxFilterNesting)
-                m_lex.Fail("parentheses nested deeper than " + std::to_string(kMaxFilterNesting), open.pos);
+                m_lex.Fail(rekTooDeep, "parentheses nested deeper than " + std::to_string(kMaxFilterNesting),
+                           open.pos);
             FilterExpr inner = ParseOr();
             --m_depth;
             const Token& close = m_lex.Peek();
             if (close.kind != Tok::RParen) {
-                if (close.kind == Tok::End) m_lex.Fail("'(' is not closed", open.pos);
-                m_lex.Fail("')' expected", close.pos);
+                if (close.kind == Tok::End) m_lex.Fail(rekSyntax, "'(' is not closed", open.pos);
+                m_lex.Fail(rekSyntax, "')' expected", close.pos);
             }
             m_lex.Next();
             return inner;
@@ -349,14 +352,14 @@ private:
 
     FilterExpr ParseClause() {
         Token field = m_lex.Next();
-        if (field.kind == Tok::End) m_lex.Fail("a field name is expected", field.pos);
+        if (field.kind == Tok::End) m_lex.Fail(rekSyntax, "a field name is expected", field.pos);
         if (field.kind != Tok::Name && field.kind != Tok::Word)
-            m_lex.Fail("a field name is expected", field.pos);
+            m_lex.Fail(rekSyntax, "a field name is expected", field.pos);
         if (field.kind == Tok::Word && (IsKeyword(field, "and") || IsKeyword(field, "or")))
-            m_lex.Fail("a field name is expected before " + field.text, field.pos);
+            m_lex.Fail(rekSyntax, "a field name is expected before " + field.text, field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
         int col = m_store.FieldIndex(name);
-        if (col < 0) m_lex.Fail("field '" + name + "' not found", field.pos);
+        if (col < 0) m_lex.Fail(rekUnknownField, "field '" + name + "' not found", field.pos);
 
         Token opTok = m_lex.Next();
         CmpOp op;
@@ -365,7 +368,8 @@ private:
         else if (IsKeyword(opTok, "like"))
             op = CmpOp::Like;
         else
-            m_lex.Fail("an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name, opTok.pos);
+            m_lex.Fail(rekSyntax, "an operator (<, >, <=, >=, <>, =, LIKE) is expected after " + name,
+                       opTok.pos);
 
         Token value = m_lex.Next();
         FilterExpr leaf;
@@ -387,21 +391,23 @@ private:
         case Tok::Word:
             if (IsKeyword(value, "null")) {
                 if (op != CmpOp::Eq && op != CmpOp::Ne)
-                    m_lex.Fail("NULL can only be compared with = or <>", value.pos);
+                    m_lex.Fail(rekTypeMismatch, "NULL can only be compared with = or <>", value.pos);
                 c.nullTest = true;
                 return c;
             }
             if (IsKeyword(value, "true") || IsKeyword(value, "false")) break;
-            m_lex.Fail("a value is expected after " + name + " " + OpText(op) + ", found '" + value.text +
+            m_lex.Fail(rekSyntax,
+                       "a value is expected after " + name + " " + OpText(op) + ", found '" + value.text +
                            "'",
                        value.pos);
         default:
-            m_lex.Fail("a value is expected after " + name + " " + OpText(op), value.pos);
+            m_lex.Fail(rekSyntax, "a value is expected after " + name + " " + OpText(op), value.pos);
         }
         if (op == CmpOp::Like) {
             if (column.kind != Kind::String)
-                m_lex.Fail("LIKE needs a text field, '" + name + "' is not one", value.pos);
-            if (value.kind != Tok::String) m_lex.Fail("LIKE needs a text pattern in quotes", value.pos);
+                m_lex.Fail(rekTypeMismatch, "LIKE needs a text field, '" + name + "' is not one", value.pos);
+            if (value.kind != Tok::String)
+                m_lex.Fail(rekSyntax, "LIKE needs a text pattern in quotes", value.pos);
             c.s = FoldCase(value.text);
             const auto wild = [](char ch) { return ch == '*' || ch == '%'; };
             if (c.s.size() >= 2 && wild(c.s.front()) && wild(c.s.back()) &&
@@ -412,7 +418,8 @@ private:
             return c;
         }
         auto mismatch = [&](const std::string& shown) {
-            m_lex.Fail(shown + " does not match the type of field '" + name + "'", value.pos);
+            m_lex.Fail(rekTypeMismatch, shown + " does not match the type of field '" + name + "'",
+                       value.pos);
         };
         const std::string shown = value.kind == Tok::String ? Quoted(value.text)
                                   : value.kind == Tok::Date ? "#" + value.text + "#"
@@ -467,7 +474,7 @@ private:
             c.s = FoldCase(c.text);
             break;
         case Kind::Bytes:
-            m_lex.Fail("binary field '" + name + "' cannot be filtered", value.pos);
+            m_lex.Fail(rekTypeMismatch, "binary field '" + name + "' cannot be filtered", value.pos);
         }
         return c;
     }
@@ -691,14 +698,14 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
         Token field = lex.Next();
         if (field.kind == Tok::End || field.kind == Tok::Comma) {
             if (keys.empty() && field.kind == Tok::End) break;
-            lex.Fail("a field name is expected", field.pos);
+            lex.Fail(rekSyntax, "a field name is expected", field.pos);
         }
         if (field.kind != Tok::Name && field.kind != Tok::Word)
-            lex.Fail("a field name is expected", field.pos);
+            lex.Fail(rekSyntax, "a field name is expected", field.pos);
         std::string name(field.kind == Tok::Name ? TrimBlanks(field.text) : std::string_view(field.text));
         SortKey key;
         key.column = store.FieldIndex(name);
-        if (key.column < 0) lex.Fail("field '" + name + "' not found", field.pos);
+        if (key.column < 0) lex.Fail(rekUnknownField, "field '" + name + "' not found", field.pos);
         Token t = lex.Next();
         if (t.kind == Tok::Word) {
             if (SameText(t.text, "asc"))
@@ -706,12 +713,12 @@ std::vector<SortKey> ParseSort(std::string_view text, const RecordStore& store) 
             else if (SameText(t.text, "desc"))
                 key.descending = true;
             else
-                lex.Fail("ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
+                lex.Fail(rekSyntax, "ASC or DESC expected after " + name + ", found '" + t.text + "'", t.pos);
             t = lex.Next();
         }
         keys.push_back(key);
         if (t.kind == Tok::End) break;
-        if (t.kind != Tok::Comma) lex.Fail("',' expected after " + name, t.pos);
+        if (t.kind != Tok::Comma) lex.Fail(rekSyntax, "',' expected after " + name, t.pos);
     }
     return keys;
 }

@@ -255,7 +255,7 @@ uint32_t Recordset::CurrentRow() const {
     Sync();
     const RecordsetView& v = *m_view;
     if (v.at != RecordsetView::At::Row || v.onDeleted || v.pos >= v.order.size())
-        throw ERecordsetError(kNoCurrentRecord);
+        throw ERecordsetError(kNoCurrentRecord, rekNoRecord);
     return v.order[v.pos];
 }
 
@@ -275,7 +275,8 @@ void Recordset::EnsurePositions() const {
 }
 
 void Recordset::CheckWritable() const {
-    if (m_view->readOnly) throw ERecordsetError("The operation is not allowed on a read-only recordset");
+    if (m_view->readOnly)
+        throw ERecordsetError("The operation is not allowed on a read-only recordset", rekReadOnly);
 }
 
 // ---- columns ----
@@ -304,7 +305,9 @@ const RecordsetField& Recordset::FieldByName(std::string_view name) const {
 
 int Recordset::FieldIndexOrThrow(std::string_view name) const {
     int i = m_store->FieldIndex(name);
-    if (i < 0) throw ERecordsetError("Field '" + std::string(name) + "' not found in the recordset");
+    if (i < 0)
+        throw ERecordsetError("Field '" + std::string(name) + "' not found in the recordset",
+                              rekUnknownField);
     return i;
 }
 
@@ -421,7 +424,7 @@ void Recordset::MoveNext() {
     const size_t n = v.order.size();
     switch (v.at) {
     case RecordsetView::At::Eof:
-        throw ERecordsetError("MoveNext: the cursor is already past the last record");
+        throw ERecordsetError("MoveNext: the cursor is already past the last record", rekNoRecord);
     case RecordsetView::At::Bof:
         if (n == 0) {
             v.at = RecordsetView::At::Eof;
@@ -445,7 +448,7 @@ void Recordset::MovePrevious() {
     const size_t n = v.order.size();
     switch (v.at) {
     case RecordsetView::At::Bof:
-        throw ERecordsetError("MovePrevious: the cursor is already before the first record");
+        throw ERecordsetError("MovePrevious: the cursor is already before the first record", rekNoRecord);
     case RecordsetView::At::Eof:
         if (n == 0) {
             v.at = RecordsetView::At::Bof;
@@ -490,7 +493,8 @@ void Recordset::SetAbsolutePosition(int position) {
     RecordsetView& v = *m_view;
     if (position < 1 || static_cast<size_t>(position) > v.order.size())
         throw ERecordsetError("Position " + std::to_string(position) + " is out of range 1.." +
-                              std::to_string(v.order.size()));
+                                  std::to_string(v.order.size()),
+                              rekOutOfRange);
     MoveTo(static_cast<size_t>(position - 1));
 }
 
@@ -503,7 +507,7 @@ RecordsetBookmark Recordset::Bookmark() const {
 
 void Recordset::SetBookmark(RecordsetBookmark bookmark) {
     int p = PositionOf(bookmark);
-    if (p < 0) throw ERecordsetError("The bookmarked record is deleted or not in this view");
+    if (p < 0) throw ERecordsetError("The bookmarked record is deleted or not in this view", rekOutOfRange);
     MoveTo(static_cast<size_t>(p));
 }
 
@@ -513,7 +517,8 @@ uint32_t Recordset::RowAtPosition(int position) const {
     Sync();
     const RecordsetView& v = *m_view;
     if (position < 0 || static_cast<size_t>(position) >= v.order.size())
-        throw ERecordsetError("Record position " + std::to_string(position) + " is out of range");
+        throw ERecordsetError("Record position " + std::to_string(position) + " is out of range",
+                              rekOutOfRange);
     return v.order[static_cast<size_t>(position)];
 }
 

@@ -211,6 +211,8 @@ protected:
     void KeyDown(Word& key, TShiftState shift) override;
     void DblClick() override;
     uint32_t DlgCode() const override;
+    // The focused cell's centre.
+    TPoint ContextMenuPoint() const override;
     void FontChanged() override;
     void ColorChanged() override;
     void DoEnter() override;

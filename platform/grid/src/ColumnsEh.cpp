@@ -6,6 +6,7 @@
 
 #include "grid/DBGridEh.h"
 #include "GridData.h"
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ImgList.h"
 
@@ -359,10 +360,9 @@ void TDBGridColumnsEh::Delete(int index) {
 
 void TDBGridColumnsEh::Clear() {
     if (m_items.empty()) return;
-    BeginUpdate();
+    TUpdateScope update(*this);
     while (!m_items.empty())
         delete m_items.back();
-    EndUpdate();
 }
 
 int TDBGridColumnsEh::IndexOf(const TColumnEh* column) const {
@@ -384,7 +384,7 @@ void TDBGridColumnsEh::SetState(TDBGridColumnsState state) {
 
 void TDBGridColumnsEh::RebuildColumns() {
     if (m_state != csDefault) return;
-    BeginUpdate();
+    TUpdateScope update(*this);
     Clear();
     if (m_grid) {
         for (TField* field : gridata::VisibleFields(m_grid->ActiveDataSet())) {
@@ -405,7 +405,6 @@ void TDBGridColumnsEh::RebuildColumns() {
             Attach(column, Count());
         }
     }
-    EndUpdate();
 }
 
 void TDBGridColumnsEh::EndUpdate() {

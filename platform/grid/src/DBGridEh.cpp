@@ -618,7 +618,19 @@ void TDBGridEh::ApplyAutoFit() {
 // ---- keyboard ----
 
 uint32_t TDBGridEh::DlgCode() const {
-    return DLGC_WANTARROWS | ((m_options & dgTabs) ? uint32_t{DLGC_WANTTAB} : 0u);
+    // An empty grid has no cell to move to: Tab then leaves it.
+    const TDataSet* ds = ActiveDataSet();
+    const bool cells = ds && !ds->IsEmpty() && SelectedVisibleIndex() >= 0;
+    return DLGC_WANTARROWS | ((m_options & dgTabs) && cells ? uint32_t{DLGC_WANTTAB} : 0u);
+}
+
+TPoint TDBGridEh::ContextMenuPoint() const {
+    const int row = CurrentScreenRow(), column = SelectedIndex();
+    if (row > 0 && column >= 0) {
+        const TRect cell = CellRect(column + ((m_options & dgIndicator) ? 1 : 0), row);
+        if (!cell.IsEmpty()) return {(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+    }
+    return TCustomControl::ContextMenuPoint();
 }
 
 void TDBGridEh::KeyDown(Word& key, TShiftState shift) {

@@ -136,6 +136,15 @@ void TDBGridEh::Paint(TCanvas& canvas) {
         PaintFooters(canvas, L);
     }
     PaintScrollBars(canvas, L);
+    const TDataSet* ds = ActiveDataSet();
+    if (Focused() && (!ds || ds->IsEmpty()) && L.dataBottom > L.dataTop + 2) {
+        // No cell to frame: the data area shows that the grid has the focus.
+        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Style = TPenStyle::psDot;
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.Rectangle({L.inner.Left + 1, L.dataTop + 1, L.dataRight - 1, L.dataBottom - 1});
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+    }
     if (m_borderStyle == bsSingle) {
         canvas.Brush.Color = clWindowFrame;
         canvas.Brush.Style = TBrushStyle::bsSolid;
@@ -373,9 +382,13 @@ void TDBGridEh::PaintDataCell(TCanvas& canvas, const Layout& L, const ColumnSlot
         OnDrawColumnCell(this, cell, slot.index, column, state);
         canvas.Brush.Style = TBrushStyle::bsSolid;
     }
-    if ((state & gdFocused) && !(state & gdSelected)) {
+    if (state & gdFocused) {
+        // After the cell-drawing event, so that cells the owner paints show the focus too; dark
+        // dots on light backgrounds, light ones on dark (the brush the owner left, else the cell's).
+        const TColor rgb = ColorToRGB(canvas.Brush.Color);
+        const int luma = 299 * GetRValue(rgb) + 587 * GetGValue(rgb) + 114 * GetBValue(rgb);
         const TPen savedPen = canvas.Pen;
-        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Color = luma < 128000 ? clWhite : clBlack;
         canvas.Pen.Style = TPenStyle::psDot;
         canvas.Brush.Style = TBrushStyle::bsClear;
         canvas.Rectangle(cell.Inflated(-1, -1));

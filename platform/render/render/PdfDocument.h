@@ -10,7 +10,7 @@ constexpr TSize kPaperA4Landscape{842, 595};
 
 class TPdfDocument {
 public:
-    // Creates (or truncates) the file at `path`; check Ok() before painting.
+    // Creates (or truncates) the file at `path`, private to its owner; check Ok() before painting.
     explicit TPdfDocument(const std::string& path, std::string title = {});
     ~TPdfDocument(); // closes the document when Close was not called
     TPdfDocument(const TPdfDocument&) = delete;
@@ -24,14 +24,19 @@ public:
     TCairoCanvas& BeginPage(TSize size = kPaperA4Portrait);
     // Pages begun so far.
     int PageCount() const { return m_pages; }
-    // Ends the last page and writes the file out; false (with Error()) when cairo failed.
+    // Ends the last page and writes the file out; false (with Error(): the path and the system's
+    // reason, a full disk say) when it could not be written.
     bool Close();
 
 private:
     void EndPage();
+    void Fail(const char* what, int cairoStatus);
+    friend struct TPdfStream;
 
     std::string m_path;
     std::string m_error;
+    int m_fd{-1};
+    int m_writeErrno{0}; // why the last write failed
     cairo_surface_t* m_surface{nullptr};
     cairo_t* m_cr{nullptr};
     std::unique_ptr<TCairoCanvas> m_canvas;

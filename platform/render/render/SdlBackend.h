@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "render/DoubleClick.h"
 #include "vcl/Backend.h"
 #include "vcl/Forms.h"
 
@@ -44,9 +46,17 @@ public:
     // Shows the menu as a pop-up window; its items are worked by mouse and keys.
     bool ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) override;
     TSize ScreenSize() const override;
+    // On a real display (x11, wayland) drop-downs get pop-up windows of their own.
+    bool ShowsPopupWindows() const override;
     bool HasSystemClipboard() const override;
     std::string GetClipboardText() override;
     void SetClipboardText(const std::string& text) override;
+
+    // The title of the form's window in place of its caption (the host names its own main
+    // window); empty gives the caption back. The form keeps its caption.
+    void SetWindowTitle(const TCustomForm* form, const std::string& title);
+    // What the form's window is titled: the title set for it, else its caption.
+    std::string WindowTitle(const TCustomForm* form) const;
 
     // Paints the invalid parts of every window now.
     void PaintPending();
@@ -56,6 +66,8 @@ public:
     TBitmap WindowPixels(const TCustomForm* form) const;
     // Frames painted into the form's window so far.
     int PaintCount(const TCustomForm* form) const;
+    // The rule that makes a press a double click (its time comes from the desktop's settings).
+    const TDoubleClickRule& DoubleClickRule() const { return m_doubleClick; }
     // Milliseconds the mouse rests on a control before its hint shows (600 by default).
     void SetHintDelay(int ms);
     // The hint text on screen now, empty when none is shown.
@@ -77,6 +89,8 @@ private:
     // Input for `w` is held back while another form runs modally.
     bool InputAllowed(Window& w);
     void ApplyGeometry(Window& w);
+    // Sends the wheel to the control under a client point, then to its parents until one takes it.
+    void WheelAt(TCustomForm* form, TPoint pt, WPARAM wParam, LPARAM lParam);
     // The innermost visible control under a client point of the form.
     TControl* ControlAt(TCustomForm* form, TPoint pt) const;
     void ShowCursorOf(const TControl* control);
@@ -90,7 +104,15 @@ private:
     uint32_t m_wakeEvent{0};
     std::atomic<bool> m_wakePending{false};
     TCursor m_shownCursor{crDefault};
+    TDoubleClickRule m_doubleClick;
+    // The X button event SDL is turning into ours: its modifiers and server time.
+    struct XButton {
+        TShiftState shift{0};
+        uint32_t timeMs{0};
+    };
+    std::optional<XButton> m_xButton;
     std::map<const TCustomForm*, std::unique_ptr<Window>> m_windows;
+    std::map<const TCustomForm*, std::string> m_titles;
     std::map<int, void*> m_cursors; // SDL_SystemCursor -> SDL_Cursor*, made on first use
     std::unique_ptr<TSdlPopupMenu> m_popup;
     std::unique_ptr<TSdlHint> m_hint;

@@ -11,6 +11,7 @@
 #include "SdlHint.h"
 #include "SdlPopupMenu.h"
 #include "SdlPresent.h"
+#include "X11Desktop.h"
 
 struct TSdlBackend::Window {
     TCustomForm* form{nullptr};
@@ -22,6 +23,7 @@ struct TSdlBackend::Window {
     int paints{0};
     uint64_t shownOrder{0}; // when the window was last shown; later windows sit above earlier ones
     bool visible{false};
+    const TCustomForm* owner{nullptr}; // the window a modal form was shown over
 
     Window() = default;
     ~Window() {
@@ -127,10 +129,19 @@ TSdlBackend::TSdlBackend() {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     // Forms are painted in software; a GL-backed window surface would only add a GL stack.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // SDL counts presses up to 32 px apart as one double click; the desktop's rule is 4 px and
+    // the settings daemon's time. The backend decides itself (m_doubleClick); SDL's count agrees.
+    const TX11DesktopSettings desktop = ReadX11DesktopSettings();
+    if (desktop.doubleClickTimeMs) m_doubleClick.SetTimeMs(*desktop.doubleClickTimeMs);
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(m_doubleClick.Distance()).c_str());
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, std::to_string(m_doubleClick.TimeMs()).c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
         m_error = std::string("SDL video: ") + SDL_GetError();
         return;
     }
+    // SDL's mouse events carry no modifiers and SDL_GetModState goes stale while no window has the
+    // keyboard; the X button event's own state is right.
+    if (VideoDriver() == "x11") SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     m_wakeEvent = SDL_RegisterEvents(1);
     m_popup = std::make_unique<TSdlPopupMenu>();
     m_hint = std::make_unique<TSdlHint>(SDL_RegisterEvents(1));
@@ -174,35 +185,58 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
         auto created = std::make_unique<Window>();
         created->form = form;
         Uint32 flags = SDL_WINDOW_HIDDEN;
-        switch (form->BorderStyle()) {
-        case bsNone:
+        // A drop-down: a frameless window above the others that the window manager leaves alone
+        // (override-redirect on X), so that it never takes the keyboard from its field.
+        if (form->IsPopupWindow()) {
+            flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
+                     SDL_WINDOW_SKIP_TASKBAR;
+        } else if (form->BorderStyle() == bsNone) {
             flags |= SDL_WINDOW_BORDERLESS;
-            break;
-        case bsSizeable:
-        case bsSizeToolWin:
+        } else if (form->BorderStyle() == bsSizeable || form->BorderStyle() == bsSizeToolWin) {
             flags |= SDL_WINDOW_RESIZABLE;
-            break;
-        default:
-            break;
         }
         if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin)
             flags |= SDL_WINDOW_UTILITY;
-        created->window = SDL_CreateWindow(form->Caption().c_str(), form->Left(), form->Top(),
+        // A modal form is a dialog of the window it was opened over: the window manager then gives
+        // it no minimise or maximise button and keeps it above its owner. The type is read when
+        // the window is made.
+        const bool dialog = form->Modal();
+        if (dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
+        created->window = SDL_CreateWindow(WindowTitle(form).c_str(), form->Left(), form->Top(),
                                            std::max(1, form->Width()), std::max(1, form->Height()), flags);
+        if (dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, nullptr);
         if (!created->window) {
             m_windowError = std::string("SDL window: ") + SDL_GetError();
             return;
         }
         m_windowError.clear();
         created->id = SDL_GetWindowID(created->window);
+        SetX11WindowTitle(created->window, WindowTitle(form));
         w = created.get();
         m_windows.emplace(form, std::move(created));
+    }
+    // The owner of a modal form: the window shown last before it.
+    w->owner = nullptr;
+    if (form->Modal()) {
+        const Window* owner = nullptr;
+        for (const auto& [other, ow] : m_windows)
+            if (ow.get() != w && ow->visible && (!owner || ow->shownOrder > owner->shownOrder))
+                owner = ow.get();
+        if (owner) {
+            w->owner = owner->form;
+            SDL_SetWindowModalFor(w->window, owner->window);
+            const Uint32 flags = SDL_GetWindowFlags(w->window);
+            if (!(flags & SDL_WINDOW_SHOWN))
+                MarkX11WindowModal(w->window, (flags & SDL_WINDOW_RESIZABLE) != 0);
+        }
     }
     w->shownOrder = ++g_showCounter;
     w->visible = true;
     ApplyGeometry(*w);
     SDL_ShowWindow(w->window);
-    SDL_RaiseWindow(w->window);
+    if (!form->IsPopupWindow()) SDL_RaiseWindow(w->window);
+    // Without a window manager nobody else gives a dialog the keyboard.
+    if (w->owner) SDL_SetWindowInputFocus(w->window);
     w->InvalidateAll();
 }
 
@@ -210,11 +244,33 @@ void TSdlBackend::HideForm(TCustomForm* form) {
     if (Window* w = Find(form)) {
         w->visible = false;
         SDL_HideWindow(w->window);
+        // The keyboard goes back to the owner; without a window manager no window would have it.
+        if (Window* owner = Find(w->owner); owner && owner->visible) {
+            SDL_RaiseWindow(owner->window);
+            SDL_SetWindowInputFocus(owner->window);
+        }
+        w->owner = nullptr;
     }
 }
 
 void TSdlBackend::DestroyForm(TCustomForm* form) {
+    for (auto& [other, w] : m_windows)
+        if (w->owner == form) w->owner = nullptr;
     m_windows.erase(form);
+    m_titles.erase(form);
+}
+
+void TSdlBackend::SetWindowTitle(const TCustomForm* form, const std::string& title) {
+    if (title.empty())
+        m_titles.erase(form);
+    else
+        m_titles[form] = title;
+    if (Window* w = Find(form)) ApplyGeometry(*w);
+}
+
+std::string TSdlBackend::WindowTitle(const TCustomForm* form) const {
+    auto it = m_titles.find(form);
+    return it != m_titles.end() ? it->second : form->Caption();
 }
 
 void TSdlBackend::InvalidateForm(TCustomForm* form, const TRect& rect) {
@@ -232,7 +288,10 @@ void TSdlBackend::FormChanged(TCustomForm* form) {
 void TSdlBackend::ApplyGeometry(Window& w) {
     if (m_applyingGeometry) return;
     m_applyingGeometry = true;
-    SDL_SetWindowTitle(w.window, w.form->Caption().c_str());
+    if (const std::string title = WindowTitle(w.form); title != SDL_GetWindowTitle(w.window)) {
+        SDL_SetWindowTitle(w.window, title.c_str());
+        SetX11WindowTitle(w.window, title);
+    }
     int x = 0, y = 0, cw = 0, ch = 0;
     SDL_GetWindowPosition(w.window, &x, &y);
     SDL_GetWindowSize(w.window, &cw, &ch);
@@ -317,7 +376,7 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // The window the user brought forward holds the active form (keys go there).
-        if (InputAllowed(w) && form->Visible() && !form->Active())
+        if (InputAllowed(w) && form->Visible() && !form->Active() && !form->IsPopupWindow())
             Guarded(form, [form] { form->BringToFront(); });
         break;
     case SDL_WINDOWEVENT_LEAVE:
@@ -362,7 +421,10 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
     if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_KEYDOWN || e.type == SDL_MOUSEWHEEL) m_hint->Cancel();
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_LEAVE) m_hint->MouseAt(nullptr, {});
     // An open pop-up menu takes the mouse and the keys first.
-    if (e.type != SDL_QUIT && m_popup->HandleEvent(e)) return;
+    if (e.type != SDL_QUIT && m_popup->HandleEvent(e)) {
+        if (e.type == SDL_MOUSEBUTTONDOWN) m_doubleClick.Reset(); // a press the menu took pairs with nothing
+        return;
+    }
     switch (e.type) {
     case SDL_QUIT:
         m_quit = true;
@@ -376,16 +438,21 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         if (!w || !Application || !InputAllowed(*w)) return;
         TCustomForm* form = w->form;
         const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-        TShiftState shift = SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons();
+        // The X event's own modifiers and time when SDL passed it on; SDL reads the events late, in
+        // bursts, so its own time stamps can put two slow clicks together.
+        const std::optional<XButton> x = m_xButton;
+        m_xButton.reset();
+        const TShiftState keys = x ? x->shift : SdlModToShift(static_cast<uint16_t>(SDL_GetModState()));
+        TShiftState shift = keys | HeldButtons();
         if (down)
             shift |= ButtonBit(e.button.button);
         else
             shift &= static_cast<TShiftState>(~ButtonBit(e.button.button));
-        // SDL counts clicks in a row: every second press is a double click, as on Windows.
-        const TMouseAction action = !down ? TMouseAction::Up
-                                    : (e.button.clicks >= 2 && e.button.clicks % 2 == 0)
-                                        ? TMouseAction::DblClick
-                                        : TMouseAction::Down;
+        const bool isDouble = down && m_doubleClick.Press(x ? x->timeMs : e.button.timestamp,
+                                                          {e.button.x, e.button.y}, e.button.button, w->id);
+        const TMouseAction action = !down      ? TMouseAction::Up
+                                    : isDouble ? TMouseAction::DblClick
+                                               : TMouseAction::Down;
         if (action == TMouseAction::DblClick) shift |= ssDouble;
         const TMouseButton button = ToMouseButton(e.button.button);
         const TPoint pt{e.button.x, e.button.y};
@@ -411,18 +478,22 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
     }
     case SDL_MOUSEWHEEL: {
         Window* w = FindById(e.wheel.windowID);
-        if (!w || !Screen || !InputAllowed(*w)) return;
-        TWinControl* target = Screen->ActiveControl();
-        if (!target) target = w->form;
+        if (!w || !InputAllowed(*w)) return;
         const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
-        const TPoint cursor = Application ? Application->CursorPos() : TPoint{};
+        const TPoint pt{e.wheel.mouseX, e.wheel.mouseY};
+        const TPoint cursor = w->form->ClientToScreen(pt);
         const WPARAM keys =
             ShiftToMouseFlags(SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons());
-        PostMessage(target, WM_MOUSEWHEEL,
-                    (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | (keys & 0xFFFF),
-                    MakeLParam(cursor.x, cursor.y));
+        WheelAt(w->form, pt, (static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16) | (keys & 0xFFFF),
+                MakeLParam(cursor.x, cursor.y));
         return;
     }
+    case SDL_SYSWMEVENT:
+        if (e.syswm.msg) {
+            if (auto button = X11ButtonEvent(*e.syswm.msg))
+                m_xButton = XButton{button->shift, button->timeMs};
+        }
+        return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         Window* w = FindById(e.key.windowID);
@@ -475,6 +546,23 @@ TRect TSdlBackend::PopupItemRect(const TMenuItem* item) const {
     return m_popup ? m_popup->ItemRect(item) : TRect{};
 }
 
+void TSdlBackend::WheelAt(TCustomForm* form, TPoint pt, WPARAM wParam, LPARAM lParam) {
+    // The wheel goes to the control under the pointer, as on current desktops, and on to its
+    // parents until one takes it: a control that does not scroll (a picker, a combo box) lets
+    // it pass and keeps its value.
+    TControl* under = ControlAt(form, pt);
+    TWinControl* target = dynamic_cast<TWinControl*>(under);
+    if (!target && under) target = under->Parent();
+    TAliveToken alive = form->AliveToken();
+    while (target && !alive.expired()) {
+        TAliveToken targetAlive = target->AliveToken();
+        LRESULT taken = 0;
+        Guarded(target, [&] { taken = SendMessage(target, WM_MOUSEWHEEL, wParam, lParam); });
+        if (taken || targetAlive.expired()) return;
+        target = target->Parent();
+    }
+}
+
 TControl* TSdlBackend::ControlAt(TCustomForm* form, TPoint pt) const {
     TControl* found = form;
     TWinControl* parent = form;
@@ -514,6 +602,11 @@ TSize TSdlBackend::ScreenSize() const {
     SDL_DisplayMode mode;
     if (Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
     return IWindowBackend::ScreenSize();
+}
+
+bool TSdlBackend::ShowsPopupWindows() const {
+    // Off-screen runs (scripts, snapshots) keep drop-downs inside their form, in the picture.
+    return HasSystemClipboard();
 }
 
 bool TSdlBackend::HasSystemClipboard() const {

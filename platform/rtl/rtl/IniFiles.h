@@ -35,8 +35,9 @@ public:
 
     // Write the value, creating the file, the section and the key as needed. Throws
     // EIniFileException when the file cannot be written, and for an empty section or key, a key
-    // holding "=", a section holding "]", or any of them holding a line break, which would make the
-    // file read back differently.
+    // holding "=", a section holding "]", any of them holding a line break, or one that the file's
+    // encoding cannot hold (bytes that are no UTF-8 text), which would make the file read back
+    // differently.
     void WriteString(const std::string& section, const std::string& ident, const std::string& value);
     void WriteInteger(const std::string& section, const std::string& ident, int value);
     void WriteBool(const std::string& section, const std::string& ident, bool value);

@@ -12,10 +12,10 @@ public:
     TSharedBlock& operator=(const TSharedBlock&) = delete;
 
     // Opens the block called `name`, or creates it with `size` zero bytes when there is none, and
-    // maps all of it. A block that is already open here is closed first. Failures raise EOSError with
-    // the system's code and message and leave this object closed; an existing block smaller than
-    // `size` is refused (EINVAL) rather than mapped to fault on a later read, and so is (EACCES) one
-    // that another user owns or that others may write.
+    // maps all of it, holding a shared lock on it until closed. A block that is already open here is closed
+    // first. Failures raise EOSError with the system's code and message and leave this object closed; an
+    // existing block smaller than `size` is refused (EINVAL) rather than mapped to fault on a later read, and
+    // so is (EACCES) one that another user owns or that others may write.
     void OpenOrCreate(const std::string& name, size_t size);
 
     bool IsOpen() const { return m_fd >= 0; }
@@ -41,6 +41,10 @@ public:
     static std::string PosixName(const std::string& name);
     // Removes the name of a block; false when there was none.
     static bool Unlink(const std::string& name);
+    // Removes this user's blocks whose names start with `prefix` and that no process holds open
+    // through OpenOrCreate (each such one holds a lock on its block, so a process that died, or
+    // whose number a new process has taken, holds none). The count removed.
+    static int RemoveAbandoned(const std::string& prefix);
 
 private:
     std::string m_name;

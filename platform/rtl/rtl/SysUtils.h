@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/Scope.h"
+
 // Decimal integer, optional sign, optional "$"/"0x" hex prefix; leading spaces are skipped, any
 // other blank (trailing, or a leading tab) makes the text no integer.
 bool TryStrToInt(std::string_view text, int& value);
@@ -57,19 +59,6 @@ std::string StringReplace(std::string_view s, std::string_view from, std::string
                           unsigned flags = rfReplaceAll);
 // `s` between two `quote` characters, any `quote` inside doubled.
 std::string QuotedStr(std::string_view s, char quote = '\'');
-
-// Sets a re-entry flag for a scope and restores its previous state, also when an error passes.
-class TFlagGuard {
-public:
-    explicit TFlagGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
-    ~TFlagGuard() { m_flag = m_old; }
-    TFlagGuard(const TFlagGuard&) = delete;
-    TFlagGuard& operator=(const TFlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-    bool m_old;
-};
 
 // File names (POSIX paths; "/" and "\" both end a folder name).
 bool FileExists(const std::string& fileName);

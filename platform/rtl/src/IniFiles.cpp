@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "rtl/CodePage.h"
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 
@@ -255,6 +256,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& ident,
     if (HasLineBreak(value))
         throw EIniFileException("A value for " + m_fileName + " cannot hold a line break");
     IniDoc doc = LoadForWrite(m_fileName);
+    // What the file's encoding would change (bytes that are no UTF-8 text) would read back as
+    // another name or value.
+    for (const std::string* text : {&section, &ident, &value})
+        if (doc.Decode(doc.Encode(*text)) != *text)
+            throw EIniFileException("A name or value for " + m_fileName +
+                                    " is not text its code page can hold");
     // Blanks around a value, or quotes at both ends, would be lost on reading: quote it.
     std::string stored = value;
     if (stored != Trim(stored) ||
@@ -306,68 +313,50 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& ident)
 
 void TIniFile::ReadSection(const std::string& section, TStrings& idents) const {
     IniDoc doc = LoadForRead(m_fileName);
-    idents.BeginUpdate();
-    try {
-        idents.Clear();
-        size_t header = 0, end = 0;
-        if (FindSection(doc, section, header, end)) {
-            std::vector<std::string> seen;
-            std::string key, value;
-            for (size_t i = header + 1; i < end; ++i) {
-                if (!IsKeyLine(doc.text[i], key, value)) continue;
-                bool dup = false;
-                for (const std::string& s : seen)
-                    dup = dup || SameText(s, key);
-                if (dup) continue;
-                seen.push_back(key);
-                idents.Add(key);
-            }
+    TUpdateScope update(idents);
+    idents.Clear();
+    size_t header = 0, end = 0;
+    if (FindSection(doc, section, header, end)) {
+        std::vector<std::string> seen;
+        std::string key, value;
+        for (size_t i = header + 1; i < end; ++i) {
+            if (!IsKeyLine(doc.text[i], key, value)) continue;
+            bool dup = false;
+            for (const std::string& s : seen)
+                dup = dup || SameText(s, key);
+            if (dup) continue;
+            seen.push_back(key);
+            idents.Add(key);
         }
-    } catch (...) {
-        idents.EndUpdate();
-        throw;
     }
-    idents.EndUpdate();
 }
 
 void TIniFile::ReadSections(TStrings& sections) const {
     IniDoc doc = LoadForRead(m_fileName);
-    sections.BeginUpdate();
-    try {
-        sections.Clear();
-        std::string name;
-        for (const std::string& line : doc.text) {
-            if (!IsSectionLine(line, name)) continue;
-            bool dup = false;
-            for (int i = 0; i < sections.Count(); ++i)
-                dup = dup || SameText(sections.Get(i), name);
-            if (!dup) sections.Add(name);
-        }
-    } catch (...) {
-        sections.EndUpdate();
-        throw;
+    TUpdateScope update(sections);
+    sections.Clear();
+    std::string name;
+    for (const std::string& line : doc.text) {
+        if (!IsSectionLine(line, name)) continue;
+        bool dup = false;
+        for (int i = 0; i < sections.Count(); ++i)
+            dup = dup || SameText(sections.Get(i), name);
+        if (!dup) sections.Add(name);
     }
-    sections.EndUpdate();
 }
 
 void TIniFile::ReadSectionValues(const std::string& section, TStrings& values) const {
     TStringList keys;
     ReadSection(section, keys);
     IniDoc doc = LoadForRead(m_fileName);
-    values.BeginUpdate();
-    try {
-        values.Clear();
-        size_t header = 0, end = 0, at = 0;
-        if (FindSection(doc, section, header, end)) {
-            std::string value;
-            for (int i = 0; i < keys.Count(); ++i)
-                if (FindKey(doc, header, end, keys[i], at, &value)) values.Add(keys[i] + "=" + value);
-        }
-    } catch (...) {
-        values.EndUpdate();
-        throw;
+    TUpdateScope update(values);
+    values.Clear();
+    size_t header = 0, end = 0, at = 0;
+    if (FindSection(doc, section, header, end)) {
+        std::string value;
+        for (int i = 0; i < keys.Count(); ++i)
+            if (FindKey(doc, header, end, keys[i], at, &value)) values.Add(keys[i] + "=" + value);
     }
-    values.EndUpdate();
 }
 
 void TIniFile::EraseSection(const std::string& section) {

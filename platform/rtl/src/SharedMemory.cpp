@@ -1,6 +1,8 @@
 #include "rtl/SharedMemory.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,18 @@
 #include "rtl/Exceptions.h"
 
 namespace {
+
+// Where the system keeps the names of shared memory blocks.
+constexpr const char* kShmFolder = "/dev/shm";
+
+// Whether `posix` names the block open as `fd`.
+bool StillNamed(int fd, const std::string& posix) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::stat((kShmFolder + posix).c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 std::string OctalMode(mode_t mode) {
     char text[8];
     std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
@@ -41,6 +55,31 @@ bool TSharedBlock::Unlink(const std::string& name) {
     return ::shm_unlink(PosixName(name).c_str()) == 0;
 }
 
+int TSharedBlock::RemoveAbandoned(const std::string& prefix) {
+    const std::string start = PosixName(prefix).substr(1);
+    DIR* dir = ::opendir(kShmFolder);
+    if (!dir) return 0;
+    int removed = 0;
+    for (int seen = 0; seen < 100000; ++seen) { // bounded like any scan of a shared folder
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (name.compare(0, start.size(), start) != 0) continue;
+        const std::string posix = "/" + name;
+        const int fd = ::shm_open(posix.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Only our own; the exclusive lock is free only when no process has the block open through
+        // OpenOrCreate, and holding it keeps a new opener off until the name is gone.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, posix) && ::shm_unlink(posix.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
     Close();
     const std::string context = "Shared memory block " + name;
@@ -50,17 +89,26 @@ void TSharedBlock::OpenOrCreate(const std::string& name, size_t size) {
 
     int fd = -1;
     bool created = false;
-    // Another process may create or remove the block between our two calls; a few rounds settle it.
-    for (int attempt = 0; attempt < 4 && fd < 0; ++attempt) {
+    // Another process may create or remove the block between our calls; a few rounds settle it.
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        created = false;
         fd = ::shm_open(posix.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd >= 0) break;
-        if (errno != ENOENT) RaiseLastOSError(errno, context);
-        fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        if (fd < 0) {
+            if (errno != ENOENT) RaiseLastOSError(errno, context);
+            fd = ::shm_open(posix.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno != EEXIST) RaiseLastOSError(errno, context);
+                continue;
+            }
             created = true;
-            break;
         }
-        if (errno != EEXIST) RaiseLastOSError(errno, context);
+        // Held while the block is open: a block whose lock is free has no living user, whatever
+        // process now has the number in its name (RemoveAbandoned). A block being removed is
+        // locked by its remover, or its name is gone already: then a new one is made.
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 || !StillNamed(fd, posix)) {
+            ::close(fd);
+            fd = -1;
+        }
     }
     if (fd < 0) RaiseLastOSError(EAGAIN, context);
 

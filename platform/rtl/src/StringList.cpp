@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 
 // ---- delimited text ----
@@ -107,17 +108,10 @@ std::string JoinText(const std::vector<std::string>& pieces, std::string_view se
 // ---- TStrings ----
 
 namespace {
-// Runs body inside one update of list; the update is ended even when body throws. (Not a
-// destructor: ending the update raises OnChange, whose exceptions must still reach the caller.)
+// Runs body inside one update of list; the update is ended even when body throws.
 template <class Body> void InUpdate(TStrings& list, Body&& body) {
-    list.BeginUpdate();
-    try {
-        body();
-    } catch (...) {
-        list.EndUpdate();
-        throw;
-    }
-    list.EndUpdate();
+    TUpdateScope update(list);
+    body();
 }
 
 // The strings and objects of list, copied out so that the list may change afterwards.

@@ -88,6 +88,7 @@ TShortCut TextToShortCut(const std::string& text) {
     if (SameText(rest, "Insert")) return static_cast<TShortCut>(VK_INSERT | mods);
     if (SameText(rest, "Delete")) return static_cast<TShortCut>(VK_DELETE | mods);
     if (SameText(rest, "Escape")) return static_cast<TShortCut>(VK_ESCAPE | mods);
+    if (SameText(rest, "Menu")) return static_cast<TShortCut>(VK_APPS | mods);
     return 0;
 }
 

@@ -395,12 +395,16 @@ void TControl::WndProc(TMessage& message) {
     }
     switch (message.Msg) {
     case WM_CONTEXTMENU: {
-        // The nearest control with an automatic popup menu opens it, at the given screen point.
+        // The nearest control with an automatic popup menu opens it, at the given screen point;
+        // from the keyboard (LParam -1) at what this control has in focus.
         for (TControl* c = this; c; c = c->m_parent) {
             TPopupMenu* menu = c->m_popupMenu;
             if (menu && menu->AutoPopup()) {
+                const TPoint at = message.LParam == -1
+                                      ? ClientToScreen(ContextMenuPoint())
+                                      : TPoint{LParamX(message.LParam), LParamY(message.LParam)};
                 menu->SetPopupComponent(c);
-                menu->Popup(LParamX(message.LParam), LParamY(message.LParam));
+                menu->Popup(at.x, at.y);
                 message.Result = 1;
                 return;
             }
@@ -534,6 +538,11 @@ void TControl::KeyUp(Word& key, TShiftState shift) {
 
 void TControl::KeyPress(char& key) {
     if (CanFireEvents() && OnKeyPress) OnKeyPress(this, key);
+}
+
+TPoint TControl::ContextMenuPoint() const {
+    const TRect r = ClientRect();
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
 }
 
 void TControl::TextChanged() {
@@ -928,18 +937,66 @@ bool TWinControl::ForwardToGraphicChild(TMessage& message) {
     return true;
 }
 
+bool TWinControl::UsesKey(Word, TShiftState) const {
+    return false;
+}
+
+bool IsFieldKey(Word key, TShiftState shift) {
+    const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
+    switch (key) {
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_HOME:
+    case VK_END:
+        return (mods & ssAlt) == 0;
+    case VK_UP:
+    case VK_DOWN:
+        return true; // Alt+Down opens a drop-down
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_RETURN:
+        return mods == 0;
+    default:
+        break;
+    }
+    if (mods & ssAlt) return false;
+    const bool letter = key >= 'A' && key <= 'Z';
+    // Clipboard, undo and select-all.
+    if (mods & ssCtrl) return letter && (key == 'A' || key == 'C' || key == 'V' || key == 'X' || key == 'Z');
+    // Keys that type a character.
+    return letter || (key >= '0' && key <= '9') || key == VK_SPACE ||
+           (key >= VK_NUMPAD0 && key <= VK_DIVIDE) || (key >= VK_OEM_1 && key <= VK_OEM_3);
+}
+
 void TWinControl::HandleKeyBeforeDispatch(TMessage& message) {
     const Word key = static_cast<Word>(message.WParam);
     const TShiftState shift = KeyDataToShiftState(message.LParam);
+    const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
     TAliveToken alive = m_alive;
-    if (IsMenuKey(key, shift) || alive.expired()) {
+    // A key the control uses stays with it; the form's shortcuts take the others first.
+    if ((!UsesKey(key, shift) && IsMenuKey(key, shift)) || alive.expired()) {
+        message.Result = 1;
+        return;
+    }
+    // Shift+F10 and the Menu key open the context menu from the keyboard.
+    if ((key == VK_F10 && mods == ssShift) || (key == VK_APPS && mods == 0)) {
+        Perform(WM_CONTEXTMENU, Handle(), -1);
         message.Result = 1;
         return;
     }
     uint32_t mask = 0;
+    // Ctrl+Tab leaves even a control that keeps Tab; F10 goes to the tool bar.
+    bool always = false;
     switch (key) {
     case VK_TAB:
         mask = DLGC_WANTTAB;
+        always = (mods & (ssCtrl | ssAlt)) == ssCtrl;
+        break;
+    case VK_F10:
+        always = mods == 0;
         break;
     case VK_LEFT:
     case VK_RIGHT:
@@ -956,7 +1013,7 @@ void TWinControl::HandleKeyBeforeDispatch(TMessage& message) {
     default:
         break;
     }
-    if (mask && (static_cast<uint32_t>(Perform(WM_GETDLGCODE)) & mask) == 0) {
+    if (always || (mask && (static_cast<uint32_t>(Perform(WM_GETDLGCODE)) & mask) == 0)) {
         if (TCustomForm* form = GetParentForm(this))
             if (form->Perform(CM_DIALOGKEY, key, static_cast<LPARAM>(shift)) != 0) message.Result = 1;
     }

@@ -8,6 +8,7 @@
 
 #include "Internal.h"
 #include "vcl/Backend.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Menus.h"
 #include "vcl/RecordingCanvas.h"
 
@@ -191,7 +192,7 @@ bool TCustomForm::Active() const {
 }
 
 bool TCustomForm::CanFocus() const {
-    return m_visible && m_enabled;
+    return m_visible && m_enabled && !m_popupWindow;
 }
 
 TPoint TCustomForm::ClientOrigin() const {
@@ -305,6 +306,17 @@ void TCustomForm::Hide() {
 }
 
 void TCustomForm::VisibleChanged() {
+    if (m_popupWindow) {
+        // Neither the activation nor the focus moves: the keyboard stays with the field.
+        if (m_visible) {
+            DoShow();
+            if (m_visible && g_backend) g_backend->ShowForm(this);
+        } else {
+            DoHide();
+            if (g_backend) g_backend->HideForm(this);
+        }
+        return;
+    }
     if (m_visible) {
         ApplyPosition();
         DoShow();
@@ -324,7 +336,7 @@ void TCustomForm::VisibleChanged() {
 }
 
 void TCustomForm::SetZOrder(bool topMost) {
-    if (topMost && m_visible && Screen) Screen->SetActiveForm(this);
+    if (topMost && m_visible && !m_popupWindow && Screen) Screen->SetActiveForm(this);
 }
 
 bool TCustomForm::CloseQuery() {
@@ -434,9 +446,18 @@ bool TCustomForm::IsShortCut(Word key, TShiftState shift) {
 }
 
 bool TCustomForm::DialogKey(Word key, TShiftState shift) {
-    if (key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0) {
+    // Ctrl+Tab moves on as Tab does, out of a control that keeps Tab.
+    if (key == VK_TAB && (shift & ssAlt) == 0) {
         SelectNext(m_activeControl, (shift & ssShift) == 0, true);
         return true;
+    }
+    if (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == 0) {
+        // The first tool bar that has a button to press takes the focus.
+        std::vector<TWinControl*> list;
+        GetTabOrderList(list);
+        for (TWinControl* c : list)
+            if (auto* bar = dynamic_cast<TToolBar*>(c); bar && bar->EnterFromKeyboard()) return true;
+        return false;
     }
     return TWinControl::DialogKey(key, shift);
 }
@@ -508,6 +529,14 @@ void TFrame::SetParent(TWinControl* parent) {
         UnregisterActionLists();
         if (after) RegisterActionLists(after);
     }
+}
+
+void TFrame::SetFocus() {
+    if (TWinControl* first = FindNextControl(nullptr, true, true)) {
+        first->SetFocus();
+        return;
+    }
+    TCustomControl::SetFocus();
 }
 
 namespace {
@@ -592,6 +621,9 @@ void TScreen::SetActiveForm(TCustomForm* form) {
     // The most recently activated form goes last, so that it is found first next time.
     m_forms.erase(std::remove(m_forms.begin(), m_forms.end(), form), m_forms.end());
     m_forms.push_back(form);
+    // Only the focused control of the active form shows the focus: both forms repaint theirs.
+    if (old && old->ActiveControl()) old->ActiveControl()->Invalidate();
+    if (form->ActiveControl()) form->ActiveControl()->Invalidate();
     if (old && old->CanFireEvents() && old->OnDeactivate) old->OnDeactivate(old);
     if (form->CanFireEvents() && form->OnActivate) form->OnActivate(form);
 }
@@ -822,8 +854,8 @@ TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& 
 void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift,
                               TPoint pt) {
     if (!form || !form->Visible() || form->IsDestroying()) return;
-    // While a form runs modally, other forms take no input.
-    if (TCustomForm* modal = ModalForm(); modal && modal != form) return;
+    // While a form runs modally, other forms take no input; its own pop-ups do.
+    if (TCustomForm* modal = ModalForm(); modal && modal != form && form->PopupParent() != modal) return;
     m_cursorPos = form->ClientToScreen(pt);
     const uint32_t msgs[3][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
                                  {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},

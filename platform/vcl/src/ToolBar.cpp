@@ -201,8 +201,18 @@ void TToolButton::Paint(TCanvas& canvas) {
     } else if (!flat) {
         Frame(canvas, r, clBtnHighlight, cl3DDkShadow);
         Frame(canvas, r.Inflated(-1, -1), clBtnFace, clBtnShadow);
-    } else if (MouseInControl() && m_enabled) {
+    } else if ((MouseInControl() && m_enabled) || (tb && tb->FocusedButton() == this)) {
         Frame(canvas, r, clBtnHighlight, clBtnShadow); // hot
+    }
+    if (tb && tb->FocusedButton() == this) {
+        // The keyboard focus: a dotted frame inside the edge.
+        const TPen pen = canvas.Pen;
+        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Style = TPenStyle::psDot;
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.Rectangle(r.Inflated(-2, -2));
+        canvas.Pen = pen;
+        canvas.Brush.Style = TBrushStyle::bsSolid;
     }
     const int shift = sunken ? 1 : 0;
     TCustomImageList* images = tb ? tb->Images() : nullptr;
@@ -417,5 +427,120 @@ void TToolBar::Paint(TCanvas& canvas) {
         if (m_edgeBorders & ebBottom)
             Line(canvas, 0, r.Bottom - 1 - k, r.Right, r.Bottom - 1 - k, bottomRight);
         if (m_edgeBorders & ebRight) Line(canvas, r.Right - 1 - k, 0, r.Right - 1 - k, r.Bottom, bottomRight);
+    }
+}
+
+// ---- keyboard ----
+
+std::vector<TToolButton*> TToolBar::FocusableButtons() const {
+    std::vector<TToolButton*> out;
+    for (TToolButton* b : ButtonList())
+        if (!b->IsSeparator() && b->Visible() && b->Enabled()) out.push_back(b);
+    return out;
+}
+
+TToolButton* TToolBar::FocusedButton() const {
+    if (!m_focusButton || !Focused()) return nullptr;
+    const auto list = ButtonList();
+    return std::find(list.begin(), list.end(), m_focusButton) != list.end() ? m_focusButton : nullptr;
+}
+
+void TToolBar::MoveFocus(TToolButton* button) {
+    if (button == m_focusButton) return;
+    m_focusButton = button;
+    Invalidate();
+}
+
+bool TToolBar::EnterFromKeyboard() {
+    if (Focused()) {
+        GiveFocusBack();
+        return true;
+    }
+    const auto buttons = FocusableButtons();
+    if (buttons.empty() || !CanFocus()) return false;
+    TCustomForm* form = GetParentForm(this);
+    m_returnTo = form ? form->ActiveControl() : nullptr;
+    m_returnAlive = m_returnTo ? m_returnTo->AliveToken() : TAliveToken{};
+    m_focusButton = buttons.front();
+    SetFocus();
+    Invalidate();
+    return true;
+}
+
+void TToolBar::GiveFocusBack() {
+    TWinControl* back = m_returnAlive.expired() ? nullptr : m_returnTo;
+    m_returnTo = nullptr;
+    m_returnAlive.reset();
+    if (back && back != this && back->CanFocus()) {
+        back->SetFocus();
+    } else if (TCustomForm* form = GetParentForm(this)) {
+        form->SelectNext(this, true, true);
+    }
+    Invalidate();
+}
+
+bool TToolBar::UsesKey(Word key, TShiftState shift) const {
+    if (shift & (ssShift | ssCtrl | ssAlt)) return false;
+    switch (key) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_RETURN:
+    case VK_SPACE:
+    case VK_ESCAPE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TToolBar::KeyDown(Word& key, TShiftState shift) {
+    TAliveToken alive = AliveToken();
+    TCustomControl::KeyDown(key, shift);
+    if (alive.expired() || key == 0 || (shift & (ssShift | ssCtrl | ssAlt))) return;
+    const auto buttons = FocusableButtons();
+    if (buttons.empty() && key != VK_ESCAPE) return;
+    // The next enabled button in a direction, counted from the focused one's place among all
+    // buttons: it may have been disabled meanwhile.
+    auto step = [&](int direction) {
+        const auto all = ButtonList();
+        const int n = static_cast<int>(all.size());
+        auto at = std::find(all.begin(), all.end(), FocusedButton());
+        const int from = at != all.end() ? static_cast<int>(at - all.begin()) : direction > 0 ? -1 : n;
+        for (int k = 1; k <= n; ++k) {
+            TToolButton* b = all[static_cast<size_t>(((from + direction * k) % n + n) % n)];
+            if (std::find(buttons.begin(), buttons.end(), b) != buttons.end()) return MoveFocus(b);
+        }
+    };
+    switch (key) {
+    case VK_LEFT:
+    case VK_UP:
+        step(-1);
+        break;
+    case VK_RIGHT:
+    case VK_DOWN:
+        step(1);
+        break;
+    case VK_HOME:
+        MoveFocus(buttons.front());
+        break;
+    case VK_END:
+        MoveFocus(buttons.back());
+        break;
+    case VK_RETURN:
+    case VK_SPACE:
+        // A button disabled meanwhile is not pressed.
+        if (TToolButton* b = FocusedButton();
+            b && std::find(buttons.begin(), buttons.end(), b) != buttons.end())
+            b->Click();
+        break;
+    case VK_ESCAPE:
+        GiveFocusBack();
+        break;
+    default:
+        break;
     }
 }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "StdInternal.h"
 #include "vcl/ComCtrls.h"
@@ -348,16 +349,10 @@ void TTreeNodes::Delete(TTreeNode* node) {
 }
 
 void TTreeNodes::Clear() {
-    BeginUpdate();
-    try {
-        while (!m_roots.empty())
-            Delete(m_roots.back());
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
+    TUpdateScope update(*this);
+    while (!m_roots.empty())
+        Delete(m_roots.back());
     m_owner->m_topRow = 0;
-    EndUpdate();
 }
 
 void TTreeNodes::BeginUpdate() {

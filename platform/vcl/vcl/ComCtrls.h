@@ -12,6 +12,7 @@
 #include "vcl/StdCtrls.h"
 
 class TDateTimePicker;
+class TDropDownForm;
 
 // ---- month calendar ----
 
@@ -183,6 +184,7 @@ protected:
     friend class TPickerCalendar;
     virtual void Change();
     uint32_t DlgCode() const override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void KeyDown(Word& key, TShiftState shift) override;
     void KeyPress(char& key) override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
@@ -230,6 +232,7 @@ protected:
     int m_part{0};
     std::string m_typed; // digits typed into the focused part so far
     TPickerCalendar* m_calendar{nullptr};
+    TDropDownForm* m_dropDown{nullptr}; // the calendar's pop-up window, made on first use
 };
 
 // ---- tree view ----
@@ -641,10 +644,20 @@ public:
     // Places the buttons again (done whenever a button or a setting changes).
     void LayoutButtons();
 
+    // F10: the tool bar takes the focus on its first enabled button, keeping the control that
+    // had it for Esc; a second F10 gives it back. False when no button can be pressed.
+    bool EnterFromKeyboard();
+    // The button that shows the keyboard focus while the tool bar has it, else null.
+    TToolButton* FocusedButton() const;
+
     void Paint(TCanvas& canvas) override;
 
 protected:
     friend class TToolButton;
+    // Arrows, Home and End move between enabled buttons, Enter and Space press one, Esc leaves.
+    void KeyDown(Word& key, TShiftState shift) override;
+    uint32_t DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTALLKEYS; }
+    bool UsesKey(Word key, TShiftState shift) const override;
     void Notification(TComponent* component, TOperation operation) override;
     void Resize() override;
     void AdjustClientRect(TRect& rect) const override;
@@ -660,4 +673,11 @@ private:
     TEdgeStyle m_edgeInner{esRaised}, m_edgeOuter{esLowered};
     int m_indent{0};
     bool m_layingOut{false};
+    TToolButton* m_focusButton{nullptr}; // checked against the buttons before use
+    TWinControl* m_returnTo{nullptr};
+    TAliveToken m_returnAlive;
+    // The enabled buttons that take the keyboard focus, in order.
+    std::vector<TToolButton*> FocusableButtons() const;
+    void MoveFocus(TToolButton* button);
+    void GiveFocusBack();
 };

@@ -209,6 +209,9 @@ protected:
     virtual void KeyDown(Word& key, TShiftState shift);
     virtual void KeyUp(Word& key, TShiftState shift);
     virtual void KeyPress(char& key);
+    // Where a context menu opened from the keyboard appears, in client coordinates: the centre,
+    // or what the control has in focus.
+    virtual TPoint ContextMenuPoint() const;
     // The linked action changed (or was just linked): take over its caption, hint, enabled and
     // visible state. Descendants add checked state and image index.
     virtual void ActionChange(TBasicAction* sender);
@@ -326,6 +329,9 @@ protected:
     // Which special keys the control keeps (WM_GETDLGCODE): DLGC_WANTTAB, DLGC_WANTARROWS,
     // DLGC_WANTALLKEYS.
     virtual uint32_t DlgCode() const { return 0; }
+    // Keys the control uses for editing or moving about in itself while it has the focus: they
+    // stay with it, and no action shortcut of the form takes them first.
+    virtual bool UsesKey(Word key, TShiftState shift) const;
     // The form offers Enter and Escape to its controls (CM_DIALOGKEY); true when taken.
     // The default offers the key to the children in child order.
     virtual bool DialogKey(Word key, TShiftState shift);
@@ -379,6 +385,10 @@ TCustomForm* GetParentForm(const TControl* control);
 class EInvalidOperation : public Exception {
     using Exception::Exception;
 };
+
+// The keys a one-line input field (edit, combo box, date picker) uses: typing, deleting, moving
+// the caret or the choice, Enter, and the clipboard, undo and select-all with Ctrl.
+bool IsFieldKey(Word key, TShiftState shift);
 
 // Shift-state helpers for mouse-message WParam flags.
 TShiftState MouseFlagsToShift(WPARAM flags);

@@ -76,6 +76,11 @@ public:
     bool Modal() const { return m_modal; }
     // The active form of the screen.
     bool Active() const;
+    // A pop-up window (a drop-down): shown without taking the activation or the focus, and
+    // worked by the mouse also while its parent form runs modally.
+    bool IsPopupWindow() const { return m_popupWindow; }
+    // The form a pop-up window opens for, or null.
+    TCustomForm* PopupParent() const { return m_popupParentAlive.expired() ? nullptr : m_popupParent; }
 
     // Shows the form non-modally and makes it the active form.
     void Show();
@@ -142,6 +147,12 @@ protected:
     void VisibleChanged() override;
     void SetZOrder(bool topMost) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // Makes the form a pop-up window (before it is first shown) and names the form it opens for.
+    void SetPopupWindow(bool on) { m_popupWindow = on; }
+    void SetPopupParent(TCustomForm* form) {
+        m_popupParent = form;
+        m_popupParentAlive = form ? form->AliveToken() : TAliveToken{};
+    }
 
 private:
     class TDestroyWatcher;
@@ -159,6 +170,9 @@ private:
     bool m_modal{false};
     bool m_placed{false};
     bool m_releasing{false};
+    bool m_popupWindow{false};
+    TCustomForm* m_popupParent{nullptr};
+    TAliveToken m_popupParentAlive;
     TModalResult m_modalResult{mrNone};
     TWinControl* m_activeControl{nullptr};
     TMainMenu* m_menu{nullptr};
@@ -179,6 +193,19 @@ template <class F, class... A> F* NewForm(A&&... args) {
     return form;
 }
 
+// Frees a form with Free(), so that OnDestroy runs while the form is whole: the one way to hold a
+// form its holder frees, such as a modal dialog, also when an error passes.
+struct TFormFree {
+    void operator()(TCustomForm* form) const {
+        if (form) form->Free();
+    }
+};
+template <class F> using TFormPtr = std::unique_ptr<F, TFormFree>;
+// A form made as NewForm makes it, held by a TFormPtr.
+template <class F, class... A> TFormPtr<F> MakeForm(A&&... args) {
+    return TFormPtr<F>(NewForm<F>(std::forward<A>(args)...));
+}
+
 // A windowed container with its own components. Action lists owned by a frame join the
 // action-list list of the form the frame is placed on.
 class TFrame : public TCustomControl {
@@ -190,6 +217,8 @@ public:
     explicit TFrame(TComponent* AOwner);
     ~TFrame() override;
     void SetParent(TWinControl* parent) override;
+    // A frame takes no keys itself: the focus goes on to its first tab stop, when it has one.
+    void SetFocus() override;
 
 private:
     // Adds (or removes) the action lists owned by this frame to the parent form's list.

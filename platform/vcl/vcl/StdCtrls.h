@@ -20,6 +20,7 @@
 #include "vcl/Messages.h"
 
 class TCustomComboBox;
+class TDropDownForm;
 
 // What the edit and combo-box messages carry (numbers in Messages.h): EM_GETSEL WParam and LParam
 // int* start and end, Result start | end << 16; EM_SETSEL start and end (-1: the end);
@@ -124,6 +125,7 @@ protected:
     virtual bool MultiLine() const { return false; }
     uint32_t DlgCode() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
     void DoEnter() override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void MouseMove(TShiftState shift, int x, int y) override;
@@ -602,6 +604,7 @@ protected:
     // Key events of the combo box; KeyPress also does the auto-drop-down and auto-completion.
     void KeyPress(char& key) override;
     uint32_t DlgCode() const override;
+    bool UsesKey(Word key, TShiftState shift) const override { return IsFieldKey(key, shift); }
     void DoExit() override;
     void VisibleChanged() override;
     void EnabledChanged() override;
@@ -630,6 +633,8 @@ protected:
     void HideList();
     // Places and sizes the open list under (or above) the control.
     void PlaceList();
+    // The open list's height: DropDownCount rows at most.
+    int ListHeight() const;
     // The list's highlighted row follows the choice (or, typing, the matching item).
     void SyncListHighlight();
     void Notification(TComponent* component, TOperation operation) override;
@@ -642,6 +647,7 @@ protected:
     std::unique_ptr<TListControlItems> m_items;
     TComboBoxEdit* m_edit{nullptr};
     TComboBoxList* m_list{nullptr};
+    TDropDownForm* m_dropDown{nullptr}; // the list's pop-up window, made on first use
     int m_itemIndex{-1};
     int m_dropDownCount{8};
     int m_droppedWidth{0};

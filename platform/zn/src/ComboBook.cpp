@@ -5,6 +5,7 @@
 #include <set>
 
 #include "ReadOnlyInput.h"
+#include "rtl/Scope.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
 #include "zn/HostContract.h"
@@ -170,17 +171,18 @@ void TznComboBook::ReloadBooks() {
 
 void TznComboBook::Rebuild(const std::vector<std::string>& keepCodes) {
     const std::string before = SelectedCode();
-    Items().BeginUpdate();
-    TznCustomComboBox::Clear();
-    if (m_showAllSelect) AddItemCode(kAllBooksCaption, "");
-    std::set<int> seen;
-    for (const TAccountSet& b : m_books) {
-        if (!m_bookType.empty() && b.Type != m_bookType) continue;
-        if (m_entryID == 1 && (b.Rights & kRightEdit) == 0) continue;
-        if (!seen.insert(b.Number).second) continue;
-        AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
+    {
+        TUpdateScope update(Items());
+        TznCustomComboBox::Clear();
+        if (m_showAllSelect) AddItemCode(kAllBooksCaption, "");
+        std::set<int> seen;
+        for (const TAccountSet& b : m_books) {
+            if (!m_bookType.empty() && b.Type != m_bookType) continue;
+            if (m_entryID == 1 && (b.Rights & kRightEdit) == 0) continue;
+            if (!seen.insert(b.Number).second) continue;
+            AddItemCode(IntToStr(b.Number) + "_" + b.Name, IntToStr(b.Number));
+        }
     }
-    Items().EndUpdate();
     m_checked.assign(static_cast<size_t>(Items().Count()), false);
     ApplyCodes(keepCodes, false);
     if (SelectedCode() != before) TznCustomComboBox::Change();

@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/statvfs.h>
 #include <xlsxwriter.h>
 
 #include "rtl/Utf8.h"
@@ -43,19 +41,55 @@ uint8_t AlignOf(TExportAlignment a) {
     }
 }
 
+// Why the writer failed: the system's reason when a file operation did (a full disk above all),
+// else the library's own text.
+std::string WriteFailure(lxw_error err, int savedErrno, int fd) {
+    switch (err) {
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE: {
+        if (savedErrno != 0) return std::system_category().message(savedErrno);
+        struct statvfs fs {};
+        if (fd >= 0 && ::fstatvfs(fd, &fs) == 0 && fs.f_bavail == 0)
+            return std::system_category().message(ENOSPC);
+        break;
+    }
+    default:
+        break;
+    }
+    return lxw_strerror(err);
+}
+
 } // namespace
 
 bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error,
                    const TXlsxOptions& options) {
-    namespace fs = std::filesystem;
-    error.clear();
-    // Written under a temporary name beside the target and moved over it once complete, so that a
-    // failure never leaves a broken file where a good one was.
-    const std::string tmp = TemporaryFilePath(fs::path(path).parent_path().string(), ".xlsx");
+    // Written into a file without a name beside the target and moved over it once complete, so
+    // that a failure never leaves a broken file where a good one was.
+    TNewFile file;
+    if (!file.Create(std::filesystem::path(path).parent_path().string(), ".xlsx", error)) return false;
+    if (!WriteXlsxFile(table, file, error, options)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return file.Replace(path, error);
+}
 
-    lxw_workbook* wb = workbook_new(tmp.c_str());
+namespace {
+
+bool WriteWorkbook(const TExportTable& table, const std::string& target, int fd, std::string& error,
+                   const TXlsxOptions& options) {
+    error.clear();
+    errno = 0;
+    lxw_workbook* wb = workbook_new(target.c_str());
     if (!wb) {
-        error = "cannot create " + path;
+        error = WriteFailure(LXW_ERROR_CREATING_XLSX_FILE, errno, fd);
         return false;
     }
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
@@ -133,21 +167,26 @@ bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::stri
         }
         ++row;
     }
+    errno = 0;
     const lxw_error closed = workbook_close(wb);
+    const int closeErrno = errno;
     keep(closed);
-    std::error_code ec;
     if (err != LXW_NO_ERROR) {
-        error = lxw_strerror(err);
-        fs::remove(tmp, ec);
-        return false;
-    }
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        error = "cannot write " + path + ": " + ec.message();
-        fs::remove(tmp, ec);
+        error = WriteFailure(err, err == closed ? closeErrno : 0, fd);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool WriteXlsxFile(const TExportTable& table, TNewFile& file, std::string& error,
+                   const TXlsxOptions& options) {
+    if (!file.IsOpen()) {
+        error = std::system_category().message(EBADF);
+        return false;
+    }
+    return WriteWorkbook(table, file.Path(), file.Fd(), error, options);
 }
 
 std::string SafeFileName(const std::string& name, const std::string& fallback) {
@@ -197,41 +236,7 @@ std::string ExportFilePath(const std::string& folder, const std::string& name, c
     return p.string();
 }
 
-std::string TemporaryFilePath(const std::string& folder, const std::string& extension) {
-    std::random_device rd;
-    char name[48];
-    std::snprintf(name, sizeof name, ".writing-%08x%08x", rd(), rd());
-    return (std::filesystem::path(folder) / (name + extension)).string();
-}
-
-namespace {
-// Gives `from` the name `to` unless `to` exists: EEXIST then, never a replaced file.
-int RenameNoReplace(const std::string& from, const std::string& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // A file system without the flag: a hard link fails on an existing name just as well.
-    if (::link(from.c_str(), to.c_str()) != 0) return errno;
-    ::unlink(from.c_str());
-    return 0;
-}
-} // namespace
-
-std::string PublishNewFile(const std::string& written, const std::string& folder, const std::string& name,
-                           const std::string& extension, std::string& error) {
-    const std::string safe = SafeFileName(name);
-    for (int n = 1; n < 10000; ++n) {
-        const std::string candidate = (std::filesystem::path(folder) /
-                                       (safe + (n == 1 ? "" : " (" + std::to_string(n) + ")") + extension))
-                                          .string();
-        const int err = RenameNoReplace(written, candidate);
-        if (err == 0) return candidate;
-        if (err != EEXIST) {
-            error = "cannot write " + candidate + ": " + std::strerror(err);
-            break;
-        }
-    }
-    if (error.empty()) error = "no free file name for " + safe + extension + " in " + folder;
-    std::error_code ec;
-    std::filesystem::remove(written, ec);
-    return {};
+std::string PublishNewFile(TNewFile& file, const std::string& name, const std::string& extension,
+                           std::string& error) {
+    return file.Publish(SafeFileName(name), extension, error);
 }

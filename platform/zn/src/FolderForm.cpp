@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/Collation.h"
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "ToolkitForm.h"
 #include "zn/MsgBox.h"
@@ -125,13 +126,14 @@ void TznFolderForm::ShowFolder(const std::string& folder) {
 void TznFolderForm::FolderChanged(TObject*) {
     const std::string folder = FolderPath();
     TStrings& items = lstFolders->Items();
-    items.BeginUpdate();
-    items.Clear();
-    // A folder that is not there yet (OK makes it) still offers the way up.
-    if (!folder.empty() && fs::path(folder) != fs::path(folder).root_path()) items.Add(kUp);
-    for (const std::string& name : SubFolders(folder))
-        items.Add(name);
-    items.EndUpdate();
+    {
+        TUpdateScope update(items);
+        items.Clear();
+        // A folder that is not there yet (OK makes it) still offers the way up.
+        if (!folder.empty() && fs::path(folder) != fs::path(folder).root_path()) items.Add(kUp);
+        for (const std::string& name : SubFolders(folder))
+            items.Add(name);
+    }
     lstFolders->SetItemIndex(-1);
     m_pressedItem = -1;
 }
@@ -181,7 +183,7 @@ void TznFolderForm::OkClick(TObject*) {
 std::optional<std::string> ChooseToolkitFolder(const std::string& caption, const std::string& fileName,
                                                const std::string& startFolder) {
     if (!Application) return std::nullopt;
-    std::unique_ptr<TznFolderForm> form(NewForm<TznFolderForm>(Application, caption, fileName, startFolder));
+    TFormPtr<TznFolderForm> form = MakeForm<TznFolderForm>(Application, caption, fileName, startFolder);
     if (form->ShowModal() != mrOk) return std::nullopt;
     return form->Chosen();
 }

@@ -114,7 +114,7 @@ int TznMsgBoxForm::ResultOf(TModalResult modalResult) const {
 
 int ShowToolkitMessageBox(const std::string& text, const std::string& caption, int flags) {
     if (!Application) return DecodeMsgBoxFlags(flags).DefaultResult();
-    std::unique_ptr<TznMsgBoxForm> form(NewForm<TznMsgBoxForm>(Application, text, caption, flags));
+    TFormPtr<TznMsgBoxForm> form = MakeForm<TznMsgBoxForm>(Application, text, caption, flags);
     const TModalResult r = form->ShowModal();
     return form->ResultOf(r);
 }

@@ -8,6 +8,7 @@
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
 #include "render/PrintTable.h"
+#include "rtl/SysUtils.h"
 #include "zn/HostServices.h"
 #include "zn/MsgBox.h"
 #include "zn/WaitForm.h"
@@ -17,6 +18,14 @@ namespace {
 // A written file is no use if the user cannot find it: the path, in an information box.
 void TellWhereItWent(const std::string& path, const std::string& caption) {
     znMsgBox("文件已保存到：" + path, caption, 64);
+}
+
+// A writer's error about the file it wrote, `written` (a name the user never sees), said of the
+// file the user will look for, `target`.
+std::string ForTarget(const std::string& error, const std::string& written, const std::string& target) {
+    const std::string prefix = written + ": ";
+    if (error.compare(0, prefix.size(), prefix) == 0) return target + ": " + error.substr(prefix.size());
+    return target + ": " + StringReplace(error, written, target);
 }
 
 // Closes the wait window however the export ends.
@@ -246,14 +255,18 @@ void TRepPrintAction::Run() {
         znMsgBox("无法创建打印目录" + folder + "：" + ec.message(), "打印", 16);
         return;
     }
-    const std::string temporary = TemporaryFilePath(folder, ".pdf");
-    const TPrintResult result = PrintTableToPdf(table, temporary, options);
-    std::string error = result.Error;
-    const std::string path =
-        result.Ok
-            ? PublishNewFile(temporary, folder, ReportTitle().empty() ? "打印" : ReportTitle(), ".pdf", error)
-            : std::string();
-    if (!result.Ok) fs::remove(temporary, ec);
+    const std::string baseName = ReportTitle().empty() ? "打印" : ReportTitle();
+    const std::string target = ExportFilePath(folder, baseName, ".pdf");
+    TNewFile file;
+    std::string error;
+    std::string path;
+    if (file.Create(folder, ".pdf", error)) {
+        const TPrintResult result = PrintTableToPdf(table, file.Path(), options);
+        if (result.Ok)
+            path = PublishNewFile(file, baseName, ".pdf", error);
+        else // the file has no name yet: the user's is the one to say
+            error = ForTarget(result.Error, file.Path(), target);
+    }
     wait.reset(); // before any message box
     if (path.empty()) {
         znMsgBox("打印失败：" + error, "打印", 16);
@@ -285,11 +298,15 @@ void TRepExportExcel::Run() {
     TXlsxOptions options;
     options.TitleRow = (Options() & roTitle) != 0;
     options.ColumnTitles = (Options() & roColumnTitles) != 0;
-    const std::string temporary = TemporaryFilePath(*folder, ".xlsx");
+    TNewFile file;
     std::string error;
     std::string path;
-    if (WriteXlsxFile(table, temporary, error, options))
-        path = PublishNewFile(temporary, *folder, baseName, ".xlsx", error);
+    if (file.Create(*folder, ".xlsx", error)) {
+        if (WriteXlsxFile(table, file, error, options))
+            path = PublishNewFile(file, baseName, ".xlsx", error);
+        else
+            error = ExportFilePath(*folder, baseName, ".xlsx") + ": " + error;
+    }
     wait.reset(); // before any message box
     if (path.empty()) {
         znMsgBox("导出Excel文件失败：" + error, "导出", 16);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rtl/DateTime.h"
+#include "rtl/NewFile.h"
 
 enum class TExportCellKind { Blank, Text, Number, Date };
 
@@ -46,6 +47,10 @@ struct TXlsxOptions {
 // false with `error` set when it could not be written.
 bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error,
                    const TXlsxOptions& options = {});
+// Writes the workbook into `file`, which the caller then publishes; false with `error` the
+// system's reason (without a path, the file having none yet) when it could not be written.
+bool WriteXlsxFile(const TExportTable& table, TNewFile& file, std::string& error,
+                   const TXlsxOptions& options = {});
 
 // A file name made from `name` that cannot leave the folder it is put in: path separators, "..",
 // control characters, characters Windows does not allow in names and bytes that are not UTF-8 become
@@ -55,10 +60,9 @@ std::string SafeFileName(const std::string& name, const std::string& fallback = 
 // `folder` joined with the safe form of `name` and `extension` (".xlsx").
 std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension);
 
-// A new file is written under a hidden temporary name in the folder it is meant for, then given its
-// name without ever replacing a file: `name` + `extension` when free, else the first free
-// "name (2)" + `extension`, "name (3)" ... (`name` is made safe first). Returns the final path, or
-// an empty text with `error` set (the temporary file is removed then).
-std::string TemporaryFilePath(const std::string& folder, const std::string& extension);
-std::string PublishNewFile(const std::string& written, const std::string& folder, const std::string& name,
-                           const std::string& extension, std::string& error);
+// Gives the whole `file` its name in its folder without ever replacing a file: `name` +
+// `extension` when free, else the first free "name (2)" + `extension`, "name (3)" ... (`name` is
+// made safe first). Returns the final path, or an empty text with `error` naming the path and the
+// system's reason.
+std::string PublishNewFile(TNewFile& file, const std::string& name, const std::string& extension,
+                           std::string& error);

@@ -255,7 +255,8 @@ TEST_F(GridBehaviourTest, TheFrameInFrontTakesTheFocusAndTheShortcuts) {
 
     behind->BringToFront();
     EXPECT_EQ(lists[0], behind->ActionList1);
-    EXPECT_TRUE(behind->Focused());
+    // The frame passes the focus on to its grid, which uses the keys.
+    EXPECT_TRUE(behind->DBGridEh1->Focused());
     const int before = refreshes;
     vcltest::KeyDown(VK_F5);
     EXPECT_EQ(behindRefreshes, 1);
@@ -263,7 +264,7 @@ TEST_F(GridBehaviourTest, TheFrameInFrontTakesTheFocusAndTheShortcuts) {
 
     frame->BringToFront();
     EXPECT_EQ(lists[0], frame->ActionList1);
-    EXPECT_TRUE(frame->Focused());
+    EXPECT_TRUE(frame->DBGridEh1->Focused());
     vcltest::KeyDown(VK_F5);
     EXPECT_EQ(refreshes, before + 1);
     EXPECT_EQ(behindRefreshes, 1);

@@ -79,6 +79,23 @@ TEST_F(MultiSelectTest, SwitchingOnSelectsTheCurrentRecord) {
     EXPECT_TRUE(Selected().empty());
 }
 
+// What the user sees of that wiring: while multi-selection is on, clicks tick rows and the
+// selection column's title selects all; switched off, neither selects anything, and switched on
+// again both work once more.
+TEST_F(MultiSelectTest, ClicksSelectOnlyWhileMultiSelectionIsOn) {
+    ClickRow(3, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3}));
+    frame->SetMultiSelect(false);
+    ClickRow(4, ssCtrl);
+    EXPECT_EQ(frame->Selections(), nullptr);
+    EXPECT_EQ(ado->RecNo(), 4) << "a plain grid click still moves the current row";
+    frame->SetMultiSelect(true);
+    EXPECT_EQ(Selected(), KeysOfRows({4}));
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 2, 3, 4, 5}));
+}
+
 TEST_F(MultiSelectTest, PlainCtrlAndShiftClicks) {
     ClickRow(3);
     EXPECT_EQ(Selected(), KeysOfRows({3}));
@@ -192,6 +209,70 @@ TEST_F(MultiSelectTest, TheOwnerMayRefuseOnEveryPath) {
     ado->SetRecNo(3);
     frame->SetMultiSelect(true);
     EXPECT_TRUE(Selected().empty());
+}
+
+TEST_F(MultiSelectTest, KeysMoveTheRowToggleExtendAndSelectAllAsClicksDo) {
+    grid->SetFocus();
+    frame->AnchorRecNo = -1;
+    struct Step {
+        Word key;
+        TShiftState shift;
+        int current, anchor;
+        std::vector<int> selected;
+    };
+    const Step steps[] = {
+        {VK_DOWN, 0, 2, -1, {1}}, // arrows move the current row only
+        {VK_DOWN, 0, 3, -1, {1}},
+        {VK_SPACE, 0, 3, 3, {1, 3}}, // as Ctrl+click
+        {VK_DOWN, ssShift, 4, 3, {3, 4}},
+        {VK_DOWN, ssShift, 5, 3, {3, 4, 5}},
+        {VK_UP, ssShift, 4, 3, {3, 4}},
+        {VK_UP, 0, 3, 3, {3, 4}},
+        {VK_UP, 0, 2, 3, {3, 4}},
+        {VK_SPACE, 0, 2, 2, {3, 4, 2}},
+        {VK_SPACE, 0, 2, 2, {3, 4}},
+        {VK_SPACE, ssShift, 2, 2, {2}}, // the range from the anchor to here
+        {'A', ssCtrl, 2, -1, {1, 2, 3, 4, 5}},
+        {VK_UP, ssShift, 1, 2, {1, 2}}, // no anchor: the row just left is one
+        {VK_DOWN, 0, 2, 2, {1, 2}},
+        {VK_DOWN, 0, 3, 2, {1, 2}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE("key " + std::to_string(s.key) + " shift " + std::to_string(s.shift));
+        vcltest::PressKey(s.key, s.shift);
+        EXPECT_EQ(ado->RecNo(), s.current);
+        EXPECT_EQ(frame->AnchorRecNo, s.anchor);
+        std::vector<Variant> expected;
+        for (int r : s.selected)
+            expected.push_back(KeysOfRows({r})[0]);
+        EXPECT_EQ(Selected(), expected);
+    }
+    // Shift+Space without an anchor starts one at the current row.
+    frame->AnchorRecNo = -1;
+    vcltest::PressKey(VK_SPACE, ssShift);
+    EXPECT_EQ(frame->AnchorRecNo, 3);
+    EXPECT_EQ(Selected(), KeysOfRows({3}));
+}
+
+TEST_F(MultiSelectTest, KeysMeetTheOwnersRefusalAsClicksDo) {
+    RefuseAccountSet2(); // rows 2 and 5
+    grid->SetFocus();
+    vcltest::PressKey(VK_DOWN);
+    vcltest::PressKey(VK_SPACE);
+    EXPECT_EQ(Selected(), KeysOfRows({1}));
+    EXPECT_EQ(frame->AnchorRecNo, 2);
+    vcltest::PressKey(VK_DOWN, ssShift);
+    vcltest::PressKey(VK_DOWN, ssShift);
+    vcltest::PressKey(VK_DOWN, ssShift);
+    EXPECT_EQ(Selected(), KeysOfRows({3, 4}));
+    vcltest::PressKey('A', ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3, 4}));
+    // Without multi-selection Space and Ctrl+A leave everything alone.
+    frame->SetMultiSelect(false);
+    vcltest::PressKey(VK_SPACE);
+    vcltest::PressKey('A', ssCtrl);
+    EXPECT_EQ(frame->Selections(), nullptr);
+    EXPECT_EQ(ado->RecNo(), 5);
 }
 
 TEST_F(MultiSelectTest, SelectAllGoesInTheServersOrderAndOtherTitlesDoNothing) {
