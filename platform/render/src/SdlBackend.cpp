@@ -244,6 +244,10 @@ void TSdlBackend::HideForm(TCustomForm* form) {
     if (Window* w = Find(form)) {
         w->visible = false;
         SDL_HideWindow(w->window);
+        // What the hidden window covered shows again at once, also while the application is
+        // busy and runs no loop (a long deletion after its confirmation box).
+        for (auto& [other, ow] : m_windows)
+            if (ow->visible && ow->back) PresentToWindow(ow->back, ow->window);
         // The keyboard goes back to the owner; without a window manager no window would have it.
         if (Window* owner = Find(w->owner); owner && owner->visible) {
             SDL_RaiseWindow(owner->window);
