@@ -1,3 +1,5 @@
+// The grid's data link, settings, layout of titles, rows and frozen columns, scrolling, the
+// selected column and auto-fit widths, and keyboard and mouse handling; painting has its own file.
 #include "grid/DBGridEh.h"
 #include "vcl/PropIdents.h"
 
