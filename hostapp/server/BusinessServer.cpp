@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "data/RowsetXml.h"
 #include "data/XmlWellFormed.h"
@@ -348,23 +349,29 @@ namespace {
 
 // The host asks these outside any business call: a store that fails (a lost connection above all)
 // answers the safe value, no user, no rights, no sets, the local clock, and never an exception
-// into the host. The next use connects again.
-template <class T, class F> T Safely(T fallback, F query) {
+// into the host; why is kept in `failure` for the host to tell. The next use connects again.
+template <class T, class F> T Safely(std::string& failure, T fallback, F query) {
     try {
         return query();
-    } catch (const EStoreError&) {
+    } catch (const EStoreError& e) {
+        failure = e.what();
         return fallback;
     }
 }
 
 } // namespace
 
+std::optional<std::string> TBusinessServer::TakeQueryFailure() {
+    if (m_failure.empty()) return std::nullopt;
+    return std::exchange(m_failure, std::string());
+}
+
 std::optional<TUserInfo> TBusinessServer::FindUser(int userId) {
-    return Safely<std::optional<TUserInfo>>(std::nullopt, [&] { return QueryUser(userId); });
+    return Safely<std::optional<TUserInfo>>(m_failure, std::nullopt, [&] { return QueryUser(userId); });
 }
 
 int TBusinessServer::BookGrant(int userId, int number) {
-    return Safely(0, [&] { return QueryGrant(userId, number); });
+    return Safely(m_failure, 0, [&] { return QueryGrant(userId, number); });
 }
 
 int TBusinessServer::FormGrant(int userId) {
@@ -373,15 +380,15 @@ int TBusinessServer::FormGrant(int userId) {
 }
 
 std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_view type) {
-    return Safely(std::vector<TAccountSet>{}, [&] { return QuerySets(userId, type); });
+    return Safely(m_failure, std::vector<TAccountSet>{}, [&] { return QuerySets(userId, type); });
 }
 
 std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
-    return Safely(std::vector<TDictionaryItem>{}, [&] { return QueryDictionary(userId, name); });
+    return Safely(m_failure, std::vector<TDictionaryItem>{}, [&] { return QueryDictionary(userId, name); });
 }
 
 sys_seconds TBusinessServer::DatabaseDate() {
-    return Safely(LocalNow(), [&] { return QueryDate(); });
+    return Safely(m_failure, LocalNow(), [&] { return QueryDate(); });
 }
 
 std::optional<TUserInfo> TBusinessServer::QueryUser(int userId) {

@@ -79,6 +79,9 @@ public:
     std::vector<TDictionaryItem> Dictionary(int userId, std::string_view name);
     // The database's date and time: the fixed date when one is set, else the server's local clock.
     std::chrono::sys_seconds DatabaseDate();
+    // Why a host-side query since the last take answered its safe value because the store failed
+    // (the lost-connection text, say), for the host to tell the user; nothing when none did.
+    std::optional<std::string> TakeQueryFailure();
     // Fixes the database date (used by the demo seed and by tests); nothing returns to the clock.
     void SetDatabaseDate(std::optional<std::chrono::sys_seconds> value);
 
@@ -151,6 +154,7 @@ private:
 
     std::unique_ptr<IStore> m_store;
     std::function<void(const std::string&)> m_log{DefaultLog};
+    std::string m_failure; // the last host-side query's, until taken
 };
 
 // Fills an empty server (within SeedIfEmpty) with the demo: account sets, users, rights, holidays and

@@ -37,9 +37,16 @@ int TZnHostServices::FormGrant(THostWindow) {
 }
 
 std::vector<TAccountSet> TZnHostServices::AccountSets() {
+    m_server.TakeQueryFailure();
     std::vector<TAccountSet> sets;
     for (const znserver::TAccountSet& s : m_server.AccountSets(m_userId, ""))
         sets.push_back(TAccountSet{s.number, s.name, s.type, m_server.BookGrant(m_userId, s.number)});
+    // An empty chooser alone would not say why: the store's failure is told as a list tells it,
+    // and the next use connects again.
+    if (const std::optional<std::string> failure = m_server.TakeQueryFailure()) {
+        ShowMessageBox(*failure, "获取账套列表", 0x10);
+        return {};
+    }
     return sets;
 }
 
