@@ -1,3 +1,6 @@
+// The class registry and published properties and methods by name, forgotten again when the
+// library that registered them unloads; TPersistent's Assign, and TComponent's ownership, names
+// and free notifications.
 #include "rtl/Classes.h"
 
 #include <algorithm>

@@ -179,7 +179,7 @@ bool TCustomForm::Active() const {
 }
 
 bool TCustomForm::CanFocus() const {
-    return m_visible && m_enabled;
+    return m_visible && m_enabled && !m_popupWindow;
 }
 
 TPoint TCustomForm::ClientOrigin() const {
@@ -293,6 +293,17 @@ void TCustomForm::Hide() {
 }
 
 void TCustomForm::VisibleChanged() {
+    if (m_popupWindow) {
+        // Neither the activation nor the focus moves: the keyboard stays with the field.
+        if (m_visible) {
+            DoShow();
+            if (m_visible && g_backend) g_backend->ShowForm(this);
+        } else {
+            DoHide();
+            if (g_backend) g_backend->HideForm(this);
+        }
+        return;
+    }
     if (m_visible) {
         ApplyPosition();
         DoShow();
@@ -312,7 +323,7 @@ void TCustomForm::VisibleChanged() {
 }
 
 void TCustomForm::SetZOrder(bool topMost) {
-    if (topMost && m_visible && Screen) Screen->SetActiveForm(this);
+    if (topMost && m_visible && !m_popupWindow && Screen) Screen->SetActiveForm(this);
 }
 
 bool TCustomForm::CloseQuery() {
@@ -830,8 +841,8 @@ TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& 
 void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift,
                               TPoint pt) {
     if (!form || !form->Visible() || form->IsDestroying()) return;
-    // While a form runs modally, other forms take no input.
-    if (TCustomForm* modal = ModalForm(); modal && modal != form) return;
+    // While a form runs modally, other forms take no input; its own pop-ups do.
+    if (TCustomForm* modal = ModalForm(); modal && modal != form && form->PopupParent() != modal) return;
     m_cursorPos = form->ClientToScreen(pt);
     const uint32_t msgs[3][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
                                  {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},

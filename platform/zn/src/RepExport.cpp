@@ -29,13 +29,6 @@ std::string ForTarget(const std::string& error, const std::string& written, cons
 }
 
 // Closes the wait window however the export ends.
-struct TWaitScope {
-    explicit TWaitScope(const std::string& text) { ShowWaitForm(text); }
-    ~TWaitScope() { CloseWaitForm(); }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 TDBGridEh* FindGrid(TComponent* component, int depth) {
     if (!component || depth > 16) return nullptr;
     if (auto* grid = dynamic_cast<TDBGridEh*>(component)) return grid;
