@@ -340,6 +340,8 @@ TCallResult TBusinessServer::Dispatch(int userId, std::string_view method, std::
     if (method == MethodNames) return AccountSetNames(userId, params);
     if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
     if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
+    if (method == znhost::MethodUserInfo) return UserInfoCall(userId);
+    if (method == znhost::MethodUserSets) return UserSetsCall(userId);
     return Refuse("未知的业务方法：" + std::string(method));
 }
 
@@ -349,29 +351,23 @@ namespace {
 
 // The host asks these outside any business call: a store that fails (a lost connection above all)
 // answers the safe value, no user, no rights, no sets, the local clock, and never an exception
-// into the host; why is kept in `failure` for the host to tell. The next use connects again.
-template <class T, class F> T Safely(std::string& failure, T fallback, F query) {
+// into the host. The next use connects again.
+template <class T, class F> T Safely(T fallback, F query) {
     try {
         return query();
-    } catch (const EStoreError& e) {
-        failure = e.what();
+    } catch (const EStoreError&) {
         return fallback;
     }
 }
 
 } // namespace
 
-std::optional<std::string> TBusinessServer::TakeQueryFailure() {
-    if (m_failure.empty()) return std::nullopt;
-    return std::exchange(m_failure, std::string());
-}
-
 std::optional<TUserInfo> TBusinessServer::FindUser(int userId) {
-    return Safely<std::optional<TUserInfo>>(m_failure, std::nullopt, [&] { return QueryUser(userId); });
+    return Safely<std::optional<TUserInfo>>(std::nullopt, [&] { return QueryUser(userId); });
 }
 
 int TBusinessServer::BookGrant(int userId, int number) {
-    return Safely(m_failure, 0, [&] { return QueryGrant(userId, number); });
+    return Safely(0, [&] { return QueryGrant(userId, number); });
 }
 
 int TBusinessServer::FormGrant(int userId) {
@@ -380,15 +376,15 @@ int TBusinessServer::FormGrant(int userId) {
 }
 
 std::vector<TAccountSet> TBusinessServer::AccountSets(int userId, std::string_view type) {
-    return Safely(m_failure, std::vector<TAccountSet>{}, [&] { return QuerySets(userId, type); });
+    return Safely(std::vector<TAccountSet>{}, [&] { return QuerySets(userId, type); });
 }
 
 std::vector<TDictionaryItem> TBusinessServer::Dictionary(int userId, std::string_view name) {
-    return Safely(m_failure, std::vector<TDictionaryItem>{}, [&] { return QueryDictionary(userId, name); });
+    return Safely(std::vector<TDictionaryItem>{}, [&] { return QueryDictionary(userId, name); });
 }
 
 sys_seconds TBusinessServer::DatabaseDate() {
-    return Safely(m_failure, LocalNow(), [&] { return QueryDate(); });
+    return Safely(LocalNow(), [&] { return QueryDate(); });
 }
 
 std::optional<TUserInfo> TBusinessServer::QueryUser(int userId) {
@@ -574,8 +570,8 @@ TBusinessServer::TAccountSetsParam TBusinessServer::ReadAccountSets(int userId, 
         std::optional<TAccountSet> set = FindAccountSet(*number);
         const bool visible = set && CanSee(userId, *number);
         if (!visible && read == TSetsRead::VisibleOnly) continue; // left out as if unknown
-        if (!set) return {{}, "账套不存在：" + std::to_string(*number)};
-        if (!visible) return {{}, "无权查看账套：" + std::to_string(*number)};
+        // One text for both, so that refusals never tell which numbers exist.
+        if (!visible) return {{}, "账套不存在或无权查看：" + std::to_string(*number)};
         out.sets.push_back(std::move(*set));
     }
     return out;
@@ -740,6 +736,23 @@ TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
 TCallResult TBusinessServer::DatabaseDateCall() {
     RecordsetPtr table = Recordset::Create({DateTimeColumn("D_DATE")});
     table->AppendRow({Variant::FromDate(ToDateTime(QueryDate()))});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserInfoCall(int userId) {
+    std::optional<TUserInfo> user = QueryUser(userId);
+    RecordsetPtr table = Recordset::Create(
+        {IntegerColumn("L_USERID"), TextColumn("VC_NAME", 100), IntegerColumn("L_FORMGRANT")});
+    table->AppendRow({Variant(user->id), Variant(user->name), Variant(user->formGrant)});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserSetsCall(int userId) {
+    RecordsetPtr table = Recordset::Create({IntegerColumn("L_ZTBH"), TextColumn("VC_NAME", 100),
+                                            TextColumn("VC_TYPE", 20), IntegerColumn("L_GRANT")});
+    for (const TAccountSet& s : QuerySets(userId, ""))
+        table->AppendRow(
+            {Variant(s.number), Variant(s.name), Variant(s.type), Variant(QueryGrant(userId, s.number))});
     return Rows(table);
 }
 
