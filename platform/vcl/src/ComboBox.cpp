@@ -4,6 +4,7 @@
 #include "rtl/Utf8.h"
 #include "StdInternal.h"
 #include "vcl/DropDown.h"
+#include "vcl/PropIdents.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -18,7 +19,7 @@ void TComboBox::Publish(TClassMeta& meta) {
 
 void TCustomComboBox::PublishStandardProperties(TClassMeta& meta) {
     using C = TCustomComboBox;
-    meta.AddProp("Color", &C::Color, &C::SetColor);
+    meta.AddEnumProp("Color", &C::Color, &C::SetColor, vclident::kColors);
     meta.AddProp("Text", &C::Text, &C::SetText);
     meta.AddProp("ItemIndex", &C::ItemIndex, &C::SetItemIndex);
     meta.AddProp("Style", &C::Style, &C::SetStyle);
