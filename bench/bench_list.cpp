@@ -3,7 +3,7 @@
 // reading of the answer into a recordset, the list frame over it.
 // - BM_ListEndToEnd/ROWS: the call and the read, against BM_ListFloor_Sqlite3Text/ROWS, the same
 //   SELECT stepped by SQLite and written out as text the way the sqlite3 shell writes it (columns
-//   separated by "|", a line per row);
+//   separated by "|", a line per row); BM_ListPart_Call and BM_ListPart_Read time its two parts;
 // - before the benchmarks, for 100,000 and 1,000,000 periods, where the memory of each listed row
 //   goes: the answer text and its copies, the reader's peak, the recordset, the list frame's view,
 //   the selection after select all and the sort keys of a sort by a column; and what a refresh
@@ -124,6 +124,31 @@ void BM_ListEndToEnd(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * rows);
 }
 BENCHMARK(BM_ListEndToEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The parts of the subject: the call alone (the server's query and XML, the transport), and the
+// read alone of the same answer.
+void BM_ListPart_Call(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TListStore& store = Store(rows);
+    for (auto _ : state) {
+        TBusinessReply reply = store.services->CallBusiness(kListMethod, kListParams);
+        if (reply.Status != rows) throw std::runtime_error("wrong row count");
+        benchmark::DoNotOptimize(reply.ResultXml.data());
+    }
+}
+BENCHMARK(BM_ListPart_Call)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListPart_Read(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TListStore& store = Store(rows);
+    const std::string answer = store.services->CallBusiness(kListMethod, kListParams).ResultXml;
+    for (auto _ : state) {
+        RecordsetPtr rs = ReadRowsetXml(answer);
+        if (!rs || rs->RecordCount() != rows) throw std::runtime_error("wrong row count");
+    }
+    state.counters["answer_B_per_row"] = static_cast<double>(answer.size()) / rows;
+}
+BENCHMARK(BM_ListPart_Read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Floor: the same SELECT on its own connection, each row written as the sqlite3 shell writes it.
 void BM_ListFloor_Sqlite3Text(benchmark::State& state) {
