@@ -1,3 +1,6 @@
+// Reading the rowset format: the document parsed in place and checked for well-formedness, columns
+// taken from the schema by namespace, rows checked against their types as they are stored, and every
+// refusal an ERowsetError with line, row and column.
 #include <algorithm>
 #include <bit>
 #include <cmath>

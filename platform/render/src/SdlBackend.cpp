@@ -1,3 +1,5 @@
+// TSdlBackend: SDL windows for forms (drop-downs and modal dialogs typed for the window manager),
+// painting, the event pump with mouse, keyboard, wheel and window events, cursors and clipboard.
 #include "render/SdlBackend.h"
 
 #include <cairo.h>

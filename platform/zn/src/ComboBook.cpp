@@ -1,4 +1,5 @@
 #include "zn/ComboBook.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <set>
@@ -17,7 +18,7 @@ constexpr int kEditButtonWidth = 22;
 
 void TznCustomComboBox::Publish(TClassMeta& meta) {
     meta.AddProp("ReadOnly", &TznCustomComboBox::ReadOnly, &TznCustomComboBox::SetReadOnly);
-    meta.AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+    meta.AddEnumProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor, vclident::kColors);
 }
 
 void TznComboBook::Publish(TClassMeta& meta) {
