@@ -1,3 +1,6 @@
+// The business server's calls: parameter XML read and checked, each method's rows written as rowset
+// XML (stored texts XML cannot carry repaired and logged), refusals in the user's words, clashing
+// transactions run again, and the host-side queries answering the safe value on failure.
 #include "BusinessServer.h"
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "data/RowsetXml.h"
 #include "data/XmlWellFormed.h"
@@ -339,6 +343,8 @@ TCallResult TBusinessServer::Dispatch(int userId, std::string_view method, std::
     if (method == MethodNames) return AccountSetNames(userId, params);
     if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
     if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
+    if (method == znhost::MethodUserInfo) return UserInfoCall(userId);
+    if (method == znhost::MethodUserSets) return UserSetsCall(userId);
     return Refuse("未知的业务方法：" + std::string(method));
 }
 
@@ -567,8 +573,8 @@ TBusinessServer::TAccountSetsParam TBusinessServer::ReadAccountSets(int userId, 
         std::optional<TAccountSet> set = FindAccountSet(*number);
         const bool visible = set && CanSee(userId, *number);
         if (!visible && read == TSetsRead::VisibleOnly) continue; // left out as if unknown
-        if (!set) return {{}, "账套不存在：" + std::to_string(*number)};
-        if (!visible) return {{}, "无权查看账套：" + std::to_string(*number)};
+        // One text for both, so that refusals never tell which numbers exist.
+        if (!visible) return {{}, "账套不存在或无权查看：" + std::to_string(*number)};
         out.sets.push_back(std::move(*set));
     }
     return out;
@@ -733,6 +739,23 @@ TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
 TCallResult TBusinessServer::DatabaseDateCall() {
     RecordsetPtr table = Recordset::Create({DateTimeColumn("D_DATE")});
     table->AppendRow({Variant::FromDate(ToDateTime(QueryDate()))});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserInfoCall(int userId) {
+    std::optional<TUserInfo> user = QueryUser(userId);
+    RecordsetPtr table = Recordset::Create(
+        {IntegerColumn("L_USERID"), TextColumn("VC_NAME", 100), IntegerColumn("L_FORMGRANT")});
+    table->AppendRow({Variant(user->id), Variant(user->name), Variant(user->formGrant)});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserSetsCall(int userId) {
+    RecordsetPtr table = Recordset::Create({IntegerColumn("L_ZTBH"), TextColumn("VC_NAME", 100),
+                                            TextColumn("VC_TYPE", 20), IntegerColumn("L_GRANT")});
+    for (const TAccountSet& s : QuerySets(userId, ""))
+        table->AppendRow(
+            {Variant(s.number), Variant(s.name), Variant(s.type), Variant(QueryGrant(userId, s.number))});
     return Rows(table);
 }
 

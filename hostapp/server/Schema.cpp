@@ -1,3 +1,5 @@
+// The schema's steps, written once for both engines with their date types filled in, and applying
+// the missing steps in one transaction that two servers starting at once may both attempt.
 #include "Schema.h"
 
 #include "rtl/SysUtils.h"
@@ -49,6 +51,26 @@ CREATE TABLE IF NOT EXISTS period (
 CREATE TABLE IF NOT EXISTS sys_param (
     vc_key   TEXT PRIMARY KEY,
     vc_value TEXT
+);
+)sql",
+    // Logins: a password only as its argon2id hash, failures in a row per typed code (known or not),
+    // and sessions by the hash of their token, so that any server on the store accepts them. Times
+    // are Unix seconds.
+    R"sql(
+CREATE TABLE IF NOT EXISTS user_password (
+    l_userid INTEGER PRIMARY KEY REFERENCES app_user(l_userid) ON DELETE CASCADE,
+    vc_hash  TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS login_failure (
+    vc_code  TEXT PRIMARY KEY,
+    l_count  INTEGER NOT NULL,
+    l_until  BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS user_session (
+    vc_token  TEXT PRIMARY KEY,
+    l_userid  INTEGER NOT NULL REFERENCES app_user(l_userid) ON DELETE CASCADE,
+    l_lastuse BIGINT NOT NULL,
+    l_expires BIGINT NOT NULL
 );
 )sql",
 };

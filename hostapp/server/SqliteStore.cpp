@@ -1,6 +1,8 @@
 // The store over an SQLite file: one connection, transactions that take the write lock up front,
 // and other processes' locks waited for a bounded time.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -149,6 +151,12 @@ private:
 class TSqliteStore : public IStore {
 public:
     explicit TSqliteStore(const std::string& path) {
+        // A new store is its owner's alone: SQLite would create it by the umask (often 0644), and
+        // its journals take the store's mode.
+        if (path != ":memory:" && !path.empty()) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) ::close(fd);
+        }
         int rc = sqlite3_open_v2(path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
