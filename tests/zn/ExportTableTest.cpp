@@ -177,7 +177,8 @@ TEST(ZnXlsxExport, ManyTextsRepeatedAndDistinctReadBackCellByCell) {
         ASSERT_EQ(wb->Text("A" + std::to_string(i + 1)), "第" + std::to_string(i) + "期");
         ASSERT_EQ(wb->Text("B" + std::to_string(i + 1)), std::to_string(i % 37) + "_稳盈");
     }
-    EXPECT_NE(wb->Parts.at("xl/sharedStrings.xml").find("count=\"10000\" uniqueCount=\"5037\""), std::string::npos);
+    EXPECT_NE(wb->Parts.at("xl/sharedStrings.xml").find("count=\"10000\" uniqueCount=\"5037\""),
+              std::string::npos);
 }
 
 TEST(ZnXlsxExport, ATableThatCannotBeWrittenWholeIsRefusedBeforeAnythingIsWritten) {
