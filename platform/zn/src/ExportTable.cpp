@@ -1,3 +1,5 @@
+// Safe export file names (no separators, no runs of dots, valid UTF-8 of bounded length), the path
+// an export goes to, and publishing its new file under that name.
 #include "zn/ExportTable.h"
 
 #include <cerrno>
