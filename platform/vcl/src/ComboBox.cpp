@@ -1,9 +1,12 @@
+// The combo box: its inner edit field and drop-down list, items and the chosen one, the prefix
+// match while typing, and the list shown below or above the field.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "StdInternal.h"
 #include "vcl/DropDown.h"
+#include "vcl/PropIdents.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -18,7 +21,7 @@ void TComboBox::Publish(TClassMeta& meta) {
 
 void TCustomComboBox::PublishStandardProperties(TClassMeta& meta) {
     using C = TCustomComboBox;
-    meta.AddProp("Color", &C::Color, &C::SetColor);
+    meta.AddEnumProp("Color", &C::Color, &C::SetColor, vclident::kColors);
     meta.AddProp("Text", &C::Text, &C::SetText);
     meta.AddProp("ItemIndex", &C::ItemIndex, &C::SetItemIndex);
     meta.AddProp("Style", &C::Style, &C::SetStyle);

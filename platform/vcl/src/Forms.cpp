@@ -1,4 +1,8 @@
+// Forms (showing, closing, focus moves, modal runs, shortcuts and dialog keys), frames and their
+// action lists, the screen, and the application's message loop, idle updates and mouse, key and
+// text input.
 #include "vcl/Forms.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,14 +75,26 @@ char KeyToChar(Word key, TShiftState shift) {
 
 void TCustomForm::Publish(TClassMeta& meta) {
     meta.AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
-    meta.AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
+    meta.AddEnumProp("Color", &TCustomForm::Color, &TCustomForm::SetColor, vclident::kColors);
     meta.AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
     meta.AddProp("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
     meta.AddProp("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+    meta.AddEnumProp("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
+                     vclident::kBorderStyle);
+    meta.AddEnumProp("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, vclident::kFormStyle);
+    meta.AddEnumProp("Position", &TCustomForm::Position, &TCustomForm::SetPosition, vclident::kPosition);
+    meta.AddEventProp("OnCreate", &TCustomForm::OnCreate);
+    meta.AddEventProp("OnShow", &TCustomForm::OnShow);
+    meta.AddEventProp("OnHide", &TCustomForm::OnHide);
+    meta.AddEventProp("OnActivate", &TCustomForm::OnActivate);
+    meta.AddEventProp("OnDeactivate", &TCustomForm::OnDeactivate);
+    meta.AddEventProp("OnDestroy", &TCustomForm::OnDestroy);
+    meta.AddEventProp("OnClose", &TCustomForm::OnClose);
+    meta.AddEventProp("OnCloseQuery", &TCustomForm::OnCloseQuery);
 }
 
 void TFrame::Publish(TClassMeta& meta) {
-    meta.AddProp("Color", &TFrame::Color, &TFrame::SetColor);
+    meta.AddEnumProp("Color", &TFrame::Color, &TFrame::SetColor, vclident::kColors);
 }
 
 void SetWindowBackend(IWindowBackend* backend) {

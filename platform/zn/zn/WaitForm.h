@@ -16,8 +16,11 @@ public:
     // Changes the text and paints the window at once: the caller is busy and runs no loop.
     void SetMessageText(const std::string& text);
 
-    TPanel* pnlFrame;
-    TLabel* lblMessage;
+    TPanel* pnlFrame{nullptr};
+    TLabel* lblMessage{nullptr};
+
+protected:
+    static void Publish(TClassMeta& meta);
 };
 
 // Shows the wait window with `text`, or changes its text when it is open, through the host's
