@@ -2,7 +2,6 @@
 // stopped in its thread.
 #include "TestService.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
