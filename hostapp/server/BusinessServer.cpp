@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "data/RowsetXml.h"
 #include "data/XmlWellFormed.h"

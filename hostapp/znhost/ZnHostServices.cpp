@@ -54,7 +54,13 @@ int TZnHostServices::FormGrant(THostWindow) {
 std::vector<TAccountSet> TZnHostServices::AccountSets() {
     std::vector<TAccountSet> sets;
     znserver::TCallResult r = m_transport.Call(znhost::MethodUserSets, "<param/>");
-    RecordsetPtr rs = r.Failed() ? nullptr : ReadRowsetXml(r.xml);
+    // An empty chooser alone would not say why: a failed call is told as a list tells it (a lost
+    // connection, say), and the next use connects again.
+    if (r.Failed()) {
+        ShowMessageBox(r.error, "获取账套列表", 0x10);
+        return sets;
+    }
+    RecordsetPtr rs = ReadRowsetXml(r.xml);
     if (!rs) return sets;
     try {
         const int number = rs->FieldIndexOrThrow("L_ZTBH"), name = rs->FieldIndexOrThrow("VC_NAME"),

@@ -199,9 +199,10 @@ void TFramMOVRTANIK_PLUS_List::actExcelExecute(TObject* /*Sender*/) {
     const std::string range = ExportDateText(begin) + "_" + ExportDateText(end);
     auto exporter = std::make_unique<TRepExportExcel>(this);
     exporter->SetExportSource(DBGridEh1);
-    exporter->SetExportName(name.empty()
-                                ? std::string(kTitle) + "[" + range + "]"
-                                : std::string(kTitle) + "_" + code + "_" + name + "_[" + range + "]");
+    // A name too long for a file name is cut in the account set's name: the range tells files apart.
+    exporter->SetExportName(name.empty() ? std::string(kTitle) + "[" + range + "]"
+                                         : SafeFileNameCutting(std::string(kTitle) + "_" + code + "_", name,
+                                                               "_[" + range + "]", "导出数据"));
     exporter->SetReportTitle(kTitle);
     exporter->SetOptions(roTitle | roColumnTitles);
     exporter->Execute();

@@ -6,16 +6,27 @@
 #include <filesystem>
 #include <map>
 
+#include <pqxx/pqxx>
 #include <sstream>
 
 #include "data/RowsetXml.h"
 #include "RemoteServer.h"
 #include "TestService.h"
 #include "TestStores.h"
+#include "vcl/TestDriver.h"
+#include "zn/MsgBoxForm.h"
 #include "ZnHostServices.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+
+// libpq keeps one result of a session that the server ended and never frees it, once per lost
+// connection; ours still show.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:PQmakeEmptyPGresult\n";
+}
+#endif
 
 namespace {
 
@@ -299,3 +310,30 @@ INSTANTIATE_TEST_SUITE_P(Stores, ServerCalls,
                                                               teststores::TKind::PostgreSql),
                                             ::testing::Values(TTransport::InProcess, TTransport::Https)),
                          CallsName);
+
+// The server restarted under the host (its session ended): the account-set chooser says the
+// connection was lost, as a list does, and the next try connects again.
+TEST(ServerCallsPostgreSql, TheAccountSetChooserSaysALostConnectionAndWorksAtTheNextTry) {
+    teststores::TStore store(teststores::TKind::PostgreSql);
+    ZN_REQUIRE_STORE(store);
+    znserver::TBusinessServer server(store.Location());
+    znserver::SeedDemoData(server, sys_days{year{2011} / December / 14}, true);
+    TZnHostServices host(server, 1, THostPaths{}, "GB18030");
+    vcltest::TTestApplication app;
+    ASSERT_EQ(host.AccountSets().size(), 5u);
+
+    {
+        pqxx::connection admin(teststores::AdminUri(store));
+        pqxx::nontransaction n(admin);
+        n.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'znhost'");
+    }
+    std::string said;
+    vcltest::QueueModalHandler([&](TCustomForm& box) {
+        said = dynamic_cast<TznMsgBoxForm&>(box).lblText->Caption();
+        vcltest::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(host.AccountSets().empty());
+    EXPECT_EQ(said.rfind("与数据库的连接已断开，本次操作没有完成，请重试", 0), 0u) << said;
+    EXPECT_EQ(host.AccountSets().size(), 5u);
+    EXPECT_EQ(app.App()->PendingModalHandlers(), 0u);
+}

@@ -296,6 +296,13 @@ TEST_F(PeriodListTest, AddingOpensTheDialogOnTheFirstAccountSetOfSeveral) {
     EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 1u);
 }
 
+static std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST_F(PeriodListTest, ExportNamesTheWorkbookAfterTheAccountSetAndTheRange) {
     const fs::path dir = FreshTestDir("period-export");
     host.ExportFolder = dir.string();
@@ -316,6 +323,11 @@ TEST_F(PeriodListTest, ExportNamesTheWorkbookAfterTheAccountSetAndTheRange) {
          "短期理财运作期[2011-12-01_2011-12-31]",
          false},
         {"no record", {0, BookNameXml({}), {}}, "短期理财运作期[2011-12-01_2011-12-31]", false},
+        // Too long for a file name: the set's name is cut, on a character, and the range kept.
+        {"a long name",
+         {0, BookNameXml({Variant(Repeated("长", 90))}), {}},
+         "短期理财运作期_1_" + Repeated("长", 50) + "_[2011-12-01_2011-12-31]",
+         false},
         {"lookup failed", {-1, {}, "账套不存在"}, "短期理财运作期[2011-12-01_2011-12-31]", true},
     };
     for (const Case& c : cases) {

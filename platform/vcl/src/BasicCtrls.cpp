@@ -1,3 +1,5 @@
+// The label with its auto-size, the push button with default and cancel keys, the check box, the
+// radio button and the group box, each painted in the classic 3-D look.
 #include "vcl/BasicCtrls.h"
 #include "vcl/PropIdents.h"
 

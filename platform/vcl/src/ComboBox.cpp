@@ -1,3 +1,5 @@
+// The combo box: its inner edit field and drop-down list, items and the chosen one, the prefix
+// match while typing, and the list shown below or above the field.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

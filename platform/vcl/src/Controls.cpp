@@ -1,3 +1,5 @@
+// TControl's coordinates, parent font and colour, action link, painting and mouse messages, and
+// TWinControl's children, tab order and focus, alignment and anchors, and key dispatch.
 #include "vcl/Controls.h"
 #include "vcl/PropIdents.h"
 

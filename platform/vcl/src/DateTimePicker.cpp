@@ -1,3 +1,5 @@
+// The date-time picker: its format split into segments, typing and stepping each part, the check
+// box, and the drop-down calendar placed where it fits.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// The panel with its bevels, the image fitted or stretched into its bounds, the bevel, and the
+// radio group laid out in columns.
 #include "vcl/ExtCtrls.h"
 #include "vcl/PropIdents.h"
 

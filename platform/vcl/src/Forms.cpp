@@ -1,3 +1,6 @@
+// Forms (showing, closing, focus moves, modal runs, shortcuts and dialog keys), frames and their
+// action lists, the screen, and the application's message loop, idle updates and mouse, key and
+// text input.
 #include "vcl/Forms.h"
 #include "vcl/PropIdents.h"
 

@@ -1,3 +1,5 @@
+// Tool buttons (grouped check buttons, dividers, painted flat or raised) and the tool
+// bar that lays them out, wraps them and walks them with the keyboard.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

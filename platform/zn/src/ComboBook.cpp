@@ -1,3 +1,5 @@
+// Codes kept beside the combo box's items; the account-set chooser's list from the host, single
+// or multiple choice with a check box per item, and the rights of the chosen account set.
 #include "zn/ComboBook.h"
 #include "vcl/PropIdents.h"
 

@@ -1,3 +1,5 @@
+// TznComboBoxValue: values paired with items as they are added, the chosen item's value, and input
+// dropped while read-only.
 #include "zn/ComboBoxValue.h"
 #include "vcl/PropIdents.h"
 

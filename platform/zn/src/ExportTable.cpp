@@ -1,3 +1,5 @@
+// Safe export file names (no separators, no runs of dots, valid UTF-8 of bounded length), the path
+// an export goes to, and publishing its new file under that name.
 #include "zn/ExportTable.h"
 
 #include <cerrno>
@@ -14,6 +16,10 @@ namespace {
 std::string CleanUtf8(const std::string& text, size_t maxBytes) {
     return Utf8TruncateBytes(Utf8Sanitize(text), maxBytes);
 }
+
+// The bytes of a file name at most: what a file system takes (255) less room for " (9999)" and an
+// extension.
+constexpr size_t kMaxFileNameBytes = 200;
 
 } // namespace
 
@@ -49,13 +55,23 @@ std::string SafeFileName(const std::string& name, const std::string& fallback) {
             collapsed += out[i++];
         }
     }
-    collapsed = CleanUtf8(collapsed, 200);
+    collapsed = CleanUtf8(collapsed, kMaxFileNameBytes);
     size_t b = 0, e = collapsed.size();
     while (b < e && (collapsed[b] == ' ' || collapsed[b] == '.'))
         ++b;
     while (e > b && (collapsed[e - 1] == ' ' || collapsed[e - 1] == '.'))
         --e;
     return b == e ? fallback : collapsed.substr(b, e - b);
+}
+
+std::string SafeFileNameCutting(const std::string& head, const std::string& cut, const std::string& tail,
+                                const std::string& fallback) {
+    // Making a name safe never lengthens it, so a whole within the bound is never cut there.
+    const size_t whole = head.size() + cut.size() + tail.size();
+    if (whole <= kMaxFileNameBytes || head.size() + tail.size() >= kMaxFileNameBytes)
+        return SafeFileName(head + cut + tail, fallback);
+    return SafeFileName(head + Utf8TruncateBytes(cut, cut.size() - (whole - kMaxFileNameBytes)) + tail,
+                        fallback);
 }
 
 std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension) {

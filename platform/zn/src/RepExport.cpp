@@ -1,3 +1,6 @@
+// The export and print actions: the grid found through their source, its columns and records read
+// in place into an export table, written to a workbook or PDF with a wait window, and the user told
+// where the file went.
 #include "zn/RepExport.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The toolkit's wait window, one at a time and forgotten safely when freed by anyone, and
+// ShowWaitForm and CloseWaitForm going to the host's wait window when there is a host.
 #include "zn/WaitForm.h"
 
 #include "ToolkitForm.h"

@@ -62,6 +62,11 @@ bool WriteXlsxFile(const TExportTable& table, TNewFile& file, std::string& error
 // "_"; leading and trailing blanks and dots go; at most 200 bytes, never splitting a character.
 // An empty result becomes `fallback`.
 std::string SafeFileName(const std::string& name, const std::string& fallback = "export");
+// The safe form of `head` + `cut` + `tail` where `cut` alone is shortened, on a character boundary,
+// when the whole would pass SafeFileName's bound, so that the parts telling files apart (a date
+// range, say) stay whole.
+std::string SafeFileNameCutting(const std::string& head, const std::string& cut, const std::string& tail,
+                                const std::string& fallback = "export");
 // `folder` joined with the safe form of `name` and `extension` (".xlsx").
 std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension);
 
