@@ -111,7 +111,9 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& codePage) {
         bytes.remove_prefix(1);
         c.Reset();
     }
-    return out;
+    // glibc's UTF-8 decoder passes on forms past U+10FFFF ("\xF5\xB4\xB4\xB4"); what leaves here
+    // is UTF-8 whatever the code page.
+    return Utf8IsValid(out) ? out : Utf8Sanitize(out);
 }
 
 std::string ConvertFromUtf8(std::string_view text, const std::string& codePage) {
