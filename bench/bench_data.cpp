@@ -1,6 +1,7 @@
 // Data layer benchmarks, each against its floor in the same run (the ratios are printed at the end):
-// - reading a 100,000-row rowset (about 11 MB) into a recordset, in several shapes a server writes,
-//   against pugixml's own parse plus a walk of every attribute of the same bytes;
+// - reading a rowset of 10,000, 100,000 and 1,000,000 rows (about 11 MB at 100,000) into a
+//   recordset, in several shapes a server writes, against pugixml's parse alone and its parse plus
+//   a walk of every attribute of the same bytes, with the read's peak memory over the document;
 // - sorting the 100,000 rows by a date field, against std::sort of (date, row) pairs of the same
 //   dates;
 // - locating by a two-field key (account set, start date): the first locate on a fresh recordset,
@@ -9,10 +10,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <new>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -20,8 +25,11 @@
 #include <vector>
 
 #include "data/ADODB.h"
+#include "data/RowsetReference.h"
 #include "data/RowsetXml.h"
+#include "fixtures/RowsetShapes.h"
 // After the project headers, which declare __dso_handle before Ratio.h's statics need it.
+#include "HeapCount.h"
 #include "Ratio.h"
 
 namespace {
@@ -29,156 +37,29 @@ namespace {
 constexpr int kRows = 100000;
 constexpr int kLocates = 10000;
 
-struct Lcg {
-    uint64_t state{0x2545F4914F6CDD1DULL};
-    uint32_t Next() {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state >> 33);
+using rowset_shapes::kShapes;
+using rowset_shapes::Lcg;
+using rowset_shapes::Shape;
+
+constexpr int kSizes[] = {10000, kRows, 1000000};
+
+// The documents of up to 100,000 rows stay made; of the million-row ones (about 115 to 200 MB
+// each) only the last asked for, so that the run's memory stays near one of them.
+const std::string& Document(const Shape& shape, int rowCount = kRows) {
+    static std::map<std::pair<const Shape*, int>, std::string> small;
+    static std::pair<const Shape*, int> bigKey{nullptr, 0};
+    static std::string big;
+    if (rowCount > kRows) {
+        if (bigKey != std::pair(&shape, rowCount)) {
+            big.clear();
+            big.shrink_to_fit();
+            big = rowset_shapes::MakeDocument(shape, rowCount);
+            bigKey = {&shape, rowCount};
+        }
+        return big;
     }
-};
-
-struct Row {
-    int ztbh;
-    int days; // days since 1899-12-30
-    int seconds;
-    int millis;
-    int state;
-    int name;
-    int rate; // millionths
-};
-
-// Rows of a period list: many periods per account set, start dates spread over ten years.
-const std::vector<Row>& Rows() {
-    static const std::vector<Row> rows = [] {
-        std::vector<Row> out;
-        out.reserve(kRows);
-        Lcg rng;
-        for (int i = 0; i < kRows; ++i) {
-            Row r;
-            r.ztbh = static_cast<int>(rng.Next() % 500) + 1;
-            r.days = 40544 + static_cast<int>(rng.Next() % 3650); // from 2011-01-01
-            r.seconds = static_cast<int>(rng.Next() % 86400);
-            r.state = static_cast<int>(rng.Next() % 6);
-            r.name = static_cast<int>(rng.Next() % 100000);
-            r.rate = static_cast<int>(rng.Next() % 9000000);
-            r.millis = static_cast<int>(rng.Next() % 1000);
-            out.push_back(r);
-        }
-        return out;
-    }();
-    return rows;
-}
-
-std::string IsoDate(int days) {
-    // Civil date from days since 1899-12-30 (days since 1970-01-01 plus 25569).
-    int z = days - 25569 + 719468;
-    int era = (z >= 0 ? z : z - 146096) / 146097;
-    int doe = z - era * 146097;
-    int yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    int y = yoe + era * 400;
-    int doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    int mp = (5 * doy + 2) / 153;
-    int d = doy - (153 * mp + 2) / 5 + 1;
-    int m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-    return buf;
-}
-
-// ---- the shapes of a rowset ----
-
-// What a document looks like beyond its values. The friendly shape has column names of seven bytes
-// or less (matched a word at a time), whole seconds, no nulls and attributes in column order;
-// each other shape departs from it in one way, as some server or table does.
-struct Shape {
-    const char* name;
-    bool longNames;  // names of eight bytes or more
-    bool millis;     // date-times with milliseconds
-    bool nulls;      // about one nullable cell in four left out
-    bool outOfOrder; // the attributes of a row in another order than the columns
-    bool chinese;    // longer Chinese texts
-};
-
-constexpr Shape kShapes[] = {
-    {"friendly", false, false, false, false, false},    {"long_names", true, false, false, false, false},
-    {"msec_dates", false, true, false, false, false},   {"nulls", false, false, true, false, false},
-    {"out_of_order", false, false, false, true, false}, {"chinese_text", false, false, false, false, true},
-};
-
-std::string MakeDocument(const Shape& shape) {
-    const char* const shortNames[] = {"L_ZTBH", "D_KSRQ", "D_JSRQ", "state", "VC_NAME", "N_RATE"};
-    const char* const longNames[] = {"L_ZTBH_ACCOUNT", "D_KSRQ_START",    "D_JSRQ_END",
-                                     "L_STATE_FLAG",   "VC_NAME_PRODUCT", "N_RATE_YIELD"};
-    const char* const* names = shape.longNames ? longNames : shortNames;
-    std::string out = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
-                      "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
-                      "\txmlns:rs='urn:schemas-microsoft-com:rowset'\n"
-                      "\txmlns:z='#RowsetSchema'>\n"
-                      "<s:Schema id='RowsetSchema'>\n"
-                      "\t<s:ElementType name='row' content='eltOnly'>\n";
-    const char* const types[] = {
-        "<s:datatype dt:type='int' dt:maxLength='4'/>",
-        "<s:datatype dt:type='dateTime' rs:dbtype='timestamp'/>",
-        "<s:datatype dt:type='date'/>",
-        "<s:datatype dt:type='i2'/>",
-        "<s:datatype dt:type='string' dt:maxLength='60'/>",
-        "<s:datatype dt:type='number' rs:dbtype='numeric' rs:precision='18' rs:scale='6'/>",
-    };
-    for (int c = 0; c < 6; ++c)
-        out += std::string("\t\t<s:AttributeType name='") + names[c] + "' rs:number='" +
-               std::to_string(c + 1) + "'" + (c >= 2 ? " rs:nullable='true'" : "") + ">" + types[c] +
-               "</s:AttributeType>\n";
-    out += "\t\t<s:extends type='rs:rowbase'/>\n"
-           "\t</s:ElementType>\n"
-           "</s:Schema>\n"
-           "<rs:data>\n";
-    out.reserve(16u << 20);
-    std::string cells[6];
-    Lcg rng;
-    for (const Row& r : Rows()) {
-        char buf[160];
-        cells[0] = std::to_string(r.ztbh);
-        std::snprintf(buf, sizeof buf, "%sT%02d:%02d:%02d", IsoDate(r.days).c_str(), r.seconds / 3600,
-                      r.seconds / 60 % 60, r.seconds % 60);
-        cells[1] = buf;
-        if (shape.millis) {
-            std::snprintf(buf, sizeof buf, ".%03d", r.millis);
-            cells[1] += buf;
-        }
-        cells[2] = IsoDate(r.days + 30);
-        cells[3] = std::to_string(r.state);
-        if (shape.chinese)
-            std::snprintf(buf, sizeof buf, "华夏现金增利货币市场理财产品第%04d期（%s）", r.name % 10000,
-                          r.state % 2 ? "稳健型" : "进取型");
-        else
-            std::snprintf(buf, sizeof buf, "理财%04d", r.name % 10000);
-        cells[4] = buf;
-        std::snprintf(buf, sizeof buf, "%d.%06d", r.rate / 1000000, r.rate % 1000000);
-        cells[5] = buf;
-        static constexpr int kInOrder[] = {0, 1, 2, 3, 4, 5};
-        static constexpr int kOtherOrder[] = {4, 0, 5, 3, 1, 2};
-        const int* order = shape.outOfOrder ? kOtherOrder : kInOrder;
-        out += "\t<z:row";
-        for (int k = 0; k < 6; ++k) {
-            const int c = order[k];
-            if (shape.nulls && c >= 2 && rng.Next() % 4 == 0) continue;
-            out += ' ';
-            out += names[c];
-            out += "='";
-            out += cells[c];
-            out += '\'';
-        }
-        out += "/>\n";
-    }
-    out += "</rs:data>\n</xml>\n";
-    return out;
-}
-
-const std::string& Document(const Shape& shape) {
-    static std::string docs[std::size(kShapes)];
-    std::string& doc = docs[&shape - kShapes];
-    if (doc.empty()) doc = MakeDocument(shape);
+    std::string& doc = small[{&shape, rowCount}];
+    if (doc.empty()) doc = rowset_shapes::MakeDocument(shape, rowCount);
     return doc;
 }
 
@@ -188,20 +69,62 @@ const std::string& Document() {
 
 // ---- reading ----
 
-void ReadRowset(benchmark::State& state, const Shape* shape) {
-    const std::string& doc = Document(*shape);
+struct ReadCase {
+    const Shape* shape;
+    int rows;
+};
+
+void ReadRowset(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    // Peak memory of one read, over the document's size, measured once outside the timing.
+    {
+        const int64_t before = bench::HeapLive();
+        bench::MarkHeapPeak();
+        RecordsetPtr rs = ReadRowsetXml(doc);
+        const double peak = static_cast<double>(bench::HeapPeak() - before);
+        state.counters["peak_over_doc"] = peak / static_cast<double>(doc.size());
+        state.counters["B_per_row"] = peak / c.rows;
+    }
     for (auto _ : state) {
         RecordsetPtr rs = ReadRowsetXml(doc);
-        if (!rs || rs->RecordCount() != kRows) throw std::runtime_error("wrong row count");
+        if (!rs || rs->RecordCount() != c.rows) throw std::runtime_error("wrong row count");
         benchmark::DoNotOptimize(rs.get());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
     state.counters["MB"] = static_cast<double>(doc.size()) / (1 << 20);
 }
 
-// Floor: pugixml parses the same bytes and every attribute of every row is visited.
-void PugixmlParseAndWalk(benchmark::State& state, const Shape* shape) {
-    const std::string& doc = Document(*shape);
+// The earlier reader (pugixml's DOM, then the rows read from it), kept in test support as the
+// reference: the figures before the one-pass reader, in the same run.
+void ReadRowsetReference(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    for (auto _ : state) {
+        RecordsetPtr rs = ReadRowsetXmlReference(doc);
+        if (!rs || rs->RecordCount() != c.rows) throw std::runtime_error("wrong row count");
+        benchmark::DoNotOptimize(rs.get());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// Floor: pugixml's parse of the same bytes with the options of the well-formedness checks the
+// earlier reader relied on (references left for the checks, document type and content beside the
+// root kept to be refused), as load_buffer makes it: its own copy of the bytes, parsed in place.
+void PugixmlParse(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
+    constexpr unsigned kOptions =
+        (pugi::parse_default & ~pugi::parse_escapes) | pugi::parse_doctype | pugi::parse_fragment;
+    for (auto _ : state) {
+        pugi::xml_document xml;
+        if (!xml.load_buffer(doc.data(), doc.size(), kOptions, pugi::encoding_utf8))
+            throw std::runtime_error("parse failed");
+        benchmark::DoNotOptimize(xml.first_child().internal_object());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(doc.size()));
+}
+
+// Floor: pugixml parses the same bytes (default options) and every attribute of every row is visited.
+void PugixmlParseAndWalk(benchmark::State& state, ReadCase c) {
+    const std::string& doc = Document(*c.shape, c.rows);
     for (auto _ : state) {
         pugi::xml_document xml;
         if (!xml.load_buffer(doc.data(), doc.size(), pugi::parse_default, pugi::encoding_auto))
@@ -217,14 +140,25 @@ void PugixmlParseAndWalk(benchmark::State& state, const Shape* shape) {
 }
 
 const bool kReadBenchmarks = [] {
-    for (const Shape& shape : kShapes) {
-        const std::string read = std::string("BM_ReadRowset/") + shape.name;
-        const std::string floor = std::string("BM_ReadRowset_PugixmlParseAndWalk/") + shape.name;
-        benchmark::RegisterBenchmark(read.c_str(), ReadRowset, &shape)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(floor.c_str(), PugixmlParseAndWalk, &shape)
-            ->Unit(benchmark::kMillisecond);
-        bench::CompareTo(read, floor, 1.3);
-    }
+    for (int rows : kSizes)
+        for (const Shape& shape : kShapes) {
+            const std::string suffix = std::string(shape.name) + "/" + std::to_string(rows);
+            const std::string read = "BM_ReadRowset/" + suffix;
+            const std::string parse = "BM_ReadRowset_PugixmlParse/" + suffix;
+            const std::string walk = "BM_ReadRowset_PugixmlParseAndWalk/" + suffix;
+            const ReadCase c{&shape, rows};
+            benchmark::RegisterBenchmark(read.c_str(), ReadRowset, c)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(parse.c_str(), PugixmlParse, c)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(walk.c_str(), PugixmlParseAndWalk, c)->Unit(benchmark::kMillisecond);
+            bench::CompareTo(read, parse, 1.0);
+            bench::CompareTo(read, walk);
+            if (rows <= kRows) {
+                const std::string before = "BM_ReadRowsetReference/" + suffix;
+                benchmark::RegisterBenchmark(before.c_str(), ReadRowsetReference, c)
+                    ->Unit(benchmark::kMillisecond);
+                bench::CompareTo(before, parse);
+            }
+        }
     return true;
 }();
 
@@ -435,10 +369,8 @@ const bool kLocateRatios =
 
 } // namespace
 
+// The allocator runs with the settings the product runs with: no mallopt here, so that readers and
+// floors meet the same fresh pages as znhost does.
 int main(int argc, char** argv) {
-    // Big blocks stay with the process between iterations, for the readers and their floors alike,
-    // so that neither pays for the system zeroing fresh pages each round.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     return bench::RunWithRatios(argc, argv);
 }

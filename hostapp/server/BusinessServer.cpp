@@ -2,16 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdio>
 #include <map>
 #include <pugixml.hpp>
 #include <random>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "data/RowsetXml.h"
 #include "data/XmlWellFormed.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "Schema.h"
 #include "Store.h"
 
@@ -32,6 +36,18 @@ constexpr size_t MaxPeriodsPerAdd = 1000;
 constexpr const char* MoneyMarketType = "货币基金";
 // Runs of a call whose transaction clashed with another desktop's, before it is refused.
 constexpr int MaxAttempts = 5;
+
+// What a method does, in the user's words, to say what failed.
+std::string MethodCaption(std::string_view method) {
+    if (method == MethodList) return "查询运作期";
+    if (method == MethodView) return "查看运作期";
+    if (method == MethodAdd) return "新增运作期";
+    if (method == MethodDel) return "删除运作期";
+    if (method == MethodNames) return "查询账套名称";
+    if (method == znhost::MethodDictionary) return "查询字典";
+    if (method == znhost::MethodDatabaseDate) return "查询数据库日期";
+    return "业务方法" + std::string(method);
+}
 
 // A refusal: the negative code and the text the user reads.
 TCallResult Refuse(std::string text) {
@@ -86,27 +102,108 @@ Variant DateTimeValue(std::string_view text) {
     return DateTimeCell(text).ToVariant();
 }
 
-RecordsetCell IntCell(const TStatement& q, int column) {
-    return q.IsNull(column) ? RecordsetCell::Null() : RecordsetCell::Int(q.Int(column));
+// `text` with each character XML 1.0 cannot carry (a control character, NUL, a byte that is not
+// UTF-8) replaced by U+FFFD; nothing when it can carry all of it.
+std::optional<std::string> XmlRepaired(std::string_view text) {
+    size_t bad = Utf8FindNonXmlChar(text);
+    if (bad == std::string_view::npos) return std::nullopt;
+    std::string out;
+    size_t done = 0;
+    while (bad != std::string_view::npos) {
+        out.append(text.substr(done, bad - done));
+        out += "\xEF\xBF\xBD";
+        const unsigned char lead = static_cast<unsigned char>(text[bad]);
+        const size_t n = Utf8CharLen(text, bad);
+        // A malformed sequence goes byte by byte; a whole character XML refuses, at once.
+        done = bad + (lead >= 0x80 && !Utf8IsValid(text.substr(bad, n)) ? 1 : std::max<size_t>(n, 1));
+        const size_t next = Utf8FindNonXmlChar(text.substr(done));
+        bad = next == std::string_view::npos ? next : done + next;
+    }
+    out.append(text.substr(done));
+    return out;
 }
 
-RecordsetCell TextCell(const TStatement& q, int column) {
-    return q.IsNull(column) ? RecordsetCell::Null() : RecordsetCell::Text(q.View(column));
+// A stored text for a log line: what is not printable ASCII or valid UTF-8 written as \xHH, so
+// that a line of the log cannot be forged or broken by what a store holds.
+std::string ForLog(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < 200;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = Utf8CharLen(text, i);
+        if (c >= 0x80 && n > 1 && Utf8IsValid(text.substr(i, n))) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// One row's values that could not be sent as stored, for the log.
+struct TRowNotes {
+    std::vector<std::string> notes;
+    void Add(std::string note) { notes.push_back(std::move(note)); }
+};
+
+RecordsetCell IntCell(const TStatement& q, int column, const char* name, TRowNotes& notes) {
+    if (q.IsNull(column)) return RecordsetCell::Null();
+    const int64_t value = q.Int(column);
+    // The column is 32-bit in every rowset: a value beyond it would spoil the whole answer.
+    if (value < INT32_MIN || value > INT32_MAX) {
+        notes.Add(std::string(name) + " " + std::to_string(value) + " is out of its range, sent as null");
+        return RecordsetCell::Null();
+    }
+    return RecordsetCell::Int(value);
+}
+
+RecordsetCell TextCell(const TStatement& q, int column, const char* name, std::string& repaired,
+                       TRowNotes& notes) {
+    if (q.IsNull(column)) return RecordsetCell::Null();
+    std::optional<std::string> fixed = XmlRepaired(q.View(column));
+    if (!fixed) return RecordsetCell::Text(q.View(column));
+    notes.Add(std::string(name) + " '" + ForLog(q.View(column)) +
+              "' holds characters XML cannot carry, sent with U+FFFD");
+    repaired = std::move(*fixed);
+    return RecordsetCell::Text(repaired);
 }
 
 // The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row), as
 // typed cells: a list of many periods makes no Variant per value. The texts are the statement's
-// own, valid until it steps on. The set and the state are NOT NULL columns.
-void ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row) {
-    row[0] = RecordsetCell::Int(q.Int(0));
+// own or `repaired`'s, valid until it steps on. The set and the state are NOT NULL columns. A row
+// whose start is no day in range cannot be addressed (the start is part of its key): false, and
+// it is left out. What could not be sent as stored goes to `log` with the row's key.
+bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
+                   std::array<std::string, 2>& repaired, const std::function<void(const std::string&)>& log) {
+    const std::string key =
+        "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
     row[1] = DayCell(q.View(1));
+    if (row[1].type == RecordsetCell::Type::Null) {
+        log(key + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
+            ", the period was left out");
+        return false;
+    }
+    TRowNotes notes;
+    row[0] = RecordsetCell::Int(q.Int(0));
     row[2] = DayCell(q.View(2));
-    row[3] = IntCell(q, 3);
-    row[4] = IntCell(q, 4);
-    row[5] = RecordsetCell::Int(q.Int(5));
-    row[6] = TextCell(q, 6);
-    row[7] = TextCell(q, 7);
+    if (row[2].type == RecordsetCell::Type::Null)
+        notes.Add("D_JSRQ '" + ForLog(q.View(2)) + "' is no day in range, sent as null");
+    row[3] = IntCell(q, 3, "L_PL", notes);
+    row[4] = IntCell(q, 4, "L_JSRQMS", notes);
+    row[5] = IntCell(q, 5, "state", notes);
+    row[6] = TextCell(q, 6, "VC_LLR", repaired[0], notes);
+    row[7] = TextCell(q, 7, "VC_FHR", repaired[1], notes);
     row[8] = DateTimeCell(q.View(8));
+    for (const std::string& note : notes.notes)
+        log(key + ": " + note);
+    return true;
 }
 
 TCallResult Rows(const RecordsetPtr& rs) {
@@ -186,7 +283,13 @@ TDateParam ReadDate(const TParams& params, std::string_view name, const char* ca
 
 } // namespace
 
-TBusinessServer::TBusinessServer(const std::string& location) : m_store(OpenStore(location)) {
+TBusinessServer::TBusinessServer(const std::string& location) : TBusinessServer(OpenStore(location)) {}
+
+void TBusinessServer::DefaultLog(const std::string& line) {
+    std::fprintf(stderr, "znserver: %s\n", line.c_str());
+}
+
+TBusinessServer::TBusinessServer(std::unique_ptr<IStore> store) : m_store(std::move(store)) {
     ApplySchema(*m_store);
 }
 
@@ -199,19 +302,28 @@ TStatement TBusinessServer::Sql(std::string_view sql) {
 TCallResult TBusinessServer::Call(int userId, std::string_view method, std::string_view paramXml) {
     // A clash with another desktop's transaction rolled this call back whole: it runs again, a few
     // times, after a short and varying pause.
+    // Lock waits have one bound for the whole call, its runs again included.
     thread_local std::minstd_rand jitter{std::random_device{}()};
+    TStoreLockBound bound(*m_store);
     for (int attempt = 1;; ++attempt) {
         try {
             return Dispatch(userId, method, paramXml);
         } catch (const EStoreConflict&) {
+            if (m_store->LockDeadlinePassed())
+                return Refuse("数据库繁忙：数据库被其他用户或程序占用，" +
+                              std::to_string(kLockBound.count()) + "秒内未能完成，请稍后再试");
             if (attempt == MaxAttempts)
                 return Refuse("数据库繁忙：与其他用户的操作冲突，重试" + std::to_string(MaxAttempts) +
                               "次仍未完成，请稍后再试");
             std::this_thread::sleep_for(milliseconds{5 * attempt + static_cast<int>(jitter() % 20)});
         } catch (const EStoreLost& e) {
             return Refuse(e.what());
+        } catch (const EStoreError& e) {
+            return Refuse(MethodCaption(method) + "失败：" + e.what());
         } catch (const std::exception& e) {
-            return Refuse(std::string("服务器内部错误：") + e.what());
+            // Not the user's to read: the log has it, the user hears what did not happen.
+            m_log(std::string(method) + " failed: " + ForLog(e.what()));
+            return Refuse(MethodCaption(method) + "失败：服务器内部错误");
         }
     }
 }
@@ -228,6 +340,8 @@ TCallResult TBusinessServer::Dispatch(int userId, std::string_view method, std::
     if (method == MethodNames) return AccountSetNames(userId, params);
     if (method == znhost::MethodDictionary) return DictionaryCall(userId, params);
     if (method == znhost::MethodDatabaseDate) return DatabaseDateCall();
+    if (method == znhost::MethodUserInfo) return UserInfoCall(userId);
+    if (method == znhost::MethodUserSets) return UserSetsCall(userId);
     return Refuse("未知的业务方法：" + std::string(method));
 }
 
@@ -410,7 +524,8 @@ bool TBusinessServer::IsEmpty() {
 }
 
 bool TBusinessServer::SeedIfEmpty(const std::function<void(TBusinessServer&)>& seed) {
-    return RetryClashes([&] {
+    TStoreLockBound bound(*m_store);
+    return RetryClashes(*m_store, [&] {
         TStoreTransaction transaction(*m_store);
         if (!IsEmpty()) return false;
         seed(*this);
@@ -455,8 +570,8 @@ TBusinessServer::TAccountSetsParam TBusinessServer::ReadAccountSets(int userId, 
         std::optional<TAccountSet> set = FindAccountSet(*number);
         const bool visible = set && CanSee(userId, *number);
         if (!visible && read == TSetsRead::VisibleOnly) continue; // left out as if unknown
-        if (!set) return {{}, "账套不存在：" + std::to_string(*number)};
-        if (!visible) return {{}, "无权查看账套：" + std::to_string(*number)};
+        // One text for both, so that refusals never tell which numbers exist.
+        if (!visible) return {{}, "账套不存在或无权查看：" + std::to_string(*number)};
         out.sets.push_back(std::move(*set));
     }
     return out;
@@ -481,14 +596,13 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
                        "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     std::array<RecordsetCell, 9> row;
+    std::array<std::string, 2> repaired;
     for (const TAccountSet& set : named.sets) {
         q.Bind(1, set.number)
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
-        while (q.Step()) {
-            ReadPeriodRow(q, row);
-            table->AppendCells(row);
-        }
+        while (q.Step())
+            if (ReadPeriodRow(q, row, repaired, m_log)) table->AppendCells(row);
         q.Reset();
     }
     return Rows(table);
@@ -505,8 +619,8 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) {
         std::array<RecordsetCell, 9> row;
-        ReadPeriodRow(q, row);
-        table->AppendCells(row);
+        std::array<std::string, 2> repaired;
+        if (ReadPeriodRow(q, row, repaired, m_log)) table->AppendCells(row);
     }
     return Rows(table);
 }
@@ -591,8 +705,22 @@ TCallResult TBusinessServer::AccountSetNames(int userId, const TParams& params) 
     RecordsetPtr table = Recordset::Create({IntegerColumn("l_ztbh"), TextColumn("vc_code", 20),
                                             TextColumn("vc_name", 100), TextColumn("vc_type", 20)});
     for (const TAccountSet& s : named.sets)
-        table->AppendRow({Variant(s.number), Variant(s.code), Variant(s.name), Variant(s.type)});
+        table->AppendRow({Variant(s.number), Variant(s.code),
+                          Variant(SendableText(s.number, "vc_name", s.name)),
+                          Variant(SendableText(s.number, "vc_type", s.type))});
     return Rows(table);
+}
+
+std::string TBusinessServer::SendableText(int key, const char* column, const std::string& text) {
+    std::optional<std::string> fixed = XmlRepaired(text);
+    if (!fixed) return text;
+    m_log("row " + std::to_string(key) + ": " + column + " '" + ForLog(text) +
+          "' holds characters XML cannot carry, sent with U+FFFD");
+    return *fixed;
+}
+
+void TBusinessServer::SetLog(std::function<void(const std::string&)> log) {
+    m_log = log ? std::move(log) : DefaultLog;
 }
 
 TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
@@ -600,13 +728,31 @@ TCallResult TBusinessServer::DictionaryCall(int userId, const TParams& params) {
     if (!FindDictionary(name)) return Refuse("字典不存在：" + name);
     RecordsetPtr table = Recordset::Create({TextColumn("VC_VALUE", 50), TextColumn("VC_TEXT", 200)});
     for (const TDictionaryItem& item : QueryDictionary(userId, name))
-        table->AppendRow({Variant(item.value), Variant(item.text)});
+        table->AppendRow(
+            {Variant(item.value), Variant(SendableText(StrToIntDef(item.value, 0), "VC_TEXT", item.text))});
     return Rows(table);
 }
 
 TCallResult TBusinessServer::DatabaseDateCall() {
     RecordsetPtr table = Recordset::Create({DateTimeColumn("D_DATE")});
     table->AppendRow({Variant::FromDate(ToDateTime(QueryDate()))});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserInfoCall(int userId) {
+    std::optional<TUserInfo> user = QueryUser(userId);
+    RecordsetPtr table = Recordset::Create(
+        {IntegerColumn("L_USERID"), TextColumn("VC_NAME", 100), IntegerColumn("L_FORMGRANT")});
+    table->AppendRow({Variant(user->id), Variant(user->name), Variant(user->formGrant)});
+    return Rows(table);
+}
+
+TCallResult TBusinessServer::UserSetsCall(int userId) {
+    RecordsetPtr table = Recordset::Create({IntegerColumn("L_ZTBH"), TextColumn("VC_NAME", 100),
+                                            TextColumn("VC_TYPE", 20), IntegerColumn("L_GRANT")});
+    for (const TAccountSet& s : QuerySets(userId, ""))
+        table->AppendRow(
+            {Variant(s.number), Variant(s.name), Variant(s.type), Variant(QueryGrant(userId, s.number))});
     return Rows(table);
 }
 

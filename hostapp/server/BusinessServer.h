@@ -46,6 +46,38 @@ struct TDictionaryItem {
     std::string text;
 };
 
+// What a password hash costs: argon2id's passes and memory. The default makes one check take
+// about 65 ms on a current 4-core machine; tests use libsodium's minimum.
+struct TPasswordCost {
+    unsigned long long passes;
+    size_t memory;
+    static TPasswordCost Default();
+    static TPasswordCost Minimum();
+};
+
+struct TLoginSettings {
+    TPasswordCost cost{TPasswordCost::Default()};
+    // A session unused this long ends.
+    std::chrono::seconds idleTimeout{std::chrono::hours{8}};
+    // The clock logins and sessions read (tests move it).
+    std::function<std::chrono::sys_seconds()> now;
+};
+
+// A login: the session's token (64 hex digits) and user, or the refusal's text.
+struct TLoginResult {
+    std::string token;
+    int userId{0};
+    std::string error;
+    bool Failed() const { return token.empty(); }
+};
+
+// Whose a session is: the user, or why the token is not (or no longer) one.
+struct TSessionCheck {
+    int userId{0};
+    std::string error;
+    bool Failed() const { return userId == 0; }
+};
+
 struct TParams;
 
 class TBusinessServer {
@@ -54,6 +86,8 @@ public:
     // "postgresql://" URI) and brings its tables up to this server's schema version. Throws
     // EStoreError when the store cannot be opened or its schema is newer than this server's.
     explicit TBusinessServer(const std::string& location = ":memory:");
+    // The same over a store opened already (one with bounds of its own, say).
+    explicit TBusinessServer(std::unique_ptr<IStore> store);
     ~TBusinessServer();
     TBusinessServer(const TBusinessServer&) = delete;
     TBusinessServer& operator=(const TBusinessServer&) = delete;
@@ -80,6 +114,27 @@ public:
     // Fixes the database date (used by the demo seed and by tests); nothing returns to the clock.
     void SetDatabaseDate(std::optional<std::chrono::sys_seconds> value);
 
+    // ---- logins and sessions (kept in the store, so that every server on it knows them) ----
+    void SetLoginSettings(TLoginSettings settings);
+    const TLoginSettings& LoginSettings() const { return m_login; }
+    // Checks code and password; a wrong password, an unknown or unreadable code and a user without
+    // a password are refused alike, in about the same time. After LockoutFailures failures in a
+    // row a code is refused for a growing delay, without its password being checked.
+    TLoginResult Login(std::string_view code, std::string_view password);
+    // The session's user, its last use noted at most once a minute; an idle one has ended.
+    TSessionCheck CheckSession(std::string_view token);
+    void Logout(std::string_view token);
+    // A user's new password, checked against the old one; "" when done, else the refusal.
+    std::string ChangePassword(int userId, std::string_view oldPassword, std::string_view newPassword);
+    // Stores the user's password hash (administration); false when there is no such user. Ends the
+    // user's sessions.
+    bool SetPassword(int userId, std::string_view password);
+    // The same within the caller's transaction (seeding).
+    void StorePassword(int userId, std::string_view password);
+    bool RemoveGrant(int userId, int number);
+    // A refusal's text when the password is not one the server takes.
+    static std::string PasswordFault(std::string_view password);
+
     // ---- administration (seed data, tests) ----
     void AddUser(int id, const std::string& name, int formGrant);
     void AddAccountSet(int number, const std::string& name, const std::string& type, bool management = false);
@@ -89,6 +144,10 @@ public:
     void StorePeriod(int number, Day start, Day end, int frequency, int state, const std::string& enteredBy,
                      const std::string& reviewedBy);
     bool IsEmpty();
+    bool AccountSetExists(int number) { return FindAccountSet(number).has_value(); }
+    // Where the server's notes go, one line each without its newline (a stored value it could not
+    // send as stored, with the row's key): standard error unless set.
+    void SetLog(std::function<void(const std::string&)> log);
     // Runs `seed` when the store holds no user and no account set, the check and every row in one
     // transaction: a start that dies half-way leaves the store empty, and of several first starts
     // at once one seeds and the others find it seeded. True when this call seeded.
@@ -104,6 +163,8 @@ private:
     TCallResult AccountSetNames(int userId, const TParams& params);
     TCallResult DictionaryCall(int userId, const TParams& params);
     TCallResult DatabaseDateCall();
+    TCallResult UserInfoCall(int userId);
+    TCallResult UserSetsCall(int userId);
 
     // The host-side queries as the business methods use them: a store failure throws.
     std::optional<TUserInfo> QueryUser(int userId);
@@ -140,11 +201,32 @@ private:
     // A user sees an account set when any rights entry, even one without bits, links them.
     bool CanSee(int userId, int number);
 
+    std::chrono::sys_seconds Now() const;
+    std::string HashPassword(std::string_view password) const;
+    // `text` of row `key`'s `column` as an answer can carry it, logged when it could not be sent as stored.
+    std::string SendableText(int key, const char* column, const std::string& text);
+    static void DefaultLog(const std::string& line);
+
     std::unique_ptr<IStore> m_store;
+    TLoginSettings m_login;
+    std::function<void(const std::string&)> m_log{DefaultLog};
 };
+
+// Failures in a row after which a code's logins are refused for a while, and that while: 30 s after
+// the fifth, doubled at each further one, at most 15 minutes.
+inline constexpr int LockoutFailures = 5;
+std::chrono::seconds LockoutDelay(int failures);
 
 // Fills an empty server (within SeedIfEmpty) with the demo: account sets, users, rights, holidays and
 // operating periods around `today`, and fixes the database date to `today` at 09:30 when `fixDate` is set.
 void SeedDemoData(TBusinessServer& server, Day today, bool fixDate);
+// The demo users' passwords, for a demo znserver only (never an office's store).
+struct TDemoLogin {
+    int userId;
+    const char* password;
+};
+inline constexpr TDemoLogin DemoLogins[] = {
+    {1, "admin-demo-1"}, {2, "zhangmin-demo-2"}, {3, "liqiang-demo-3"}, {4, "wangfang-demo-4"}};
+void SeedDemoPasswords(TBusinessServer& server);
 
 } // namespace znserver

@@ -51,6 +51,26 @@ CREATE TABLE IF NOT EXISTS sys_param (
     vc_value TEXT
 );
 )sql",
+    // Logins: a password only as its argon2id hash, failures in a row per typed code (known or not),
+    // and sessions by the hash of their token, so that any server on the store accepts them. Times
+    // are Unix seconds.
+    R"sql(
+CREATE TABLE IF NOT EXISTS user_password (
+    l_userid INTEGER PRIMARY KEY REFERENCES app_user(l_userid) ON DELETE CASCADE,
+    vc_hash  TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS login_failure (
+    vc_code  TEXT PRIMARY KEY,
+    l_count  INTEGER NOT NULL,
+    l_until  BIGINT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS user_session (
+    vc_token  TEXT PRIMARY KEY,
+    l_userid  INTEGER NOT NULL REFERENCES app_user(l_userid) ON DELETE CASCADE,
+    l_lastuse BIGINT NOT NULL,
+    l_expires BIGINT NOT NULL
+);
+)sql",
 };
 
 constexpr int kStepCount = static_cast<int>(std::size(Steps));
@@ -70,7 +90,8 @@ int CurrentSchemaVersion() {
 void ApplySchema(IStore& store) {
     // Two servers starting on a new store at once: the loser's transaction clashes and runs again,
     // then finds the steps done.
-    RetryClashes([&] {
+    TStoreLockBound bound(store);
+    RetryClashes(store, [&] {
         TStoreTransaction transaction(store);
         store.Exec("CREATE TABLE IF NOT EXISTS schema_version (l_version INTEGER NOT NULL)");
         TStatement q(store.Prepare("SELECT MAX(l_version) FROM schema_version"));

@@ -56,4 +56,9 @@ void SeedDemoData(TBusinessServer& server, Day today, bool fixDate) {
     store(3, GeneratePeriods(monday - weeks{6}, monday + weeks{2}, TFrequency::Weekly, calendar), 2, "1");
 }
 
+void SeedDemoPasswords(TBusinessServer& server) {
+    for (const TDemoLogin& login : DemoLogins)
+        server.StorePassword(login.userId, login.password);
+}
+
 } // namespace znserver

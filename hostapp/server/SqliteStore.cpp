@@ -1,8 +1,14 @@
 // The store over an SQLite file: one connection, transactions that take the write lock up front,
 // and other processes' locks waited for a bounded time.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Store.h"
@@ -11,27 +17,65 @@ namespace znserver {
 
 namespace {
 
-// How long a statement waits for another connection's lock before the transaction is given up
-// as a clash.
-constexpr int kBusyTimeoutMs = 5000;
-
-// Throws the store's error for extended result code `rc`.
-[[noreturn]] void Throw(int rc, const std::string& message) {
-    const int primary = rc & 0xff;
-    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) throw EStoreConflict(message);
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) throw EStoreDuplicate(message);
-    throw EStoreError(message);
+// What failed, in the user's terms, for extended result code `rc` of `db`, with the system's
+// reason where a file operation failed.
+std::string Reason(sqlite3* db, int rc) {
+    std::string text;
+    switch (rc & 0xff) {
+    case SQLITE_READONLY:
+        text = "数据库文件只读，无法写入";
+        break;
+    case SQLITE_FULL:
+        text = "磁盘已满，无法写入数据库";
+        break;
+    case SQLITE_IOERR:
+        text = "读写数据库文件时出错";
+        break;
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        text = "数据库文件已损坏，或不是本程序的数据库";
+        break;
+    case SQLITE_CANTOPEN:
+        text = "无法打开数据库文件";
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        text = "没有访问数据库的权限";
+        break;
+    case SQLITE_CONSTRAINT:
+        text = "数据不符合数据库的约束";
+        break;
+    case SQLITE_NOMEM:
+        text = "内存不足";
+        break;
+    case SQLITE_TOOBIG:
+        text = "数据过大";
+        break;
+    default:
+        return std::string("数据库操作失败（") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + "）";
+    }
+    if (const int err = db ? sqlite3_system_errno(db) : 0; err != 0 && (rc & 0xff) != SQLITE_CONSTRAINT)
+        text += "（" + std::system_category().message(err) + "）";
+    return text;
 }
 
-[[noreturn]] void Fail(sqlite3* db, int rc, const std::string& what) {
-    Throw(rc, what + ": " + sqlite3_errmsg(db));
+// Throws the store's error for extended result code `rc` of `db`.
+[[noreturn]] void Throw(sqlite3* db, int rc) {
+    const int primary = rc & 0xff;
+    // SQLite's own text is "database is locked".
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw EStoreConflict("数据库被其他程序锁定，等待" + std::to_string(kLockBound.count()) +
+                             "秒仍未释放");
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+        throw EStoreDuplicate(Reason(db, rc));
+    throw EStoreError(Reason(db, rc));
 }
 
 class TSqliteStatement : public IStoreStatement {
 public:
     TSqliteStatement(sqlite3* db, std::string_view sql) : m_db(db) {
         int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr);
-        if (rc != SQLITE_OK) Fail(db, rc, "prepare");
+        if (rc != SQLITE_OK) Throw(db, rc);
         // "$n" is a named parameter to SQLite: map each number to SQLite's own index.
         const int count = sqlite3_bind_parameter_count(m_stmt);
         for (int i = 1; i <= count; ++i) {
@@ -49,23 +93,24 @@ public:
     }
     ~TSqliteStatement() override { sqlite3_finalize(m_stmt); }
 
-    void Bind(int index, int64_t value) override {
-        Check(sqlite3_bind_int64(m_stmt, Slot(index), value), "bind");
-    }
+    void Bind(int index, int64_t value) override { Check(sqlite3_bind_int64(m_stmt, Slot(index), value)); }
     void Bind(int index, std::string_view value) override {
         Check(sqlite3_bind_text(m_stmt, Slot(index), value.data(), static_cast<int>(value.size()),
-                                SQLITE_TRANSIENT),
-              "bind");
+                                SQLITE_TRANSIENT));
     }
-    void BindNull(int index) override { Check(sqlite3_bind_null(m_stmt, Slot(index)), "bind"); }
+    void BindNull(int index) override { Check(sqlite3_bind_null(m_stmt, Slot(index))); }
 
     bool Step() override {
         int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        std::string message = std::string("step: ") + sqlite3_errmsg(m_db);
-        sqlite3_reset(m_stmt);
-        Throw(rc, message);
+        // Said before the reset, which clears the connection's error.
+        try {
+            Throw(m_db, sqlite3_extended_errcode(m_db));
+        } catch (...) {
+            sqlite3_reset(m_stmt);
+            throw;
+        }
     }
     int64_t Run() override {
         while (Step()) {
@@ -94,8 +139,8 @@ private:
             throw EStoreError("no parameter $" + std::to_string(index));
         return m_slots[static_cast<size_t>(index)];
     }
-    void Check(int rc, const char* what) const {
-        if (rc != SQLITE_OK) Fail(m_db, rc, what);
+    void Check(int rc) const {
+        if (rc != SQLITE_OK) Throw(m_db, rc);
     }
 
     sqlite3* m_db;
@@ -106,15 +151,21 @@ private:
 class TSqliteStore : public IStore {
 public:
     explicit TSqliteStore(const std::string& path) {
+        // A new store is its owner's alone: SQLite would create it by the umask (often 0644), and
+        // its journals take the store's mode.
+        if (path != ":memory:" && !path.empty()) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) ::close(fd);
+        }
         int rc = sqlite3_open_v2(path.c_str(), &m_db,
                                  SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc != SQLITE_OK) {
-            std::string message = m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc);
+            std::string message = Reason(m_db, m_db ? sqlite3_extended_errcode(m_db) : rc);
             sqlite3_close(m_db);
-            throw EStoreError("cannot open database " + path + ": " + message);
+            throw EStoreError("无法打开数据库" + path + "：" + message);
         }
         sqlite3_extended_result_codes(m_db, 1);
-        sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+        sqlite3_busy_handler(m_db, &TSqliteStore::Busy, this);
         Exec("PRAGMA foreign_keys = ON");
     }
     ~TSqliteStore() override { sqlite3_close(m_db); }
@@ -127,11 +178,8 @@ public:
         std::string text(sql);
         char* error = nullptr;
         int rc = sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &error);
-        if (rc != SQLITE_OK) {
-            std::string message = error ? error : sqlite3_errstr(rc);
-            sqlite3_free(error);
-            Throw(sqlite3_extended_errcode(m_db), message);
-        }
+        sqlite3_free(error);
+        if (rc != SQLITE_OK) Throw(m_db, sqlite3_extended_errcode(m_db));
     }
     // IMMEDIATE takes the write lock at once, so two writers never both read and then clash.
     void Begin() override { Exec("BEGIN IMMEDIATE"); }
@@ -149,7 +197,21 @@ public:
     }
 
 private:
+    // Another connection holds the lock: waits until the deadline of the call, or for the bound
+    // from the wait's start when there is none, in short and growing sleeps.
+    static int Busy(void* self, int count) {
+        auto* store = static_cast<TSqliteStore*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0) store->m_waitStart = now;
+        const auto until = store->m_lockDeadline.value_or(store->m_waitStart + kLockBound);
+        if (now >= until) return 0;
+        const auto pause = std::chrono::milliseconds{std::min(1 << std::min(count, 5), 25)};
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, until - now));
+        return 1;
+    }
+
     sqlite3* m_db{nullptr};
+    std::chrono::steady_clock::time_point m_waitStart;
 };
 
 } // namespace

@@ -68,14 +68,57 @@ public:
     virtual void Begin() = 0;
     virtual void Commit() = 0;
     virtual void Rollback() noexcept = 0;
+
+    // Until cleared, every wait for another connection's lock ends by `deadline`, so that one
+    // bound holds for a whole call with its runs again; without one each wait has its own bound.
+    // Only SQLite waits for locks on the client; PostgreSQL bounds its own waits.
+    virtual void SetLockDeadline(std::optional<std::chrono::steady_clock::time_point> deadline) {
+        m_lockDeadline = deadline;
+    }
+    bool HasLockDeadline() const { return m_lockDeadline.has_value(); }
+    bool LockDeadlinePassed() const {
+        return m_lockDeadline && std::chrono::steady_clock::now() >= *m_lockDeadline;
+    }
+
+protected:
+    std::optional<std::chrono::steady_clock::time_point> m_lockDeadline;
 };
 
-// "postgresql://..." or "postgres://..." opens PostgreSQL through that URI; anything else is an
-// SQLite file (":memory:" a private one in memory).
+// How long a call, or a start, waits in all for other connections' locks.
+constexpr std::chrono::seconds kLockBound{5};
+
+// One lock bound for what runs while this lives; an outer one stays.
+class TStoreLockBound {
+public:
+    explicit TStoreLockBound(IStore& store, std::chrono::steady_clock::duration bound = kLockBound)
+        : m_store(store), m_outer(store.HasLockDeadline()) {
+        if (!m_outer) m_store.SetLockDeadline(std::chrono::steady_clock::now() + bound);
+    }
+    ~TStoreLockBound() {
+        if (!m_outer) m_store.SetLockDeadline(std::nullopt);
+    }
+    TStoreLockBound(const TStoreLockBound&) = delete;
+    TStoreLockBound& operator=(const TStoreLockBound&) = delete;
+
+private:
+    IStore& m_store;
+    bool m_outer;
+};
+
+// "postgresql://..." or "postgres://..." (in lower case, as libpq takes them) opens PostgreSQL
+// through that URI; another "scheme://..." is refused; anything else is an SQLite file (":memory:"
+// a private one in memory).
 std::unique_ptr<IStore> OpenStore(const std::string& location);
 bool IsPostgreSqlLocation(std::string_view location);
 std::unique_ptr<IStore> OpenSqliteStore(const std::string& path);
-std::unique_ptr<IStore> OpenPostgreSqlStore(const std::string& uri);
+// The client's own bounds on PostgreSQL's waits, kept even when the server or its kernel keeps
+// the connection open but never answers: connecting (libpq's connect_timeout, unless the URI sets
+// a positive one), and each statement or commit, after which the connection is given up.
+struct TPgBounds {
+    std::chrono::seconds connect{5};
+    std::chrono::seconds statement{32}; // the server's own statement_timeout of 30 s speaks first
+};
+std::unique_ptr<IStore> OpenPostgreSqlStore(const std::string& uri, const TPgBounds& bounds = {});
 
 // A statement as the server uses it: chained binds of its own value types.
 class TStatement {
@@ -135,15 +178,16 @@ private:
 
 // Runs `work`, which opens and commits its own transaction, again after a short pause growing with
 // each try when it clashed with a concurrent transaction or met a row that one has just stored (two
-// first starts seeding the same store); after `attempts` tries the last clash is thrown.
-template <class F> auto RetryClashes(F work, int attempts = 8) {
+// first starts seeding the same store); after `attempts` tries, or once the store's lock deadline
+// has passed, the last clash is thrown.
+template <class F> auto RetryClashes(IStore& store, F work, int attempts = 8) {
     for (int attempt = 1;; ++attempt) {
         try {
             return work();
         } catch (const EStoreConflict&) {
-            if (attempt >= attempts) throw;
+            if (attempt >= attempts || store.LockDeadlinePassed()) throw;
         } catch (const EStoreDuplicate&) {
-            if (attempt >= attempts) throw;
+            if (attempt >= attempts || store.LockDeadlinePassed()) throw;
         }
         // Varying by thread and by try, so that those that clashed do not meet again in step.
         const auto salt = std::hash<std::thread::id>{}(std::this_thread::get_id());

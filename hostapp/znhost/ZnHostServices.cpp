@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "data/RowsetXml.h"
 #include "zn/FolderForm.h"
 #include "zn/MsgBoxForm.h"
 #include "zn/WaitForm.h"
@@ -20,10 +21,15 @@ std::string EnsureFolder(const std::string& folder) {
 
 TZnHostServices::TZnHostServices(znserver::TBusinessServer& server, int userId, THostPaths paths,
                                  std::string codePage)
-    : m_server(server), m_userId(userId), m_paths(std::move(paths)), m_codePage(std::move(codePage)) {}
+    : m_embedded(std::make_unique<TEmbeddedTransport>(server, userId)), m_transport(*m_embedded),
+      m_userId(userId), m_paths(std::move(paths)), m_codePage(std::move(codePage)) {}
+
+TZnHostServices::TZnHostServices(IBusinessTransport& transport, int userId, THostPaths paths,
+                                 std::string codePage)
+    : m_transport(transport), m_userId(userId), m_paths(std::move(paths)), m_codePage(std::move(codePage)) {}
 
 TBusinessReply TZnHostServices::CallBusiness(const std::string& method, const std::string& paramXml) {
-    znserver::TCallResult r = m_server.Call(m_userId, method, paramXml);
+    znserver::TCallResult r = m_transport.Call(method, paramXml);
     m_calls.Add(method, paramXml, r.code);
     return TBusinessReply{r.code, std::move(r.xml), std::move(r.error)};
 }
@@ -32,14 +38,39 @@ int TZnHostServices::ShowMessageBox(const std::string& text, const std::string& 
     return ShowToolkitMessageBox(text, caption, flags);
 }
 
+// The host's own questions go as named calls, so that a remote server answers them as the embedded
+// one does; a failing call answers the safe value (no rights, no sets).
 int TZnHostServices::FormGrant(THostWindow) {
-    return m_server.FormGrant(m_userId);
+    znserver::TCallResult r = m_transport.Call(znhost::MethodUserInfo, "<param/>");
+    RecordsetPtr rs = r.Failed() ? nullptr : ReadRowsetXml(r.xml);
+    if (!rs || rs->RecordCount() != 1) return 0;
+    try {
+        return rs->ValueAt(0, rs->FieldIndexOrThrow("L_FORMGRANT")).ToInt();
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 std::vector<TAccountSet> TZnHostServices::AccountSets() {
     std::vector<TAccountSet> sets;
-    for (const znserver::TAccountSet& s : m_server.AccountSets(m_userId, ""))
-        sets.push_back(TAccountSet{s.number, s.name, s.type, m_server.BookGrant(m_userId, s.number)});
+    znserver::TCallResult r = m_transport.Call(znhost::MethodUserSets, "<param/>");
+    // An empty chooser alone would not say why: a failed call is told as a list tells it (a lost
+    // connection, say), and the next use connects again.
+    if (r.Failed()) {
+        ShowMessageBox(r.error, "获取账套列表", 0x10);
+        return sets;
+    }
+    RecordsetPtr rs = ReadRowsetXml(r.xml);
+    if (!rs) return sets;
+    try {
+        const int number = rs->FieldIndexOrThrow("L_ZTBH"), name = rs->FieldIndexOrThrow("VC_NAME"),
+                  type = rs->FieldIndexOrThrow("VC_TYPE"), grant = rs->FieldIndexOrThrow("L_GRANT");
+        for (int i = 0; i < rs->RecordCount(); ++i)
+            sets.push_back(TAccountSet{rs->ValueAt(i, number).ToInt(), rs->ValueAt(i, name).ToString(),
+                                       rs->ValueAt(i, type).ToString(), rs->ValueAt(i, grant).ToInt()});
+    } catch (const std::exception&) {
+        sets.clear();
+    }
     return sets;
 }
 

@@ -5,8 +5,11 @@
 // host's folders and settings.
 #include <string>
 
+#include <memory>
+
 #include "BusinessCallLog.h"
 #include "BusinessServer.h"
+#include "BusinessTransport.h"
 #include "zn/HostServices.h"
 
 struct THostPaths {
@@ -18,7 +21,10 @@ struct THostPaths {
 
 class TZnHostServices : public IHostServices {
 public:
+    // Over the embedded server, in user `userId`'s name.
     TZnHostServices(znserver::TBusinessServer& server, int userId, THostPaths paths, std::string codePage);
+    // Over any transport (znserver's session), whose user is `userId`.
+    TZnHostServices(IBusinessTransport& transport, int userId, THostPaths paths, std::string codePage);
 
     TBusinessReply CallBusiness(const std::string& method, const std::string& paramXml) override;
     int ShowMessageBox(const std::string& text, const std::string& caption, int flags) override;
@@ -39,7 +45,8 @@ public:
     const TBusinessCallLog& Calls() const { return m_calls; }
 
 private:
-    znserver::TBusinessServer& m_server;
+    std::unique_ptr<IBusinessTransport> m_embedded;
+    IBusinessTransport& m_transport;
     int m_userId;
     THostPaths m_paths;
     std::string m_codePage;

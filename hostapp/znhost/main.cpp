@@ -2,6 +2,8 @@
 // and fills the shared block of grid colours, loads the plug-in from its own folder, asks it for its
 // main window and shows it in a real window, writes a picture of it (--shot FILE) or runs a script
 // against it (--script FILE), headless unless --window is given.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -17,7 +19,9 @@
 #include "Calendar.h"
 #include "HostLayout.h"
 #include "HostLog.h"
+#include "LoginForm.h"
 #include "ModuleLibrary.h"
+#include "RemoteServer.h"
 #include "render/Renderer.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
@@ -64,18 +68,28 @@ struct TOptions {
     std::optional<std::string> folders;
     std::optional<std::chrono::sys_days> today;
     std::optional<int> book;
+    std::optional<std::string> server;
+    std::optional<std::string> passwordFile;
+    std::optional<std::string> caFile;
     bool window{false};
     int delay{0};
 };
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: znhost [--user N] [--db FILE|:memory:|postgresql://...] [--plugin FILE] [--folders DIR]\n"
-        "              [--today yyyy-mm-dd] [--book N]\n"
+        "usage: znhost [--server https://HOST:PORT [--password-file FILE] | --db FILE|:memory: [--user N]\n"
+        "              [--today yyyy-mm-dd]] [--plugin FILE] [--folders DIR] [--book N]\n"
         "              [--shot FILE.png | --script FILE [--window] [--shots DIR] [--delay MS]]\n"
-        "  --user N       log in as user N (default: LoginUser in znhost.ini, else 1)\n"
-        "  --db FILE      the demo database (default: Database in znhost.ini): an SQLite file, or a\n"
-        "                 postgresql:// URI of a shared one; given the tables and seeded when new\n"
+        "  --server URL   log in to znserver at URL (default: Url in znhost.ini's [Server]) instead of\n"
+        "                 running the server in-process; http:// only for this machine's own address\n"
+        "  --password-file FILE  with --server: log in with the user code on FILE's first line and the\n"
+        "                 password on its second (FILE readable by its owner alone), without the form\n"
+        "  --ca-file FILE with --server: the CA certificate that signed the server's (default: CAFile in\n"
+        "                 znhost.ini's [Server], else the system's CA store)\n"
+        "  --user N       the embedded store's login user (default: LoginUser in znhost.ini, else 1)\n"
+        "  --db FILE      one person's own store, served in-process (default: Database in znhost.ini):\n"
+        "                 an SQLite file, given the tables and seeded when new; desktops that share a\n"
+        "                 store log in to znserver instead\n"
         "  --plugin F     the plug-in to load (default: libznMOVRTANIK_PLUS.so beside znhost)\n"
         "  --folders DIR  exports go to DIR/export and printed documents to DIR/print (default: "
         "znhost.ini's)\n"
@@ -110,7 +124,7 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
         }
         if (arg == "--user" || arg == "--db" || arg == "--shot" || arg == "--plugin" || arg == "--script" ||
             arg == "--shots" || arg == "--delay" || arg == "--today" || arg == "--folders" ||
-            arg == "--book") {
+            arg == "--book" || arg == "--server" || arg == "--password-file" || arg == "--ca-file") {
             v = value();
             if (!v || v->empty()) {
                 std::fprintf(stderr, "znhost: %s needs a value\n", arg.c_str());
@@ -125,7 +139,23 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             }
             options.user = user;
         } else if (arg == "--db") {
+            if (znserver::IsPostgreSqlLocation(*v)) {
+                std::fprintf(stderr,
+                             "znhost: a desktop does not open a shared PostgreSQL store itself: desktops "
+                             "share one through znserver (--server https://HOST:PORT)\n");
+                return false;
+            }
             options.database = v;
+        } else if (arg == "--server") {
+            if (std::string fault = TRemoteServer::UrlFault(*v); !fault.empty()) {
+                std::fprintf(stderr, "znhost: %s\n", fault.c_str());
+                return false;
+            }
+            options.server = v;
+        } else if (arg == "--password-file") {
+            options.passwordFile = v;
+        } else if (arg == "--ca-file") {
+            options.caFile = v;
         } else if (arg == "--shot") {
             options.shot = v;
         } else if (arg == "--plugin") {
@@ -159,6 +189,16 @@ bool ParseOptions(int argc, char** argv, TOptions& options) {
             std::fprintf(stderr, "znhost: unknown argument '%s'\n", arg.c_str());
             return false;
         }
+    }
+    if (options.server && (options.database || options.user || options.today)) {
+        std::fprintf(stderr,
+                     "znhost: --db, --user and --today go with the embedded store, not with --server: "
+                     "znserver holds the store, its users and its date\n");
+        return false;
+    }
+    if ((options.passwordFile || options.caFile) && !options.server) {
+        std::fprintf(stderr, "znhost: --password-file and --ca-file go with --server\n");
+        return false;
     }
     if (options.shot && options.script) {
         std::fprintf(stderr, "znhost: --shot and --script do not go together\n");
@@ -240,6 +280,38 @@ int RunScript(const TOptions& options, const TZnHostServices& services, const TH
     return 0;
 }
 
+// The user code and password of a password file: its first two lines. The file must be its owner's
+// alone, as a password in it is in the clear.
+std::string ReadPasswordFile(const std::string& file, std::string& code, std::string& password) {
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0) return "the password file " + file + " cannot be read";
+    if ((st.st_mode & 077) != 0)
+        return "the password file " + file +
+               " may be read by other users: make it its owner's alone (chmod 600)";
+    std::ifstream in(file, std::ios::binary);
+    if (!in || !std::getline(in, code) || !std::getline(in, password))
+        return "the password file " + file + " does not hold the user code and the password on two lines";
+    for (std::string* s : {&code, &password})
+        if (!s->empty() && s->back() == '\r') s->pop_back();
+    code = Trim(code);
+    return {};
+}
+
+// The login user of the embedded store: --user, else [Server] LoginUser, else 1. A LoginUser that does
+// not read as a user number is refused, as an unreadable --user is.
+std::optional<int> EmbeddedUser(const TOptions& options, const THostSettings& settings, std::string& error) {
+    if (options.user) return options.user;
+    constexpr const char* missing = "\x01";
+    const std::string text = settings.ReadString("Server", "LoginUser", missing);
+    if (text == missing) return 1;
+    int user = 0;
+    if (!TryStrToInt(Trim(text), user) || user <= 0) {
+        error = "[Server] LoginUser is not a user number: '" + text + "'";
+        return std::nullopt;
+    }
+    return user;
+}
+
 int Run(const TOptions& options) {
     const std::string exe = ExecutableFileName();
     const THostLayout layout =
@@ -284,11 +356,43 @@ int Run(const TOptions& options) {
         paths.printFolder =
             BesideHost(layout.documentsFolder, settings.ReadString("Folders", "Print", defaultPrint));
     }
+    // znserver when a server is named (on the command line, or in the settings unless --db is given);
+    // else the embedded server on one person's own store.
+    const std::string serverUrl =
+        options.server ? *options.server
+                       : (options.database ? std::string() : settings.ReadString("Server", "Url", ""));
+    const bool remote = !serverUrl.empty();
+    if (remote && !options.server && (options.user || options.today)) {
+        std::fprintf(stderr, "znhost: --user and --today go with the embedded store, and %s names a server\n",
+                     paths.settingsFile.c_str());
+        return 1;
+    }
     const std::string database =
         options.database
             ? *options.database
             : BesideHost(layout.dataFolder, settings.ReadString("Server", "Database", "znhost.db"));
-    const int user = options.user ? *options.user : settings.ReadInteger("Server", "LoginUser", 1);
+    if (!remote && znserver::IsPostgreSqlLocation(database)) {
+        std::fprintf(stderr,
+                     "znhost: a desktop does not open a shared PostgreSQL store itself (%s): desktops "
+                     "share one through znserver ([Server] Url)\n",
+                     paths.settingsFile.c_str());
+        return 1;
+    }
+    int user = 0;
+    if (!remote) {
+        std::string error;
+        const std::optional<int> embeddedUser = EmbeddedUser(options, settings, error);
+        if (!embeddedUser) {
+            std::fprintf(stderr, "znhost: %s in %s\n", error.c_str(), paths.settingsFile.c_str());
+            return 1;
+        }
+        user = *embeddedUser;
+    }
+    if (remote && (options.shot || (options.script && !options.window)) && !options.passwordFile) {
+        std::fprintf(stderr, "znhost: without a window, logging in to %s needs --password-file\n",
+                     serverUrl.c_str());
+        return 1;
+    }
 
     // A window session keeps a log the user can send; scripts and pictures write to standard error only.
     TStderrLog log;
@@ -299,24 +403,57 @@ int Run(const TOptions& options) {
     }
 
     std::unique_ptr<znserver::TBusinessServer> server;
-    try {
-        server = std::make_unique<znserver::TBusinessServer>(database);
-        server->SeedIfEmpty([&](znserver::TBusinessServer& empty) {
-            znserver::SeedDemoData(
-                empty,
-                options.today ? *options.today : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
-                options.today.has_value());
-        });
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
-        return 1;
+    std::unique_ptr<TRemoteServer> remoteServer;
+    std::string loginCode;
+    if (remote) {
+        try {
+            remoteServer = std::make_unique<TRemoteServer>(TRemoteOptions{
+                serverUrl, options.caFile
+                               ? *options.caFile
+                               : BesideHost(paths.folder, settings.ReadString("Server", "CAFile", ""))});
+        } catch (const std::invalid_argument& e) {
+            std::fprintf(stderr, "znhost: %s\n", e.what());
+            return 1;
+        }
+        if (options.passwordFile) {
+            std::string password;
+            std::string error = ReadPasswordFile(*options.passwordFile, loginCode, password);
+            if (error.empty()) error = remoteServer->Login(loginCode, password);
+            std::fill(password.begin(), password.end(), '\0');
+            if (!error.empty()) {
+                std::fprintf(stderr, "znhost: %s\n", error.c_str());
+                return 1;
+            }
+            user = remoteServer->UserId();
+        }
+    } else {
+        try {
+            server = std::make_unique<znserver::TBusinessServer>(database);
+            server->SeedIfEmpty([&](znserver::TBusinessServer& empty) {
+                znserver::SeedDemoData(empty,
+                                       options.today
+                                           ? *options.today
+                                           : std::chrono::floor<std::chrono::days>(znserver::LocalNow()),
+                                       options.today.has_value());
+            });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "znhost: the business server cannot start: %s\n", e.what());
+            return 1;
+        }
+        if (!server->FindUser(user)) {
+            std::fprintf(stderr, "znhost: there is no user %d\n", user);
+            return 1;
+        }
     }
-    if (!server->FindUser(user)) {
-        std::fprintf(stderr, "znhost: there is no user %d\n", user);
-        return 1;
-    }
-    TZnHostServices services(*server, user, paths, codePage);
-    THostServicesScope registration(&services);
+    struct TLogout {
+        TRemoteServer* server;
+        ~TLogout() {
+            if (server) server->Logout();
+        }
+    } logout{remoteServer.get()};
+    // Made once the user is known (after the login form when there is one).
+    std::optional<TZnHostServices> services;
+    std::optional<THostServicesScope> registration;
 
     // Declared in the order they must go in reverse: the application frees its forms while the
     // window backend, the plug-in's code, the block and the services are all still there.
@@ -353,6 +490,36 @@ int Run(const TOptions& options) {
     app.SetExeName(exe);
     app.SetTitle("znhost");
 
+    if (remoteServer && !remoteServer->LoggedIn()) {
+        auto login = [&](const std::string& code, const std::string& password) {
+            std::string refusal = remoteServer->Login(code, password);
+            if (refusal.empty()) loginCode = code;
+            return refusal;
+        };
+        const std::string code = settings.ReadString("Server", "LoginUser", "");
+        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login)) return 0;
+        user = remoteServer->UserId();
+    }
+    if (remoteServer) {
+        // An ended session asks for the password again, in the window, for the same user; a scripted
+        // host has none to ask and the call is refused.
+        remoteServer->SetRelogin([&, boxes](TRemoteServer& s, const std::string& reason) {
+            if (!boxes) return false;
+            const int before = s.UserId();
+            return ShowLoginForm(serverUrl, loginCode, true, reason,
+                                 [&](const std::string& code, const std::string& password) {
+                                     std::string refusal = s.Login(code, password);
+                                     if (refusal.empty() && s.UserId() != before)
+                                         return std::string("用户不符");
+                                     return refusal;
+                                 });
+        });
+        services.emplace(*remoteServer, user, paths, codePage);
+    } else {
+        services.emplace(*server, user, paths, codePage);
+    }
+    registration.emplace(&*services);
+
     // The host owns the block of grid colours; its name goes with it. Blocks of hosts that were
     // killed go at the next start.
     try {
@@ -381,7 +548,7 @@ int Run(const TOptions& options) {
         // user's first account set, which the host names through the module's message.
         std::optional<int> book = options.book;
         if (!book && options.shot)
-            if (const std::vector<TAccountSet> sets = services.AccountSets(); !sets.empty())
+            if (const std::vector<TAccountSet> sets = services->AccountSets(); !sets.empty())
                 book = sets.front().Number;
         auto openOnBook = [&] {
             if (book && *book > 0) SendMessage(window->Handle(), WM_SELECT_BOOK, kSelectBookWord, *book);
@@ -392,7 +559,7 @@ int Run(const TOptions& options) {
             app.SetMainForm(window);
             window->Show();
             openOnBook();
-            exitCode = RunScript(options, services, paths);
+            exitCode = RunScript(options, *services, paths);
         } else if (options.shot) {
             window->Show();
             app.ProcessMessages();

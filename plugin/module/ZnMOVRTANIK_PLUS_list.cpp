@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "data/ADODB.h"
 #include "host/znPubUtils.h"
@@ -11,6 +12,7 @@
 #include "zn/psADOData.h"
 #include "zn/RepExport.h"
 #include "zn/Utils.h"
+#include "zn/WaitForm.h"
 #include "zn/XMLOperator.h"
 
 namespace {
@@ -19,6 +21,8 @@ constexpr const char* kListMethod = "MOVRTANIK_MOVRTANIK_LIST";
 constexpr const char* kDeleteMethod = "MOVRTANIK_MOVRTANIK_DEL";
 constexpr const char* kBookNameMethod = "GetZTMC_List_Trade";
 constexpr const char* kTitle = "短期理财运作期";
+// A batch deletion tells how far it is after every so many records.
+constexpr int kProgressStep = 100;
 
 // The root attribute's text, empty when the document lacks it.
 std::string RootText(const TXMLDocument& doc, const std::string& name) {
@@ -140,16 +144,23 @@ bool TFramMOVRTANIK_PLUS_List::DeletePeriods(const Variant& /*NodeID*/) {
                  znmb::OKCancel | znmb::IconQuestion | znmb::DefButton2) != znmb::IdOK)
         return false;
 
+    // A batch takes a while: the wait window shows it, with the count done every so often.
+    std::optional<TWaitScope> wait;
+    const std::string batchText = "正在删除" + std::to_string(n) + "条记录";
+    if (batch) wait.emplace(batchText + "，请稍候...");
     // One document for the batch: each record's values replace the previous record's.
     TXMLOperator xml("<Params/>");
     bool deleted = false;
     for (int i = 1; i <= n; ++i) {
+        if (wait && i > 1 && (i - 1) % kProgressStep == 0)
+            wait->SetText(batchText + "，已删除" + std::to_string(i - 1) + "条，请稍候...");
         const Variant& id = selects[i];
         xml.SetElement("", {"ztbh"}, {Variant(id[0].ToString())}, "", 0);
         xml.SetElement("", {"BeginDate"}, {Variant(znDateToStr(id[1].ToDate()))}, "", 0);
         Variant result;
         std::string error;
         if (BussinessMethod(kDeleteMethod, xml.XMLDoc.xml(), result, error) < 0) {
+            if (wait) wait->Close(); // before the box
             if (!error.empty()) znMsgBox(error, "删除数据", znmb::OK | znmb::IconWarning);
             break;
         }
@@ -188,9 +199,10 @@ void TFramMOVRTANIK_PLUS_List::actExcelExecute(TObject* /*Sender*/) {
     const std::string range = ExportDateText(begin) + "_" + ExportDateText(end);
     auto exporter = std::make_unique<TRepExportExcel>(this);
     exporter->SetExportSource(DBGridEh1);
-    exporter->SetExportName(name.empty()
-                                ? std::string(kTitle) + "[" + range + "]"
-                                : std::string(kTitle) + "_" + code + "_" + name + "_[" + range + "]");
+    // A name too long for a file name is cut in the account set's name: the range tells files apart.
+    exporter->SetExportName(name.empty() ? std::string(kTitle) + "[" + range + "]"
+                                         : SafeFileNameCutting(std::string(kTitle) + "_" + code + "_", name,
+                                                               "_[" + range + "]", "导出数据"));
     exporter->SetReportTitle(kTitle);
     exporter->SetOptions(roTitle | roColumnTitles);
     exporter->Execute();

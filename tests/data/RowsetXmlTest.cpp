@@ -6,6 +6,9 @@
 #include "data/RowsetXml.h"
 #include "TestRowsets.h"
 
+// Every document these tests read goes through the reference reader as well (ReadBoth): the same
+// recordset, or a refusal by both.
+
 // ---- types of the schema ----
 
 struct TypeCase {
@@ -25,7 +28,7 @@ class RowsetType : public ::testing::TestWithParam<TypeCase> {};
 TEST_P(RowsetType, ReadsTheColumnTypeAndItsValue) {
     const TypeCase& c = GetParam();
     std::string xml = RowsetDoc(Column("V", c.typeAttrs), std::string("<z:row V='") + c.value + "'/>\n");
-    RecordsetPtr rs = ReadRowsetXml(xml);
+    RecordsetPtr rs = ReadBoth(xml);
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->RecordCount(), 1);
     EXPECT_EQ(rs->Field(0).type, c.adoType);
@@ -115,23 +118,23 @@ TEST(RowsetReader, NumberAndDateFormsReadAlike) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " " + c.text);
-        RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
-                                                  std::string("<z:row V='") + c.text + "'/>"));
+        RecordsetPtr rs = ReadBoth(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                             std::string("<z:row V='") + c.text + "'/>"));
         ASSERT_TRUE(rs);
         EXPECT_EQ(rs->Value(0).ToString(), c.expected);
     }
     for (const char* bad : {"-", ".", "1.2.3", "12a", "--1", "99999999999999999999"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(
-            ReadRowsetXml(RowsetDoc(Column("V", "dt:type='i8'"), std::string("<z:row V='") + bad + "'/>")),
+            ReadBoth(RowsetDoc(Column("V", "dt:type='i8'"), std::string("<z:row V='") + bad + "'/>")),
             ERowsetError);
     }
     for (const char* bad :
          {"2011-02-29", "2011-12-10T24:00:00", "2011-12-10T08:60:00", "0000-01-01", "2011-12-10X"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ReadRowsetXml(RowsetDoc(Column("V", "dt:type='dateTime'"),
-                                             std::string("<z:row V='") + bad + "'/>")),
-                     ERowsetError);
+        EXPECT_THROW(
+            ReadBoth(RowsetDoc(Column("V", "dt:type='dateTime'"), std::string("<z:row V='") + bad + "'/>")),
+            ERowsetError);
     }
 }
 
@@ -158,18 +161,17 @@ TEST(RowsetReader, FractionsOfASecondReadAlikeOnEveryPath) {
     for (const Case& c : cases) {
         for (const char* pad : {"", " "}) {
             SCOPED_TRACE(std::string(c.type) + " '" + pad + c.text + pad + "'");
-            RecordsetPtr rs =
-                ReadRowsetXml(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
-                                        std::string("<z:row V='") + pad + c.text + pad + "'/>"));
+            RecordsetPtr rs = ReadBoth(RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
+                                                 std::string("<z:row V='") + pad + c.text + pad + "'/>"));
             ASSERT_TRUE(rs);
             EXPECT_NEAR(rs->Value(0).ToDate(), c.expected, ms / 4);
         }
     }
     for (const char* bad : {"2011-12-10T08:30:05.", "2011-12-10T08:30:05.x", "2011-12-10T08:30:05.5x"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(ReadRowsetXml(RowsetDoc(Column("V", "dt:type='dateTime'"),
-                                             std::string("<z:row V='") + bad + "'/>")),
-                     ERowsetError);
+        EXPECT_THROW(
+            ReadBoth(RowsetDoc(Column("V", "dt:type='dateTime'"), std::string("<z:row V='") + bad + "'/>")),
+            ERowsetError);
     }
 }
 
@@ -186,7 +188,7 @@ TEST(RowsetReader, AttributesInAnyOrderFindTheirColumns) {
         "<z:row START_DATE_OF_PERIOD='23' X='0' ACCOUNT_N='22'/>\n"
         "<z:row ACCOUNT_N_='0' A='31'/>\n"
         "<z:row A_NAME_LONGER_THAN_24_BYTES='44' ACCOUNT_N='42' A='41' START_DATE_OF_PERIOD='43'/>\n";
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, rows));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(columns, rows));
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->RecordCount(), 5);
     const int expected[5][4] = {
@@ -206,7 +208,7 @@ TEST(RowsetReader, TypeFacetsMayStandOnTheAttributeType) {
         RowsetDoc("<s:AttributeType name='N' dt:type='number' rs:dbtype='numeric' rs:precision='18' "
                   "rs:scale='6' rs:nullable='true'/>\n",
                   "<z:row N='3.140000'/>\n");
-    RecordsetPtr rs = ReadRowsetXml(xml);
+    RecordsetPtr rs = ReadBoth(xml);
     ASSERT_TRUE(rs);
     const RecordsetField& f = rs->Field(0);
     EXPECT_EQ(f.type, adNumeric);
@@ -217,12 +219,12 @@ TEST(RowsetReader, TypeFacetsMayStandOnTheAttributeType) {
 }
 
 TEST(RowsetReader, TimesAreFractionsOfADay) {
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("T", "dt:type='time'"), "<z:row T='08:30:00'/>\n"));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(Column("T", "dt:type='time'"), "<z:row T='08:30:00'/>\n"));
     EXPECT_DOUBLE_EQ(rs->Value(0).ToDate(), 8.5 / 24);
 }
 
 TEST(RowsetReader, BinaryValuesAreBytes) {
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(Column("B", "dt:type='bin.hex'"), "<z:row B='00ff10'/>\n"));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(Column("B", "dt:type='bin.hex'"), "<z:row B='00ff10'/>\n"));
     Variant v = rs->Value(0);
     ASSERT_TRUE(v.IsArray());
     ASSERT_EQ(v.ArrayLength(), 3);
@@ -240,7 +242,7 @@ TEST(RowsetReader, HiddenColumnsAndColumnAttributes) {
             "rs:number='1' rs:write='true' rs:basetable='T_ZT' rs:basecolumn='L_ZTBH' rs:keycolumn='true'") +
         Column("VC_NAME", "dt:type='string' dt:maxLength='40' rs:maybenull='true'", "rs:number='2'") +
         Column("L_ID", "dt:type='int'", "rs:number='3' rs:hidden='true' rs:autoincrement='true'");
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, "<z:row L_ZTBH='1' VC_NAME='a' L_ID='7'/>\n"));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(columns, "<z:row L_ZTBH='1' VC_NAME='a' L_ID='7'/>\n"));
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->FieldCount(), 3);
     const RecordsetField& key = rs->Field(0);
@@ -262,7 +264,7 @@ TEST(RowsetReader, HiddenColumnsAndColumnAttributes) {
 TEST(RowsetReader, ColumnOrderFollowsTheNumbersAndAliasesGiveRealNames) {
     std::string columns = Column("c1", "dt:type='int'", "rs:name='Second col' rs:number='2'") +
                           Column("c0", "dt:type='string'", "rs:name='账套 名称' rs:number='1'");
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, "<z:row c1='2' c0='甲'/>\n"));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(columns, "<z:row c1='2' c0='甲'/>\n"));
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Field(0).name, "账套 名称");
     EXPECT_EQ(rs->Field(1).name, "Second col");
@@ -281,7 +283,7 @@ TEST(RowsetReader, ColumnsDeclaredBesideTheRowTypeAreReferenced) {
                       "<s:attribute type='B'/><s:attribute type='A'/>"
                       "</s:ElementType></s:Schema>"
                       "<rs:data><z:row A='1' B='x'/></rs:data></xml>";
-    RecordsetPtr rs = ReadRowsetXml(xml);
+    RecordsetPtr rs = ReadBoth(xml);
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->FieldCount(), 2);
     EXPECT_EQ(rs->Field(0).name, "B");
@@ -297,7 +299,7 @@ TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
                       "<a:AttributeType name='N'><a:datatype b:type='i4'/></a:AttributeType>"
                       "</a:ElementType></a:Schema>"
                       "<c:data><row N='5'/><c:insert><row N='6'/></c:insert></c:data></root>";
-    RecordsetPtr rs = ReadRowsetXml(xml);
+    RecordsetPtr rs = ReadBoth(xml);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Field(0).type, adInteger);
     ASSERT_EQ(rs->RecordCount(), 2);
@@ -314,7 +316,7 @@ TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
         "<a:AttributeType name='M'><a:datatype b:type='i4'/></a:AttributeType>"
         "</a:ElementType></a:Schema>"
         "<c:data><z:row N='x' M='7'/></c:data></root>";
-    rs = ReadRowsetXml(scoped);
+    rs = ReadBoth(scoped);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Field(0).type, adVarWChar); // its b: is not the data-type namespace: no type, text
     EXPECT_EQ(rs->Field(1).type, adInteger);
@@ -324,7 +326,7 @@ TEST(RowsetReader, PrefixesAreArbitraryNamespacesDecide) {
     std::string other = RowsetDoc(Column("N", "dt:type='i4'"), "<z:row N='1'/>");
     other.replace(other.find("xmlns:s='uuid:BDC6E3F0"), 24, "xmlns:s='urn:not-a-schema");
     try {
-        ReadRowsetXml(other);
+        ReadBoth(other);
         FAIL();
     } catch (const ERowsetError& e) {
         EXPECT_NE(std::string(e.what()).find("no schema"), std::string::npos) << e.what();
@@ -337,8 +339,8 @@ TEST(RowsetReader, MissingAttributesAreNullEmptyOnesEmptyText) {
     std::string columns =
         Column("A", "dt:type='string'") + Column("B", "dt:type='i4'") + Column("C", "dt:type='string'");
     RecordsetPtr rs =
-        ReadRowsetXml(RowsetDoc(columns, "<z:row A='' C='x &amp; &lt;y&gt; &apos;q&apos;' ZZ='ignored'/>\n"
-                                         "<z:row B='2'/>\n"));
+        ReadBoth(RowsetDoc(columns, "<z:row A='' C='x &amp; &lt;y&gt; &apos;q&apos;' ZZ='ignored'/>\n"
+                                    "<z:row B='2'/>\n"));
     ASSERT_TRUE(rs);
     ASSERT_EQ(rs->RecordCount(), 2);
     EXPECT_FALSE(rs->IsNullAt(0, 0));
@@ -356,7 +358,7 @@ TEST(RowsetReader, PendingChangesShowTheCurrentData) {
         "<rs:update><rs:original><z:row ID='2' NAME='two'/></rs:original><z:row NAME='TWO'/></rs:update>\n"
         "<rs:delete><z:row ID='3' NAME='three'/></rs:delete>\n"
         "<rs:insert><z:row ID='4' NAME='four'/><z:row ID='5'/></rs:insert>\n";
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(columns, rows));
+    RecordsetPtr rs = ReadBoth(RowsetDoc(columns, rows));
     ASSERT_TRUE(rs);
     std::vector<std::string> seen;
     for (int p = 0; p < rs->RecordCount(); ++p)
@@ -367,13 +369,13 @@ TEST(RowsetReader, PendingChangesShowTheCurrentData) {
 TEST(RowsetReader, AcceptsAByteOrderMarkAndADeclaration) {
     std::string xml = "\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?>\n" +
                       RowsetDoc(Column("NAME", "dt:type='string'"), "<z:row NAME='账套'/>\n");
-    RecordsetPtr rs = ReadRowsetXml(xml);
+    RecordsetPtr rs = ReadBoth(xml);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->Value(0).ToString(), "账套");
 }
 
 TEST(RowsetReader, EmptyAndMissingRowsets) {
-    RecordsetPtr empty = ReadRowsetXml(RowsetDoc(Column("ID", "dt:type='i4'"), ""));
+    RecordsetPtr empty = ReadBoth(RowsetDoc(Column("ID", "dt:type='i4'"), ""));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->RecordCount(), 0);
     EXPECT_EQ(empty->FieldCount(), 1);
@@ -382,20 +384,20 @@ TEST(RowsetReader, EmptyAndMissingRowsets) {
 
     std::string selfClosed = RowsetDoc(Column("ID", "dt:type='i4'"), "");
     selfClosed.replace(selfClosed.find("<rs:data>\n</rs:data>"), 19, "<rs:data/>");
-    ASSERT_TRUE(ReadRowsetXml(selfClosed));
-    EXPECT_EQ(ReadRowsetXml(selfClosed)->RecordCount(), 0);
+    ASSERT_TRUE(ReadBoth(selfClosed));
+    EXPECT_EQ(ReadBoth(selfClosed)->RecordCount(), 0);
 
-    EXPECT_EQ(ReadRowsetXml(""), nullptr);
-    EXPECT_EQ(ReadRowsetXml("  \n"), nullptr);
-    EXPECT_EQ(ReadRowsetXml("<Result ret='0'/>"), nullptr);
-    EXPECT_EQ(ReadRowsetXml("<?xml version='1.0'?><xml><other/></xml>"), nullptr);
+    EXPECT_EQ(ReadBoth(""), nullptr);
+    EXPECT_EQ(ReadBoth("  \n"), nullptr);
+    EXPECT_EQ(ReadBoth("<Result ret='0'/>"), nullptr);
+    EXPECT_EQ(ReadBoth("<?xml version='1.0'?><xml><other/></xml>"), nullptr);
 }
 
 TEST(RowsetReader, ReferencesAreReadInValuesNamesAndEveryKind) {
     const std::string columns = Column("S", "dt:type='string'") +
                                 Column("c1", "dt:type='i4'", "rs:name='a&amp;b&#x20;c'") +
                                 Column("D", "dt:type='dateTime'");
-    RecordsetPtr rs = ReadRowsetXml(RowsetDoc(
+    RecordsetPtr rs = ReadBoth(RowsetDoc(
         columns, "<z:row S='&#x5F20;&#19977;&#9;x&#10;&lt;' c1='&#49;2' D='2011-12-01T08:00:0&#48;'/>\n"
                  "<z:row S='plain' c1='3'/>\n"));
     ASSERT_TRUE(rs);
@@ -425,7 +427,7 @@ TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
                       Column("L", "dt:type='string' rs:fixedlength='true'", "rs:long='true'"),
                   "<z:row D='2011-12-01T10:20:30' T='1899-12-31T13:14:15' C='ab' M='1'/>\n"
                   "<z:row D='1899-12-29T06:00:00' T='2011-12-01T23:59:59.500'/>\n");
-    RecordsetPtr rs = ReadRowsetXml(doc);
+    RecordsetPtr rs = ReadBoth(doc);
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->ValueAt(0, 0).ToDate(), EncodeDate(2011, 12, 1));
     EXPECT_DOUBLE_EQ(rs->ValueAt(0, 1).ToDate(), EncodeTime(13, 14, 15, 0));
@@ -437,7 +439,7 @@ TEST(RowsetReader, ReadingAndWritingAgreeOnWhatEachTypeKeeps) {
     EXPECT_EQ(rs->Field(4).type, adWChar);
     EXPECT_EQ(rs->Field(4).attributes & (adFldFixed | adFldLong), uint32_t{adFldFixed});
     const std::string written = WriteRowsetXml(*rs);
-    RecordsetPtr back = ReadRowsetXml(written);
+    RecordsetPtr back = ReadBoth(written);
     for (int f = 0; f < rs->FieldCount(); ++f) {
         SCOPED_TRACE(rs->Field(f).name);
         EXPECT_EQ(back->Field(f).attributes, rs->Field(f).attributes);
@@ -510,7 +512,11 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
         {RowsetDoc(text, "<z:row S='a<b'/>\n"), "a '<' in an attribute value", 12, 1, "S"},
         {RowsetDoc(text, "<z:row S='a&#0;b'/>\n"), "U+0000", 12, 1, "S"},
         {RowsetDoc(text, "<z:row S='a&#x1F;b'/>\n"), "U+001F", 12, 1, "S"},
-        {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "a NUL character", 12, 0, ""},
+        {RowsetDoc(text, std::string("<z:row S='a") + '\0' + "b'/>\n"), "U+0000", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a\x01z'/>\n"), "U+0001", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a\xC3('/>\n"), "byte 0xC3", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='\xED\xA0\x80'/>\n"), "byte 0xED", 12, 1, "S"},
+        {RowsetDoc(text, "<z:row S='a'/>\x01\n"), "U+0001", 12, 0, ""},
         {RowsetDoc(Column("S", "dt:type='str&ing'"), ""), "an '&' that begins no reference", 7, 0, ""},
         {RowsetDoc(id, "<rs:delete><z:row ID='&bad;'/></rs:delete>\n"), "the undefined entity '&bad;'", 12, 0,
          ""},
@@ -521,7 +527,7 @@ TEST(RowsetReader, MalformedDocumentsGiveAClearError) {
     for (const MalformedCase& c : cases) {
         SCOPED_TRACE(c.xml);
         try {
-            RecordsetPtr rs = ReadRowsetXml(c.xml);
+            RecordsetPtr rs = ReadBoth(c.xml);
             ADD_FAILURE() << "read without an error";
         } catch (const ERowsetError& e) {
             EXPECT_NE(e.Reason().find(c.reason), std::string::npos) << e.what();
@@ -553,7 +559,7 @@ TEST(RowsetWriter, WritesWhatTheReaderReadsBack) {
                    "{6F9619FF-8B86-D011-B42D-00C04FC964FF}", "张三"});
     rs->AppendRow({Variant::Null()});
 
-    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    RecordsetPtr back = ReadBoth(WriteRowsetXml(*rs));
     ASSERT_TRUE(back);
     ASSERT_EQ(back->FieldCount(), rs->FieldCount());
     ASSERT_EQ(back->RecordCount(), 2);
@@ -605,7 +611,7 @@ TEST(RowsetWriter, RefusesTextThatXmlCannotCarry) {
     // Tab, line feed and carriage return travel as references and come back as they were.
     RecordsetPtr rs = Recordset::Create({Field("S", adVarWChar)});
     rs->AppendRow({"a\tb\nc\rd"});
-    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    RecordsetPtr back = ReadBoth(WriteRowsetXml(*rs));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->ValueAt(0, 0).ToString(), "a\tb\nc\rd");
 }
@@ -639,7 +645,7 @@ TEST(RowsetWriter, EveryTypeComesBackWithItsSizeAndFlags) {
         f.keyColumn = (c.flags & adFldKeyColumn) != 0;
         RecordsetPtr rs = Recordset::Create({f});
         rs->AppendRow({c.value});
-        RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+        RecordsetPtr back = ReadBoth(WriteRowsetXml(*rs));
         ASSERT_TRUE(back);
         const RecordsetField& b = back->Field(0);
         EXPECT_EQ(b.type, f.type);
@@ -677,13 +683,13 @@ TEST(RowsetReader, UnsignedTimeZoneTimeAndSingleValues) {
         const std::string xml = RowsetDoc(Column("V", std::string("dt:type='") + c.type + "'"),
                                           std::string("<z:row V='") + c.value + "'/>\n");
         if (!c.text) {
-            EXPECT_THROW(ReadRowsetXml(xml), ERowsetError);
+            EXPECT_THROW(ReadBoth(xml), ERowsetError);
             continue;
         }
-        RecordsetPtr rs = ReadRowsetXml(xml);
+        RecordsetPtr rs = ReadBoth(xml);
         ASSERT_TRUE(rs);
         EXPECT_EQ(rs->TextAt(0, 0), c.text);
-        RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+        RecordsetPtr back = ReadBoth(WriteRowsetXml(*rs));
         ASSERT_TRUE(back);
         EXPECT_EQ(back->TextAt(0, 0), c.text);
     }
@@ -708,7 +714,7 @@ TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {
         rs->AppendRow({i});
     rs->SetFilter("ID <> 3");
     rs->SetSort("ID DESC");
-    RecordsetPtr back = ReadRowsetXml(WriteRowsetXml(*rs));
+    RecordsetPtr back = ReadBoth(WriteRowsetXml(*rs));
     ASSERT_TRUE(back);
     std::vector<int> ids;
     for (int p = 0; p < back->RecordCount(); ++p)

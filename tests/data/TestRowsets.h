@@ -1,8 +1,13 @@
 #pragma once
 // Small rowset documents and columns for the data layer's tests.
+#include <gtest/gtest.h>
+
 #include <string>
+#include <string_view>
 
 #include "data/Recordset.h"
+#include "data/RowsetReference.h"
+#include "data/RowsetXml.h"
 
 // A column of `type` with the numeric facets given; everything else as a new field has it.
 inline RecordsetField Field(const std::string& name, int type, int precision = 0, int scale = 0) {
@@ -36,4 +41,10 @@ inline std::string Column(const std::string& name, const std::string& typeAttrs,
                           const std::string& columnAttrs = "") {
     return "<s:AttributeType name='" + name + "' " + columnAttrs + "><s:datatype " + typeAttrs +
            "/></s:AttributeType>\n";
+}
+
+// Reads `xml` with the product's reader, once the reference reader has given the same answer.
+inline RecordsetPtr ReadBoth(std::string_view xml) {
+    EXPECT_EQ(ReadersDisagree(xml), "") << xml;
+    return ReadRowsetXml(xml);
 }

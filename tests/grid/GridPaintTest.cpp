@@ -189,6 +189,16 @@ TEST_F(GridFixture, TheFocusedCellIsFramedAfterTheOwnersDrawingOnlyWhileTheGridH
     EXPECT_TRUE(frames().empty());
     other->Hide();
     EXPECT_EQ(frames().size(), 1u);
+    // Without records there is no cell: the data area is framed instead, while focused.
+    Load(0);
+    auto areaFrames = [&] {
+        TRecordingCanvas canvas = Paint();
+        return canvas.Of(TCanvasOp::Rectangle);
+    };
+    ASSERT_EQ(areaFrames().size(), 1u);
+    EXPECT_EQ(areaFrames()[0].rect, Rect(2, dataTop + 1, grid->Width() - 2, grid->Height() - 2));
+    edit->SetFocus();
+    EXPECT_TRUE(areaFrames().empty());
 }
 
 TEST_F(GridFixture, KeyPickListShowsTheCaptionOfTheValue) {

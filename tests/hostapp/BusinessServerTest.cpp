@@ -167,8 +167,8 @@ TEST_P(HostBusinessServer, RefusesBadInputAndMissingRightsWithAReason) {
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1; DROP TABLE period\"/>",
          "账套编号无效：1; DROP TABLE period"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,,2\"/>", "账套编号无效："},
-        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"7\"/>", "账套不存在：7"},
-        {2, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,2\"/>", "无权查看账套：2"},
+        {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"7\"/>", "账套不存在或无权查看：7"},
+        {2, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,2\"/>", "账套不存在或无权查看：2"},
         {1, "MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-32\"/>",
          "开始日期格式错误：2011-12-32"},
         {1, "MOVRTANIK_MOVRTANIK_LIST",
@@ -270,6 +270,104 @@ TEST_P(HostBusinessServer, DemoDataShowsOnePeriodPerMoneyMarketSetToday) {
               (std::vector<std::string>{"1:2011-12-01", "2:2011-11-15", "3:2011-12-12"}));
     EXPECT_EQ(Rows(seeded.Call(1, "GetDatabaseDate", "<param/>").xml).at(0).at("D_DATE"),
               "2011-12-14T09:30:00");
+}
+
+// A value the answer cannot carry as stored, put there behind the server's back, spoils neither
+// the list nor the names: a text is sent with U+FFFD for what XML refuses, an integer beyond 32
+// bits as null, a period whose start is no day in range (its key) is left out, each logged with
+// the row's key.
+TEST_P(HostBusinessServer, OddStoredValuesAreSentRepairedOrLeftOutAndLogged) {
+    std::vector<std::string> log;
+    server->SetLog([&](const std::string& line) { log.push_back(line); });
+    const bool sqlite = GetParam() == teststores::TKind::Sqlite;
+    {
+        auto raw = OpenStore(store.Location());
+        TStatement insert(raw->Prepare("INSERT INTO period (l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, "
+                                       "vc_llr, vc_fhr) VALUES (1, $1, $2, $3, 1, $4, $5, $6)"));
+        struct TOdd {
+            const char* start;
+            int64_t pl, state;
+            std::string enteredBy, reviewedBy;
+        };
+        std::vector<TOdd> rows{{"2011-12-05", 2, 2,
+                                "a\x01"
+                                "b",
+                                "3"},
+                               {"2011-12-12", 2, 2, "2", ""}};
+        // Out-of-range starts as each engine stores them.
+        std::vector<const char*> outOfRange{"-infinity", "4713-01-01 BC"};
+        if (sqlite) {
+            rows.push_back(
+                {"2011-12-19", int64_t{1} << 31, int64_t{1} << 40, std::string("n\0ul", 4), "\xFF\xFE"});
+            outOfRange = {"0000-01-01", "10000-01-01", "-infinity"};
+        }
+        for (const TOdd& r : rows)
+            insert.Bind(1, r.start)
+                .Bind(2, "2011-12-31")
+                .Bind(3, r.pl)
+                .Bind(4, r.state)
+                .Bind(5, r.enteredBy)
+                .BindOrNull(6, r.reviewedBy)
+                .Run();
+        for (const char* start : outOfRange)
+            insert.Bind(1, start).Bind(2, "2011-12-31").Bind(3, 2).Bind(4, 2).Bind(5, "2").BindNull(6).Run();
+        TStatement(raw->Prepare("UPDATE account_set SET vc_name = $1 WHERE l_ztbh = 2"))
+            .Bind(1, "安\x07鑫")
+            .Run();
+    }
+
+    TCallResult listed = List(1, "1", "", "");
+    ASSERT_FALSE(listed.Failed()) << listed.error;
+    EXPECT_TRUE(listed.error.empty());
+    const std::vector<Row> rows = Rows(listed.xml);
+    std::vector<std::string> expected{"1:2011-12-05", "1:2011-12-12"};
+    if (sqlite) expected.push_back("1:2011-12-19");
+    ASSERT_EQ(Starts(rows), expected);
+    EXPECT_EQ(rows[0].at("VC_LLR"), "a\uFFFDb");
+    EXPECT_EQ(rows[0].at("state"), "2");
+    if (sqlite) {
+        EXPECT_EQ(rows[2].count("L_PL"), 0u);
+        EXPECT_EQ(rows[2].count("state"), 0u);
+        EXPECT_EQ(rows[2].at("VC_LLR"), "n\uFFFDul");
+        EXPECT_EQ(rows[2].at("VC_FHR"), "\uFFFD\uFFFD");
+    }
+    const TCallResult names = server->Call(1, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
+    ASSERT_FALSE(names.Failed()) << names.error;
+    EXPECT_EQ(Rows(names.xml).at(1).at("vc_name"), "安\uFFFD鑫");
+
+    const auto logged = [&](const std::string& part) {
+        for (const std::string& line : log)
+            if (line.find(part) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(logged("account set 1, period starting '2011-12-05': VC_LLR 'a\\x01b'"));
+    EXPECT_TRUE(logged("account set 1, period starting '-infinity': the start is no day"));
+    EXPECT_TRUE(logged("row 2: vc_name '安\\x07鑫'"));
+    if (sqlite) {
+        EXPECT_TRUE(logged("account set 1, period starting '10000-01-01': the start is no day"));
+        EXPECT_TRUE(
+            logged("account set 1, period starting '2011-12-19': state 1099511627776 is out of its range"));
+        EXPECT_TRUE(logged("VC_FHR '\\xFF\\xFE'"));
+    } else {
+        EXPECT_TRUE(logged("account set 1, period starting '4713-01-01 BC': the start is no day"));
+    }
+}
+
+// A failing store is said in the user's terms: what did not happen and why, no word of the
+// store's own code.
+TEST(HostBusinessServerSqlite, AFailedDeleteSaysWhatFailedInTheUsersTerms) {
+    teststores::TStore store(teststores::TKind::Sqlite);
+    TBusinessServer server(store.Location());
+    server.AddAccountSet(1, "稳盈货币市场基金", "货币基金");
+    server.AddUser(1, "系统管理员", 7);
+    server.Grant(1, 1, 7);
+    server.StorePeriod(1, D(2011, 12, 5), D(2011, 12, 11), 2, 2, "1", "");
+    OpenStore(store.Location())
+        ->Exec("CREATE TRIGGER keep BEFORE DELETE ON period BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    const TCallResult r =
+        server.Call(1, "MOVRTANIK_MOVRTANIK_DEL", "<param ztbh=\"1\" BeginDate=\"2011-12-05\"/>");
+    EXPECT_TRUE(r.Failed());
+    EXPECT_EQ(r.error, "删除运作期失败：数据不符合数据库的约束");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, HostBusinessServer,

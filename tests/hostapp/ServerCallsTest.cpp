@@ -6,12 +6,27 @@
 #include <filesystem>
 #include <map>
 
+#include <pqxx/pqxx>
+#include <sstream>
+
 #include "data/RowsetXml.h"
+#include "RemoteServer.h"
+#include "TestService.h"
 #include "TestStores.h"
+#include "vcl/TestDriver.h"
+#include "zn/MsgBoxForm.h"
 #include "ZnHostServices.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
+
+// libpq keeps one result of a session that the server ended and never frees it, once per lost
+// connection; ours still show.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:PQmakeEmptyPGresult\n";
+}
+#endif
 
 namespace {
 
@@ -42,21 +57,49 @@ struct TRefusal {
     const char* reason;
 };
 
-class ServerCalls : public ::testing::TestWithParam<teststores::TKind> {
+enum class TTransport { InProcess, Https };
+using TCallsParam = std::tuple<teststores::TKind, TTransport>;
+
+std::string CallsName(const ::testing::TestParamInfo<TCallsParam>& info) {
+    std::ostringstream name;
+    teststores::PrintTo(std::get<0>(info.param), &name);
+    name << (std::get<1>(info.param) == TTransport::Https ? "_Https" : "_InProcess");
+    return name.str();
+}
+
+// Each test runs on each store, through the embedded server and through znserver over HTTPS, a
+// desktop logged in per demo user: the same answers and the same refusals either way.
+class ServerCalls : public ::testing::TestWithParam<TCallsParam> {
 protected:
     void SetUp() override {
         ZN_REQUIRE_STORE(store);
         dir = fs::temp_directory_path() / ("zn-server-calls-" + std::to_string(getpid()));
         fs::create_directories(dir);
-        server = std::make_unique<znserver::TBusinessServer>(store.Location());
-        znserver::SeedDemoData(*server, sys_days{year{2011} / December / 14}, true);
         THostPaths paths{dir.string() + "/", (dir / "znhost.ini").string(), (dir / "export").string(),
                          (dir / "print").string()};
-        for (int user = 1; user <= 4; ++user)
-            hosts[user] = std::make_unique<TZnHostServices>(*server, user, paths, "GB18030");
+        const znserver::Day day = sys_days{year{2011} / December / 14};
+        if (std::get<1>(GetParam()) == TTransport::InProcess) {
+            server = std::make_unique<znserver::TBusinessServer>(store.Location());
+            znserver::SeedDemoData(*server, day, true);
+            for (int user = 1; user <= 4; ++user)
+                hosts[user] = std::make_unique<TZnHostServices>(*server, user, paths, "GB18030");
+            return;
+        }
+        service = std::make_unique<testservice::TRunningService>(testservice::TestOptions(store.Location()));
+        znserver::SeedDemoData(service->Service().Store(), day, true);
+        znserver::SeedDemoPasswords(service->Service().Store());
+        for (const znserver::TDemoLogin& login : znserver::DemoLogins) {
+            auto desktop = std::make_unique<TRemoteServer>(
+                TRemoteOptions{service->Url(), testservice::Certificates().caFile});
+            ASSERT_EQ(desktop->Login(std::to_string(login.userId), login.password), "");
+            hosts[login.userId] = std::make_unique<TZnHostServices>(*desktop, login.userId, paths, "GB18030");
+            desktops.push_back(std::move(desktop));
+        }
     }
     void TearDown() override {
         hosts.clear();
+        desktops.clear();
+        service.reset();
         server.reset();
         if (!dir.empty()) fs::remove_all(dir);
     }
@@ -83,9 +126,11 @@ protected:
         }
     }
 
-    teststores::TStore store{GetParam()};
+    teststores::TStore store{std::get<0>(GetParam())};
     fs::path dir;
     std::unique_ptr<znserver::TBusinessServer> server;
+    std::unique_ptr<testservice::TRunningService> service;
+    std::vector<std::unique_ptr<TRemoteServer>> desktops;
     std::map<int, std::unique_ptr<TZnHostServices>> hosts;
 };
 
@@ -246,17 +291,49 @@ TEST_P(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {
 
     // A set the user does not see is refused before anything about it is told, its type included.
     std::vector<TRefusal> cases4 = {
-        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,1\"/>", "无权查看账套：1"},
-        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"4\" BeginDate=\"2011-12-01\"/>", "无权查看账套：4"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,1\"/>", "账套不存在或无权查看：1"},
+        {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"4\" BeginDate=\"2011-12-01\"/>",
+         "账套不存在或无权查看：4"},
         {"MOVRTANIK_MOVRTANIK_ADD",
-         "<param ztbh=\"4\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\"/>", "无权查看账套：4"},
-        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-01\"/>", "无权查看账套：1"},
+         "<param ztbh=\"4\" BeginDate=\"2012-06-01\" EndDate=\"2012-06-01\" pl=\"1\"/>",
+         "账套不存在或无权查看：4"},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2011-12-01\"/>",
+         "账套不存在或无权查看：1"},
         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"3\" BeginDate=\"2011-12-12\"/>", "无权删除账套3的运作期"},
-        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,91\"/>", "账套不存在：91"},
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"3,91\"/>", "账套不存在或无权查看：91"},
     };
     ExpectRefused(4, cases4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ServerCalls,
-                         ::testing::Values(teststores::TKind::Sqlite, teststores::TKind::PostgreSql),
-                         teststores::KindName);
+                         ::testing::Combine(::testing::Values(teststores::TKind::Sqlite,
+                                                              teststores::TKind::PostgreSql),
+                                            ::testing::Values(TTransport::InProcess, TTransport::Https)),
+                         CallsName);
+
+// The server restarted under the host (its session ended): the account-set chooser says the
+// connection was lost, as a list does, and the next try connects again.
+TEST(ServerCallsPostgreSql, TheAccountSetChooserSaysALostConnectionAndWorksAtTheNextTry) {
+    teststores::TStore store(teststores::TKind::PostgreSql);
+    ZN_REQUIRE_STORE(store);
+    znserver::TBusinessServer server(store.Location());
+    znserver::SeedDemoData(server, sys_days{year{2011} / December / 14}, true);
+    TZnHostServices host(server, 1, THostPaths{}, "GB18030");
+    vcltest::TTestApplication app;
+    ASSERT_EQ(host.AccountSets().size(), 5u);
+
+    {
+        pqxx::connection admin(teststores::AdminUri(store));
+        pqxx::nontransaction n(admin);
+        n.exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'znhost'");
+    }
+    std::string said;
+    vcltest::QueueModalHandler([&](TCustomForm& box) {
+        said = dynamic_cast<TznMsgBoxForm&>(box).lblText->Caption();
+        vcltest::PressKey(VK_RETURN);
+    });
+    EXPECT_TRUE(host.AccountSets().empty());
+    EXPECT_EQ(said.rfind("与数据库的连接已断开，本次操作没有完成，请重试", 0), 0u) << said;
+    EXPECT_EQ(host.AccountSets().size(), 5u);
+    EXPECT_EQ(app.App()->PendingModalHandlers(), 0u);
+}

@@ -4,6 +4,12 @@
 
 #include <pqxx/pqxx>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <future>
 #include <latch>
 #include <map>
@@ -287,4 +293,142 @@ TEST(ServerStorePostgreSql, ACallWhoseSessionEndsIsRefusedAndTheNextCallConnects
     TCallResult added = server.Call(1, kAdd, add);
     ASSERT_FALSE(added.Failed()) << added.error;
     EXPECT_EQ(StartsOf(added.xml), (std::vector<std::string>{"2012-01-02", "2012-01-09"}));
+}
+
+namespace {
+
+// The backend process serving the server's session, as the cluster's superuser sees it.
+int ServerBackend(const teststores::TStore& store) {
+    pqxx::connection admin(teststores::AdminUri(store));
+    pqxx::nontransaction n(admin);
+    pqxx::result r = n.exec("SELECT pid FROM pg_stat_activity WHERE application_name = 'znhost'");
+    return r.size() == 1 ? r[0][0].as<int>() : 0;
+}
+
+} // namespace
+
+// A stopped backend still has its kernel answering: only the client's own bound ends the wait, by
+// giving the connection up and saying so; the next call connects again.
+TEST(ServerStorePostgreSql, AStoppedBackendIsGivenUpAtTheClientsBound) {
+    teststores::TStore store(teststores::TKind::PostgreSql);
+    ZN_REQUIRE_STORE(store);
+    Prepare(store.Location());
+    TBusinessServer server(OpenPostgreSqlStore(store.Location(), {seconds{2}, seconds{2}}));
+    const std::string list = "<param FundID=\"1\"/>";
+    ASSERT_FALSE(server.Call(1, "MOVRTANIK_MOVRTANIK_LIST", list).Failed());
+    const int backend = ServerBackend(store);
+    ASSERT_GT(backend, 0);
+
+    ASSERT_EQ(kill(backend, SIGSTOP), 0);
+    // Continued in any case, so that a client without a bound fails here rather than hangs.
+    std::promise<void> done;
+    std::thread resume([&, finished = done.get_future()] {
+        finished.wait_for(seconds{20});
+        kill(backend, SIGCONT);
+    });
+    const auto start = steady_clock::now();
+    const TCallResult stuck = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST", list);
+    const auto waited = steady_clock::now() - start;
+    done.set_value();
+    resume.join();
+    EXPECT_TRUE(stuck.Failed());
+    EXPECT_NE(stuck.error.find("秒内没有应答，已断开与数据库的连接，本次操作没有完成，请重试"),
+              std::string::npos)
+        << stuck.error;
+    EXPECT_LT(waited, seconds{15});
+
+    const TCallResult again = server.Call(1, "MOVRTANIK_MOVRTANIK_LIST", list);
+    EXPECT_FALSE(again.Failed()) << again.error;
+}
+
+// A listener that never answers, with a URI asking to wait for ever: the client's bound ends the
+// connecting, and the refusal does not repeat the password.
+TEST(ServerStorePostgreSql, ASilentListenerIsRefusedAtTheConnectBoundWithoutThePassword) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string uri = "postgresql://zn:s3cr%65t@127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+                            "/zn?connect_timeout=0";
+
+    std::future<std::string> opened = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            OpenPostgreSqlStore(uri, {seconds{2}, seconds{2}});
+            return "opened";
+        } catch (const EStoreLost& e) {
+            return e.what();
+        } catch (const std::exception& e) {
+            return std::string("not as lost: ") + e.what();
+        }
+    });
+    const bool bounded = opened.wait_for(seconds{15}) == std::future_status::ready;
+    close(listener); // ends a wait without a bound, so that the test fails rather than hangs
+    EXPECT_TRUE(bounded);
+    const std::string said = opened.get();
+    EXPECT_EQ(said.rfind("无法连接数据库：", 0), 0u) << said;
+    EXPECT_EQ(said.find("s3cr"), std::string::npos) << said;
+}
+
+TEST(ServerStoreLocation, OnlyTheTwoLowerCaseSchemesArePostgreSqlAndOtherSchemesAreRefused) {
+    const struct {
+        const char* location;
+        const char* refusal; // "" when it opens
+    } cases[] = {
+        {"POSTGRES://zn:pw1@127.0.0.1:1/zn", "不支持的数据库地址：POSTGRES://"},
+        {"PostgreSQL://zn:pw1@127.0.0.1:1/zn", "不支持的数据库地址：PostgreSQL://"},
+        {"mysql://zn:pw1@127.0.0.1/zn", "不支持的数据库地址：mysql://"},
+        {"file://tmp/zn.db", "不支持的数据库地址：file://"},
+        {":memory:", ""},
+    };
+    for (const auto& c : cases) {
+        try {
+            OpenStore(c.location);
+            EXPECT_STREQ(c.refusal, "") << c.location;
+        } catch (const EStoreError& e) {
+            const std::string said = e.what();
+            EXPECT_EQ(said.rfind(c.refusal, 0), 0u) << c.location << ": " << said;
+            EXPECT_NE(std::string(c.refusal), "") << said;
+            EXPECT_EQ(said.find("pw1"), std::string::npos) << said;
+        }
+    }
+    EXPECT_TRUE(IsPostgreSqlLocation("postgres://h/db"));
+    EXPECT_TRUE(IsPostgreSqlLocation("postgresql://h/db"));
+    EXPECT_FALSE(IsPostgreSqlLocation("Postgres://h/db"));
+}
+
+// Another program holding the file's write lock: a call waits once for the bound in all, its runs
+// again included, and a start is refused in our words.
+TEST(ServerStoreSqlite, LockWaitsHaveOneBoundForACallAndAStartIsRefusedInOurWords) {
+    teststores::TStore store(teststores::TKind::Sqlite);
+    Prepare(store.Location());
+    TBusinessServer server(store.Location());
+    auto holder = OpenStore(store.Location());
+    holder->Begin(); // takes the write lock
+
+    auto start = steady_clock::now();
+    const TCallResult refused =
+        server.Call(1, kAdd, AddXml(Day{year{2012} / January / 2}, Day{year{2012} / January / 9}));
+    auto waited = steady_clock::now() - start;
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_EQ(refused.error.rfind("数据库繁忙：", 0), 0u) << refused.error;
+    EXPECT_GE(waited, kLockBound - milliseconds{100});
+    EXPECT_LT(waited, kLockBound * 2);
+
+    start = steady_clock::now();
+    try {
+        TBusinessServer starting(store.Location());
+        ADD_FAILURE() << "started while the file was locked";
+    } catch (const EStoreError& e) {
+        EXPECT_STREQ(e.what(), "数据库被其他程序锁定，等待5秒仍未释放");
+    }
+    waited = steady_clock::now() - start;
+    EXPECT_LT(waited, kLockBound * 2);
+    holder->Rollback();
+    EXPECT_FALSE(
+        server.Call(1, kAdd, AddXml(Day{year{2012} / January / 2}, Day{year{2012} / January / 9})).Failed());
 }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,6 +29,7 @@
 #include "rtl/SysUtils.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "XTools.h"
 #include "zn/ModuleWindow.h"
 #include "ZnHostServices.h"
@@ -296,6 +298,28 @@ protected:
     std::string Property(const TCustomForm* form, const std::string& name) {
         return Output("xprop -id " + XWindow(form) + " " + name);
     }
+    // Where the X server has a window: its client area on the screen (xwininfo's absolute
+    // position; xdotool's counts a window manager's frame twice).
+    TRect ScreenRectOf(const std::string& xWindow) {
+        const std::string out = Output("xwininfo -id " + xWindow);
+        auto number = [&](const char* label) {
+            const size_t at = out.find(label);
+            return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + std::strlen(label));
+        };
+        const int x = number("Absolute upper-left X:"), y = number("Absolute upper-left Y:"),
+                  w = number("Width:"), h = number("Height:");
+        if (x < 0 || y < 0 || w <= 0 || h <= 0) return {};
+        return Rect(x, y, x + w, y + h);
+    }
+    // A control's rectangle on the screen, from where the X server has its form's window.
+    TRect ScreenRectOf(const TControl* control) {
+        TCustomForm* form = GetParentForm(const_cast<TControl*>(control));
+        const TRect window = ScreenRectOf(XWindow(form));
+        const TPoint at = control->ClientToParent({0, 0}, form);
+        return Rect(window.Left + at.x, window.Top + at.y, window.Left + at.x + control->Width(),
+                    window.Top + at.y + control->Height());
+    }
+
     // A picture of the whole screen as the X server shows it.
     void Shot(const std::string& name) {
         const fs::path dump = m_dir / "screen.xwd";
@@ -460,6 +484,74 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_NE(state.find("_NET_WM_STATE_MODAL"), std::string::npos) << state;
+}
+
+TEST_F(XInput, ACalendarOpensBelowItsPickerOnAWindowOfItsOwn) {
+    StartWindowManager();
+    TRect picker, calendar;
+    bool popup = false, chosen = false;
+    TDateTime before = 0, after = 0;
+    m_app->QueueModalHandler([&](TCustomForm& form) {
+        ASSERT_TRUE(PumpUntil([&] { return m_backend->PaintCount(&form) > 0; }, 3000));
+        Pump(300);
+        auto* end = dynamic_cast<TDateTimePicker*>(FindNamed(&form, "dtpEnd"));
+        ASSERT_TRUE(end);
+        const TRect button = end->ButtonRect();
+        const TPoint drop =
+            end->ClientToParent({(button.Left + button.Right) / 2, (button.Top + button.Bottom) / 2}, &form);
+        ASSERT_EQ(Xdo(ClickAt(&form, drop)), 0);
+        ASSERT_TRUE(PumpUntil([&] { return end->DroppedDown() && end->Calendar(); }, 2000));
+        Pump(300);
+        auto* window = dynamic_cast<TCustomForm*>(end->Calendar()->Parent());
+        ASSERT_TRUE(window);
+        popup = window->IsPopupWindow();
+        picker = ScreenRectOf(end);
+        calendar = ScreenRectOf(XWindow(window));
+        Shot("calendar-below-picker.png");
+        // A day of the next week: the picker takes it and the calendar closes.
+        before = end->Date();
+        const TRect cell = end->Calendar()->CellRect(4, 3);
+        const TDateTime day = end->Calendar()->CellDate(4, 3);
+        ASSERT_EQ(Xdo(ClickAt(window, {(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2})), 0);
+        chosen = PumpUntil([&] { return !end->DroppedDown(); }, 2000);
+        after = end->Date();
+        EXPECT_EQ(after, day);
+        ASSERT_EQ(Xdo({"key", "Escape"}), 0);
+        PumpUntil([&] { return form.ModalResult() != mrNone; }, 3000);
+    });
+    auto* add = dynamic_cast<TControl*>(FindNamed(m_window, "btnAdd"));
+    ASSERT_TRUE(add);
+    ASSERT_EQ(Xdo(ClickAt(m_window, CentreOf(add))), 0);
+    ASSERT_TRUE(PumpUntil([&] { return m_app->PendingModalHandlers() == 0 && !m_app->ModalForm(); }, 8000));
+
+    EXPECT_TRUE(popup);
+    ASSERT_FALSE(calendar.IsEmpty());
+    // Right below the field, from its left edge, and never over it.
+    EXPECT_EQ(calendar.Top, picker.Bottom) << "calendar at " << calendar.Left << "," << calendar.Top;
+    EXPECT_EQ(calendar.Left, picker.Left);
+    EXPECT_TRUE(calendar.Intersect(picker).IsEmpty());
+    EXPECT_TRUE(chosen);
+    EXPECT_NE(after, before);
+}
+
+TEST_F(XInput, TheChoosersListOpensBelowItInASmallWindow) {
+    m_window->SetBounds(m_window->Left(), m_window->Top(), m_window->Width(), 130);
+    Pump(300);
+    auto* chooser = dynamic_cast<TCustomComboBox*>(FindNamed(m_window, "cbztbh"));
+    ASSERT_TRUE(chooser);
+    ASSERT_EQ(Xdo(ClickAt(m_window, {CentreOf(chooser).x + chooser->Width() / 2 - 8, CentreOf(chooser).y})),
+              0);
+    ASSERT_TRUE(PumpUntil([&] { return chooser->DroppedDown(); }, 2000));
+    Pump(300);
+    auto* window = dynamic_cast<TCustomForm*>(chooser->ListWindow()->Parent());
+    ASSERT_TRUE(window && window->IsPopupWindow());
+    const TRect list = ScreenRectOf(XWindow(window)), field = ScreenRectOf(chooser);
+    Shot("chooser-list-below.png");
+    EXPECT_EQ(list.Top, field.Bottom);
+    // Reaching past the window's foot: it is on the screen, not in the form.
+    EXPECT_GT(list.Bottom, ScreenRectOf(XWindow(m_window)).Bottom);
+    ASSERT_EQ(Xdo({"key", "Escape"}), 0);
+    EXPECT_TRUE(PumpUntil([&] { return !chooser->DroppedDown(); }, 2000));
 }
 
 } // namespace

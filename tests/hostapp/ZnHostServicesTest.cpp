@@ -65,7 +65,7 @@ TEST_F(HostServices, BusinessCallsRunOnTheServerAsTheLoginUser) {
     EXPECT_LT(BussinessMethod("MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"4\" BeginDate=\"2011-12-01\"/>",
                               result, error),
               0);
-    EXPECT_EQ(error, "无权查看账套：4");
+    EXPECT_EQ(error, "账套不存在或无权查看：4");
 
     EXPECT_EQ(CurrentUserID(), 2);
     EXPECT_EQ(GetFormGrantFunc(0), 3);

@@ -9,6 +9,7 @@
 #include "ModuleFixture.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBook.h"
+#include "zn/HostContract.h"
 #include "zn/MsgBox.h"
 #include "zn/RepExport.h"
 
@@ -367,6 +368,62 @@ TEST_F(MainWindowTest, OnlyTheSelectedLeafsFrameIsAnswered) {
     window->OpenActionUpdate(other->acOpen);
     EXPECT_FALSE(other->acOpen->Enabled());
     window->OpenActionUpdate(window);
+}
+
+// What a user sees from the wiring above: each tool button, clicked, does what its action does,
+// and is greyed where its action's update handler disables it.
+TEST_F(MainWindowTest, EachToolButtonDoesWhatItsActionDoesForTheUser) {
+    ShowList();
+    EXPECT_FALSE(window->BtnOpen->Enabled()) << "nothing is selected yet";
+    EXPECT_FALSE(window->btnDel->Enabled());
+    EXPECT_TRUE(window->btnAdd->Enabled());
+    SelectRows({2});
+    vcltest::RunIdle();
+    EXPECT_TRUE(window->BtnOpen->Enabled());
+    EXPECT_TRUE(window->btnDel->Enabled());
+
+    const struct {
+        TToolButton* button;
+        const char* dialog; // the caption of the modal form it opens
+    } opening[] = {
+        {window->BtnOpen, "短期理财运作期－查看"},
+        {window->btnAdd, "短期理财运作期－新建"},
+    };
+    for (const auto& c : opening) {
+        SCOPED_TRACE(c.button->Name());
+        std::string shown;
+        vcltest::QueueModalHandler([&](TCustomForm& f) {
+            shown = f.Caption();
+            f.SetModalResult(mrCancel);
+        });
+        vcltest::Click(c.button);
+        EXPECT_EQ(shown, c.dialog);
+    }
+
+    host.AnswerBoxes({znmb::IdCancel});
+    vcltest::Click(window->btnDel);
+    ASSERT_FALSE(host.Boxes.empty());
+    EXPECT_EQ(host.Boxes.back().Caption, "确认删除");
+    EXPECT_TRUE(host.CallsOf("MOVRTANIK_MOVRTANIK_DEL").empty()) << "declined";
+
+    const size_t lists = Lists();
+    vcltest::Click(window->btnRefresh);
+    EXPECT_EQ(Lists(), lists + 1);
+
+    host.ExportFolder = std::nullopt;
+    vcltest::Click(window->btnExcel);
+    ASSERT_EQ(host.ExportQuestions.size(), 1u);
+    EXPECT_NE(host.ExportQuestions[0].FileName.find("短期理财运作期"), std::string::npos);
+
+    // Without the delete right on the sets, the delete button is greyed and a click does nothing.
+    for (TAccountSet& book : host.Books)
+        book.Rights = kRightEdit;
+    window->cbztbh->ReloadBooks();
+    vcltest::RunIdle();
+    EXPECT_FALSE(window->btnDel->Enabled());
+    const size_t boxes = host.Boxes.size();
+    vcltest::Click(window->btnDel);
+    EXPECT_EQ(host.Boxes.size(), boxes);
 }
 
 TEST_F(MainWindowTest, ThePrintButtonPrintsTheListUnderTheLeafsText) {

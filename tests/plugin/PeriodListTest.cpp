@@ -166,11 +166,17 @@ TEST_F(PeriodListTest, DeletingAsksByCountAndMakesOneCallPerPeriod) {
         std::vector<int> deletable; // rows (1-based) the rule lets go
         bool multiSelect;
         std::string question, caption;
+        std::string waitText; // shown while a batch runs
     };
     const Case cases[] = {
-        {"one", {2}, true, "请确认是否删除当前所选的记录？", "确认删除"},
-        {"several", {1, 3, 4}, true, "当前选择的记录有3条可删除，请确认是否批量删除？", "批量删除"},
-        {"without multi-selection", {1}, false, "请确认是否删除当前所选的记录？", "确认删除"},
+        {"one", {2}, true, "请确认是否删除当前所选的记录？", "确认删除", ""},
+        {"several",
+         {1, 3, 4},
+         true,
+         "当前选择的记录有3条可删除，请确认是否批量删除？",
+         "批量删除",
+         "正在删除3条记录，请稍候..."},
+        {"without multi-selection", {1}, false, "请确认是否删除当前所选的记录？", "确认删除", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +197,14 @@ TEST_F(PeriodListTest, DeletingAsksByCountAndMakesOneCallPerPeriod) {
         EXPECT_EQ(host.Boxes[0].Caption, c.caption);
         EXPECT_EQ(host.Boxes[0].Flags, 289);
         EXPECT_EQ(DeleteParams(), expected);
+        if (c.waitText.empty()) {
+            EXPECT_TRUE(host.WaitLog.empty());
+        } else {
+            ASSERT_EQ(host.WaitLog.size(), 2u);
+            EXPECT_TRUE(host.WaitLog[0].Show);
+            EXPECT_EQ(host.WaitLog[0].Text, c.waitText);
+            EXPECT_FALSE(host.WaitLog[1].Show);
+        }
         // A deletion refreshes the list.
         EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 1u);
     }
@@ -223,6 +237,8 @@ TEST_F(PeriodListTest, ABatchStopsAtTheFirstFailedDeletion) {
     EXPECT_EQ(host.Boxes[1].Text, "运作期已被引用");
     EXPECT_EQ(host.Boxes[1].Caption, "删除数据");
     EXPECT_EQ(host.Boxes[1].Flags, 48);
+    EXPECT_FALSE(host.WaitVisible);
+    EXPECT_EQ(host.WaitLog.size(), 2u); // shown, then closed before the warning
     EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 1u);
 
     // A first failure without a text: no box, nothing deleted, no refresh.
@@ -240,6 +256,24 @@ TEST_F(PeriodListTest, ABatchStopsAtTheFirstFailedDeletion) {
     PressDelete();
     EXPECT_TRUE(host.Boxes.empty());
     EXPECT_TRUE(DeleteParams().empty());
+}
+
+TEST_F(PeriodListTest, ALongBatchTellsHowFarItIsInTheWaitWindow) {
+    frame->RefreshData();
+    std::vector<Variant> ids;
+    for (int day = 0; day < 250; ++day)
+        ids.push_back(Key(1, EncodeDate(2011, 1, 1) + day));
+    AllowDeleting(ids);
+    host.AnswerBoxes({znmb::IdOK});
+    host.ClearLog();
+    PressDelete();
+    EXPECT_EQ(DeleteParams().size(), 250u);
+    std::vector<std::string> shown;
+    for (const auto& e : host.WaitLog)
+        shown.push_back(e.Show ? e.Text : "closed");
+    EXPECT_EQ(shown, (std::vector<std::string>{"正在删除250条记录，请稍候...",
+                                               "正在删除250条记录，已删除100条，请稍候...",
+                                               "正在删除250条记录，已删除200条，请稍候...", "closed"}));
 }
 
 TEST_F(PeriodListTest, AddingOpensTheDialogOnTheFirstAccountSetOfSeveral) {
@@ -262,6 +296,13 @@ TEST_F(PeriodListTest, AddingOpensTheDialogOnTheFirstAccountSetOfSeveral) {
     EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 1u);
 }
 
+static std::string Repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 TEST_F(PeriodListTest, ExportNamesTheWorkbookAfterTheAccountSetAndTheRange) {
     const fs::path dir = FreshTestDir("period-export");
     host.ExportFolder = dir.string();
@@ -282,6 +323,11 @@ TEST_F(PeriodListTest, ExportNamesTheWorkbookAfterTheAccountSetAndTheRange) {
          "短期理财运作期[2011-12-01_2011-12-31]",
          false},
         {"no record", {0, BookNameXml({}), {}}, "短期理财运作期[2011-12-01_2011-12-31]", false},
+        // Too long for a file name: the set's name is cut, on a character, and the range kept.
+        {"a long name",
+         {0, BookNameXml({Variant(Repeated("长", 90))}), {}},
+         "短期理财运作期_1_" + Repeated("长", 50) + "_[2011-12-01_2011-12-31]",
+         false},
         {"lookup failed", {-1, {}, "账套不存在"}, "短期理财运作期[2011-12-01_2011-12-31]", true},
     };
     for (const Case& c : cases) {

@@ -387,6 +387,47 @@ TEST_F(FormsTest, TheBackendDrivesTheModalLoopThroughTheSameInputPath) {
     delete dlg;
 }
 
+// Records which parts of which form were asked to repaint.
+class TRepaintLog : public TScriptedBackend {
+public:
+    std::vector<std::pair<TCustomForm*, TRect>> rects;
+    void InvalidateForm(TCustomForm* form, const TRect& r) override { rects.emplace_back(form, r); }
+    bool Asked(TCustomForm* form, const TControl* control) const {
+        const TRect want =
+            Bounds(control->ClientToParent({0, 0}, form).x, control->ClientToParent({0, 0}, form).y,
+                   control->Width(), control->Height());
+        for (const auto& [f, r] : rects)
+            if (f == form && r == want) return true;
+        return false;
+    }
+};
+
+TEST_F(FormsTest, AnotherFormBecomingActiveRepaintsTheFocusedControlsOfBoth) {
+    TRepaintLog backend;
+    SetWindowBackend(&backend);
+    auto* main = new TForm(Application);
+    auto* edit = new TButton(main);
+    edit->SetParent(main);
+    edit->SetBounds(10, 10, 80, 24);
+    main->Show();
+    ASSERT_TRUE(edit->Focused());
+    auto* dialog = new TForm(Application);
+    auto* ok = new TButton(dialog);
+    ok->SetParent(dialog);
+    ok->SetBounds(20, 30, 80, 24);
+    backend.rects.clear();
+    dialog->Show();
+    EXPECT_FALSE(edit->Focused());
+    EXPECT_TRUE(backend.Asked(main, edit)); // its focus mark goes
+    backend.rects.clear();
+    dialog->Hide();
+    EXPECT_TRUE(edit->Focused());
+    EXPECT_TRUE(backend.Asked(main, edit)); // and comes back
+    SetWindowBackend(nullptr);
+    delete dialog;
+    delete main;
+}
+
 TEST_F(FormsTest, SetWindowPosRedrawsTheFrameInPlaceOrMovesSizesAndReordersAsItsFlagsAllow) {
     TScriptedBackend backend;
     SetWindowBackend(&backend);

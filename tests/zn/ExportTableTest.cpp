@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <limits>
 
 #include "rtl/DateTime.h"
+#include "rtl/Utf8.h"
 #include "TestOutput.h"
 #include "XlsxRead.h"
 #include "zn/ExportTable.h"
@@ -107,4 +111,177 @@ TEST(ZnSafeFileName, ExportFilePathStaysInTheFolder) {
         EXPECT_EQ(p.extension(), ".xlsx");
         EXPECT_EQ(p.lexically_normal().parent_path(), folder);
     }
+}
+
+namespace {
+std::string WrittenFolder(const std::string& path) {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(fs::path(path).parent_path()))
+        names += e.path().filename().string() + ";";
+    return names;
+}
+} // namespace
+
+// Every text reads back as it was, but for the characters XML 1.0 cannot carry, which become
+// U+FFFD in every part (cells, title, column titles, sheet name, document properties).
+TEST(ZnXlsxExport, TextsReadBackAsTheyWereAndNoPartHoldsWhatXmlRefuses) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"_x0041_", "_x0041_"}, // the format's own escape, written literally
+        {"a_x005F_b_x00e9_", "a_x005F_b_x00e9_"},
+        {"_x41_ and _x00411_", "_x41_ and _x00411_"},
+        {"x\x0By\x1F", "x\uFFFDy\uFFFD"},
+        {"\xEF\xBF\xBF|\xEF\xBF\xBE", "\uFFFD|\uFFFD"}, // U+FFFF, U+FFFE
+        {"bad\xC3", "bad\uFFFD"},
+        {"a&b<c>\"d\"'", "a&b<c>\"d\"'"},
+        {" 两端 ", " 两端 "},
+        {"tab\tline\r\nend", "tab\tline\r\nend"},
+    };
+    TExportTable t;
+    t.Title = "标题\x01\xEF\xBF\xBF";
+    t.Columns = {{"列\xEF\xBF\xBE", 80}};
+    for (const auto& c : cases)
+        t.Rows.push_back({TExportCell::OfText(c.first)});
+    const std::string path = (FreshTestDir("xlsx-texts") / "t.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteXlsxFile(t, path, error)) << error;
+    const auto wb = ReadXlsx(path, error);
+    ASSERT_TRUE(wb) << error;
+    EXPECT_EQ(wb->Text("A1"), "标题\uFFFD\uFFFD");
+    EXPECT_EQ(wb->Text("A2"), "列\uFFFD");
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        EXPECT_EQ(wb->Text("A" + std::to_string(i + 3)), cases[i].second);
+    }
+    EXPECT_EQ(wb->SheetName, "标题\uFFFD\uFFFD");
+    EXPECT_EQ(wb->Title, "标题\uFFFD\uFFFD");
+    for (const auto& [name, xml] : wb->Parts) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Utf8FindNonXmlChar(xml), std::string::npos);
+    }
+}
+
+TEST(ZnXlsxExport, ATableThatCannotBeWrittenWholeIsRefusedBeforeAnythingIsWritten) {
+    TExportTable t;
+    t.Columns = {{"A", 80}, {"B", 80}};
+    t.Rows.push_back({TExportCell::OfText("ok"), TExportCell::OfText("ok")});
+    t.Rows.push_back({TExportCell::OfText("ok"), TExportCell::OfText(std::string("cut\0here", 8))});
+    const std::string path = (FreshTestDir("xlsx-nul") / "n.xlsx").string();
+    std::string error;
+    EXPECT_FALSE(WriteXlsxFile(t, path, error));
+    EXPECT_NE(error.find("第2行第2列"), std::string::npos) << error;
+    EXPECT_EQ(WrittenFolder(path), "");
+    // So is a table with more rows than a sheet holds (with its title row and column titles).
+    TExportTable big;
+    big.Columns = {{"A", 80}};
+    big.Rows.resize(1048575);
+    EXPECT_FALSE(WriteXlsxFile(big, path, error));
+    EXPECT_NE(error.find("1048576"), std::string::npos) << error;
+    EXPECT_EQ(WrittenFolder(path), "");
+    EXPECT_TRUE(WriteXlsxFile(big, path, error, {true, false})) << error;
+}
+
+TEST(ZnXlsxExport, NumbersThatAreNotFiniteAreEmptyCells) {
+    TExportTable t;
+    t.Columns = {{"N", 80}, {"D", 80}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    t.Rows.push_back({TExportCell::OfNumber(nan, "NAN"), TExportCell::OfDate(nan, "")});
+    t.Rows.push_back({TExportCell::OfNumber(inf, "INF"), TExportCell::OfNumber(-inf, "-INF")});
+    t.Rows.push_back({TExportCell::OfNumber(-2.5), TExportCell::OfNumber(1e300)});
+    const std::string path = (FreshTestDir("xlsx-nan") / "n.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteXlsxFile(t, path, error, {false, false})) << error;
+    const auto wb = ReadXlsx(path, error);
+    ASSERT_TRUE(wb) << error;
+    for (const char* ref : {"A1", "B1", "A2", "B2"}) {
+        SCOPED_TRACE(ref);
+        ASSERT_TRUE(wb->Has(ref)); // the cell keeps its border
+        EXPECT_EQ(wb->Cells.at(ref).Type, "");
+        EXPECT_EQ(wb->Text(ref), "");
+    }
+    EXPECT_EQ(std::stod(wb->Text("A3")), -2.5);
+    EXPECT_EQ(std::stod(wb->Text("B3")), 1e300);
+}
+
+TEST(ZnXlsxExport, TheSheetIsNamedAfterTheTitleAndThePropertiesCarryTitleAndTime) {
+    std::string forty;
+    for (int i = 0; i < 40; ++i)
+        forty += "期";
+    std::string thirtyOne;
+    for (int i = 0; i < 31; ++i)
+        thirtyOne += "期";
+    const std::pair<std::string, std::string> cases[] = {
+        {"短期理财运作期", "短期理财运作期"},
+        {"a[b]c:d*e?f/g\\h", "abcdefgh"},
+        {forty, thirtyOne},
+        {"'引号'", "引号"},
+        {"[]", "Sheet1"},
+        {"", "Sheet1"},
+    };
+    for (const auto& [title, sheet] : cases) {
+        SCOPED_TRACE(title);
+        TExportTable t;
+        t.Title = title;
+        t.Columns = {{"A", 80}};
+        const std::string path = (FreshTestDir("xlsx-sheet") / "s.xlsx").string();
+        std::string error;
+        TXlsxOptions options;
+        options.Created = 1322728200; // 2011-12-01 08:30:00 UTC
+        ASSERT_TRUE(WriteXlsxFile(t, path, error, options)) << error;
+        const auto wb = ReadXlsx(path, error);
+        ASSERT_TRUE(wb) << error;
+        EXPECT_EQ(wb->SheetName, sheet);
+        EXPECT_EQ(wb->Title, title);
+        EXPECT_EQ(wb->Created, "2011-12-01T08:30:00Z");
+    }
+    // Without a time given, the time it was made.
+    TExportTable t;
+    t.Title = "T";
+    const std::string path = (FreshTestDir("xlsx-now") / "s.xlsx").string();
+    std::string error;
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(WriteXlsxFile(t, path, error)) << error;
+    const auto wb = ReadXlsx(path, error);
+    ASSERT_TRUE(wb) << error;
+    std::tm tm{};
+    ASSERT_NE(strptime(wb->Created.c_str(), "%Y-%m-%dT%H:%M:%SZ", &tm), nullptr) << wb->Created;
+    const std::time_t made = timegm(&tm);
+    EXPECT_GE(made, before);
+    EXPECT_LE(made, std::time(nullptr));
+}
+
+// An independent reader of the format reads every cell as written: texts (the format's escape
+// among them), numbers, dates with their format, the merged title, the sheet's name.
+TEST(ZnXlsxExport, OpenpyxlReadsWhatWasWritten) {
+    if (std::system("/usr/bin/python3 -c 'import openpyxl' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-openpyxl is not installed";
+    TExportTable t;
+    t.Title = "短期理财运作期";
+    t.Columns = {{"账套", 200}, {"开始日期", 80, TExportAlignment::Center, false}, {"金额", 80}};
+    t.Rows.push_back({TExportCell::OfText("1_稳盈 & <货币>"), TExportCell::OfDate(EncodeDate(2011, 12, 1)),
+                      TExportCell::OfNumber(1234.5)});
+    t.Rows.push_back({TExportCell::OfText("_x0041_\xEF\xBF\xBF"), TExportCell::Blank(),
+                      TExportCell::OfNumber(std::nan(""))});
+    const std::string path = (FreshTestDir("xlsx-openpyxl") / "o.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteXlsxFile(t, path, error)) << error;
+    const std::string command = "/usr/bin/python3 '" ZN_READ_XLSX_SCRIPT "' '" + path + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;)
+        out.append(buf, n);
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    EXPECT_EQ(out, "A1\tstr\t短期理财运作期\tGeneral\n"
+                   "A2\tstr\t账套\tGeneral\n"
+                   "B2\tstr\t开始日期\tGeneral\n"
+                   "C2\tstr\t金额\tGeneral\n"
+                   "A3\tstr\t1_稳盈 & <货币>\tGeneral\n"
+                   "B3\tdatetime\t2011-12-01 00:00:00\tyyyy-mm-dd\n"
+                   "C3\tfloat\t1234.5\tGeneral\n"
+                   "A4\tstr\t_x0041_\uFFFD\tGeneral\n"
+                   "sheet\t短期理财运作期\n"
+                   "merged\tA1:C1\n"
+                   "title\t短期理财运作期\n");
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/Snapshot.h"
+#include "TestOutput.h"
 #include "vcl/TestDriver.h"
 #include "zn/FakeHost.h"
 #include "zn/MsgBoxForm.h"
@@ -16,6 +17,9 @@ TEST(ZnWaitForm, WithoutHostServicesTheToolkitWindowShowsChangesAndCloses) {
     ASSERT_NE(form, nullptr);
     EXPECT_TRUE(form->Visible());
     EXPECT_EQ(form->MessageText(), "正在努力为您筛选数据，请稍候...");
+    std::string error;
+    std::filesystem::create_directories(ZnTestRoot());
+    EXPECT_TRUE(SnapshotToPng(*form, (ZnTestRoot() / "wait-form.png").string(), &error)) << error;
     ShowWaitForm("筛选数据成功");
     EXPECT_EQ(ToolkitWaitForm(), form); // the same window, its text changed
     EXPECT_EQ(form->MessageText(), "筛选数据成功");
@@ -86,6 +90,11 @@ TEST(ZnMsgBoxForm, ShowsTheButtonsOfTheFlagsAndAnswersTheOneChosen) {
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
     QueueModalHandler([](TCustomForm&) { PressKey(VK_RETURN); }); // the default button, Cancel
     EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 2);
+    QueueModalHandler([](TCustomForm&) {
+        PressKey(VK_TAB, ssShift); // from the default on to OK
+        PressKey(VK_RETURN);
+    });
+    EXPECT_EQ(ShowToolkitMessageBox("q", "c", 289), 1);
 }
 
 TEST(ZnMsgBoxForm, TheIconIsADiscOfItsKindsColour) {
@@ -95,6 +104,10 @@ TEST(ZnMsgBoxForm, TheIconIsADiscOfItsKindsColour) {
         TznMsgBoxForm box(Application, "请确认是否删除当前所选的记录？", "确认删除", flags);
         box.Show();
         const TBitmap picture = SnapshotToBitmap(box);
+        std::string error;
+        std::filesystem::create_directories(ZnTestRoot());
+        const std::string path = (ZnTestRoot() / ("msgbox-" + std::to_string(flags) + ".png")).string();
+        EXPECT_TRUE(SaveBitmapToPng(picture, path, &error)) << error;
         const TRect icon = box.imgIcon->BoundsRect();
         const uint32_t ground = picture.Pixel(icon.Left - 2, icon.Top + 1);
         const int midX = (icon.Left + icon.Right) / 2, midY = (icon.Top + icon.Bottom) / 2;

@@ -1,9 +1,13 @@
 #include "XlsxRead.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 #include <pugixml.hpp>
 #include <zip.h>
+
+#include "rtl/Utf8.h"
 
 namespace {
 std::optional<std::string> ReadEntry(zip_t* z, const char* name) {
@@ -16,6 +20,23 @@ std::optional<std::string> ReadEntry(zip_t* z, const char* name) {
     zip_fclose(f);
     if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) return std::nullopt;
     return data;
+}
+
+// Excel's escape of a character in a text: "_x" four hex digits "_".
+std::string Unescape(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+            std::all_of(s.begin() + static_cast<std::ptrdiff_t>(i) + 2,
+                        s.begin() + static_cast<std::ptrdiff_t>(i) + 6,
+                        [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+            Utf8Append(out, static_cast<char32_t>(std::stoul(s.substr(i + 2, 4), nullptr, 16)));
+            i += 6;
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 std::string BuiltinFormat(int id) {
@@ -42,6 +63,12 @@ std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error
     const auto types = ReadEntry(z, "[Content_Types].xml");
     const auto shared = ReadEntry(z, "xl/sharedStrings.xml");
     const auto styles = ReadEntry(z, "xl/styles.xml");
+    const auto core = ReadEntry(z, "docProps/core.xml");
+    std::map<std::string, std::string> parts;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        if (const auto part = name ? ReadEntry(z, name) : std::nullopt) parts[name] = *part;
+    }
     zip_close(z);
     if (!sheet || !workbook || !types) {
         error = "the zip holds no workbook with a first sheet";
@@ -62,7 +89,7 @@ std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error
             std::string text;
             for (const pugi::xpath_node& t : si.select_nodes(".//t"))
                 text += t.node().child_value();
-            strings.push_back(text);
+            strings.push_back(Unescape(text));
         }
     }
     std::map<int, std::string> customFormats;
@@ -75,6 +102,13 @@ std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error
     }
     XlsxWorkbook result;
     result.SheetXml = *sheet;
+    result.Parts = std::move(parts);
+    result.SheetName = wbDoc.document_element().child("sheets").child("sheet").attribute("name").value();
+    pugi::xml_document coreDoc;
+    if (core && coreDoc.load_string(core->c_str())) {
+        result.Title = coreDoc.document_element().child("dc:title").child_value();
+        result.Created = coreDoc.document_element().child("dcterms:created").child_value();
+    }
     const pugi::xml_node ws = sheetDoc.document_element();
     for (pugi::xml_node row : ws.child("sheetData").children("row"))
         for (pugi::xml_node c : row.children("c")) {
@@ -89,7 +123,7 @@ std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error
                 }
                 cell.Value = strings[i];
             } else if (cell.Type == "inlineStr") {
-                cell.Value = c.child("is").child("t").child_value();
+                cell.Value = Unescape(c.child("is").child("t").child_value());
             } else {
                 cell.Value = v;
             }

@@ -15,6 +15,10 @@ struct XlsxWorkbook {
     std::map<std::string, XlsxCell> Cells; // by reference, "A1"
     std::string SheetXml;
     std::string MergedRanges; // "A1:C1;..." in document order
+    std::string SheetName;    // the first sheet's name in the workbook
+    std::string Title;        // the document properties' title and creation time (W3CDTF text)
+    std::string Created;
+    std::map<std::string, std::string> Parts; // every part of the zip by name, as stored
     bool Has(const std::string& ref) const { return Cells.count(ref) != 0; }
     std::string Text(const std::string& ref) const {
         const auto it = Cells.find(ref);
@@ -22,5 +26,6 @@ struct XlsxWorkbook {
     }
 };
 
-// nullopt (with `error`) when the file is not a zip holding a workbook with a first sheet.
+// nullopt (with `error`) when the file is not a zip holding a workbook with a first sheet. Texts are
+// read as Excel reads them: each "_xHHHH_" stands for the character HHHH.
 std::optional<XlsxWorkbook> ReadXlsx(const std::string& path, std::string& error);

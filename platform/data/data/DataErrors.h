@@ -37,16 +37,31 @@ private:
     TRecordsetErrorKind m_kind;
 };
 
+// What kind of fault made a rowset document unreadable; callers and tests tell them apart by this,
+// not by the English text.
+enum TRowsetErrorKind {
+    rwkMalformedXml,      // not well-formed XML (or a character XML 1.0 does not allow)
+    rwkNoSchema,          // a data section without the schema that describes it
+    rwkBadSchema,         // a schema the reader cannot use (no columns, a column twice, an unknown type)
+    rwkUnexpectedContent, // an element or text where the format has none
+    rwkBadValue,          // a row's value that contradicts its column's type
+};
+
 // A rowset document that cannot be read: malformed XML, a schema it cannot use, or a row that
 // contradicts its schema. what() says what and where; the parts are kept for callers and tests.
 class ERowsetError : public ERecordsetError {
 public:
-    ERowsetError(const std::string& what, std::ptrdiff_t offset, int line, int row, std::string column);
+    ERowsetError(TRowsetErrorKind kind, const std::string& what, std::ptrdiff_t offset, int line,
+                 int position, int row, std::string column);
 
+    // What is wrong with the document (Kind() is rekBadValue for a value, rekOther otherwise).
+    TRowsetErrorKind RowsetKind() const { return m_kind; }
     // Byte offset into the document, or -1 when unknown.
     std::ptrdiff_t Offset() const { return m_offset; }
     // 1-based line of the document, or 0 when unknown.
     int Line() const { return m_line; }
+    // 1-based character (not byte) within that line, or 0 when unknown.
+    int Position() const { return m_position; }
     // 1-based number of the row within the data section, or 0 when the error is not in a row.
     int Row() const { return m_row; }
     // Column name involved, or empty.
@@ -55,8 +70,10 @@ public:
     const std::string& Reason() const { return m_reason; }
 
 private:
+    TRowsetErrorKind m_kind;
     std::ptrdiff_t m_offset{-1};
     int m_line{0};
+    int m_position{0};
     int m_row{0};
     std::string m_column;
     std::string m_reason;

@@ -1,3 +1,5 @@
+// TADODataSet: field types read off the recordset's columns, record access by position through the
+// recordset, and Sort, Filter and Locate passed on to it.
 #include "data/ADODB.h"
 
 void TADODataSet::Publish(TClassMeta& meta) {

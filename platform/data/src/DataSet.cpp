@@ -1,3 +1,5 @@
+// TDataSet's open and close, fields made from field definitions, cursor moves, bookmarks, Locate and
+// Delete, and the data events that reach linked controls through TDataSource and TDataLink.
 #include <algorithm>
 
 #include "data/DB.h"

@@ -1,3 +1,5 @@
+// Field definitions and TField with its typed subclasses: how each field type reads its value as a
+// Variant, text, number, date or money, unsigned and out-of-range values shown as they are.
 #include <cmath>
 #include <cstdio>
 #include <optional>

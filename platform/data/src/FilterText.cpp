@@ -1,3 +1,5 @@
+// The filter language's lexer and parser (bounded nesting), row-by-row and batch matching of a
+// compiled filter, and sorting by several columns with radix passes where a column's keys allow it.
 #include "FilterText.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// RecordStore: column kinds from the recordset types, conversion of values into a column's type on
+// append and set, cell reads, and the hashes and key index used by searches.
 #include "RecordStore.h"
 
 #include <bit>

@@ -1,3 +1,5 @@
+// The recordset's views: cursor moves, filter and sort applied to the shared store, deletions and
+// appends taken in by every view, and the key searches with their tight first-column scans.
 #include "data/Recordset.h"
 
 #include <algorithm>

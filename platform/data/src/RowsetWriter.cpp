@@ -1,3 +1,5 @@
+// Writing a recordset in the rowset format: the schema with each column's type, length and precision,
+// then the rows as escaped attributes, with aliases for names that cannot be attributes.
 #include <charconv>
 #include <cmath>
 #include <unordered_set>

@@ -1,3 +1,5 @@
+// The value texts of the rowset format and of filters: numbers, exact decimals, money, Booleans,
+// ISO dates and times and hex, read without allocating and written with to_chars and fixed digits.
 #include "ValueText.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// The checks pugixml leaves out: one root and nothing after it, no attribute twice, and character and
+// entity references decoded in place, refusing unknown ones and "<" in attribute values.
 #include "data/XmlWellFormed.h"
 
 #include <algorithm>

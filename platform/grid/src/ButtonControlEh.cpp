@@ -1,3 +1,5 @@
+// The in-cell buttons drawn from rectangles, lines and triangles on a surface that is either the
+// canvas or a cached bitmap, and the bounded cache of bitmaps per look.
 #include "grid/ButtonControlEh.h"
 
 #include <algorithm>

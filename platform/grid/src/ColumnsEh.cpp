@@ -1,3 +1,6 @@
+// Column titles, footers and columns with their explicit values over the grid's defaults, the
+// text and check state a column shows for the current record, and the collection that rebuilds
+// default columns from the data set's fields.
 #include "grid/ColumnsEh.h"
 
 #include <algorithm>

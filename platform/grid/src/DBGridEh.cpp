@@ -1,4 +1,7 @@
+// The grid's data link, settings, layout of titles, rows and frozen columns, scrolling, the
+// selected column and auto-fit widths, and keyboard and mouse handling; painting has its own file.
 #include "grid/DBGridEh.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,7 +47,7 @@ int LineHeight(const TFont& font) {
 
 void TDBGridEh::Publish(TClassMeta& meta) {
     meta.AddObjectProp("DataSource", &TDBGridEh::DataSource, &TDBGridEh::SetDataSource);
-    meta.AddProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor);
+    meta.AddEnumProp("Color", &TDBGridEh::Color, &TDBGridEh::SetColor, vclident::kColors);
     meta.AddProp("ReadOnly", &TDBGridEh::ReadOnly, &TDBGridEh::SetReadOnly);
     meta.AddProp("Flat", &TDBGridEh::Flat, &TDBGridEh::SetFlat);
     meta.AddProp("FrozenCols", &TDBGridEh::FrozenCols, &TDBGridEh::SetFrozenCols);

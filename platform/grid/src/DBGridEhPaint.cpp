@@ -136,6 +136,15 @@ void TDBGridEh::Paint(TCanvas& canvas) {
         PaintFooters(canvas, L);
     }
     PaintScrollBars(canvas, L);
+    const TDataSet* ds = ActiveDataSet();
+    if (Focused() && (!ds || ds->IsEmpty()) && L.dataBottom > L.dataTop + 2) {
+        // No cell to frame: the data area shows that the grid has the focus.
+        canvas.Pen.Color = clWindowText;
+        canvas.Pen.Style = TPenStyle::psDot;
+        canvas.Brush.Style = TBrushStyle::bsClear;
+        canvas.Rectangle({L.inner.Left + 1, L.dataTop + 1, L.dataRight - 1, L.dataBottom - 1});
+        canvas.Brush.Style = TBrushStyle::bsSolid;
+    }
     if (m_borderStyle == bsSingle) {
         canvas.Brush.Color = clWindowFrame;
         canvas.Brush.Style = TBrushStyle::bsSolid;

@@ -46,6 +46,8 @@ public:
     // Shows the menu as a pop-up window; its items are worked by mouse and keys.
     bool ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) override;
     TSize ScreenSize() const override;
+    // On a real display (x11, wayland) drop-downs get pop-up windows of their own.
+    bool ShowsPopupWindows() const override;
     bool HasSystemClipboard() const override;
     std::string GetClipboardText() override;
     void SetClipboardText(const std::string& text) override;

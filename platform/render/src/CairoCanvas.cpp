@@ -1,3 +1,5 @@
+// TCairoCanvas: shapes with crisp one-pixel lines, unhinted pango text with whole-pixel advances,
+// the check box, bitmaps drawn through premultiplied surfaces, and clip and origin states.
 #include "render/CairoCanvas.h"
 
 #include <cairo.h>

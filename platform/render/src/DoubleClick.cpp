@@ -1,3 +1,4 @@
+// TDoubleClickRule::Press: the pairing of presses, safe across a wrap of the millisecond clock.
 #include "render/DoubleClick.h"
 
 #include <cstdlib>

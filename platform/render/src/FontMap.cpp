@@ -1,3 +1,5 @@
+// Font names resolved to a list of installed families: the Song, Hei, sans, serif and mono aliases to
+// the best installed faces, each with a Chinese face behind it, cached per name.
 #include "render/FontMap.h"
 
 #include <fontconfig/fontconfig.h>

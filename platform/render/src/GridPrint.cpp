@@ -1,3 +1,5 @@
+// A grid's visible columns and all its records turned into a print table, fonts scaled and screen
+// colours mapped to paper, then printed to PDF.
 #include "render/GridPrint.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// TPdfDocument: a cairo PDF surface written through our own stream so that a failed write keeps the
+// system's reason, pages begun and ended on it, and a scratch canvas once it has failed.
 #include "render/PdfDocument.h"
 
 #include <cairo-pdf.h>

@@ -1,3 +1,5 @@
+// The print table's page layout (rows per page, column widths shrunk to the page, one baseline for
+// every row), and its titles, cells, grid lines and page numbers painted on the PDF pages.
 #include "render/PrintTable.h"
 
 #include <cairo.h>

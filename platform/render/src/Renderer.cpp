@@ -1,3 +1,5 @@
+// The pango measuring canvas: a 1 x 1 screen canvas installed as the toolkit's measuring canvas and
+// removed again.
 #include "render/Renderer.h"
 
 #include <memory>

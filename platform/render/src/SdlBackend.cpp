@@ -1,3 +1,5 @@
+// TSdlBackend: SDL windows for forms (drop-downs and modal dialogs typed for the window manager),
+// painting, the event pump with mouse, keyboard, wheel and window events, cursors and clipboard.
 #include "render/SdlBackend.h"
 
 #include <cairo.h>
@@ -185,16 +187,15 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
         auto created = std::make_unique<Window>();
         created->form = form;
         Uint32 flags = SDL_WINDOW_HIDDEN;
-        switch (form->BorderStyle()) {
-        case bsNone:
+        // A drop-down: a frameless window above the others that the window manager leaves alone
+        // (override-redirect on X), so that it never takes the keyboard from its field.
+        if (form->IsPopupWindow()) {
+            flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
+                     SDL_WINDOW_SKIP_TASKBAR;
+        } else if (form->BorderStyle() == bsNone) {
             flags |= SDL_WINDOW_BORDERLESS;
-            break;
-        case bsSizeable:
-        case bsSizeToolWin:
+        } else if (form->BorderStyle() == bsSizeable || form->BorderStyle() == bsSizeToolWin) {
             flags |= SDL_WINDOW_RESIZABLE;
-            break;
-        default:
-            break;
         }
         if (form->BorderStyle() == bsToolWindow || form->BorderStyle() == bsSizeToolWin)
             flags |= SDL_WINDOW_UTILITY;
@@ -235,7 +236,7 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
     w->visible = true;
     ApplyGeometry(*w);
     SDL_ShowWindow(w->window);
-    SDL_RaiseWindow(w->window);
+    if (!form->IsPopupWindow()) SDL_RaiseWindow(w->window);
     // Without a window manager nobody else gives a dialog the keyboard.
     if (w->owner) SDL_SetWindowInputFocus(w->window);
     w->InvalidateAll();
@@ -245,6 +246,10 @@ void TSdlBackend::HideForm(TCustomForm* form) {
     if (Window* w = Find(form)) {
         w->visible = false;
         SDL_HideWindow(w->window);
+        // What the hidden window covered shows again at once, also while the application is
+        // busy and runs no loop (a long deletion after its confirmation box).
+        for (auto& [other, ow] : m_windows)
+            if (ow->visible && ow->back) PresentToWindow(ow->back, ow->window);
         // The keyboard goes back to the owner; without a window manager no window would have it.
         if (Window* owner = Find(w->owner); owner && owner->visible) {
             SDL_RaiseWindow(owner->window);
@@ -377,7 +382,7 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         // The window the user brought forward holds the active form (keys go there).
-        if (InputAllowed(w) && form->Visible() && !form->Active())
+        if (InputAllowed(w) && form->Visible() && !form->Active() && !form->IsPopupWindow())
             Guarded(form, [form] { form->BringToFront(); });
         break;
     case SDL_WINDOWEVENT_LEAVE:
@@ -603,6 +608,11 @@ TSize TSdlBackend::ScreenSize() const {
     SDL_DisplayMode mode;
     if (Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
     return IWindowBackend::ScreenSize();
+}
+
+bool TSdlBackend::ShowsPopupWindows() const {
+    // Off-screen runs (scripts, snapshots) keep drop-downs inside their form, in the picture.
+    return HasSystemClipboard();
 }
 
 bool TSdlBackend::HasSystemClipboard() const {

@@ -1,3 +1,5 @@
+// TSdlHint: a hint timer on SDL's timer thread that only posts an event, and the hint window shown
+// when it fires for the control still under the mouse.
 #include "SdlHint.h"
 
 #include <cairo.h>

@@ -1,3 +1,5 @@
+// The tables from SDL key codes, modifiers and mouse buttons to virtual keys and shift states, and
+// which key presses also give text.
 #include "render/SdlKeys.h"
 
 #include <SDL.h>

@@ -1,3 +1,5 @@
+// TSdlPopupMenu: opening a level per submenu on screen, painting items, checks, separators and
+// arrows, and the mouse and key handling that moves, opens and chooses.
 #include "SdlPopupMenu.h"
 
 #include <cairo.h>

@@ -1,3 +1,5 @@
+// Snapshots painted on an image surface over the window colour, and PNG files written and read
+// through cairo.
 #include "render/Snapshot.h"
 
 #include <cairo.h>

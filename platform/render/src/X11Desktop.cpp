@@ -1,3 +1,5 @@
+// Xlib calls: the double-click time and Xft DPI from the settings daemon, the raw X button event
+// under SDL's, and the modal window type and UTF-8 title set on a window.
 #include "X11Desktop.h"
 
 #include <SDL.h>

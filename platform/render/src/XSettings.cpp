@@ -1,3 +1,4 @@
+// A bounds-checked reader of the X settings blob, finding one integer setting by name.
 #include "render/XSettings.h"
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -16,6 +17,7 @@
 #include "rtl/Variant.h"
 
 class TObject;
+class TComponent;
 class TStrings;
 
 // Every shared object has its own hidden __dso_handle; code compiled into a library names that
@@ -32,8 +34,23 @@ struct TMethodInfo {
     std::function<void(TObject* target, void* out)> bind;
 };
 
+// A name a property's values go by in form files (alTop, clBtnFace, akRight) and its value; for
+// a set, the member's bit.
+struct TIdent {
+    const char* name;
+    int value;
+};
+
+// A published field: the owner's member that points at its owned component of this name.
+struct TFieldInfo {
+    std::string name;
+    TClassMeta& (*fieldClass)();
+    std::function<void(TObject* owner, TComponent* value)> set;
+};
+
 // A published property: read and write as Variant, as object for object-valued properties, or as
 // a handler for events (`eventType` names the delegate type; `setEvent` binds one to the target).
+// `idents` name its values; `isSet` makes it a set of them.
 struct TPropInfo {
     std::string name;
     bool isObject{false};
@@ -43,7 +60,12 @@ struct TPropInfo {
     std::function<void(TObject*, TObject*)> setObject;
     const std::type_info* eventType{nullptr};
     std::function<void(TObject*, TObject* target, const TMethodInfo&)> setEvent;
+    std::span<const TIdent> idents;
+    bool isSet{false};
 };
+
+// Makes a new component of a class for its owner.
+using TCreateFn = TComponent* (*)(TComponent* owner);
 
 // A class's Publish step: adds the class's own properties and methods to its metadata.
 using TPublishFn = void (*)(TClassMeta&);
@@ -59,8 +81,9 @@ public:
     // object, so class identity holds across libraries even when a plug-in hides its symbols.
     // `publish`, when given, is that library's Publish step of the class, run before the next
     // look-up and forgotten with the library.
+    // `create`, when given, makes an instance (a component class with an owner constructor).
     static TClassMeta& Register(const char* name, const TClassMeta* parent, TPublishFn publish = nullptr,
-                                void* library = nullptr);
+                                void* library = nullptr, TCreateFn create = nullptr);
     // The registered class of this name, or null.
     static const TClassMeta* Find(const std::string& name);
     const std::string& Name() const { return m_name; }
@@ -70,12 +93,18 @@ public:
     const TPropInfo* FindProperty(const std::string& name) const;
     // The published method by name (letter case ignored), searched from this class up to the root.
     const TMethodInfo* FindMethod(const std::string& name) const;
+    // The published field by name (letter case ignored), searched from this class up to the root.
+    const TFieldInfo* FindField(const std::string& name) const;
+    // Whether the class makes instances; Create makes one for `owner` (EClassNotFound otherwise).
+    bool CanCreate() const { return !m_creators.empty(); }
+    TComponent* Create(TComponent* owner) const;
     // Inline so that the registering library names itself: a property holds that library's code,
     // and it leaves the registry when the library is unloaded (an earlier registration of the same
     // name shows again), so that a later load never meets accessors that point at unmapped code.
     void AddProperty(TPropInfo info) { AddPropertyFrom(std::move(info), &__dso_handle); }
     void AddPropertyFrom(TPropInfo info, void* library);
     void AddMethodFrom(TMethodInfo info, void* library);
+    void AddFieldFrom(TFieldInfo info, void* library);
 
     // Registers a Variant-valued property from a getter and, unless it is read-only, a setter that
     // takes the value or a const reference to it; either may belong to a base of the class. A
@@ -99,8 +128,19 @@ public:
     template <class C, class D> void AddEventProp(const std::string& name, D C::*member);
     // Registers a member function as a published method: a handler events can be bound to by name.
     template <class C, class R, class... A> void AddMethod(const std::string& name, R (C::*fn)(A...));
+    // Registers a property whose values have names (an enum, a colour), or a set of named bits.
+    template <class CG, class T, class CS, class U>
+    void AddEnumProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U),
+                     std::span<const TIdent> idents);
+    template <class CG, class T, class CS, class U>
+    void AddSetProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U),
+                    std::span<const TIdent> idents);
+    // Registers a published field: the member a form file's component of that name is put in. Its
+    // class becomes known to the registry.
+    template <class C, class T> void AddField(const std::string& name, T* C::*member);
 
 private:
+    static std::string LowerName(const std::string& name);
     // Runs the Publish steps registered since the last look-up; look-ups stay logically const.
     void Publish() const;
     std::string m_name;
@@ -117,9 +157,30 @@ private:
     // key: lower-case name; the last registration answers, earlier ones stand behind it.
     std::map<std::string, std::vector<TRegistered<TPropInfo>>> m_props;
     std::map<std::string, std::vector<TRegistered<TMethodInfo>>> m_methods;
+    std::map<std::string, std::vector<TRegistered<TFieldInfo>>> m_fields;
     mutable std::vector<TPublisher> m_publishers;
+    struct TCreator {
+        TCreateFn create;
+        void* library;
+    };
+    // The last registration answers; each leaves with its library.
+    std::vector<TCreator> m_creators;
     friend void ForgetPropertiesOf(void* library);
 };
+
+namespace rtl_detail {
+template <class C> TComponent* CreateInstance(TComponent* owner) {
+    return new C(owner);
+}
+// The maker of a concrete component class with an owner constructor, else null.
+template <class C> constexpr TCreateFn CreatorOf() {
+    if constexpr (std::is_base_of_v<TComponent, C> && !std::is_abstract_v<C> &&
+                  std::is_constructible_v<C, TComponent*>)
+        return &CreateInstance<C>;
+    else
+        return nullptr;
+}
+} // namespace rtl_detail
 
 // Declares the class's metadata; put it in the class body of every class that publishes properties
 // or whose ClassName matters. A class without it answers its nearest declared ancestor's. A class
@@ -128,9 +189,9 @@ private:
 public:                                                                                                      \
     static TClassMeta& StaticClass() {                                                                       \
         /* An inherited Publish is the parent's step, registered with the parent already. */                 \
-        static TClassMeta& meta =                                                                            \
-            TClassMeta::Register(#Cls, &Parent::StaticClass(),                                               \
-                                 Cls::Publish != Parent::Publish ? &Cls::Publish : nullptr, &__dso_handle);  \
+        static TClassMeta& meta = TClassMeta::Register(                                                      \
+            #Cls, &Parent::StaticClass(), Cls::Publish != Parent::Publish ? &Cls::Publish : nullptr,         \
+            &__dso_handle, rtl_detail::CreatorOf<Cls>());                                                    \
         return meta;                                                                                         \
     }                                                                                                        \
     const TClassMeta& ClassType() const override {                                                           \
@@ -372,6 +433,34 @@ void TClassMeta::AddMethod(const std::string& name, R (C::*fn)(A...)) {
         *static_cast<TDelegate<R(A...)>*>(out) = TDelegate<R(A...)>(static_cast<C*>(target), fn);
     };
     AddMethodFrom(std::move(m), &__dso_handle);
+}
+
+template <class CG, class T, class CS, class U>
+void TClassMeta::AddEnumProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U),
+                             std::span<const TIdent> idents) {
+    AddProp(name, getter, setter);
+    TPropInfo& p = m_props[LowerName(name)].back().info;
+    p.idents = idents;
+}
+
+template <class CG, class T, class CS, class U>
+void TClassMeta::AddSetProp(const std::string& name, T (CG::*getter)() const, void (CS::*setter)(U),
+                            std::span<const TIdent> idents) {
+    AddEnumProp(name, getter, setter, idents);
+    m_props[LowerName(name)].back().info.isSet = true;
+}
+
+template <class C, class T> void TClassMeta::AddField(const std::string& name, T* C::*member) {
+    TFieldInfo f;
+    f.name = name;
+    f.fieldClass = &T::StaticClass;
+    T::StaticClass();
+    f.set = [member](TObject* owner, TComponent* value) {
+        T* typed = value ? dynamic_cast<T*>(value) : nullptr;
+        if (value && !typed) throw EPropertyError("Invalid field value");
+        static_cast<C*>(owner)->*member = typed;
+    };
+    AddFieldFrom(std::move(f), &__dso_handle);
 }
 
 // Binds the event property `name` of `obj` to the published method `method` of `target`'s class.

@@ -34,6 +34,11 @@ class EComponentError : public Exception {
     using Exception::Exception;
 };
 
+// A class name the registry does not know, or a class it cannot make.
+class EClassNotFound : public Exception {
+    using Exception::Exception;
+};
+
 // A property that a class does not publish, or of the wrong kind.
 class EPropertyError : public Exception {
     using Exception::Exception;

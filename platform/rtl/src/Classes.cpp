@@ -1,3 +1,6 @@
+// The class registry and published properties and methods by name, forgotten again when the
+// library that registered them unloads; TPersistent's Assign, and TComponent's ownership, names
+// and free notifications.
 #include "rtl/Classes.h"
 
 #include <algorithm>
@@ -27,9 +30,15 @@ std::set<void*>& WatchedLibraries() {
 static void WatchLibrary(void* library);
 
 TClassMeta& TClassMeta::Register(const char* name, const TClassMeta* parent, TPublishFn publish,
-                                 void* library) {
+                                 void* library, TCreateFn create) {
     auto& slot = Registry()[name];
     if (!slot) slot = std::make_unique<TClassMeta>(name, parent);
+    if (create) {
+        WatchLibrary(library);
+        auto& list = slot->m_creators;
+        std::erase_if(list, [&](const TCreator& c) { return c.library == library; });
+        list.push_back({create, library});
+    }
     if (publish) {
         WatchLibrary(library);
         auto& list = slot->m_publishers;
@@ -71,6 +80,9 @@ void ForgetPropertiesOf(void* library) {
     for (auto& [name, meta] : Registry()) {
         forget(meta->m_props);
         forget(meta->m_methods);
+        forget(meta->m_fields);
+        std::erase_if(meta->m_creators,
+                      [library](const TClassMeta::TCreator& c) { return c.library == library; });
         std::erase_if(meta->m_publishers,
                       [library](const TClassMeta::TPublisher& p) { return p.library == library; });
     }
@@ -107,6 +119,25 @@ const TMethodInfo* TClassMeta::FindMethod(const std::string& name) const {
     return nullptr;
 }
 
+const TFieldInfo* TClassMeta::FindField(const std::string& name) const {
+    const std::string key = LowerCase(name);
+    for (const TClassMeta* m = this; m; m = m->m_parent) {
+        m->Publish();
+        auto it = m->m_fields.find(key);
+        if (it != m->m_fields.end()) return &it->second.back().info;
+    }
+    return nullptr;
+}
+
+TComponent* TClassMeta::Create(TComponent* owner) const {
+    if (m_creators.empty()) throw EClassNotFound("Class " + m_name + " cannot be created");
+    return m_creators.back().create(owner);
+}
+
+std::string TClassMeta::LowerName(const std::string& name) {
+    return LowerCase(name);
+}
+
 namespace {
 // A library that registers a name again replaces its own entry.
 template <class Table, class Info> void AddTo(Table& table, Info info, void* library) {
@@ -123,6 +154,10 @@ void TClassMeta::AddPropertyFrom(TPropInfo info, void* library) {
 
 void TClassMeta::AddMethodFrom(TMethodInfo info, void* library) {
     AddTo(m_methods, std::move(info), library);
+}
+
+void TClassMeta::AddFieldFrom(TFieldInfo info, void* library) {
+    AddTo(m_fields, std::move(info), library);
 }
 
 TClassMeta& TObject::StaticClass() {

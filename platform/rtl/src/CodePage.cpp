@@ -1,3 +1,5 @@
+// Conversions between UTF-8 and the host's ANSI code page through iconv, with the check that a code
+// page can carry the texts the host and the module show.
 #include "rtl/CodePage.h"
 
 #include <iconv.h>

@@ -1,3 +1,5 @@
+// The process's ICU collator (opened on first use, replaced when the host sets a locale), the
+// comparisons and sort keys made with it, and case folding with a fast path for ASCII text.
 #include "rtl/Collation.h"
 
 #include <memory>

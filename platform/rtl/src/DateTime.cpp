@@ -1,3 +1,5 @@
+// TDateTime arithmetic: encoding and decoding dates and times within 0001..9999, the local clock, and
+// the "yyyy-mm-dd hh:nn:ss" text forms written and parsed.
 #include "rtl/DateTime.h"
 
 #include <chrono>

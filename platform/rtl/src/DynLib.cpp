@@ -1,3 +1,5 @@
+// The cache of libraries loaded by file name from the host's library folder, lookups of their
+// functions, and the message a library leaves when its start fails.
 #include "rtl/DynLib.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// RaiseLastOSError: the system's error text for a code, thrown as EOSError.
 #include "rtl/Exceptions.h"
 
 #include <cstring>

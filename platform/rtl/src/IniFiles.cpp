@@ -1,3 +1,5 @@
+// TIniFile: each call parses the file afresh into lines that keep their original bytes, and each
+// write replaces the file through a temporary beside it, so unchanged lines survive byte for byte.
 #include "rtl/IniFiles.h"
 
 #include <fcntl.h>

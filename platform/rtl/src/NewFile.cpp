@@ -1,3 +1,5 @@
+// TNewFile: creating the unnamed or hidden file, syncing it, and giving it its name without ever
+// replacing another writer's file; RemoveStaleNewFiles clears hidden files whose writer is gone.
 #include "rtl/NewFile.h"
 
 #include <cerrno>

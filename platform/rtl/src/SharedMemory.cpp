@@ -1,3 +1,5 @@
+// TSharedBlock over POSIX shared memory: creating or opening a block only when it is ours and
+// private, a lock held while it is open, and removal of blocks whose users have all gone.
 #include "rtl/SharedMemory.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// Delimited-text splitting and joining, TStrings' operations built on Get and Put, and TStringList's
+// storage with sorting, finding and change notifications.
 #include "rtl/StringList.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Integer and float reading and writing by the framework's rules, FormatFloat's sections, ASCII-only
+// case and text helpers, and file-name helpers.
 #include "rtl/SysUtils.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,5 @@
+// UTF-8 decoding by hand, strict about overlong, surrogate and truncated sequences, and the
+// boundary, length, repair and XML-character helpers built on it.
 #include "rtl/Utf8.h"
 
 #include <cstdio>

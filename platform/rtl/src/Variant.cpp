@@ -1,3 +1,5 @@
+// Variant: construction from each type, the framework's conversions between types (round half to
+// even, exact decimals), and equality and hashing that agree across numbers, dates and text.
 #include "rtl/Variant.h"
 
 #include <cmath>

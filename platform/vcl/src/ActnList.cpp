@@ -1,3 +1,5 @@
+// Shortcuts and their texts, action links, actions with their execute and update steps, and
+// action lists that join their form's list and answer its shortcuts.
 #include "vcl/ActnList.h"
 
 #include <algorithm>

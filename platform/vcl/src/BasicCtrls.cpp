@@ -1,4 +1,7 @@
+// The label with its auto-size, the push button with default and cancel keys, the check box, the
+// radio button and the group box, each painted in the classic 3-D look.
 #include "vcl/BasicCtrls.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 
@@ -49,11 +52,15 @@ void TCustomLabel::Publish(TClassMeta& meta) {
     meta.AddProp("Transparent", &TCustomLabel::Transparent, &TCustomLabel::SetTransparent);
     meta.AddProp("AutoSize", &TCustomLabel::AutoSize, &TCustomLabel::SetAutoSize);
     meta.AddProp("WordWrap", &TCustomLabel::WordWrap, &TCustomLabel::SetWordWrap);
+    meta.AddEnumProp("Alignment", &TCustomLabel::Alignment, &TCustomLabel::SetAlignment,
+                     vclident::kAlignment);
+    meta.AddEnumProp("Layout", &TCustomLabel::Layout, &TCustomLabel::SetLayout, vclident::kTextLayout);
+    meta.AddProp("ShowAccelChar", &TCustomLabel::ShowAccelChar, &TCustomLabel::SetShowAccelChar);
 }
 
 void TButton::Publish(TClassMeta& meta) {
     meta.AddProp("Caption", &TButton::Caption, &TButton::SetCaption);
-    meta.AddProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult);
+    meta.AddEnumProp("ModalResult", &TButton::ModalResult, &TButton::SetModalResult, vclident::kModalResults);
     meta.AddProp("Default", &TButton::Default, &TButton::SetDefault);
     meta.AddProp("Cancel", &TButton::Cancel, &TButton::SetCancel);
 }

@@ -1,3 +1,5 @@
+// TBitBtn and TSpeedButton: glyph images cut from a strip and painted beside the caption, and
+// speed buttons that stay down in groups.
 #include "vcl/Buttons.h"
 
 #include <algorithm>

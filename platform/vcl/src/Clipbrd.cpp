@@ -1,3 +1,5 @@
+// The clipboard object: text in a process-wide store, or on the system clipboard when the window
+// backend has one.
 #include "vcl/Clipbrd.h"
 
 #include "vcl/Backend.h"

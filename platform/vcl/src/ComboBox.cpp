@@ -1,8 +1,12 @@
+// The combo box: its inner edit field and drop-down list, items and the chosen one, the prefix
+// match while typing, and the list shown below or above the field.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "StdInternal.h"
+#include "vcl/DropDown.h"
+#include "vcl/PropIdents.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -17,7 +21,7 @@ void TComboBox::Publish(TClassMeta& meta) {
 
 void TCustomComboBox::PublishStandardProperties(TClassMeta& meta) {
     using C = TCustomComboBox;
-    meta.AddProp("Color", &C::Color, &C::SetColor);
+    meta.AddEnumProp("Color", &C::Color, &C::SetColor, vclident::kColors);
     meta.AddProp("Text", &C::Text, &C::SetText);
     meta.AddProp("ItemIndex", &C::ItemIndex, &C::SetItemIndex);
     meta.AddProp("Style", &C::Style, &C::SetStyle);
@@ -155,6 +159,8 @@ TCustomComboBox::TCustomComboBox(TComponent* AOwner)
 
 TCustomComboBox::~TCustomComboBox() {
     Destroying();
+    delete m_dropDown; // lets the list go first
+    m_dropDown = nullptr;
     delete m_list;
     m_list = nullptr;
     delete m_edit;
@@ -166,6 +172,7 @@ void TCustomComboBox::Notification(TComponent* component, TOperation operation) 
     if (operation != TOperation::opRemove) return;
     if (component == m_list) m_list = nullptr;
     if (component == m_edit) m_edit = nullptr;
+    if (component == m_dropDown) m_dropDown = nullptr;
 }
 
 void TCustomComboBox::SetStyle(TComboBoxStyle style) {
@@ -435,15 +442,24 @@ void TCustomComboBox::SetDroppedDown(bool on) {
     if (!alive.expired()) Invalidate();
 }
 
-void TCustomComboBox::PlaceList() {
-    if (!m_list) return;
-    TCustomForm* form = GetParentForm(this);
-    if (!form) return;
+int TCustomComboBox::ListHeight() const {
     const int count = m_items->Count();
     const int rows = std::clamp(count, 1, m_dropDownCount);
     int h = 4;
     for (int i = 0; i < rows; ++i)
         h += i < count ? m_list->RowHeight(i) : ItemHeight();
+    return h;
+}
+
+void TCustomComboBox::PlaceList() {
+    if (!m_list) return;
+    if (m_dropDown && m_list->Parent() == m_dropDown) {
+        m_dropDown->Open(m_list, {DroppedWidth(), ListHeight()}, true);
+        return;
+    }
+    TCustomForm* form = GetParentForm(this);
+    if (!form) return;
+    int h = ListHeight();
     const TPoint below = ClientToParent({0, m_height}, form);
     // The list is a child of the form and cannot reach past it: below the control when it fits
     // there, else above when it fits there, else on the roomier side cut to the room (it scrolls).
@@ -467,9 +483,15 @@ void TCustomComboBox::ShowList() {
     if (!m_list) return;
     TCustomForm* form = GetParentForm(this);
     if (!form) return; // not on a form: the state alone says the list is open
-    m_list->SetParent(form);
     m_list->SetFont(m_font);
     m_list->SetColor(m_color);
+    if (TDropDownForm::Available()) {
+        // A window of its own, which may reach past the form.
+        if (!m_dropDown) m_dropDown = new TDropDownForm(this);
+        m_list->SetParent(m_dropDown);
+    } else {
+        m_list->SetParent(form);
+    }
     PlaceList();
     SyncListHighlight();
     // From the top, scrolled only as far as the chosen item needs (a choice made by program while
@@ -484,6 +506,7 @@ void TCustomComboBox::HideList() {
     if (!m_list || m_style == csSimple) return;
     m_list->m_tracking = false;
     m_list->Hide();
+    if (m_dropDown && m_list->Parent() == m_dropDown) m_dropDown->CloseUp();
     m_list->SetParent(nullptr);
 }
 

@@ -1,4 +1,7 @@
+// TControl's coordinates, parent font and colour, action link, painting and mouse messages, and
+// TWinControl's children, tab order and focus, alignment and anchors, and key dispatch.
 #include "vcl/Controls.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 
@@ -68,11 +71,60 @@ void TControl::Publish(TClassMeta& meta) {
     meta.AddProp("Top", &TControl::Top, &TControl::SetTop);
     meta.AddProp("Width", &TControl::Width, &TControl::SetWidth);
     meta.AddProp("Height", &TControl::Height, &TControl::SetHeight);
+    meta.AddEnumProp("Align", &TControl::Align, &TControl::SetAlign, vclident::kAlign);
+    meta.AddSetProp("Anchors", &TControl::Anchors, &TControl::SetAnchors, vclident::kAnchors);
+    meta.AddProp("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
+    meta.AddProp("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
+    // The font's parts, each set on a copy of the font as SetFont takes it.
+    auto fontPart = [&meta](const char* name, auto read, auto write, std::span<const TIdent> idents,
+                            bool isSet) {
+        TPropInfo p;
+        p.name = name;
+        p.get = [read](TObject* o) { return read(static_cast<TControl*>(o)->Font()); };
+        p.set = [write](TObject* o, const Variant& v) {
+            auto* c = static_cast<TControl*>(o);
+            TFont f = c->Font();
+            write(f, v);
+            c->SetFont(f);
+        };
+        p.idents = idents;
+        p.isSet = isSet;
+        meta.AddProperty(std::move(p));
+    };
+    fontPart(
+        "Font.Name", [](const TFont& f) { return Variant(f.Name); },
+        [](TFont& f, const Variant& v) { f.Name = v.ToString(); }, {}, false);
+    fontPart(
+        "Font.Height", [](const TFont& f) { return Variant(f.Height); },
+        [](TFont& f, const Variant& v) { f.Height = static_cast<int>(v.ToInt64()); }, {}, false);
+    fontPart(
+        "Font.Style", [](const TFont& f) { return Variant(static_cast<int>(f.Style)); },
+        [](TFont& f, const Variant& v) { f.Style = static_cast<TFontStyles>(v.ToInt64()); },
+        vclident::kFontStyles, true);
+    fontPart(
+        "Font.Color", [](const TFont& f) { return Variant(static_cast<int>(f.Color)); },
+        [](TFont& f, const Variant& v) { f.Color = static_cast<TColor>(v.ToInt64()); }, vclident::kColors,
+        false);
+    fontPart(
+        "Font.Charset", [](const TFont& f) { return Variant(static_cast<int>(f.Charset)); },
+        [](TFont& f, const Variant& v) { f.Charset = static_cast<uint8_t>(v.ToInt64()); },
+        vclident::kCharsets, false);
+    meta.AddEventProp("OnClick", &TControl::OnClick);
+    meta.AddEventProp("OnDblClick", &TControl::OnDblClick);
+    meta.AddEventProp("OnMouseDown", &TControl::OnMouseDown);
+    meta.AddEventProp("OnMouseUp", &TControl::OnMouseUp);
+    meta.AddEventProp("OnMouseMove", &TControl::OnMouseMove);
+    meta.AddEventProp("OnKeyDown", &TControl::OnKeyDown);
+    meta.AddEventProp("OnKeyUp", &TControl::OnKeyUp);
+    meta.AddEventProp("OnKeyPress", &TControl::OnKeyPress);
+    meta.AddEventProp("OnResize", &TControl::OnResize);
 }
 
 void TWinControl::Publish(TClassMeta& meta) {
     meta.AddProp("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
     meta.AddProp("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+    meta.AddEventProp("OnEnter", &TWinControl::OnEnter);
+    meta.AddEventProp("OnExit", &TWinControl::OnExit);
 }
 
 // ---- TControl ----

@@ -1,3 +1,5 @@
+// The numeric edit's editing: the value clamped to its range, the display format applied on exit
+// and, with FormatOnEditing, kept while digits, signs, deletes and pastes go into the formatted text.
 #include <algorithm>
 #include <cmath>
 

@@ -1,9 +1,12 @@
+// The date-time picker: its format split into segments, typing and stepping each part, the check
+// box, and the drop-down calendar placed where it fits.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
 #include "StdInternal.h"
 #include "vcl/ComCtrls.h"
+#include "vcl/DropDown.h"
 #include "vcl/StdCtrls.h"
 
 namespace {
@@ -78,13 +81,17 @@ TDateTimePicker::TDateTimePicker(TComponent* AOwner) : TWinControl(AOwner) {
 
 TDateTimePicker::~TDateTimePicker() {
     Destroying();
+    delete m_dropDown; // lets the calendar go first
+    m_dropDown = nullptr;
     delete m_calendar;
     m_calendar = nullptr;
 }
 
 void TDateTimePicker::Notification(TComponent* component, TOperation operation) {
     TWinControl::Notification(component, operation);
-    if (operation == TOperation::opRemove && component == m_calendar) m_calendar = nullptr;
+    if (operation != TOperation::opRemove) return;
+    if (component == m_calendar) m_calendar = nullptr;
+    if (component == m_dropDown) m_dropDown = nullptr;
 }
 
 TDateTime TDateTimePicker::ClampDate(TDateTime v) const {
@@ -481,11 +488,17 @@ void TDateTimePicker::ShowCalendar() {
     TCustomForm* form = GetParentForm(this);
     if (!form) return;
     if (!m_calendar) m_calendar = new TPickerCalendar(this);
-    m_calendar->SetParent(form);
     m_calendar->SetFont(m_font);
     m_calendar->SetMinDate(m_minDate);
     m_calendar->SetMaxDate(m_maxDate);
     m_calendar->SetDate(Date());
+    if (TDropDownForm::Available()) {
+        // A window of its own, which may reach past the form and need not cover the field.
+        if (!m_dropDown) m_dropDown = new TDropDownForm(this);
+        m_dropDown->Open(m_calendar, {m_calendar->Width(), m_calendar->Height()}, false);
+        return;
+    }
+    m_calendar->SetParent(form);
     const TPoint below = ClientToParent({0, m_height}, form);
     int y = below.y;
     const int h = m_calendar->Height();
@@ -504,6 +517,7 @@ void TDateTimePicker::ShowCalendar() {
 void TDateTimePicker::HideCalendar() {
     if (!m_calendar) return;
     m_calendar->Hide();
+    if (m_dropDown && m_calendar->Parent() == m_dropDown) m_dropDown->CloseUp();
     m_calendar->SetParent(nullptr);
 }
 

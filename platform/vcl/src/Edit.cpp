@@ -1,3 +1,5 @@
+// TCustomEdit: text, selection and caret counted in characters over UTF-8 bytes, word moves, undo,
+// clipboard, password characters, and its window procedure, mouse handling and painting.
 #include <algorithm>
 
 #include "Internal.h"

@@ -1,4 +1,7 @@
+// The panel with its bevels, the image fitted or stretched into its bounds, the bevel, and the
+// radio group laid out in columns.
 #include "vcl/ExtCtrls.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 
@@ -22,6 +25,11 @@ TBitmap WithTransparency(const TBitmap& src) {
 void TCustomPanel::Publish(TClassMeta& meta) {
     meta.AddProp("Caption", &TCustomPanel::Caption, &TCustomPanel::SetCaption);
     vclstd::PublishColor<TCustomPanel>(meta);
+    meta.AddEnumProp("BevelOuter", &TCustomPanel::BevelOuter, &TCustomPanel::SetBevelOuter,
+                     vclident::kPanelBevel);
+    meta.AddEnumProp("BevelInner", &TCustomPanel::BevelInner, &TCustomPanel::SetBevelInner,
+                     vclident::kPanelBevel);
+    meta.AddProp("BorderWidth", &TCustomPanel::BorderWidth, &TCustomPanel::SetBorderWidth);
 }
 
 void TImage::Publish(TClassMeta& meta) {

@@ -1,4 +1,8 @@
+// Forms (showing, closing, focus moves, modal runs, shortcuts and dialog keys), frames and their
+// action lists, the screen, and the application's message loop, idle updates and mouse, key and
+// text input.
 #include "vcl/Forms.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,14 +75,26 @@ char KeyToChar(Word key, TShiftState shift) {
 
 void TCustomForm::Publish(TClassMeta& meta) {
     meta.AddProp("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
-    meta.AddProp("Color", &TCustomForm::Color, &TCustomForm::SetColor);
+    meta.AddEnumProp("Color", &TCustomForm::Color, &TCustomForm::SetColor, vclident::kColors);
     meta.AddProp("KeyPreview", &TCustomForm::KeyPreview, &TCustomForm::SetKeyPreview);
     meta.AddProp("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth);
     meta.AddProp("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight);
+    meta.AddEnumProp("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle,
+                     vclident::kBorderStyle);
+    meta.AddEnumProp("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle, vclident::kFormStyle);
+    meta.AddEnumProp("Position", &TCustomForm::Position, &TCustomForm::SetPosition, vclident::kPosition);
+    meta.AddEventProp("OnCreate", &TCustomForm::OnCreate);
+    meta.AddEventProp("OnShow", &TCustomForm::OnShow);
+    meta.AddEventProp("OnHide", &TCustomForm::OnHide);
+    meta.AddEventProp("OnActivate", &TCustomForm::OnActivate);
+    meta.AddEventProp("OnDeactivate", &TCustomForm::OnDeactivate);
+    meta.AddEventProp("OnDestroy", &TCustomForm::OnDestroy);
+    meta.AddEventProp("OnClose", &TCustomForm::OnClose);
+    meta.AddEventProp("OnCloseQuery", &TCustomForm::OnCloseQuery);
 }
 
 void TFrame::Publish(TClassMeta& meta) {
-    meta.AddProp("Color", &TFrame::Color, &TFrame::SetColor);
+    meta.AddEnumProp("Color", &TFrame::Color, &TFrame::SetColor, vclident::kColors);
 }
 
 void SetWindowBackend(IWindowBackend* backend) {
@@ -179,7 +195,7 @@ bool TCustomForm::Active() const {
 }
 
 bool TCustomForm::CanFocus() const {
-    return m_visible && m_enabled;
+    return m_visible && m_enabled && !m_popupWindow;
 }
 
 TPoint TCustomForm::ClientOrigin() const {
@@ -293,6 +309,17 @@ void TCustomForm::Hide() {
 }
 
 void TCustomForm::VisibleChanged() {
+    if (m_popupWindow) {
+        // Neither the activation nor the focus moves: the keyboard stays with the field.
+        if (m_visible) {
+            DoShow();
+            if (m_visible && g_backend) g_backend->ShowForm(this);
+        } else {
+            DoHide();
+            if (g_backend) g_backend->HideForm(this);
+        }
+        return;
+    }
     if (m_visible) {
         ApplyPosition();
         DoShow();
@@ -312,7 +339,7 @@ void TCustomForm::VisibleChanged() {
 }
 
 void TCustomForm::SetZOrder(bool topMost) {
-    if (topMost && m_visible && Screen) Screen->SetActiveForm(this);
+    if (topMost && m_visible && !m_popupWindow && Screen) Screen->SetActiveForm(this);
 }
 
 bool TCustomForm::CloseQuery() {
@@ -830,8 +857,8 @@ TControl* TApplication::MouseTarget(TCustomForm* form, TPoint pt, TWinControl*& 
 void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButton button, TShiftState shift,
                               TPoint pt) {
     if (!form || !form->Visible() || form->IsDestroying()) return;
-    // While a form runs modally, other forms take no input.
-    if (TCustomForm* modal = ModalForm(); modal && modal != form) return;
+    // While a form runs modally, other forms take no input; its own pop-ups do.
+    if (TCustomForm* modal = ModalForm(); modal && modal != form && form->PopupParent() != modal) return;
     m_cursorPos = form->ClientToScreen(pt);
     const uint32_t msgs[3][3] = {{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK},
                                  {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK},

@@ -1,3 +1,5 @@
+// The classic system colours, rectangles, bitmaps read from BMP files and resources, and text
+// layout with the "&" prefix and word wrap that every canvas's DrawText shares.
 #include "vcl/Graphics.h"
 #include "vcl/RecordingCanvas.h"
 

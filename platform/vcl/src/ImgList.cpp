@@ -1,3 +1,5 @@
+// Image lists: images added with masks, drawn by index or greyed by luminance, and the stock glyphs
+// drawn for buttons.
 #include "vcl/ImgList.h"
 
 #include <algorithm>

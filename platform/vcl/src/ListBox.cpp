@@ -1,3 +1,5 @@
+// The list box: items kept sorted when asked, rows, scroll bar, keyboard and incremental search,
+// mouse choice and owner drawing.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

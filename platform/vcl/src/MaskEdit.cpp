@@ -1,3 +1,5 @@
+// The masked edit: the picture parsed into positions, characters checked against them as they are
+// typed, deleted or pasted, and the edit text with or without the literals.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

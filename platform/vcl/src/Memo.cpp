@@ -1,3 +1,5 @@
+// The memo: its lines as a view over the text, word-wrapped visual lines, caret moves across them,
+// scrolling and painting.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

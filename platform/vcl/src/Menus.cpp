@@ -1,3 +1,5 @@
+// Menu items with their children, action links and clicks, shortcuts found at any depth, and pop-up
+// menus (one open at a time) whose actions update before the window backend shows them.
 #include "vcl/Menus.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The handle table with a per-process base, the message queue, and PostMessage, SendMessage and
+// PeekMessage over them.
 #include "vcl/Messages.h"
 
 #include <unistd.h>

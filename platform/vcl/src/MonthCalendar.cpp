@@ -1,3 +1,5 @@
+// The month calendar: a title with month buttons, a grid of six weeks of days, choice by mouse and
+// keys within the allowed range.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// TRecordingCanvas: each drawing call recorded with its device rectangle, fixed text metrics, and
+// lookups of what was drawn.
 #include "vcl/RecordingCanvas.h"
 
 TRecordingCanvas::TRecordingCanvas(TSize size) {

@@ -1,3 +1,5 @@
+// The process-wide registry of resources by module and case-insensitive name, and the registration
+// object a library's blobs use while it is loaded.
 #include "vcl/Resources.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// The painting pieces the input controls share (3-D edges, sunken fields, arrows, radio marks,
+// drop-down buttons) and calendar helpers.
 #include "StdInternal.h"
 
 #include <cmath>

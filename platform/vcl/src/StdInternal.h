@@ -7,6 +7,7 @@
 #include "rtl/Utf8.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/PropIdents.h"
 
 namespace vclstd {
 
@@ -16,7 +17,7 @@ inline bool IsContinuationByte(unsigned char b) {
 
 // Publishes "Color" of a control class, from its Publish step.
 template <class C> void PublishColor(TClassMeta& meta) {
-    meta.AddProp("Color", &C::Color, &C::SetColor);
+    meta.AddEnumProp("Color", &C::Color, &C::SetColor, vclident::kColors);
 }
 
 // Publishes "Color" and "Text" of a control class, from its Publish step.

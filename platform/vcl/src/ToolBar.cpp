@@ -1,3 +1,5 @@
+// Tool buttons (grouped check buttons, dividers, painted flat or raised) and the tool
+// bar that lays them out, wraps them and walks them with the keyboard.
 #include <algorithm>
 
 #include "rtl/SysUtils.h"
@@ -502,28 +504,40 @@ void TToolBar::KeyDown(Word& key, TShiftState shift) {
     TCustomControl::KeyDown(key, shift);
     if (alive.expired() || key == 0 || (shift & (ssShift | ssCtrl | ssAlt))) return;
     const auto buttons = FocusableButtons();
-    auto at = std::find(buttons.begin(), buttons.end(), FocusedButton());
-    const int n = static_cast<int>(buttons.size());
-    const int i = at == buttons.end() ? -1 : static_cast<int>(at - buttons.begin());
+    if (buttons.empty() && key != VK_ESCAPE) return;
+    // The next enabled button in a direction, counted from the focused one's place among all
+    // buttons: it may have been disabled meanwhile.
+    auto step = [&](int direction) {
+        const auto all = ButtonList();
+        const int n = static_cast<int>(all.size());
+        auto at = std::find(all.begin(), all.end(), FocusedButton());
+        const int from = at != all.end() ? static_cast<int>(at - all.begin()) : direction > 0 ? -1 : n;
+        for (int k = 1; k <= n; ++k) {
+            TToolButton* b = all[static_cast<size_t>(((from + direction * k) % n + n) % n)];
+            if (std::find(buttons.begin(), buttons.end(), b) != buttons.end()) return MoveFocus(b);
+        }
+    };
     switch (key) {
     case VK_LEFT:
     case VK_UP:
-        if (n > 0) MoveFocus(buttons[static_cast<size_t>(i < 0 ? 0 : (i - 1 + n) % n)]);
+        step(-1);
         break;
     case VK_RIGHT:
     case VK_DOWN:
-        if (n > 0) MoveFocus(buttons[static_cast<size_t>(i < 0 ? 0 : (i + 1) % n)]);
+        step(1);
         break;
     case VK_HOME:
-        if (n > 0) MoveFocus(buttons.front());
+        MoveFocus(buttons.front());
         break;
     case VK_END:
-        if (n > 0) MoveFocus(buttons.back());
+        MoveFocus(buttons.back());
         break;
     case VK_RETURN:
     case VK_SPACE:
         // A button disabled meanwhile is not pressed.
-        if (i >= 0) buttons[static_cast<size_t>(i)]->Click();
+        if (TToolButton* b = FocusedButton();
+            b && std::find(buttons.begin(), buttons.end(), b) != buttons.end())
+            b->Click();
         break;
     case VK_ESCAPE:
         GiveFocusBack();

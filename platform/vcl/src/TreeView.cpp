@@ -1,3 +1,5 @@
+// Tree nodes and their collection, the tree view's expand, collapse and selection events, in-place
+// editing of a node's text, keyboard and mouse, and painting with lines and buttons.
 #include <algorithm>
 #include <functional>
 

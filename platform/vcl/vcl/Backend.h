@@ -33,6 +33,9 @@ public:
     // Shows a popup menu at a screen point; false lets the toolkit keep it as open state only.
     virtual bool ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) { return false; }
     virtual TSize ScreenSize() const { return {1280, 1024}; }
+    // Drop-downs (lists, calendars) open on pop-up windows of their own (TDropDownForm); without
+    // that they are children of their form.
+    virtual bool ShowsPopupWindows() const { return false; }
     // The system clipboard; without it the toolkit keeps its own.
     virtual bool HasSystemClipboard() const { return false; }
     virtual std::string GetClipboardText() { return {}; }

@@ -12,6 +12,7 @@
 #include "vcl/StdCtrls.h"
 
 class TDateTimePicker;
+class TDropDownForm;
 
 // ---- month calendar ----
 
@@ -231,6 +232,7 @@ protected:
     int m_part{0};
     std::string m_typed; // digits typed into the focused part so far
     TPickerCalendar* m_calendar{nullptr};
+    TDropDownForm* m_dropDown{nullptr}; // the calendar's pop-up window, made on first use
 };
 
 // ---- tree view ----

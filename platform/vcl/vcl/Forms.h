@@ -76,6 +76,11 @@ public:
     bool Modal() const { return m_modal; }
     // The active form of the screen.
     bool Active() const;
+    // A pop-up window (a drop-down): shown without taking the activation or the focus, and
+    // worked by the mouse also while its parent form runs modally.
+    bool IsPopupWindow() const { return m_popupWindow; }
+    // The form a pop-up window opens for, or null.
+    TCustomForm* PopupParent() const { return m_popupParentAlive.expired() ? nullptr : m_popupParent; }
 
     // Shows the form non-modally and makes it the active form.
     void Show();
@@ -142,6 +147,12 @@ protected:
     void VisibleChanged() override;
     void SetZOrder(bool topMost) override;
     void Notification(TComponent* component, TOperation operation) override;
+    // Makes the form a pop-up window (before it is first shown) and names the form it opens for.
+    void SetPopupWindow(bool on) { m_popupWindow = on; }
+    void SetPopupParent(TCustomForm* form) {
+        m_popupParent = form;
+        m_popupParentAlive = form ? form->AliveToken() : TAliveToken{};
+    }
 
 private:
     class TDestroyWatcher;
@@ -159,6 +170,9 @@ private:
     bool m_modal{false};
     bool m_placed{false};
     bool m_releasing{false};
+    bool m_popupWindow{false};
+    TCustomForm* m_popupParent{nullptr};
+    TAliveToken m_popupParentAlive;
     TModalResult m_modalResult{mrNone};
     TWinControl* m_activeControl{nullptr};
     TMainMenu* m_menu{nullptr};

@@ -20,6 +20,7 @@
 #include "vcl/Messages.h"
 
 class TCustomComboBox;
+class TDropDownForm;
 
 // What the edit and combo-box messages carry (numbers in Messages.h): EM_GETSEL WParam and LParam
 // int* start and end, Result start | end << 16; EM_SETSEL start and end (-1: the end);
@@ -632,6 +633,8 @@ protected:
     void HideList();
     // Places and sizes the open list under (or above) the control.
     void PlaceList();
+    // The open list's height: DropDownCount rows at most.
+    int ListHeight() const;
     // The list's highlighted row follows the choice (or, typing, the matching item).
     void SyncListHighlight();
     void Notification(TComponent* component, TOperation operation) override;
@@ -644,6 +647,7 @@ protected:
     std::unique_ptr<TListControlItems> m_items;
     TComboBoxEdit* m_edit{nullptr};
     TComboBoxList* m_list{nullptr};
+    TDropDownForm* m_dropDown{nullptr}; // the list's pop-up window, made on first use
     int m_itemIndex{-1};
     int m_dropDownCount{8};
     int m_droppedWidth{0};

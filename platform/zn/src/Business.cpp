@@ -1,3 +1,5 @@
+// BussinessMethod: the call handed to the host's business service; no host or an exception from it
+// becomes an error text in the user's words and -1.
 #include "zn/Business.h"
 
 #include <exception>

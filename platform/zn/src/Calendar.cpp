@@ -1,3 +1,5 @@
+// The date controls' DateValue: no date shown as an empty picture and a cleared check box, a date
+// held again on the user's next change, and the read-only input they drop.
 #include "zn/Calendar.h"
 
 #include "ReadOnlyInput.h"

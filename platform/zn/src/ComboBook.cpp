@@ -1,4 +1,7 @@
+// Codes kept beside the combo box's items; the account-set chooser's list from the host, single
+// or multiple choice with a check box per item, and the rights of the chosen account set.
 #include "zn/ComboBook.h"
+#include "vcl/PropIdents.h"
 
 #include <algorithm>
 #include <set>
@@ -17,7 +20,7 @@ constexpr int kEditButtonWidth = 22;
 
 void TznCustomComboBox::Publish(TClassMeta& meta) {
     meta.AddProp("ReadOnly", &TznCustomComboBox::ReadOnly, &TznCustomComboBox::SetReadOnly);
-    meta.AddProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor);
+    meta.AddEnumProp("Color", &TznCustomComboBox::Color, &TznCustomComboBox::SetColor, vclident::kColors);
 }
 
 void TznComboBook::Publish(TClassMeta& meta) {

@@ -1,11 +1,14 @@
+// TznComboBoxValue: values paired with items as they are added, the chosen item's value, and input
+// dropped while read-only.
 #include "zn/ComboBoxValue.h"
+#include "vcl/PropIdents.h"
 
 #include "ReadOnlyInput.h"
 
 void TznComboBoxValue::Publish(TClassMeta& meta) {
     meta.AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
     meta.AddProp("ReadOnly", &TznComboBoxValue::ReadOnly, &TznComboBoxValue::SetReadOnly);
-    meta.AddProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor);
+    meta.AddEnumProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor, vclident::kColors);
 }
 
 TznComboBoxValue::TznComboBoxValue(TComponent* AOwner) : TCustomComboBox(AOwner) {

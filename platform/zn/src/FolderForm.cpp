@@ -1,3 +1,5 @@
+// TznFolderForm: the path edit and the sub-folder list in reading order, going into and up from
+// folders, and OK making a missing folder; ChooseToolkitFolder runs it modally.
 #include "zn/FolderForm.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The process's one host-services registration, which also sets the code page of settings files.
 #include "zn/HostServices.h"
 
 #include "rtl/CodePage.h"

@@ -1,3 +1,4 @@
+// The host's settings-file name and ReadIniValue, which keeps the default when there is no file.
 #include "zn/IniFile.h"
 
 #include "zn/HostServices.h"

@@ -1,3 +1,4 @@
+// GetLibProcAddress: a function of a library by file name, nothing for an empty name.
 #include "rtl/DynLib.h"
 #include "zn/Utils.h"
 

@@ -1,3 +1,5 @@
+// The message box's icon painted by kind, the form laid out around its text and buttons, and its
+// modal result turned back into the Windows answer.
 #include "zn/MsgBoxForm.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The export and print actions: the grid found through their source, its columns and records read
+// in place into an export table, written to a workbook or PDF with a wait window, and the user told
+// where the file went.
 #include "zn/RepExport.h"
 
 #include <algorithm>
@@ -29,13 +32,6 @@ std::string ForTarget(const std::string& error, const std::string& written, cons
 }
 
 // Closes the wait window however the export ends.
-struct TWaitScope {
-    explicit TWaitScope(const std::string& text) { ShowWaitForm(text); }
-    ~TWaitScope() { CloseWaitForm(); }
-    TWaitScope(const TWaitScope&) = delete;
-    TWaitScope& operator=(const TWaitScope&) = delete;
-};
-
 TDBGridEh* FindGrid(TComponent* component, int depth) {
     if (!component || depth > 16) return nullptr;
     if (auto* grid = dynamic_cast<TDBGridEh*>(component)) return grid;

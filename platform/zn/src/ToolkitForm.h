@@ -2,9 +2,13 @@
 // The look the toolkit's own windows share (message box, wait window, folder chooser).
 #include <string>
 
+#include "vcl/FormFile.h"
 #include "vcl/Forms.h"
 
 namespace znint {
+
+// Reads the toolkit window's form file, a resource of this library.
+void ReadToolkitForm(TComponent& form, const std::string& name);
 
 // The host's dialog font: 宋体, 12 pixels.
 inline void UseToolkitFont(TForm& form) {

@@ -1,3 +1,5 @@
+// The utilities that ask the host (user, form rights), date texts, splitting text into arrays, the
+// numeric-text test and the value of a variant record.
 #include "zn/Utils.h"
 
 #include <cmath>

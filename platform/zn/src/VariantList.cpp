@@ -1,3 +1,5 @@
+// TVariantList as slots with holes, a Fenwick tree of live slots for positions, and an
+// open-addressing hash table for IndexOf, rebuilt in cache-friendly order.
 #include "zn/VariantList.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The toolkit's wait window, one at a time and forgotten safely when freed by anyone, and
+// ShowWaitForm and CloseWaitForm going to the host's wait window when there is a host.
 #include "zn/WaitForm.h"
 
 #include "ToolkitForm.h"
@@ -16,30 +18,12 @@ TznWaitForm* LiveWaitForm() {
 } // namespace
 
 TznWaitForm::TznWaitForm(TComponent* AOwner) : TForm(AOwner) {
-    SetName("znWaitForm");
-    SetBorderStyle(bsNone);
-    SetFormStyle(fsStayOnTop);
-    SetPosition(poScreenCenter);
-    SetClientWidth(320);
-    SetClientHeight(64);
-    znint::UseToolkitFont(*this);
+    znint::ReadToolkitForm(*this, "WaitForm.zfm");
+}
 
-    pnlFrame = new TPanel(this);
-    pnlFrame->SetName("pnlFrame");
-    pnlFrame->SetParent(this);
-    pnlFrame->SetAlign(alClient);
-    pnlFrame->SetCaption("");
-
-    lblMessage = new TLabel(this);
-    lblMessage->SetName("lblMessage");
-    lblMessage->SetParent(pnlFrame);
-    lblMessage->SetAutoSize(false);
-    lblMessage->SetAlign(alClient);
-    lblMessage->SetAlignment(taCenter);
-    lblMessage->SetLayout(tlCenter);
-    lblMessage->SetWordWrap(true);
-    lblMessage->SetShowAccelChar(false);
-    lblMessage->SetTransparent(true);
+void TznWaitForm::Publish(TClassMeta& meta) {
+    meta.AddField("pnlFrame", &TznWaitForm::pnlFrame);
+    meta.AddField("lblMessage", &TznWaitForm::lblMessage);
 }
 
 void TznWaitForm::SetMessageText(const std::string& text) {
@@ -72,6 +56,10 @@ void CloseToolkitWaitForm() {
     // Freed through the queue: the close may come from a handler that still runs on the form's
     // behalf (an OnClick of a button that started the operation).
     form->Release();
+}
+
+void znint::ReadToolkitForm(TComponent& form, const std::string& name) {
+    ReadFormResource(form, ModuleHandleOf(reinterpret_cast<const void*>(&znint::ReadToolkitForm)), name);
 }
 
 TznWaitForm* ToolkitWaitForm() {

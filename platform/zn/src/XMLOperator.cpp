@@ -1,3 +1,5 @@
+// TXMLDocument over pugixml, and TXMLOperator's parameter XML: names checked, values converted to
+// text and refused when XML cannot carry them, elements found by path.
 #include "zn/XMLOperator.h"
 
 #include <cstdio>

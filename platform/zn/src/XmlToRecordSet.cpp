@@ -1,3 +1,4 @@
+// XmlToRecordSet: a business result in the rowset format read into a new recordset.
 #include "data/RowsetXml.h"
 #include "zn/Business.h"
 

@@ -1,3 +1,5 @@
+// TpsADOData: index fields normalised to a ";" list, Locate by exact, case-blind or partial key,
+// and field values by name or index.
 #include "zn/psADOData.h"
 
 TpsADOData::TpsADOData(TComponent* AOwner) : TComponent(AOwner) {}

@@ -1,6 +1,7 @@
 #pragma once
 // What an export writes: a title, column captions and typed cells, independent of where they came
 // from; and the safe file names exports are written under.
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,14 @@ struct TExportTable {
 struct TXlsxOptions {
     bool TitleRow{true}; // the title merged across the columns in the first row
     bool ColumnTitles{true};
+    std::time_t Created{0}; // the time the document properties give as made; 0: now
 };
 
 // Writes the table as an Excel workbook at `path` (replaced only when the whole file was written);
-// false with `error` set when it could not be written.
+// false with `error` set when it could not be written. The sheet is named after the title; the
+// document properties carry the title and the time made. Texts keep every character: those XML
+// cannot carry become U+FFFD, and a text holding NUL refuses the whole table before anything is
+// written. A number that is not finite is written as an empty cell.
 bool WriteXlsxFile(const TExportTable& table, const std::string& path, std::string& error,
                    const TXlsxOptions& options = {});
 // Writes the workbook into `file`, which the caller then publishes; false with `error` the
@@ -57,6 +62,11 @@ bool WriteXlsxFile(const TExportTable& table, TNewFile& file, std::string& error
 // "_"; leading and trailing blanks and dots go; at most 200 bytes, never splitting a character.
 // An empty result becomes `fallback`.
 std::string SafeFileName(const std::string& name, const std::string& fallback = "export");
+// The safe form of `head` + `cut` + `tail` where `cut` alone is shortened, on a character boundary,
+// when the whole would pass SafeFileName's bound, so that the parts telling files apart (a date
+// range, say) stay whole.
+std::string SafeFileNameCutting(const std::string& head, const std::string& cut, const std::string& tail,
+                                const std::string& fallback = "export");
 // `folder` joined with the safe form of `name` and `extension` (".xlsx").
 std::string ExportFilePath(const std::string& folder, const std::string& name, const std::string& extension);
 

@@ -79,6 +79,23 @@ TEST_F(MultiSelectTest, SwitchingOnSelectsTheCurrentRecord) {
     EXPECT_TRUE(Selected().empty());
 }
 
+// What the user sees of that wiring: while multi-selection is on, clicks tick rows and the
+// selection column's title selects all; switched off, neither selects anything, and switched on
+// again both work once more.
+TEST_F(MultiSelectTest, ClicksSelectOnlyWhileMultiSelectionIsOn) {
+    ClickRow(3, ssCtrl);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 3}));
+    frame->SetMultiSelect(false);
+    ClickRow(4, ssCtrl);
+    EXPECT_EQ(frame->Selections(), nullptr);
+    EXPECT_EQ(ado->RecNo(), 4) << "a plain grid click still moves the current row";
+    frame->SetMultiSelect(true);
+    EXPECT_EQ(Selected(), KeysOfRows({4}));
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 2, 3, 4, 5}));
+}
+
 TEST_F(MultiSelectTest, PlainCtrlAndShiftClicks) {
     ClickRow(3);
     EXPECT_EQ(Selected(), KeysOfRows({3}));

@@ -228,6 +228,14 @@ TEST_F(ToolBarKeysTest, F10EntersTheBarArrowsMoveOverEnabledButtonsEnterPressesE
         if (r.rect == framed) ++frames;
     EXPECT_EQ(frames, 1);
 
+    // The focused button disabled meanwhile is not pressed; the arrows go on from its place.
+    print->SetEnabled(false);
+    PressKey(VK_RETURN);
+    EXPECT_EQ(pressed, "关闭打印");
+    PressKey(VK_RIGHT);
+    EXPECT_EQ(bar->FocusedButton(), close);
+    print->SetEnabled(true);
+
     PressKey(VK_ESCAPE);
     EXPECT_TRUE(edit->Focused());
     EXPECT_EQ(bar->FocusedButton(), nullptr);
