@@ -1,3 +1,6 @@
+// The business server's calls: parameter XML read and checked, each method's rows written as rowset
+// XML (stored texts XML cannot carry repaired and logged), refusals in the user's words, clashing
+// transactions run again, and the host-side queries answering the safe value on failure.
 #include "BusinessServer.h"
 
 #include <algorithm>

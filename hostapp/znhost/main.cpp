@@ -22,6 +22,7 @@
 #include "LoginForm.h"
 #include "ModuleLibrary.h"
 #include "RemoteServer.h"
+#include "render/DisplayScale.h"
 #include "render/Renderer.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
@@ -480,6 +481,9 @@ int Run(const TOptions& options) {
         }
         SetWindowBackend(backend.get());
         backendGuard.active = true;
+        // A high-density screen shows forms at their design size.
+        backend->SetScale(ChooseDisplayScale(settings.ReadString("SysInfo", "Scale", ""),
+                                             std::getenv("GDK_SCALE"), backend->DesktopXftDpi()));
     } else {
         ActivateRenderer();
     }
@@ -567,7 +571,9 @@ int Run(const TOptions& options) {
             app.ProcessMessages();
             app.DoIdle();
             std::string error;
-            if (!SnapshotToPng(*window, *options.shot, &error)) {
+            const double scale =
+                ChooseDisplayScale(settings.ReadString("SysInfo", "Scale", ""), std::getenv("GDK_SCALE"), {});
+            if (!SnapshotToPng(*window, *options.shot, &error, scale)) {
                 std::fprintf(stderr, "znhost: %s\n", error.c_str());
                 exitCode = 1;
             }

@@ -554,6 +554,19 @@ TEST_F(XInput, TheChoosersListOpensBelowItInASmallWindow) {
     EXPECT_TRUE(PumpUntil([&] { return !chooser->DroppedDown(); }, 2000));
 }
 
+TEST_F(XInput, AtTwiceTheScaleTheWindowDoublesAndClicksFindTheirRows) {
+    m_backend->SetScale(2);
+    Pump(400);
+    const TRect window = ScreenRectOf(XWindow(m_window));
+    EXPECT_EQ(window.Width(), 2 * m_window->Width());
+    EXPECT_EQ(window.Height(), 2 * m_window->Height());
+    // The design point of row 3, on the screen's pixels.
+    const TPoint row = RowPoint(3);
+    ASSERT_EQ(Xdo(ClickAt(m_window, {2 * row.x, 2 * row.y})), 0);
+    EXPECT_TRUE(PumpUntil([&] { return CurrentRow() == 3; }, 2000)) << CurrentRow();
+    Shot("main-window-at-2.png");
+}
+
 } // namespace
 
 // znhost itself, started as a user would under a window manager: its window is named after the
