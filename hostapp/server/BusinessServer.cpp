@@ -1,3 +1,6 @@
+// The business server's calls: parameter XML read and checked, each method's rows written as rowset
+// XML (stored texts XML cannot carry repaired and logged), refusals in the user's words, clashing
+// transactions run again, and the host-side queries answering the safe value on failure.
 #include "BusinessServer.h"
 
 #include <algorithm>
@@ -182,11 +185,13 @@ RecordsetCell TextCell(const TStatement& q, int column, const char* name, std::s
 // it is left out. What could not be sent as stored goes to `log` with the row's key.
 bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
                    std::array<std::string, 2>& repaired, const std::function<void(const std::string&)>& log) {
-    const std::string key =
-        "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
+    // Made only for a row that is logged: a list of many periods makes no text per row.
+    const auto key = [&] {
+        return "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
+    };
     row[1] = DayCell(q.View(1));
     if (row[1].type == RecordsetCell::Type::Null) {
-        log(key + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
+        log(key() + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
             ", the period was left out");
         return false;
     }
@@ -202,7 +207,7 @@ bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
     row[7] = TextCell(q, 7, "VC_FHR", repaired[1], notes);
     row[8] = DateTimeCell(q.View(8));
     for (const std::string& note : notes.notes)
-        log(key + ": " + note);
+        log(key() + ": " + note);
     return true;
 }
 

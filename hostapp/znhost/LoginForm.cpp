@@ -1,3 +1,5 @@
+// TznLoginForm built in code: code and masked password fields, the login call with its refusal
+// shown in the form, and ShowLoginForm running it modally.
 #include "LoginForm.h"
 
 #include "rtl/SysUtils.h"

@@ -1,3 +1,5 @@
+// The base dialog's head and foot strips with their buttons, the table of control kinds with how
+// each is checked and loaded from a record, the tab order by screen place, and the view mode.
 #include "dialogs/Base_DlgForm.h"
 
 #include <algorithm>

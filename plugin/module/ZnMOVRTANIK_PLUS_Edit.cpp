@@ -1,3 +1,5 @@
+// The period dialog's fields built in code, its view and add modes, the add call's parameters and
+// its saving, and NewPeriod and ViewPeriod that run it modally.
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
 
 #include <memory>
