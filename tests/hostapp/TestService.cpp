@@ -1,6 +1,5 @@
 #include "TestService.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
