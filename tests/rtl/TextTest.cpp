@@ -1,3 +1,5 @@
+// Case folding against ASCII, and the code pages: GB18030 round trips, undecodable bytes, the host
+// code page's check, and "?" for what a code page lacks.
 #include <gtest/gtest.h>
 
 #include "rtl/CodePage.h"

@@ -1,3 +1,5 @@
+// The Excel export: title, column titles and typed cells, options, texts XML refuses, non-finite
+// numbers, sheet name and properties, read back by our reader and by openpyxl; and safe file names.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// TVariantList against a linear scan: IndexOf by shape and value, duplicates, deletions anywhere,
+// AddRange, clearing and bad indexes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
