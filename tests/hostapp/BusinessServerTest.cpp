@@ -1,3 +1,5 @@
+// The business server's methods on each store: add, list, view and delete, refusals with reasons,
+// dictionaries, users and rights, the demo data, and odd stored values sent repaired.
 #include <gtest/gtest.h>
 
 #include <map>

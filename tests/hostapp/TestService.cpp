@@ -1,3 +1,5 @@
+// The test certificates made once with openssl, the test service's options, and the service run and
+// stopped in its thread.
 #include "TestService.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// ChooseDisplayScale: the host's setting first, then a whole GDK_SCALE, then the Xft DPI, each used
+// only within 0.5..4; 1 otherwise.
 #include "render/DisplayScale.h"
 
 #include <cstdlib>
