@@ -19,19 +19,32 @@ install(FILES /usr/share/icons/Tango/scalable/mimetypes/x-office-spreadsheet.svg
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/hostapp/scripts/ DESTINATION share/znhost/scripts COMPONENT desktop
   FILES_MATCHING PATTERN "*.zns" PATTERN "README.md")
 
+# The server: znserver, its systemd unit and an example configuration that only root and the
+# service user may read (the package's scripts make the user and set the group).
+install(TARGETS znserver RUNTIME DESTINATION bin COMPONENT server)
+set_target_properties(znserver PROPERTIES INSTALL_RPATH "$ORIGIN/../lib/znserver")
+install(TARGETS rtl data LIBRARY DESTINATION lib/znserver COMPONENT server NAMELINK_SKIP)
+install(FILES ${CMAKE_SOURCE_DIR}/hostapp/znserver/znserver.service DESTINATION lib/systemd/system
+  COMPONENT server)
+install(FILES ${CMAKE_SOURCE_DIR}/hostapp/znserver/znserver.conf DESTINATION /etc/znserver
+  PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ COMPONENT server)
+
 # Debian asks for a copyright file and a changelog compressed at the highest level in every
 # package's documentation folder.
-set(ZN_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz)
-add_custom_command(OUTPUT ${ZN_CHANGELOG_GZ}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
-  COMMAND sh -c "gzip -9nc '${ZN_PACKAGING_DIR}/changelog' > '${ZN_CHANGELOG_GZ}'"
-  DEPENDS ${ZN_PACKAGING_DIR}/changelog VERBATIM)
-add_custom_target(zn_package_docs ALL DEPENDS ${ZN_CHANGELOG_GZ})
+add_custom_target(zn_package_docs ALL)
 function(zn_package_docs component package)
-  install(FILES ${ZN_PACKAGING_DIR}/copyright ${ZN_CHANGELOG_GZ}
+  set(ZN_DEB_PACKAGE ${package})
+  set(plain ${CMAKE_BINARY_DIR}/packaging/${package}/changelog.Debian)
+  configure_file(${ZN_PACKAGING_DIR}/changelog.in ${plain} @ONLY)
+  add_custom_command(OUTPUT ${plain}.gz
+    COMMAND sh -c "gzip -9nc '${plain}' > '${plain}.gz'" DEPENDS ${plain} VERBATIM)
+  add_custom_target(zn_package_docs_${package} DEPENDS ${plain}.gz)
+  add_dependencies(zn_package_docs zn_package_docs_${package})
+  install(FILES ${ZN_PACKAGING_DIR}/copyright ${plain}.gz
     DESTINATION share/doc/${package} COMPONENT ${component})
 endfunction()
 zn_package_docs(desktop znhost)
+zn_package_docs(server znserver)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME znhost)
@@ -44,7 +57,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL desktop)
+set(CPACK_COMPONENTS_ALL desktop server)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Library dependencies are computed; the private library folder is searched for ours.
@@ -60,5 +73,14 @@ set(CPACK_COMPONENT_DESKTOP_DESCRIPTION
 # configuration that finds it, and the locale data for system messages in the user's language.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "fonts-arphic-gbsn00lp, fontconfig, libc-l10n, locales")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_CONTROL_EXTRA ${ZN_PACKAGING_DIR}/desktop/conffiles)
+
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME znserver)
+set(CPACK_DEBIAN_SERVER_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_SERVER_DESCRIPTION
+  "business server of the operating-period desktops\nThe service the fund-accounting desktops (znhost --server) log in to over\nHTTPS: it alone holds the store's credentials (SQLite or PostgreSQL), checks\nevery user's password and rights, and several instances may serve one\nPostgreSQL database. Users and rights are managed with znserver's commands.")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
+  "${ZN_PACKAGING_DIR}/server/conffiles;${ZN_PACKAGING_DIR}/server/postinst;${ZN_PACKAGING_DIR}/server/postrm")
 
 include(CPack)

@@ -2,7 +2,8 @@
 # Builds the Debian packages from the default build (building it first only where it is not up to
 # date), checks them with lintian, then unpacks the desktop package into a throw-away folder and
 # runs the demo walk from there with an empty home: the settings, the store and the exports must
-# land in that home's XDG folders and nowhere else. The packages end up in build/default/packages.
+# land in that home's XDG folders and nowhere else; the server package, unpacked, manages a user in a
+# new store. The packages end up in build/default/packages.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
@@ -45,3 +46,15 @@ done
 printf '%s\n' "$new" | grep -q '^\./Documents/.*\.xlsx$' || { echo "package: no workbook in Documents" >&2; exit 1; }
 [ "$(stat -c %a "$work/home/.local/share/znhost")" = 700 ] || { echo "package: the data folder is not private" >&2; exit 1; }
 echo "package: the unpacked desktop ran the demo and wrote only into the user's folders"
+
+# The server package, unpacked: it finds its libraries and manages users in a new store that only
+# its owner may read.
+server=(build/default/packages/znserver_*.deb)
+mkdir -p "$work/server"
+dpkg-deb -x "${server[0]}" "$work/server"
+[ "$(stat -c %a "$work/server/etc/znserver/znserver.conf")" = 640 ] || { echo "package: the server's configuration is not 0640" >&2; exit 1; }
+"$work/server/usr/bin/znserver" --help >/dev/null
+"$work/server/usr/bin/znserver" --db "$work/server/store.db" add-user 9 "测试" >/dev/null
+printf 'a long enough password\n' | "$work/server/usr/bin/znserver" --db "$work/server/store.db" --password-cost minimum set-password 9 >/dev/null
+[ "$(stat -c %a "$work/server/store.db")" = 600 ] || { echo "package: the server's new store is not private" >&2; exit 1; }
+echo "package: the unpacked server made a private store and a user with a password"

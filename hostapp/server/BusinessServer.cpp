@@ -1,3 +1,6 @@
+// The business server's calls: parameter XML read and checked, each method's rows written as rowset
+// XML (stored texts XML cannot carry repaired and logged), refusals in the user's words, clashing
+// transactions run again, and the host-side queries answering the safe value on failure.
 #include "BusinessServer.h"
 
 #include <algorithm>
@@ -46,6 +49,8 @@ std::string MethodCaption(std::string_view method) {
     if (method == MethodNames) return "查询账套名称";
     if (method == znhost::MethodDictionary) return "查询字典";
     if (method == znhost::MethodDatabaseDate) return "查询数据库日期";
+    if (method == znhost::MethodUserInfo) return "查询用户信息";
+    if (method == znhost::MethodUserSets) return "查询用户账套";
     return "业务方法" + std::string(method);
 }
 
@@ -182,11 +187,13 @@ RecordsetCell TextCell(const TStatement& q, int column, const char* name, std::s
 // it is left out. What could not be sent as stored goes to `log` with the row's key.
 bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
                    std::array<std::string, 2>& repaired, const std::function<void(const std::string&)>& log) {
-    const std::string key =
-        "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
+    // Made only for a row that is logged: a list of many periods makes no text per row.
+    const auto key = [&] {
+        return "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
+    };
     row[1] = DayCell(q.View(1));
     if (row[1].type == RecordsetCell::Type::Null) {
-        log(key + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
+        log(key() + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
             ", the period was left out");
         return false;
     }
@@ -202,7 +209,7 @@ bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
     row[7] = TextCell(q, 7, "VC_FHR", repaired[1], notes);
     row[8] = DateTimeCell(q.View(8));
     for (const std::string& note : notes.notes)
-        log(key + ": " + note);
+        log(key() + ": " + note);
     return true;
 }
 
@@ -743,7 +750,8 @@ TCallResult TBusinessServer::UserInfoCall(int userId) {
     std::optional<TUserInfo> user = QueryUser(userId);
     RecordsetPtr table = Recordset::Create(
         {IntegerColumn("L_USERID"), TextColumn("VC_NAME", 100), IntegerColumn("L_FORMGRANT")});
-    table->AppendRow({Variant(user->id), Variant(user->name), Variant(user->formGrant)});
+    table->AppendRow({Variant(user->id), Variant(SendableText(user->id, "VC_NAME", user->name)),
+                      Variant(user->formGrant)});
     return Rows(table);
 }
 
@@ -751,8 +759,9 @@ TCallResult TBusinessServer::UserSetsCall(int userId) {
     RecordsetPtr table = Recordset::Create({IntegerColumn("L_ZTBH"), TextColumn("VC_NAME", 100),
                                             TextColumn("VC_TYPE", 20), IntegerColumn("L_GRANT")});
     for (const TAccountSet& s : QuerySets(userId, ""))
-        table->AppendRow(
-            {Variant(s.number), Variant(s.name), Variant(s.type), Variant(QueryGrant(userId, s.number))});
+        table->AppendRow({Variant(s.number), Variant(SendableText(s.number, "VC_NAME", s.name)),
+                          Variant(SendableText(s.number, "VC_TYPE", s.type)),
+                          Variant(QueryGrant(userId, s.number))});
     return Rows(table);
 }
 

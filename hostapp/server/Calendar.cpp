@@ -1,3 +1,5 @@
+// Day and date-time texts read and written, months added with the day cut to the month, weekends
+// and holidays of the trading calendar, and periods generated from a first and last start.
 #include "Calendar.h"
 
 #include <cstdio>

@@ -1,3 +1,5 @@
+// OpenStore: a PostgreSQL store for a postgresql:// location, an SQLite file for a path, and any
+// other URI refused naming only its scheme, since the rest may hold a password.
 #include "Store.h"
 
 namespace znserver {

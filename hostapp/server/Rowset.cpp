@@ -1,3 +1,4 @@
+// The server's typed result columns and its day and time values as the runtime's date values.
 #include "Rowset.h"
 
 namespace znserver {

@@ -1,3 +1,5 @@
+// The schema's steps, written once for both engines with their date types filled in, and applying
+// the missing steps in one transaction that two servers starting at once may both attempt.
 #include "Schema.h"
 
 #include "rtl/SysUtils.h"

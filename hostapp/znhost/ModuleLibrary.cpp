@@ -1,3 +1,5 @@
+// TModuleLibrary: the plug-in opened, its start failure taken as the load's error, and functions
+// looked up in it.
 #include "ModuleLibrary.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// TRemoteServer over cpp-httplib: the server URL checked, login, logout and password change, and
+// calls on a kept connection, with writes never repeated once sent.
 #include "RemoteServer.h"
 
 #include <arpa/inet.h>

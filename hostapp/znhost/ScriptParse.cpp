@@ -1,3 +1,5 @@
+// Script text split into lines of words (quoted words, open quotes refused), and a failure
+// formatted with its file and line.
 #include "Script.h"
 
 #include "rtl/Utf8.h"

@@ -1,3 +1,6 @@
+// The script runner: a watchdog bounding every step, components found by name, each command
+// worked through the input path against forms, grids, menus and message boxes, and expectations
+// on properties, rows, cells, business calls and written files.
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>

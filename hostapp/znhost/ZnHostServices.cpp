@@ -1,3 +1,5 @@
+// TZnHostServices: business calls through the transport, the toolkit's message box, wait window
+// and folder chooser, and the user's rights and account sets asked of the server as named calls.
 #include "ZnHostServices.h"
 
 #include <filesystem>

@@ -23,6 +23,7 @@
 #include "LoginForm.h"
 #include "ModuleLibrary.h"
 #include "RemoteServer.h"
+#include "render/DisplayScale.h"
 #include "render/Renderer.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
@@ -481,6 +482,9 @@ int Run(const TOptions& options) {
         }
         SetWindowBackend(backend.get());
         backendGuard.active = true;
+        // A high-density screen shows forms at their design size.
+        backend->SetScale(ChooseDisplayScale(settings.ReadString("SysInfo", "Scale", ""),
+                                             std::getenv("GDK_SCALE"), backend->DesktopXftDpi()));
     } else {
         ActivateRenderer();
     }
@@ -498,7 +502,19 @@ int Run(const TOptions& options) {
             return refusal;
         };
         const std::string code = settings.ReadString("Server", "LoginUser", "");
-        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login)) return 0;
+        // A user changes their own password from the form: logged in with the old one, changed,
+        // then logged in with the new one (a change ends the user's sessions).
+        auto change = [&](const std::string& code, const std::string& oldPassword,
+                          const std::string& newPassword) {
+            if (std::string fault = znserver::TBusinessServer::PasswordFault(newPassword); !fault.empty())
+                return fault;
+            std::string refusal = remoteServer->Login(code, oldPassword);
+            if (refusal.empty()) refusal = remoteServer->ChangePassword(oldPassword, newPassword);
+            if (refusal.empty()) return login(code, newPassword);
+            remoteServer->Logout();
+            return refusal;
+        };
+        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login, change)) return 0;
         user = remoteServer->UserId();
     }
     if (remoteServer) {
@@ -568,7 +584,9 @@ int Run(const TOptions& options) {
             app.ProcessMessages();
             app.DoIdle();
             std::string error;
-            if (!SnapshotToPng(*window, *options.shot, &error)) {
+            const double scale =
+                ChooseDisplayScale(settings.ReadString("SysInfo", "Scale", ""), std::getenv("GDK_SCALE"), {});
+            if (!SnapshotToPng(*window, *options.shot, &error, scale)) {
                 std::fprintf(stderr, "znhost: %s\n", error.c_str());
                 exitCode = 1;
             }

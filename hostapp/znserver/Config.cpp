@@ -1,3 +1,5 @@
+// LoadConfig: the configuration file's keys read into the service's options, numbers checked against
+// their ranges, file names taken beside the file.
 #include "Config.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// TService on cpp-httplib: a bounded worker queue, a pool of store connections, a gate on logins
+// hashing at once, and the login, logout, password and call routes checked against the session.
 #include "Service.h"
 
 #include <arpa/inet.h>

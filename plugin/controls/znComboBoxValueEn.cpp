@@ -1,3 +1,5 @@
+// TznComboBoxValueW's values, change and click events and the input it drops while read-only;
+// TznComboBoxValueEn's search filter from the typed text, its queries, reloads and keys.
 #include "controls/znComboBoxValueEn.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The base dialog's head and foot strips with their buttons, the table of control kinds with how
+// each is checked and loaded from a record, the tab order by screen place, and the view mode.
 #include "dialogs/Base_DlgForm.h"
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include "rtl/SysUtils.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/CurrEdit.h"
+#include "vcl/FormFile.h"
 #include "vcl/ImgList.h"
 #include "vcl/Resources.h"
 #include "vcl/StdCtrls.h"
@@ -17,8 +20,9 @@
 #include "zn/psADOData.h"
 #include "zn/Utils.h"
 
-// The head picture is built into the same object as the dialog, so that whatever binary holds the
-// dialog (the plug-in, or a test linking the module) holds its picture too.
+// The head picture and the form file are built into the same object as the dialog, so that
+// whatever binary holds the dialog (the plug-in, or a test linking the module) holds them too.
+#include "Base_DlgForm.zfm_resource.inc"
 #include "MAP_TOOLS_resource.inc"
 
 namespace {
@@ -42,19 +46,6 @@ TBitmap TwoImageGlyph(TStockGlyph kind) {
             glyph.SetPixel(size + x, y, 0xFF000000u | grey << 16 | grey << 8 | grey);
         }
     return glyph;
-}
-
-TBitBtn* MakeFootButton(TBaseDialogForm* form, TPanel* foot, const char* name, const char* caption, int left,
-                        TStockGlyph glyph) {
-    auto* button = new TBitBtn(form);
-    button->SetName(name);
-    button->SetParent(foot);
-    button->SetCaption(caption);
-    button->SetBounds(left, 8, 85, 25);
-    button->SetAnchors(akTop | akRight);
-    button->SetGlyph(TwoImageGlyph(glyph));
-    button->SetNumGlyphs(2);
-    return button;
 }
 
 // Visible and enabled, with every parent: the control can take the focus.
@@ -193,99 +184,30 @@ double VariantToFloat(const Variant& V) {
 }
 
 TBaseDialogForm::TBaseDialogForm(TComponent* AOwner) : TForm(AOwner) {
-    SetBorderStyle(bsDialog);
-    SetPosition(poMainFormCenter);
-    SetCaption("BaseDialogForm");
-    TFont font = Font();
-    font.Name = "宋体";
-    font.Height = -12;
-    font.Charset = GB2312_CHARSET;
-    SetFont(font);
-    SetColor(clBtnFace);
-    SetClientWidth(429);
-    SetClientHeight(322);
+    ReadFormResource(*this, ModuleHandleOf(reinterpret_cast<const void*>(&CompareControlPos)),
+                     "Base_DlgForm.zfm");
+    BBtnOK->SetGlyph(TwoImageGlyph(TStockGlyph::Ok));
+    BBtnOK->SetNumGlyphs(2);
+    BBtnCancel->SetGlyph(TwoImageGlyph(TStockGlyph::Cancel));
+    BBtnCancel->SetNumGlyphs(2);
+}
 
-    PanelHead = new TPanel(this);
-    PanelHead->SetName("PanelHead");
-    PanelHead->SetParent(this);
-    PanelHead->SetBevelOuter(bvNone);
-    PanelHead->SetCaption("");
-    PanelHead->SetBounds(0, 0, 429, 25);
-    PanelHead->SetAlign(alTop);
-
-    imgbg = new TImage(this);
-    imgbg->SetName("imgbg");
-    imgbg->SetParent(PanelHead);
-    imgbg->SetBounds(0, 0, 429, 25);
-
-    ImageTool = new TImage(this);
-    ImageTool->SetName("ImageTool");
-    ImageTool->SetParent(PanelHead);
-    ImageTool->SetBounds(10, 3, 32, 40);
-    ImageTool->SetVisible(false);
-
-    LabelTitle = new TLabel(this);
-    LabelTitle->SetName("LabelTitle");
-    LabelTitle->SetParent(PanelHead);
-    LabelTitle->SetLeft(56);
-    LabelTitle->SetTop(6);
-    LabelTitle->SetFontStyle(fsBold);
-    LabelTitle->SetTransparent(true);
-    LabelTitle->SetVisible(false);
-    LabelTitle->SetCaption("LabelTitle");
-
-    LabelDesc = new TLabel(this);
-    LabelDesc->SetName("LabelDesc");
-    LabelDesc->SetParent(PanelHead);
-    LabelDesc->SetLeft(56);
-    LabelDesc->SetTop(6);
-    LabelDesc->SetTransparent(true);
-    LabelDesc->SetCaption("LabelDesc");
-
-    lblSubTitleBottomLine = new TLabel(this);
-    lblSubTitleBottomLine->SetName("lblSubTitleBottomLine");
-    lblSubTitleBottomLine->SetParent(PanelHead);
-    lblSubTitleBottomLine->SetAutoSize(false);
-    lblSubTitleBottomLine->SetCaption("");
-    lblSubTitleBottomLine->SetColor(clMedGray);
-    lblSubTitleBottomLine->SetBounds(0, 24, 429, 1);
-    lblSubTitleBottomLine->SetAlign(alBottom);
-
-    // The bevels are placed before they are aligned, so that each stacks inside its strip: Bevel1
-    // under the head, Bevel2 over the foot.
-    Bevel1 = new TBevel(this);
-    Bevel1->SetName("Bevel1");
-    Bevel1->SetParent(this);
-    Bevel1->SetShape(bsTopLine);
-    Bevel1->SetBounds(0, 25, 429, 1);
-    Bevel1->SetAlign(alTop);
-    Bevel1->SetVisible(false);
-
-    PanelFoot = new TPanel(this);
-    PanelFoot->SetName("PanelFoot");
-    PanelFoot->SetParent(this);
-    PanelFoot->SetBevelOuter(bvNone);
-    PanelFoot->SetCaption("");
-    PanelFoot->SetBounds(0, 322 - 41, 429, 41);
-    PanelFoot->SetAlign(alBottom);
-
-    Bevel2 = new TBevel(this);
-    Bevel2->SetName("Bevel2");
-    Bevel2->SetParent(this);
-    Bevel2->SetShape(bsBottomLine);
-    Bevel2->SetBounds(0, 322 - 42, 429, 1);
-    Bevel2->SetAlign(alBottom);
-    Bevel2->SetVisible(false);
-
-    BBtnOK = MakeFootButton(this, PanelFoot, "BBtnOK", "确定", 222, TStockGlyph::Ok);
-    BBtnCancel = MakeFootButton(this, PanelFoot, "BBtnCancel", "取消", 326, TStockGlyph::Cancel);
-    BBtnCancel->SetCancel(true);
-    BBtnCancel->SetModalResult(mrCancel);
-    BBtnOK->SetTabOrder(0);
-    BBtnCancel->SetTabOrder(1);
-
-    OnCreate = TNotifyEvent(this, &TBaseDialogForm::FormCreate);
-    OnShow = TNotifyEvent(this, &TBaseDialogForm::FormShow);
+void TBaseDialogForm::Publish(TClassMeta& meta) {
+    meta.AddField("PanelHead", &TBaseDialogForm::PanelHead);
+    meta.AddField("imgbg", &TBaseDialogForm::imgbg);
+    meta.AddField("ImageTool", &TBaseDialogForm::ImageTool);
+    meta.AddField("LabelTitle", &TBaseDialogForm::LabelTitle);
+    meta.AddField("LabelDesc", &TBaseDialogForm::LabelDesc);
+    meta.AddField("lblSubTitleBottomLine", &TBaseDialogForm::lblSubTitleBottomLine);
+    meta.AddField("PanelFoot", &TBaseDialogForm::PanelFoot);
+    meta.AddField("BBtnOK", &TBaseDialogForm::BBtnOK);
+    meta.AddField("BBtnCancel", &TBaseDialogForm::BBtnCancel);
+    meta.AddField("Bevel1", &TBaseDialogForm::Bevel1);
+    meta.AddField("Bevel2", &TBaseDialogForm::Bevel2);
+    meta.AddMethod("FormCreate", &TBaseDialogForm::FormCreate);
+    meta.AddMethod("FormShow", &TBaseDialogForm::FormShow);
+    meta.AddMethod("FormKeyPress", &TBaseDialogForm::FormKeyPress);
+    meta.AddMethod("DateTimePickerChange", &TBaseDialogForm::DateTimePickerChange);
 }
 
 TBaseDialogForm::~TBaseDialogForm() = default;

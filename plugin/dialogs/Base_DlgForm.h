@@ -16,10 +16,13 @@
 
 class TBaseDialogForm : public TForm {
     ZN_CLASS(TBaseDialogForm, TForm)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
-    // Builds the form's components as its resource lays them out and wires OnCreate to FormCreate
-    // and OnShow to FormShow. A derived dialog that has its own handlers rewires them and calls
-    // these first.
+    // Builds the form's components from its form file (Base_DlgForm.zfm), which wires OnCreate to
+    // FormCreate and OnShow to FormShow. A derived dialog that has its own handlers rewires them
+    // in its own form file and calls these first.
     explicit TBaseDialogForm(TComponent* AOwner);
     ~TBaseDialogForm() override;
 

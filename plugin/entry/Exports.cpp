@@ -1,3 +1,5 @@
+// The exported functions: the main window as a new form, the list as a frame filling its parent
+// and asking the caller's callback for parameters.
 #include "entry/Exports.h"
 
 #include "module/ZnMOVRTANIK_PLUS_list.h"

@@ -1,3 +1,5 @@
+// ModuleStart and ModuleEnd: the host's shared block opened under the application's handle and
+// closed again.
 #include "entry/ModuleEntry.h"
 
 #include "host/znPubUtils.h"

@@ -1,3 +1,5 @@
+// The host library functions looked up by name at each call with their quiet fallbacks: dictionaries,
+// the database and working dates, dialog skinning, and the shared block of grid colours.
 #include "host/znPubUtils.h"
 
 #include <algorithm>

@@ -1,8 +1,14 @@
+// The period dialog's fields built in code, its view and add modes, the add call's parameters and
+// its saving, and NewPeriod and ViewPeriod that run it modally.
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
 
 #include <memory>
 
+// The form file is built into the same object as the dialog (see Base_DlgForm.cpp).
+#include "ZnMOVRTANIK_PLUS_Edit.zfm_resource.inc"
+
 #include "host/znPubUtils.h"
+#include "vcl/FormFile.h"
 #include "zn/Business.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBook.h"
@@ -16,40 +22,6 @@ namespace {
 constexpr const char* kViewMethod = "MOVRTANIK_MOVRTANIK_VIEW";
 constexpr const char* kAddMethod = "MOVRTANIK_MOVRTANIK_ADD";
 
-// Places of the fields: labels at the left, their controls in one column, a row every 32 pixels.
-constexpr int kLabelLeft = 20, kFieldLeft = 130, kFirstRowTop = 48, kRowStep = 32;
-
-TLabel* MakeLabel(TForm* form, const char* name, const char* caption, int left, int top) {
-    auto* label = new TLabel(form);
-    label->SetName(name);
-    label->SetParent(form);
-    label->SetLeft(left);
-    label->SetTop(top);
-    label->SetCaption(caption);
-    return label;
-}
-
-TznpDateTimePicker* MakeDatePicker(TForm* form, const char* name, int left, int top) {
-    auto* picker = new TznpDateTimePicker(form);
-    picker->SetName(name);
-    picker->SetParent(form);
-    picker->SetKind(dtkDate);
-    picker->SetDateFormat(dfShort);
-    picker->SetDateMode(dmComboBox);
-    picker->SetBounds(left, top, 86, 20);
-    picker->SetTabStop(true);
-    return picker;
-}
-
-TznComboBoxValue* MakeValueCombo(TForm* form, const char* name, int top) {
-    auto* combo = new TznComboBoxValue(form);
-    combo->SetName(name);
-    combo->SetParent(form);
-    combo->SetBounds(kFieldLeft, top, 200, 20);
-    combo->SetTabStop(true);
-    return combo;
-}
-
 using TDialogPtr = TFormPtr<TFrmMOVRTANIK_PLUS_Edit>;
 
 TDialogPtr CreateDialog() {
@@ -59,52 +31,30 @@ TDialogPtr CreateDialog() {
 } // namespace
 
 TFrmMOVRTANIK_PLUS_Edit::TFrmMOVRTANIK_PLUS_Edit(TComponent* AOwner) : TBaseDialogForm(AOwner) {
-    SetCaption("短期理财运作期设置");
-    SetClientWidth(392);
-    SetClientHeight(237);
-    // The hidden bevel is not aligned with the rest: it is placed over the foot strip for the
-    // dialog's own height, so that it stacks there once shown.
-    Bevel2->SetBounds(0, PanelFoot->Top() - 1, ClientWidth(), 1);
-
-    const int row0 = kFirstRowTop, row1 = row0 + kRowStep, row2 = row1 + kRowStep, row3 = row2 + kRowStep;
-    // Labels stand 4 pixels lower than their fields, so that the texts line up.
-    Label3 = MakeLabel(this, "Label3", "＊账        套    ", kLabelLeft, row0 + 4);
-    cbbZtbh = new TznComboBook(this);
-    cbbZtbh->SetName("cbbZtbh");
-    cbbZtbh->SetParent(this);
-    cbbZtbh->SetBounds(kFieldLeft, row0, 200, 20);
-    cbbZtbh->SetTabStop(true);
-    cbbZtbh->SetBookType("货币基金");
-    cbbZtbh->SetMultiSelect(false);
-    cbbZtbh->SetEntryID(1);
-
-    Label4 = MakeLabel(this, "Label4", "＊开始日期范围    ", kLabelLeft, row1 + 4);
-    dtpBegin = MakeDatePicker(this, "dtpBegin", kFieldLeft, row1);
-    Label5 = MakeLabel(this, "Label5", "~ ", kFieldLeft + 86 + 4, row1 + 4);
-    dtpEnd = MakeDatePicker(this, "dtpEnd", kFieldLeft + 86 + 18, row1);
-
-    Label6 = MakeLabel(this, "Label6", "＊频        率    ", kLabelLeft, row2 + 4);
-    cbPl = MakeValueCombo(this, "cbPl", row2);
+    ReadFormResource(*this, ModuleHandleOf(reinterpret_cast<const void*>(&NewPeriod)),
+                     "ZnMOVRTANIK_PLUS_Edit.zfm");
     cbPl->AddItemValue("1: 按月", "1");
     cbPl->AddItemValue("2: 按周", "2");
     cbPl->SetItemIndex(0);
-
-    Label7 = MakeLabel(this, "Label7", "＊结束日期模式   ", kLabelLeft, row3 + 4);
-    cbJsrqms = MakeValueCombo(this, "cbJsrqms", row3);
     cbJsrqms->AddItemValue("1: 遇节假日顺延至下一交易日", "1");
     cbJsrqms->SetItemIndex(0);
+}
 
-    VerifyPanel = new TPanel(this);
-    VerifyPanel->SetName("VerifyPanel");
-    VerifyPanel->SetParent(PanelFoot);
-    VerifyPanel->SetBevelOuter(bvNone);
-    VerifyPanel->SetCaption("");
-    VerifyPanel->SetBounds(8, 8, 120, 25);
-    VerifyPanel->SetVisible(false);
-
-    BBtnOK->OnClick = TNotifyEvent(this, &TFrmMOVRTANIK_PLUS_Edit::BBtnOKClick);
-    OnCreate = TNotifyEvent(this, &TFrmMOVRTANIK_PLUS_Edit::FormCreate);
-    OnShow = TNotifyEvent(this, &TFrmMOVRTANIK_PLUS_Edit::FormShow);
+void TFrmMOVRTANIK_PLUS_Edit::Publish(TClassMeta& meta) {
+    meta.AddField("Label3", &TFrmMOVRTANIK_PLUS_Edit::Label3);
+    meta.AddField("cbbZtbh", &TFrmMOVRTANIK_PLUS_Edit::cbbZtbh);
+    meta.AddField("Label4", &TFrmMOVRTANIK_PLUS_Edit::Label4);
+    meta.AddField("dtpBegin", &TFrmMOVRTANIK_PLUS_Edit::dtpBegin);
+    meta.AddField("Label5", &TFrmMOVRTANIK_PLUS_Edit::Label5);
+    meta.AddField("dtpEnd", &TFrmMOVRTANIK_PLUS_Edit::dtpEnd);
+    meta.AddField("Label6", &TFrmMOVRTANIK_PLUS_Edit::Label6);
+    meta.AddField("cbPl", &TFrmMOVRTANIK_PLUS_Edit::cbPl);
+    meta.AddField("Label7", &TFrmMOVRTANIK_PLUS_Edit::Label7);
+    meta.AddField("cbJsrqms", &TFrmMOVRTANIK_PLUS_Edit::cbJsrqms);
+    meta.AddField("VerifyPanel", &TFrmMOVRTANIK_PLUS_Edit::VerifyPanel);
+    meta.AddMethod("FormCreate", &TFrmMOVRTANIK_PLUS_Edit::FormCreate);
+    meta.AddMethod("FormShow", &TFrmMOVRTANIK_PLUS_Edit::FormShow);
+    meta.AddMethod("BBtnOKClick", &TFrmMOVRTANIK_PLUS_Edit::BBtnOKClick);
 }
 
 TFrmMOVRTANIK_PLUS_Edit::~TFrmMOVRTANIK_PLUS_Edit() = default;

@@ -15,6 +15,9 @@ class TznpDateTimePicker;
 
 class TFrmMOVRTANIK_PLUS_Edit : public TBaseDialogForm {
     ZN_CLASS(TFrmMOVRTANIK_PLUS_Edit, TBaseDialogForm)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TFrmMOVRTANIK_PLUS_Edit(TComponent* AOwner);
     ~TFrmMOVRTANIK_PLUS_Edit() override;

@@ -1,3 +1,5 @@
+// The period list frame: its components and actions, refresh and add through the parameter
+// callback, single and batch deletion with a wait window, and the Excel export's file name.
 #include "module/ZnMOVRTANIK_PLUS_list.h"
 
 #include <algorithm>

@@ -5,13 +5,20 @@
 #include <iostream>
 #include <sstream>
 
+#include "dialogs/Base_DlgForm.h"
+#include "dialogs/BaseListFrame_Select.h"
+#include "module/ZnMOVRTANIK_PLUS_Edit.h"
 #include "vcl/FormFile.h"
+#include "zn/FolderForm.h"
+#include "zn/MsgBoxForm.h"
 #include "zn/WaitForm.h"
 
 int main(int argc, char** argv) {
     // The forms' own classes; the classes of their components become known through the forms'
     // published fields and the toolkit's list.
-    for (TClassMeta& (*cls)() : {&TznWaitForm::StaticClass})
+    for (TClassMeta& (*cls)() :
+         {&TznWaitForm::StaticClass, &TznMsgBoxForm::StaticClass, &TznFolderForm::StaticClass,
+          &TBaseDialogForm::StaticClass, &TFrmMOVRTANIK_PLUS_Edit::StaticClass, &TSelectForm::StaticClass})
         cls();
     int faults = 0;
     for (int i = 1; i < argc; ++i) {

@@ -1,3 +1,6 @@
+// The data set over a recordset: field types and texts, BCD and unsigned values, cursor rules and
+// scroll events, Locate, deleting while walking, bookmarks across sort and filter, and the data
+// source's links and freeing order.
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The recordset: filters and their errors, stable sorts over every type, cursors, clones sharing the
+// rows, deletions, stored values, Locate by scan and by index, and bookmarks.
 #include <gtest/gtest.h>
 
 #include <tuple>

@@ -1,3 +1,5 @@
+// Reading the rowset format (types, value forms, namespaces, column order, references, malformed
+// documents) and writing it back with what each type keeps.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// The server's calendar: the date texts hosts send, adding months, and monthly and weekly periods
+// around holidays and within the limit.
 #include <gtest/gtest.h>
 
 #include "Calendar.h"

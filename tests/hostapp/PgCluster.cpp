@@ -1,3 +1,5 @@
+// TPgCluster: finding PostgreSQL's programs, initdb and pg_ctl run as an unprivileged user when
+// needed, a free port, and databases made and dropped.
 #include "PgCluster.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,7 @@
+// The test certificates made once with openssl, the test service's options, and the service run and
+// stopped in its thread.
 #include "TestService.h"
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The test stores: an SQLite file in a temporary folder with its journal files removed afterwards,
+// or a new database in the shared PostgreSQL cluster, dropped afterwards; names of the kinds.
 #include "TestStores.h"
 
 #include <unistd.h>

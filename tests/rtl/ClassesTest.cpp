@@ -1,3 +1,5 @@
+// Components (ownership, names, free notification), published properties and methods by name,
+// delegates' equality, and Assign refusing unknown kinds.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// TDateTime: encoding and decoding, invalid dates and times, rounding at the day and the calendar's
+// ends, and the text forms written and parsed.
 #include <gtest/gtest.h>
 
 #include "rtl/DateTime.h"

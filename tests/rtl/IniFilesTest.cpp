@@ -1,3 +1,5 @@
+// Settings files: defaults, the parsing rules, rewrites that keep other lines byte for byte, the host
+// code page and UTF-8 files, refusals that never lose the file, permissions and links kept.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

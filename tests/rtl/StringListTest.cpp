@@ -1,3 +1,5 @@
+// Delimited and plain text splitting and joining, and string lists: editing, objects, names and
+// values, assigning, sorting, nested update notifications and owned objects.
 #include <gtest/gtest.h>
 
 #include "rtl/Classes.h"

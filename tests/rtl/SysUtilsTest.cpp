@@ -1,3 +1,5 @@
+// Integer and float conversions, shortest float texts, FormatFloat pictures, text and file-name
+// helpers, and EOSError's code and message.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Shared memory blocks (contents, abandoned and foreign blocks, sizes, names, errors), library
+// lookups, and the library start error.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// Case folding against ASCII, and the code pages: GB18030 round trips, undecodable bytes, the host
+// code page's check, and "?" for what a code page lacks.
 #include <gtest/gtest.h>
 
 #include "rtl/CodePage.h"
@@ -143,8 +145,28 @@ TEST(CodePage, HostCodePageMustCarryAsciiAndTheHostsChineseTexts) {
     }
 }
 
+TEST(CodePage, DecodingAlwaysGivesUtf8) {
+    // Forms past U+10FFFF that iconv's UTF-8 decoder lets through.
+    for (const char* bytes : {"\xF5\xB4\xB4\xB4",
+                              "a\xF4\x90\x80\x80"
+                              "b",
+                              "\xF8\x88\x80\x80\x80"}) {
+        const std::string text = ConvertToUtf8(bytes, "UTF-8");
+        EXPECT_TRUE(Utf8IsValid(text)) << bytes;
+        EXPECT_NE(text.find("\xEF\xBF\xBD"), std::string::npos) << bytes;
+    }
+    EXPECT_EQ(ConvertToUtf8("a\xF4\x90\x80\x80"
+                            "b",
+                            "UTF-8")
+                  .front(),
+              'a');
+}
+
 TEST(CodePage, ConversionsWriteQuestionMarksForWhatACodePageLacks) {
     EXPECT_EQ(ConvertFromUtf8("é账x", "ISO-8859-1"), "\xE9?x");
+    // Language tags, which iconv would drop without a word.
+    EXPECT_EQ(ConvertFromUtf8("a\U000E0041b\U000E007F", "GBK"), "a?b?");
+    EXPECT_EQ(ConvertToUtf8(ConvertFromUtf8("a\U000E0041b", "GB18030"), "GB18030"), "a\U000E0041b");
     EXPECT_EQ(ConvertToUtf8("\xE9", "ISO-8859-1"), "é");
     EXPECT_THROW(ConvertToUtf8("x", "NO-SUCH-CODE-PAGE"), EConvertError);
 }

@@ -1,3 +1,5 @@
+// Variants: equality and hashing across kinds, texts, type codes, conversions and their errors,
+// arrays with bounds, and exact decimals.
 #include <gtest/gtest.h>
 
 #include <unordered_set>

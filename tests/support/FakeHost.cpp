@@ -1,3 +1,4 @@
+// TFakeHostServices: registering and restoring, scripted replies and throws, and every call recorded.
 #include "zn/FakeHost.h"
 
 #include <stdexcept>

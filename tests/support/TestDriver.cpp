@@ -1,3 +1,5 @@
+// The test application object and the simulated mouse, key, text and menu input, each handed to
+// TApplication's input entry points in form coordinates.
 #include "vcl/TestDriver.h"
 
 #include <stdexcept>

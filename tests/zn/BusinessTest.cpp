@@ -1,3 +1,5 @@
+// BussinessMethod through the host (results, failures, a throwing or missing transport, scripted
+// replies), the fake host itself, the message box's flags, and XmlToRecordSet.
 #include <gtest/gtest.h>
 
 #include <stdexcept>

@@ -1,3 +1,5 @@
+// The host's date picker and month calendar: DateValue with and without a date, the check box, and
+// which changes raise OnChange.
 #include <gtest/gtest.h>
 
 #include "rtl/DateTime.h"

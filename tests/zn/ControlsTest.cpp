@@ -1,3 +1,5 @@
+// The value combo box, the account-set chooser (sets, codes, the all item's rights, multiple
+// choice, reloading) and the read-only input controls.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,5 @@
+// The toolkit's wait window (shown, changed, closed, freed by its owner, or left to the host) and
+// message box (buttons, icon, answers, one box over another).
 #include <gtest/gtest.h>
 
 #include "render/Snapshot.h"

@@ -1,3 +1,4 @@
+// ReadIniValue's defaults, and the host's settings file written in the host's code page.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

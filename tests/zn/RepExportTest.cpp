@@ -1,3 +1,5 @@
+// The export and print actions: finding the grid, binding, the workbook in the chosen folder, names
+// that cannot leave it, declined and failed writes, PDF pages in the print folder, numbered names.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// The host maker's utilities: date texts, Trunc, StrToArray, isNumeric, IIF and GetVarValue, the
+// stable list sort, rights from the host, and library lookups.
 #include <gtest/gtest.h>
 
 #include <cmath>

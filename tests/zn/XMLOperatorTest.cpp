@@ -1,3 +1,5 @@
+// Parameter XML: attributes set and replaced, markup and Chinese text round-tripping, dates, missing
+// values, child paths, and texts, names and documents that are refused.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>

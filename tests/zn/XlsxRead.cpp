@@ -1,3 +1,5 @@
+// Reading a workbook back: zip entries through libzip, shared strings, cell types and the built-in
+// and custom number formats of each cell.
 #include "XlsxRead.h"
 
 #include <algorithm>

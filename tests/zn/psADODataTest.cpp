@@ -1,3 +1,5 @@
+// TpsADOData: Locate by key fields, how each search type compares strings, and what is found
+// without a recordset or keys.
 #include <gtest/gtest.h>
 
 #include "data/Recordset.h"

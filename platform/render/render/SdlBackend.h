@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "render/DisplayScale.h"
 #include "render/DoubleClick.h"
 #include "vcl/Backend.h"
 #include "vcl/Forms.h"
@@ -66,6 +67,13 @@ public:
     TBitmap WindowPixels(const TCustomForm* form) const;
     // Frames painted into the form's window so far.
     int PaintCount(const TCustomForm* form) const;
+    // Draws every window at `scale` screen pixels per design pixel (0.5 to 4; 1 by default):
+    // forms, the grid and the pop-ups keep their design sizes and are drawn at device scale,
+    // and the mouse is mapped back. The host chooses it (ChooseDisplayScale).
+    void SetScale(double scale);
+    double Scale() const { return m_scale; }
+    // The X resources' Xft.dpi of the display, when it names one.
+    std::optional<double> DesktopXftDpi() const { return m_xftDpi; }
     // The rule that makes a press a double click (its time comes from the desktop's settings).
     const TDoubleClickRule& DoubleClickRule() const { return m_doubleClick; }
     // Milliseconds the mouse rests on a control before its hint shows (600 by default).
@@ -95,6 +103,8 @@ private:
     TControl* ControlAt(TCustomForm* form, TPoint pt) const;
     void ShowCursorOf(const TControl* control);
     void ApplyCursor(int cursor);
+    int Device(int v) const { return DevicePixels(v, m_scale); }
+    int Design(int v) const { return DesignPixels(v, m_scale); }
 
     std::string m_error;
     std::string m_windowError;
@@ -105,6 +115,8 @@ private:
     std::atomic<bool> m_wakePending{false};
     TCursor m_shownCursor{crDefault};
     TDoubleClickRule m_doubleClick;
+    double m_scale{1.0};
+    std::optional<double> m_xftDpi;
     // The X button event SDL is turning into ours: its modifiers and server time.
     struct XButton {
         TShiftState shift{0};

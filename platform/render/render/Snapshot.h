@@ -5,10 +5,12 @@
 
 #include "vcl/Controls.h"
 
-// Paints `control` and its children onto a new image of the control's size.
-TBitmap SnapshotToBitmap(TControl& control);
+// Paints `control` and its children onto a new image of the control's size, times `scale` (the
+// screen's pixels per design pixel, as the window backend draws).
+TBitmap SnapshotToBitmap(TControl& control, double scale = 1.0);
 // Writes the picture of `control` as a PNG file; false (with `error` set) when it cannot be written.
-bool SnapshotToPng(TControl& control, const std::string& path, std::string* error = nullptr);
+bool SnapshotToPng(TControl& control, const std::string& path, std::string* error = nullptr,
+                   double scale = 1.0);
 
 // Writes a bitmap as a PNG file.
 bool SaveBitmapToPng(const TBitmap& bitmap, const std::string& path, std::string* error = nullptr);

@@ -351,7 +351,12 @@ void TCairoCanvas::StretchDraw(const TRect& r, const TBitmap& bitmap) {
         cairo_set_source_surface(m_cr, surface, 0, 0);
         // Scaled edges repeat the outer pixels instead of fading into nothing.
         cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
-        if (!scaled) cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
+        // Whole pixels stay whole: at a whole device scale an image doubles its pixels, crisp;
+        // at a fractional one it is filtered rather than left uneven.
+        double sx = 1, sy = 1;
+        cairo_surface_get_device_scale(cairo_get_target(m_cr), &sx, &sy);
+        if (!scaled && sx == std::floor(sx) && sy == std::floor(sy))
+            cairo_pattern_set_filter(cairo_get_source(m_cr), CAIRO_FILTER_NEAREST);
         cairo_paint(m_cr);
         cairo_restore(m_cr);
     }

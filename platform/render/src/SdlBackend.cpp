@@ -135,6 +135,7 @@ TSdlBackend::TSdlBackend() {
     // the settings daemon's time. The backend decides itself (m_doubleClick); SDL's count agrees.
     const TX11DesktopSettings desktop = ReadX11DesktopSettings();
     if (desktop.doubleClickTimeMs) m_doubleClick.SetTimeMs(*desktop.doubleClickTimeMs);
+    m_xftDpi = desktop.xftDpi;
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(m_doubleClick.Distance()).c_str());
     SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, std::to_string(m_doubleClick.TimeMs()).c_str());
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
@@ -204,8 +205,9 @@ void TSdlBackend::ShowForm(TCustomForm* form) {
         // the window is made.
         const bool dialog = form->Modal();
         if (dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE_DIALOG");
-        created->window = SDL_CreateWindow(WindowTitle(form).c_str(), form->Left(), form->Top(),
-                                           std::max(1, form->Width()), std::max(1, form->Height()), flags);
+        created->window =
+            SDL_CreateWindow(WindowTitle(form).c_str(), Device(form->Left()), Device(form->Top()),
+                             Device(std::max(1, form->Width())), Device(std::max(1, form->Height())), flags);
         if (dialog) SDL_SetHint(SDL_HINT_X11_WINDOW_TYPE, nullptr);
         if (!created->window) {
             m_windowError = std::string("SDL window: ") + SDL_GetError();
@@ -250,10 +252,20 @@ void TSdlBackend::HideForm(TCustomForm* form) {
         // busy and runs no loop (a long deletion after its confirmation box).
         for (auto& [other, ow] : m_windows)
             if (ow->visible && ow->back) PresentToWindow(ow->back, ow->window);
-        // The keyboard goes back to the owner; without a window manager no window would have it.
-        if (Window* owner = Find(w->owner); owner && owner->visible) {
-            SDL_RaiseWindow(owner->window);
-            SDL_SetWindowInputFocus(owner->window);
+        // The keyboard goes back to the owner; when it went with the window (no window manager
+        // to hand it on), to the window shown last.
+        Window* next = Find(w->owner);
+        if (!next || !next->visible) {
+            next = nullptr;
+            if (X11KeyboardLost(w->window))
+                for (auto& [other, ow] : m_windows)
+                    if (ow->visible && !ow->form->IsPopupWindow() &&
+                        (!next || ow->shownOrder > next->shownOrder))
+                        next = ow.get();
+        }
+        if (next) {
+            SDL_RaiseWindow(next->window);
+            SDL_SetWindowInputFocus(next->window);
         }
         w->owner = nullptr;
     }
@@ -301,9 +313,9 @@ void TSdlBackend::ApplyGeometry(Window& w) {
     int x = 0, y = 0, cw = 0, ch = 0;
     SDL_GetWindowPosition(w.window, &x, &y);
     SDL_GetWindowSize(w.window, &cw, &ch);
-    const int fw = std::max(1, w.form->Width()), fh = std::max(1, w.form->Height());
-    if (x != w.form->Left() || y != w.form->Top())
-        SDL_SetWindowPosition(w.window, w.form->Left(), w.form->Top());
+    const int fx = Device(w.form->Left()), fy = Device(w.form->Top());
+    const int fw = Device(std::max(1, w.form->Width())), fh = Device(std::max(1, w.form->Height()));
+    if (x != fx || y != fy) SDL_SetWindowPosition(w.window, fx, fy);
     if (cw != fw || ch != fh) {
         SDL_SetWindowSize(w.window, fw, fh);
         w.InvalidateAll();
@@ -313,10 +325,10 @@ void TSdlBackend::ApplyGeometry(Window& w) {
 
 void TSdlBackend::Paint(Window& w) {
     const int width = std::max(1, w.form->Width()), height = std::max(1, w.form->Height());
-    if (!w.back || cairo_image_surface_get_width(w.back) != width ||
-        cairo_image_surface_get_height(w.back) != height) {
+    if (!w.back || cairo_image_surface_get_width(w.back) != Device(width) ||
+        cairo_image_surface_get_height(w.back) != Device(height)) {
         if (w.back) cairo_surface_destroy(w.back);
-        w.back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+        w.back = CreateWindowPicture({width, height}, m_scale);
         w.dirty = Rect(0, 0, width, height);
     }
     const TRect dirty = w.dirty;
@@ -393,19 +405,24 @@ void TSdlBackend::HandleWindowEvent(Window& w, const SDL_Event& e) {
         w.InvalidateAll();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        if (!m_applyingGeometry && (e.window.data1 != form->Width() || e.window.data2 != form->Height())) {
+        if (!m_applyingGeometry &&
+            (e.window.data1 != Device(form->Width()) || e.window.data2 != Device(form->Height()))) {
             m_applyingGeometry = true;
-            Guarded(form,
-                    [&] { form->SetBounds(form->Left(), form->Top(), e.window.data1, e.window.data2); });
+            Guarded(form, [&] {
+                form->SetBounds(form->Left(), form->Top(), Design(e.window.data1), Design(e.window.data2));
+            });
             m_applyingGeometry = false;
         }
         if (Window* again = Find(form)) again->InvalidateAll();
         break;
     case SDL_WINDOWEVENT_MOVED:
-        if (!m_applyingGeometry && (e.window.data1 != form->Left() || e.window.data2 != form->Top())) {
+        if (!m_applyingGeometry &&
+            (e.window.data1 != Device(form->Left()) || e.window.data2 != Device(form->Top()))) {
             m_applyingGeometry = true;
-            Guarded(form,
-                    [&] { form->SetBounds(e.window.data1, e.window.data2, form->Width(), form->Height()); });
+            Guarded(form, [&] {
+                form->SetBounds(Design(e.window.data1), Design(e.window.data2), form->Width(),
+                                form->Height());
+            });
             m_applyingGeometry = false;
         }
         break;
@@ -454,14 +471,15 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
             shift |= ButtonBit(e.button.button);
         else
             shift &= static_cast<TShiftState>(~ButtonBit(e.button.button));
-        const bool isDouble = down && m_doubleClick.Press(x ? x->timeMs : e.button.timestamp,
-                                                          {e.button.x, e.button.y}, e.button.button, w->id);
+        const bool isDouble =
+            down && m_doubleClick.Press(x ? x->timeMs : e.button.timestamp,
+                                        {Design(e.button.x), Design(e.button.y)}, e.button.button, w->id);
         const TMouseAction action = !down      ? TMouseAction::Up
                                     : isDouble ? TMouseAction::DblClick
                                                : TMouseAction::Down;
         if (action == TMouseAction::DblClick) shift |= ssDouble;
         const TMouseButton button = ToMouseButton(e.button.button);
-        const TPoint pt{e.button.x, e.button.y};
+        const TPoint pt{Design(e.button.x), Design(e.button.y)};
         Guarded(form, [&] { Application->MouseInput(form, action, button, shift, pt); });
         return;
     }
@@ -471,7 +489,7 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         TCustomForm* form = w->form;
         const TShiftState shift =
             SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | SdlButtonsToShift(e.motion.state);
-        const TPoint pt{e.motion.x, e.motion.y};
+        const TPoint pt{Design(e.motion.x), Design(e.motion.y)};
         Guarded(form, [&] { Application->MouseInput(form, TMouseAction::Move, mbLeft, shift, pt); });
         // The control under the mouse shows its own cursor unless the application set one.
         if (Window* again = FindById(e.motion.windowID)) {
@@ -486,7 +504,7 @@ void TSdlBackend::HandleEvent(const SDL_Event& e) {
         Window* w = FindById(e.wheel.windowID);
         if (!w || !InputAllowed(*w)) return;
         const int delta = (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y) * 120;
-        const TPoint pt{e.wheel.mouseX, e.wheel.mouseY};
+        const TPoint pt{Design(e.wheel.mouseX), Design(e.wheel.mouseY)};
         const TPoint cursor = w->form->ClientToScreen(pt);
         const WPARAM keys =
             ShiftToMouseFlags(SdlModToShift(static_cast<uint16_t>(SDL_GetModState())) | HeldButtons());
@@ -534,6 +552,17 @@ bool TSdlBackend::ShowPopupMenu(TPopupMenu* menu, TPoint screenPos) {
     if (!Ok()) return false;
     m_popup->Open(menu, screenPos, ScreenSize());
     return m_popup->IsOpen();
+}
+
+void TSdlBackend::SetScale(double scale) {
+    if (!(scale >= 0.5 && scale <= 4.0) || scale == m_scale) return;
+    m_scale = scale;
+    m_popup->SetScale(scale);
+    m_hint->SetScale(scale);
+    for (auto& [form, w] : m_windows) {
+        ApplyGeometry(*w);
+        w->InvalidateAll();
+    }
 }
 
 void TSdlBackend::SetHintDelay(int ms) {
@@ -606,7 +635,9 @@ void TSdlBackend::ApplyCursor(int cursor) {
 
 TSize TSdlBackend::ScreenSize() const {
     SDL_DisplayMode mode;
-    if (Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) return {mode.w, mode.h};
+    // In design pixels: forms are placed on a screen of that size.
+    if (Ok() && SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0)
+        return {Design(mode.w), Design(mode.h)};
     return IWindowBackend::ScreenSize();
 }
 

@@ -96,13 +96,14 @@ void TSdlHint::Show(const std::string& text, TPoint at) {
         scratch.Canvas().DrawText(text, r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     }
     const int w = r.Width() + 8, h = r.Height() + 4;
-    m_window = SDL_CreateWindow("", at.x, at.y, w, h,
+    m_window = SDL_CreateWindow("", DevicePixels(at.x, m_scale), DevicePixels(at.y, m_scale),
+                                DevicePixels(w, m_scale), DevicePixels(h, m_scale),
                                 SDL_WINDOW_BORDERLESS | SDL_WINDOW_TOOLTIP | SDL_WINDOW_ALWAYS_ON_TOP |
                                     SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!m_window) return;
     m_text = text;
     SDL_ShowWindow(m_window);
-    cairo_surface_t* back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_surface_t* back = CreateWindowPicture({w, h}, m_scale);
     cairo_t* cr = cairo_create(back);
     {
         TCairoCanvas canvas(cr, {w, h});

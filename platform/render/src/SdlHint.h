@@ -19,6 +19,8 @@ public:
 
     // Milliseconds the mouse must rest before the hint shows.
     void SetDelay(int ms) { m_delay = ms; }
+    // Screen pixels per design pixel (the backend's scale).
+    void SetScale(double scale) { m_scale = scale; }
     // The mouse is over `control` (null: none) at a screen point.
     void MouseAt(TControl* control, TPoint screen);
     // Hides the hint and forgets the control (a press, a key, the mouse leaving).
@@ -38,6 +40,7 @@ private:
 
     uint32_t m_timerEvent;
     int m_delay{600};
+    double m_scale{1.0};
     SDL_TimerID m_timer{0};
     intptr_t m_generation{0};
     TControl* m_control{nullptr};

@@ -128,9 +128,11 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
         at.x = std::max(0, m_screen.cx - level.size.cx);
     if (m_screen.cy > 0 && at.y + level.size.cy > m_screen.cy) at.y = std::max(0, at.y - level.size.cy);
     level.origin = at;
-    level.window = SDL_CreateWindow("", at.x, at.y, level.size.cx, level.size.cy,
-                                    SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
-                                        SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
+    level.window =
+        SDL_CreateWindow("", DevicePixels(at.x, m_scale), DevicePixels(at.y, m_scale),
+                         DevicePixels(level.size.cx, m_scale), DevicePixels(level.size.cy, m_scale),
+                         SDL_WINDOW_BORDERLESS | SDL_WINDOW_POPUP_MENU | SDL_WINDOW_ALWAYS_ON_TOP |
+                             SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN);
     if (!level.window) return;
     level.id = SDL_GetWindowID(level.window);
     SDL_ShowWindow(level.window);
@@ -141,7 +143,7 @@ void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
 void TSdlPopupMenu::Paint(Level& level) {
     level.dirty = false;
     const int w = level.size.cx, h = level.size.cy;
-    if (!level.back) level.back = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (!level.back) level.back = CreateWindowPicture({w, h}, m_scale);
     cairo_t* cr = cairo_create(level.back);
     {
         TCairoCanvas c(cr, {w, h});
@@ -300,7 +302,7 @@ bool TSdlPopupMenu::HandleEvent(const SDL_Event& e) {
         size_t index = 0;
         Level* level = FindLevel(e.motion.windowID, &index);
         if (!level) return false; // moving over other windows changes nothing
-        int slot = slotAt(*level, e.motion.x, e.motion.y);
+        int slot = slotAt(*level, DesignPixels(e.motion.x, m_scale), DesignPixels(e.motion.y, m_scale));
         if (slot >= 0 && !Selectable(level->slots[static_cast<size_t>(slot)].item)) slot = -1;
         // Leaving an item for its open submenu keeps the submenu.
         if (slot >= 0 || index + 1 >= m_levels.size()) SetHot(index, slot);
@@ -315,7 +317,7 @@ bool TSdlPopupMenu::HandleEvent(const SDL_Event& e) {
     case SDL_MOUSEBUTTONUP: {
         Level* level = FindLevel(e.button.windowID);
         if (!level) return true;
-        const int slot = slotAt(*level, e.button.x, e.button.y);
+        const int slot = slotAt(*level, DesignPixels(e.button.x, m_scale), DesignPixels(e.button.y, m_scale));
         if (slot < 0) return true;
         TMenuItem* item = level->slots[static_cast<size_t>(slot)].item;
         if (Selectable(item) && item->Count() == 0) Choose(item);

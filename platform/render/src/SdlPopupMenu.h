@@ -19,6 +19,8 @@ public:
 
     // Opens `menu` with its top-left corner at a screen point (moved to stay on the screen).
     void Open(TPopupMenu* menu, TPoint screenPos, TSize screen);
+    // Screen pixels per design pixel (the backend's scale).
+    void SetScale(double scale) { m_scale = scale; }
     void Close();
     bool IsOpen() const { return !m_levels.empty(); }
     // Closes the windows when the menu was closed (or freed) by someone else; paints what changed.
@@ -63,4 +65,5 @@ private:
     std::unique_ptr<Watcher> m_watcher;
     std::vector<Level> m_levels;
     TSize m_screen;
+    double m_scale{1.0};
 };

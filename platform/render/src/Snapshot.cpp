@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "render/CairoCanvas.h"
+#include "render/DisplayScale.h"
 #include "render/Renderer.h"
 
 namespace {
@@ -17,10 +18,13 @@ void SetError(std::string* error, const std::string& text) {
 
 } // namespace
 
-TBitmap SnapshotToBitmap(TControl& control) {
+TBitmap SnapshotToBitmap(TControl& control, double scale) {
     ActivateRenderer();
     const int w = std::max(1, control.Width()), h = std::max(1, control.Height());
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    if (!(scale >= 0.5 && scale <= 4.0)) scale = 1.0;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, DevicePixels(w, scale), DevicePixels(h, scale));
+    cairo_surface_set_device_scale(surface, scale, scale);
     cairo_t* cr = cairo_create(surface);
     // What a control leaves unpainted shows as the window colour, not black.
     const TColor back = ColorToRGB(clBtnFace);
@@ -51,8 +55,8 @@ bool SaveBitmapToPng(const TBitmap& bitmap, const std::string& path, std::string
     return true;
 }
 
-bool SnapshotToPng(TControl& control, const std::string& path, std::string* error) {
-    return SaveBitmapToPng(SnapshotToBitmap(control), path, error);
+bool SnapshotToPng(TControl& control, const std::string& path, std::string* error, double scale) {
+    return SaveBitmapToPng(SnapshotToBitmap(control, scale), path, error);
 }
 
 TBitmap LoadBitmapFromPng(const std::string& path) {

@@ -113,8 +113,27 @@ std::string ConvertToUtf8(std::string_view bytes, const std::string& codePage) {
         bytes.remove_prefix(1);
         c.Reset();
     }
-    return out;
+    // glibc's UTF-8 decoder passes on forms past U+10FFFF ("\xF5\xB4\xB4\xB4"); what leaves here
+    // is UTF-8 whatever the code page.
+    return Utf8IsValid(out) ? out : Utf8Sanitize(out);
 }
+
+namespace {
+
+// Language tags, U+E0000..U+E007F: four bytes F3 A0 80..81 80..BF.
+bool IsTagCharacterAt(std::string_view text, size_t i) {
+    return i + 4 <= text.size() && text[i] == '\xF3' && text[i + 1] == '\xA0' &&
+           (text[i + 2] == '\x80' || text[i + 2] == '\x81') &&
+           (static_cast<unsigned char>(text[i + 3]) & 0xC0) == 0x80;
+}
+
+size_t FindTagCharacter(std::string_view text) {
+    for (size_t i = text.find('\xF3'); i != std::string_view::npos; i = text.find('\xF3', i + 1))
+        if (IsTagCharacterAt(text, i)) return i;
+    return std::string_view::npos;
+}
+
+} // namespace
 
 std::string ConvertFromUtf8(std::string_view text, const std::string& codePage) {
     Converter c(codePage, "UTF-8");
@@ -122,12 +141,30 @@ std::string ConvertFromUtf8(std::string_view text, const std::string& codePage) 
     std::string out;
     out.reserve(text.size());
     Converter question(codePage, "UTF-8");
-    while (!text.empty()) {
-        int err = c.Run(text, out);
-        if (err == 0) break;
-        // A character the code page lacks, or a malformed byte: write "?" for the whole character.
+    auto writeQuestion = [&] {
         std::string_view q = "?";
         question.Run(q, out);
+    };
+    while (!text.empty()) {
+        // glibc drops a language tag that the code page lacks without an error; each goes alone so
+        // that a missing one becomes "?" as any other missing character does.
+        if (IsTagCharacterAt(text, 0)) {
+            std::string_view tag = text.substr(0, 4);
+            const size_t before = out.size();
+            if (c.Run(tag, out) != 0 || out.size() == before) {
+                c.Reset();
+                writeQuestion();
+            }
+            text.remove_prefix(4);
+            continue;
+        }
+        std::string_view piece = text.substr(0, FindTagCharacter(text));
+        const size_t pieceSize = piece.size();
+        const int err = c.Run(piece, out);
+        text.remove_prefix(pieceSize - piece.size());
+        if (err == 0) continue;
+        // A character the code page lacks, or a malformed byte: write "?" for the whole character.
+        writeQuestion();
         size_t skip = Utf8CharLen(text, 0);
         text.remove_prefix(skip ? skip : text.size());
         c.Reset();

@@ -55,6 +55,13 @@ void TDateTimePicker::Publish(TClassMeta& meta) {
     meta.AddProp("Checked", &C::Checked, &C::SetChecked);
     meta.AddProp("ShowCheckbox", &C::ShowCheckbox, &C::SetShowCheckbox);
     meta.AddProp("Format", &C::Format, &C::SetFormat);
+    meta.AddEnumProp("Kind", &C::Kind, &C::SetKind, vclident::kDateTimeKind);
+    meta.AddEnumProp("DateFormat", &C::DateFormat, &C::SetDateFormat, vclident::kDateFormat);
+    meta.AddEnumProp("DateMode", &C::DateMode, &C::SetDateMode, vclident::kDateMode);
+    meta.AddProp("ParseInput", &C::ParseInput, &C::SetParseInput);
+    meta.AddEventProp("OnChange", &C::OnChange);
+    meta.AddEventProp("OnDropDown", &C::OnDropDown);
+    meta.AddEventProp("OnCloseUp", &C::OnCloseUp);
 }
 
 // ---- the drop-down calendar ----

@@ -1,3 +1,5 @@
+// Placing a drop-down below or above its field within the screen, and the pop-up form that shows
+// a field's drop-down content at that place and gives it back on close-up.
 #include "vcl/DropDown.h"
 
 #include <algorithm>

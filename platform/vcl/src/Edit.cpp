@@ -16,6 +16,7 @@ template <class C> void PublishEditKind(TClassMeta& meta) {
     vclstd::PublishColorAndText<C>(meta);
     meta.AddProp("MaxLength", &C::MaxLength, &C::SetMaxLength);
     meta.AddProp("AutoSelect", &C::AutoSelect, &C::SetAutoSelect);
+    meta.AddEventProp("OnChange", &C::OnChange);
 }
 
 // Word characters for Ctrl+arrows and double clicks: anything but blanks and ASCII punctuation.

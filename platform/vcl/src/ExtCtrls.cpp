@@ -38,6 +38,11 @@ void TImage::Publish(TClassMeta& meta) {
     meta.AddProp("Center", &TImage::Center, &TImage::SetCenter);
 }
 
+void TBevel::Publish(TClassMeta& meta) {
+    meta.AddEnumProp("Shape", &TBevel::Shape, &TBevel::SetShape, vclident::kBevelShape);
+    meta.AddEnumProp("Style", &TBevel::Style, &TBevel::SetStyle, vclident::kBevelStyle);
+}
+
 void TCustomRadioGroup::Publish(TClassMeta& meta) {
     meta.AddProp("ItemIndex", &TCustomRadioGroup::ItemIndex, &TCustomRadioGroup::SetItemIndex);
     meta.AddProp("Columns", &TCustomRadioGroup::Columns, &TCustomRadioGroup::SetColumns);

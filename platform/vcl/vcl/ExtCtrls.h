@@ -88,6 +88,9 @@ enum TBevelStyle : uint8_t { bsLowered, bsRaised };
 
 class TBevel : public TGraphicControl {
     ZN_CLASS(TBevel, TGraphicControl)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TBevel(TComponent* AOwner);
     TBevelShape Shape() const { return m_shape; }

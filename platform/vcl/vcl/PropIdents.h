@@ -3,6 +3,7 @@
 // value (for sets, the member's bit), for the Publish steps of any layer.
 #include "rtl/Classes.h"
 #include "vcl/BasicCtrls.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Controls.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -123,5 +124,13 @@ inline constexpr TIdent kBevelShape[] = {{"bsBox", bsBox},           {"bsFrame",
                                          {"bsTopLine", bsTopLine},   {"bsBottomLine", bsBottomLine},
                                          {"bsLeftLine", bsLeftLine}, {"bsRightLine", bsRightLine},
                                          {"bsSpacer", bsSpacer}};
+
+// TBevelStyle.
+inline constexpr TIdent kBevelStyle[] = {{"bsLowered", bsLowered}, {"bsRaised", bsRaised}};
+
+// TDateTimeKind, TDTDateFormat, TDTDateMode.
+inline constexpr TIdent kDateTimeKind[] = {{"dtkDate", dtkDate}, {"dtkTime", dtkTime}};
+inline constexpr TIdent kDateFormat[] = {{"dfShort", dfShort}, {"dfLong", dfLong}};
+inline constexpr TIdent kDateMode[] = {{"dmComboBox", dmComboBox}, {"dmUpDown", dmUpDown}};
 
 } // namespace vclident

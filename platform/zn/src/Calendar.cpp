@@ -1,5 +1,5 @@
 // The date controls' DateValue: no date shown as an empty picture and a cleared check box, a date
-// held again on the user's next change, and the read-only input they drop.
+// held again on the user's next change; the picker drops input while read-only.
 #include "zn/Calendar.h"
 
 #include "ReadOnlyInput.h"

@@ -17,8 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kMargin = 12, kTitleWidth = 60, kWidth = 560, kEditHeight = 22, kListHeight = 200,
-              kButtonWidth = 75, kButtonHeight = 25, kButtonGap = 8;
 constexpr const char* kUp = "..";
 
 // The visible sub-folders of `dir` in the order people read names; none when it cannot be read.
@@ -44,70 +42,31 @@ std::string AbsoluteFolder(const std::string& folder) {
     return ec ? folder : p.lexically_normal().string();
 }
 
-TLabel* NewLabel(TForm* form, const char* name, const std::string& caption, int left, int top, int width) {
-    auto* label = new TLabel(form);
-    label->SetName(name);
-    label->SetParent(form);
-    label->SetShowAccelChar(false);
-    label->SetAutoSize(false);
-    label->SetBounds(left, top, width, 16);
-    label->SetCaption(caption);
-    return label;
-}
-
-TButton* NewButton(TForm* form, const char* name, const char* caption, int left, int top) {
-    auto* button = new TButton(form);
-    button->SetName(name);
-    button->SetParent(form);
-    button->SetCaption(caption);
-    button->SetBounds(left, top, kButtonWidth, kButtonHeight);
-    button->SetTabStop(true);
-    return button;
-}
 } // namespace
 
 TznFolderForm::TznFolderForm(TComponent* AOwner, const std::string& caption, const std::string& fileName,
                              const std::string& startFolder)
     : TForm(AOwner), m_start(AbsoluteFolder(startFolder)) {
-    SetName("znFolderForm");
-    znint::StyleToolkitDialog(*this, caption);
-
-    const int fieldLeft = kMargin + kTitleWidth, fieldWidth = kWidth - fieldLeft - kMargin;
-    lblFileTitle = NewLabel(this, "lblFileTitle", "文件名：", kMargin, kMargin + 3, kTitleWidth);
-    lblFileName = NewLabel(this, "lblFileName", fileName, fieldLeft, kMargin + 3, fieldWidth);
-
-    const int folderTop = kMargin + 28;
-    lblFolderTitle = NewLabel(this, "lblFolderTitle", "保存到：", kMargin, folderTop + 3, kTitleWidth);
-    edtFolder = new TEdit(this);
-    edtFolder->SetName("edtFolder");
-    edtFolder->SetParent(this);
-    edtFolder->SetBounds(fieldLeft, folderTop, fieldWidth, kEditHeight);
-    edtFolder->SetTabStop(true);
-    edtFolder->OnChange = TNotifyEvent(this, &TznFolderForm::FolderChanged);
-
-    const int listTop = folderTop + kEditHeight + 8;
-    lstFolders = new TListBox(this);
-    lstFolders->SetName("lstFolders");
-    lstFolders->SetParent(this);
-    lstFolders->SetBounds(kMargin, listTop, kWidth - 2 * kMargin, kListHeight);
-    lstFolders->SetTabStop(true);
-    lstFolders->OnMouseDown = TMouseEvent(this, &TznFolderForm::FolderMouseDown);
-    lstFolders->OnDblClick = TNotifyEvent(this, &TznFolderForm::FolderDblClick);
-
-    const int buttonsTop = listTop + kListHeight + kMargin;
-    const int cancelLeft = kWidth - kMargin - kButtonWidth;
-    btnOK = NewButton(this, "btnOK", "确定", cancelLeft - kButtonGap - kButtonWidth, buttonsTop);
-    btnOK->SetDefault(true);
-    btnOK->OnClick = TNotifyEvent(this, &TznFolderForm::OkClick);
-    btnCancel = NewButton(this, "btnCancel", "取消", cancelLeft, buttonsTop);
-    btnCancel->SetCancel(true);
-    btnCancel->SetModalResult(mrCancel);
-
-    SetClientWidth(kWidth);
-    SetClientHeight(buttonsTop + kButtonHeight + kMargin);
+    znint::ReadToolkitForm(*this, "FolderForm.zfm");
+    SetCaption(caption);
+    lblFileName->SetCaption(fileName);
     edtFolder->SetText(m_start);
     ShowFolder(FolderPath());
     SetActiveControl(edtFolder);
+}
+
+void TznFolderForm::Publish(TClassMeta& meta) {
+    meta.AddField("lblFileTitle", &TznFolderForm::lblFileTitle);
+    meta.AddField("lblFileName", &TznFolderForm::lblFileName);
+    meta.AddField("lblFolderTitle", &TznFolderForm::lblFolderTitle);
+    meta.AddField("edtFolder", &TznFolderForm::edtFolder);
+    meta.AddField("lstFolders", &TznFolderForm::lstFolders);
+    meta.AddField("btnOK", &TznFolderForm::btnOK);
+    meta.AddField("btnCancel", &TznFolderForm::btnCancel);
+    meta.AddMethod("FolderChanged", &TznFolderForm::FolderChanged);
+    meta.AddMethod("FolderMouseDown", &TznFolderForm::FolderMouseDown);
+    meta.AddMethod("FolderDblClick", &TznFolderForm::FolderDblClick);
+    meta.AddMethod("OkClick", &TznFolderForm::OkClick);
 }
 
 std::string TznFolderForm::FolderPath() const {

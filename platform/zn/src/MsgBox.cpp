@@ -1,5 +1,5 @@
-// The Windows message-box flags decoded into buttons, icon and default, the buttons' captions, and
-// znMsgBox passing the box to the host.
+// The Windows message-box flags decoded into buttons, icon, default button and Escape answer, the
+// buttons' captions, and znMsgBox passing the box to the host.
 #include "zn/MsgBox.h"
 
 #include "zn/HostServices.h"

@@ -59,22 +59,13 @@ TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const 
                              int flags)
     : TForm(AOwner), m_style(DecodeMsgBoxFlags(flags)) {
     // No name: a box shown from inside another box's loop lives beside it under the application.
-    znint::StyleToolkitDialog(*this, caption);
-
-    imgIcon = new TznMsgBoxIcon(this);
-    imgIcon->SetName("imgIcon");
-    imgIcon->SetParent(this);
+    znint::ReadToolkitForm(*this, "MsgBoxForm.zfm");
+    SetCaption(caption);
     imgIcon->SetKind(m_style.Icon);
     imgIcon->SetVisible(m_style.Icon != TMsgBoxIcon::None);
-    imgIcon->SetBounds(kMargin, kMargin, kIconSize, kIconSize);
 
     const int textLeft = m_style.Icon != TMsgBoxIcon::None ? kMargin + kIconSize + kMargin : kMargin;
-    lblText = new TLabel(this);
-    lblText->SetName("lblText");
-    lblText->SetParent(this);
-    lblText->SetShowAccelChar(false);
-    lblText->SetWordWrap(true);
-    lblText->SetBounds(textLeft, kMargin, kTextWidth, 16);
+    lblText->SetLeft(textLeft);
     lblText->SetAutoSize(true); // with WordWrap: the height follows the text
     lblText->SetCaption(text);
 
@@ -101,6 +92,11 @@ TznMsgBoxForm::TznMsgBoxForm(TComponent* AOwner, const std::string& text, const 
     SetClientWidth(clientWidth);
     SetClientHeight(buttonsTop + kButtonHeight + kMargin);
     if (!Buttons.empty()) SetActiveControl(Buttons[static_cast<size_t>(m_style.DefaultIndex)]);
+}
+
+void TznMsgBoxForm::Publish(TClassMeta& meta) {
+    meta.AddField("imgIcon", &TznMsgBoxForm::imgIcon);
+    meta.AddField("lblText", &TznMsgBoxForm::lblText);
 }
 
 TButton* TznMsgBoxForm::ButtonFor(int result) const {

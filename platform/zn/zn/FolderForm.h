@@ -25,15 +25,16 @@ public:
     // The folder answered by OK; empty until then.
     const std::string& Chosen() const { return m_chosen; }
 
-    TLabel* lblFileTitle;
-    TLabel* lblFileName;
-    TLabel* lblFolderTitle;
-    TEdit* edtFolder;
-    TListBox* lstFolders;
-    TButton* btnOK;
-    TButton* btnCancel;
+    TLabel* lblFileTitle{nullptr};
+    TLabel* lblFileName{nullptr};
+    TLabel* lblFolderTitle{nullptr};
+    TEdit* edtFolder{nullptr};
+    TListBox* lstFolders{nullptr};
+    TButton* btnOK{nullptr};
+    TButton* btnCancel{nullptr};
 
 protected:
+    static void Publish(TClassMeta& meta);
     // Enter on the list goes into the chosen folder instead of pressing OK.
     bool DialogKey(Word key, TShiftState shift) override;
 

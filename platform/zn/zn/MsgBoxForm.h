@@ -33,9 +33,12 @@ public:
     // box was closed otherwise, what Escape answers (the default button for boxes without one).
     int ResultOf(TModalResult modalResult) const;
 
-    TznMsgBoxIcon* imgIcon;
-    TLabel* lblText;
+    TznMsgBoxIcon* imgIcon{nullptr};
+    TLabel* lblText{nullptr};
     std::vector<TButton*> Buttons;
+
+protected:
+    static void Publish(TClassMeta& meta);
 
 private:
     TMsgBoxStyle m_style;

@@ -1,3 +1,5 @@
+// The base dialog: its strips, picture and foot buttons, Escape and OK, the tab order by place, the
+// required-field check and loading per control kind, view mode, and Enter moving on.
 #include <gtest/gtest.h>
 
 #include <functional>
