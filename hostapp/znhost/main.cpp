@@ -501,7 +501,19 @@ int Run(const TOptions& options) {
             return refusal;
         };
         const std::string code = settings.ReadString("Server", "LoginUser", "");
-        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login)) return 0;
+        // A user changes their own password from the form: logged in with the old one, changed,
+        // then logged in with the new one (a change ends the user's sessions).
+        auto change = [&](const std::string& code, const std::string& oldPassword,
+                          const std::string& newPassword) {
+            if (std::string fault = znserver::TBusinessServer::PasswordFault(newPassword); !fault.empty())
+                return fault;
+            std::string refusal = remoteServer->Login(code, oldPassword);
+            if (refusal.empty()) refusal = remoteServer->ChangePassword(oldPassword, newPassword);
+            if (refusal.empty()) return login(code, newPassword);
+            remoteServer->Logout();
+            return refusal;
+        };
+        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login, change)) return 0;
         user = remoteServer->UserId();
     }
     if (remoteServer) {

@@ -58,6 +58,7 @@ void TDateTimePicker::Publish(TClassMeta& meta) {
     meta.AddEnumProp("Kind", &C::Kind, &C::SetKind, vclident::kDateTimeKind);
     meta.AddEnumProp("DateFormat", &C::DateFormat, &C::SetDateFormat, vclident::kDateFormat);
     meta.AddEnumProp("DateMode", &C::DateMode, &C::SetDateMode, vclident::kDateMode);
+    meta.AddProp("ParseInput", &C::ParseInput, &C::SetParseInput);
     meta.AddEventProp("OnChange", &C::OnChange);
     meta.AddEventProp("OnDropDown", &C::OnDropDown);
     meta.AddEventProp("OnCloseUp", &C::OnCloseUp);

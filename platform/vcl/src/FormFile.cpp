@@ -377,9 +377,11 @@ private:
 
     void ReadChild(const TNode& node, TComponent* container) {
         if (node.name.empty()) Fail(node.line, "a component needs a name");
+        // The field first: looking it up runs the root class's Publish step, which makes the
+        // classes of its components known.
+        const TFieldInfo* field = m_rootClass->FindField(node.name);
         const TClassMeta* meta = TClassMeta::Find(node.className);
         if (!meta) Fail(node.line, "unknown class " + node.className);
-        const TFieldInfo* field = m_rootClass->FindField(node.name);
         if (field && !meta->InheritsFrom(field->fieldClass()))
             Fail(node.line, "the field " + node.name + " is a " + field->fieldClass().Name() + ", not a " +
                                 node.className);
