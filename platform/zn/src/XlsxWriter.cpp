@@ -610,8 +610,6 @@ const char* const kContentTypes =
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
     "<Override PartName=\"/docProps/core.xml\" "
     "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-    "<Override PartName=\"/docProps/app.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
     "</Types>";
 
 const char* const kRootRels =
@@ -623,9 +621,6 @@ const char* const kRootRels =
     "<Relationship Id=\"rId2\" "
     "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
     "Target=\"docProps/core.xml\"/>"
-    "<Relationship Id=\"rId3\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
-    "Target=\"docProps/app.xml\"/>"
     "</Relationships>";
 
 const char* const kWorkbookRels =
@@ -641,12 +636,6 @@ const char* const kWorkbookRels =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
     "Target=\"sharedStrings.xml\"/>"
     "</Relationships>";
-
-const char* const kAppXml =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-    "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-    "<Application>Microsoft Excel</Application></Properties>";
 
 // A libzip source whose bytes a part writer makes as they are read.
 template <class Writer>
@@ -785,12 +774,12 @@ bool WriteWorkbook(const TExportTable& table, int fd, std::string& error, const 
     std::string titleStore;
     const std::string title(XmlSafeText(table.Title, titleStore));
     // Kept alive until the archive is closed: libzip reads its sources then.
-    const std::string texts[] = {
-        kContentTypes, kRootRels,       CoreXml(title, made), kAppXml, WorkbookXml(SheetName(table.Title)),
-        kWorkbookRels, StylesXml(table)};
-    const char* const names[] = {"[Content_Types].xml", "_rels/.rels",     "docProps/core.xml",
-                                 "docProps/app.xml",    "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                 "xl/styles.xml"};
+    const std::string texts[] = {kContentTypes,        kRootRels,
+                                 CoreXml(title, made), WorkbookXml(SheetName(table.Title)),
+                                 kWorkbookRels,        StylesXml(table)};
+    const char* const names[] = {"[Content_Types].xml",        "_rels/.rels",
+                                 "docProps/core.xml",          "xl/workbook.xml",
+                                 "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
     bool ok = true;
     const auto add = [&](const char* name, zip_source_t* src) {
         if (!ok) {
