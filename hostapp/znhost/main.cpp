@@ -19,6 +19,7 @@
 #include "Calendar.h"
 #include "HostLayout.h"
 #include "HostLog.h"
+#include "HostMemory.h"
 #include "LoginForm.h"
 #include "ModuleLibrary.h"
 #include "RemoteServer.h"
@@ -606,6 +607,7 @@ int Run(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseHostAllocatorSettings();
     // System messages (strerror, library errors) in the user's language; numbers stay in the "C"
     // form everywhere, so LC_NUMERIC and LC_ALL are never taken from the environment.
     std::setlocale(LC_CTYPE, "");
