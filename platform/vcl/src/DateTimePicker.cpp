@@ -502,7 +502,8 @@ void TDateTimePicker::ShowCalendar() {
     if (TDropDownForm::Available()) {
         // A window of its own, which may reach past the form and need not cover the field.
         if (!m_dropDown) m_dropDown = new TDropDownForm(this);
-        m_dropDown->Open(m_calendar, {m_calendar->Width(), m_calendar->Height()}, false);
+        m_dropDown->Open(m_calendar, {m_calendar->Width(), m_calendar->Height()}, false,
+                         [this] { SetDroppedDown(false); });
         return;
     }
     m_calendar->SetParent(form);

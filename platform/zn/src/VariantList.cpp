@@ -48,10 +48,15 @@ size_t TVariantList::BeginRange(size_t expected) {
 }
 
 void TVariantList::AppendUnindexed(Variant&& value) {
+    // Without holes every node of the tree counts all the slots it covers.
+    const size_t node = m_tree.size() + 1;
+    if (HasHoles())
+        TreeAppend(1);
+    else
+        m_tree.push_back(static_cast<int>(node & (~node + 1)));
     m_hashes.push_back(value.Hash(false));
     m_items.push_back(std::move(value));
     m_live.push_back(1);
-    TreeAppend(1);
     ++m_count;
 }
 
