@@ -30,6 +30,7 @@
 #include "fixtures/RowsetShapes.h"
 // After the project headers, which declare __dso_handle before Ratio.h's statics need it.
 #include "HeapCount.h"
+#include "HostMemory.h"
 #include "Ratio.h"
 
 namespace {
@@ -369,8 +370,9 @@ const bool kLocateRatios =
 
 } // namespace
 
-// The allocator runs with the settings the product runs with: no mallopt here, so that readers and
-// floors meet the same fresh pages as znhost does.
+// The allocator runs with the settings znhost runs with (HostMemory.h), so that readers and floors
+// meet the same fresh pages as the product does.
 int main(int argc, char** argv) {
+    UseHostAllocatorSettings();
     return bench::RunWithRatios(argc, argv);
 }

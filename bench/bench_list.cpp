@@ -3,7 +3,7 @@
 // reading of the answer into a recordset, the list frame over it.
 // - BM_ListEndToEnd/ROWS: the call and the read, against BM_ListFloor_Sqlite3Text/ROWS, the same
 //   SELECT stepped by SQLite and written out as text the way the sqlite3 shell writes it (columns
-//   separated by "|", a line per row);
+//   separated by "|", a line per row); BM_ListPart_Call and BM_ListPart_Read time its two parts;
 // - before the benchmarks, for 100,000 and 1,000,000 periods, where the memory of each listed row
 //   goes: the answer text and its copies, the reader's peak, the recordset, the list frame's view,
 //   the selection after select all and the sort keys of a sort by a column; and what a refresh
@@ -30,6 +30,7 @@
 #include "ZnHostServices.h"
 // After the project headers, which declare __dso_handle before Ratio.h's statics need it.
 #include "HeapCount.h"
+#include "HostMemory.h"
 #include "Ratio.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +125,31 @@ void BM_ListEndToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_ListEndToEnd)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The parts of the subject: the call alone (the server's query and XML, the transport), and the
+// read alone of the same answer.
+void BM_ListPart_Call(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TListStore& store = Store(rows);
+    for (auto _ : state) {
+        TBusinessReply reply = store.services->CallBusiness(kListMethod, kListParams);
+        if (reply.Status != rows) throw std::runtime_error("wrong row count");
+        benchmark::DoNotOptimize(reply.ResultXml.data());
+    }
+}
+BENCHMARK(BM_ListPart_Call)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ListPart_Read(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TListStore& store = Store(rows);
+    const std::string answer = store.services->CallBusiness(kListMethod, kListParams).ResultXml;
+    for (auto _ : state) {
+        RecordsetPtr rs = ReadRowsetXml(answer);
+        if (!rs || rs->RecordCount() != rows) throw std::runtime_error("wrong row count");
+    }
+    state.counters["answer_B_per_row"] = static_cast<double>(answer.size()) / rows;
+}
+BENCHMARK(BM_ListPart_Read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Floor: the same SELECT on its own connection, each row written as the sqlite3 shell writes it.
 void BM_ListFloor_Sqlite3Text(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0));
@@ -179,25 +205,25 @@ void MemoryReport(int rows) {
     const long residentBefore = ResidentBytes();
     const int64_t base = bench::HeapLive();
 
-    // The call, step by step as the module's refresh makes it.
+    // The call, step by step as the module's refresh makes it: the reply's text moved into the
+    // call's result, taken from it for the read, dropped once read.
     bench::MarkHeapPeak();
     TBusinessReply reply = store.services->CallBusiness(kListMethod, kListParams);
     const int64_t answer = bench::HeapLive() - base;
     const int64_t callPeak = bench::HeapPeak() - base;
-    int64_t transport, moduleCopy, readPeak, recordset;
+    int64_t copies, readPeak;
     RecordsetPtr rows1;
     {
-        Variant result(reply.ResultXml); // BussinessMethod's result
-        transport = bench::HeapLive() - base - answer;
-        reply = {};
-        const std::string text = result.ToString(); // the refresh's argument to XmlToRecordSet
-        moduleCopy = bench::HeapLive() - base - transport;
+        Variant result(std::move(reply.ResultXml)); // BussinessMethod's result
+        std::string().swap(reply.ResultXml);
+        const std::string text = std::move(result).ToString(); // the refresh's argument to XmlToRecordSet
+        copies = bench::HeapLive() - base - answer;
         const int64_t beforeRead = bench::HeapLive();
         bench::MarkHeapPeak();
         rows1 = ReadRowsetXml(text);
         readPeak = bench::HeapPeak() - beforeRead;
     }
-    recordset = bench::HeapLive() - base;
+    const int64_t recordset = bench::HeapLive() - base;
 
     // The list frame over it, as the period list shows it.
     TForm* form = new TForm(Application);
@@ -225,7 +251,8 @@ void MemoryReport(int rows) {
     frame->GridTitleClick(frame->FindColumn("_Select", false));
     const int64_t selection = bench::HeapLive() - mark;
     mark = bench::HeapLive();
-    ado->Recordset()->SetSort("D_JSRQ DESC");
+    SortGridByField(frame->DBGridEh1, "D_JSRQ");
+    ado->First();
     const int64_t sortKeys = bench::HeapLive() - mark;
     const int64_t listed = bench::HeapLive() - base;
     const long resident = ResidentBytes() - residentBefore;
@@ -241,8 +268,7 @@ void MemoryReport(int rows) {
     std::printf("memory %d rows, bytes per listed row:\n", rows);
     std::printf("  answer text from the server       %7.1f (the call's peak %.1f)\n", perRow(answer),
                 perRow(callPeak));
-    std::printf("  transport copy (call result)      %7.1f\n", perRow(transport));
-    std::printf("  module copy (refresh's argument)  %7.1f\n", perRow(moduleCopy));
+    std::printf("  copies of it on the way           %7.1f\n", perRow(copies));
     std::printf("  reader's peak while reading       %7.1f\n", perRow(readPeak));
     std::printf("  recordset, kept                   %7.1f\n", perRow(recordset));
     std::printf("  list frame's view after refresh   %7.1f\n", perRow(view));
@@ -259,6 +285,7 @@ void MemoryReport(int rows) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseHostAllocatorSettings();
     for (int rows : {100000, 1000000})
         MemoryReport(rows);
     return bench::RunWithRatios(argc, argv);

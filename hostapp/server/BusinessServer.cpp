@@ -49,6 +49,8 @@ std::string MethodCaption(std::string_view method) {
     if (method == MethodNames) return "查询账套名称";
     if (method == znhost::MethodDictionary) return "查询字典";
     if (method == znhost::MethodDatabaseDate) return "查询数据库日期";
+    if (method == znhost::MethodUserInfo) return "查询用户信息";
+    if (method == znhost::MethodUserSets) return "查询用户账套";
     return "业务方法" + std::string(method);
 }
 
@@ -748,7 +750,8 @@ TCallResult TBusinessServer::UserInfoCall(int userId) {
     std::optional<TUserInfo> user = QueryUser(userId);
     RecordsetPtr table = Recordset::Create(
         {IntegerColumn("L_USERID"), TextColumn("VC_NAME", 100), IntegerColumn("L_FORMGRANT")});
-    table->AppendRow({Variant(user->id), Variant(user->name), Variant(user->formGrant)});
+    table->AppendRow({Variant(user->id), Variant(SendableText(user->id, "VC_NAME", user->name)),
+                      Variant(user->formGrant)});
     return Rows(table);
 }
 
@@ -756,8 +759,9 @@ TCallResult TBusinessServer::UserSetsCall(int userId) {
     RecordsetPtr table = Recordset::Create({IntegerColumn("L_ZTBH"), TextColumn("VC_NAME", 100),
                                             TextColumn("VC_TYPE", 20), IntegerColumn("L_GRANT")});
     for (const TAccountSet& s : QuerySets(userId, ""))
-        table->AppendRow(
-            {Variant(s.number), Variant(s.name), Variant(s.type), Variant(QueryGrant(userId, s.number))});
+        table->AppendRow({Variant(s.number), Variant(SendableText(s.number, "VC_NAME", s.name)),
+                          Variant(SendableText(s.number, "VC_TYPE", s.type)),
+                          Variant(QueryGrant(userId, s.number))});
     return Rows(table);
 }
 

@@ -412,6 +412,9 @@ private:
             if (Lost() || state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0) {
                 Lose(e);
             }
+            // A table or type another connection has just made (two first starts making the
+            // schema at once): a clash like a duplicate row, to run again.
+            if (state == "42P07" || state == "42710") throw EStoreDuplicate(Said(e));
             throw EStoreError(Said(e));
         } catch (const pqxx::failure& e) {
             if (Lost()) {

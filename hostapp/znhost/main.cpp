@@ -19,6 +19,7 @@
 #include "Calendar.h"
 #include "HostLayout.h"
 #include "HostLog.h"
+#include "HostMemory.h"
 #include "LoginForm.h"
 #include "ModuleLibrary.h"
 #include "RemoteServer.h"
@@ -501,7 +502,19 @@ int Run(const TOptions& options) {
             return refusal;
         };
         const std::string code = settings.ReadString("Server", "LoginUser", "");
-        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login)) return 0;
+        // A user changes their own password from the form: logged in with the old one, changed,
+        // then logged in with the new one (a change ends the user's sessions).
+        auto change = [&](const std::string& code, const std::string& oldPassword,
+                          const std::string& newPassword) {
+            if (std::string fault = znserver::TBusinessServer::PasswordFault(newPassword); !fault.empty())
+                return fault;
+            std::string refusal = remoteServer->Login(code, oldPassword);
+            if (refusal.empty()) refusal = remoteServer->ChangePassword(oldPassword, newPassword);
+            if (refusal.empty()) return login(code, newPassword);
+            remoteServer->Logout();
+            return refusal;
+        };
+        if (!ShowLoginForm(serverUrl, Trim(code), false, "", login, change)) return 0;
         user = remoteServer->UserId();
     }
     if (remoteServer) {
@@ -594,6 +607,7 @@ int Run(const TOptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+    UseHostAllocatorSettings();
     // System messages (strerror, library errors) in the user's language; numbers stay in the "C"
     // form everywhere, so LC_NUMERIC and LC_ALL are never taken from the environment.
     std::setlocale(LC_CTYPE, "");

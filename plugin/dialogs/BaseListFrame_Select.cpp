@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <array>
 
+// The form file is built into the same object as the dialog (see Base_DlgForm.cpp).
+#include "BaseListFrame_Select.zfm_resource.inc"
+
 #include "host/znPubUtils.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
@@ -11,6 +14,7 @@
 #include "vcl/Buttons.h"
 #include "vcl/CurrEdit.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/FormFile.h"
 #include "vcl/StdCtrls.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBoxValue.h"
@@ -22,8 +26,6 @@ namespace {
 const char* const kSection = "LastSelect";
 const int kBaseHeight = 150;
 const int kRowStep = 30;
-
-const TFont kRowFont{"宋体", -12, 0, clWindowText, GB2312_CHARSET};
 
 struct TOperator {
     const char* item;
@@ -65,70 +67,30 @@ std::vector<int> StoredEntries(const TznIniFile& ini, int count) {
 } // namespace
 
 TSelectForm::TSelectForm(TComponent* AOwner) : TBaseDialogForm(AOwner) {
-    SetCaption("筛选条件设置");
-    SetPosition(poScreenCenter);
-    SetClientWidth(397);
-    OnCreate = TNotifyEvent(this, &TSelectForm::FormCreate);
-    OnShow = TNotifyEvent(this, &TSelectForm::FormShow);
+    ReadFormResource(*this, ModuleHandleOf(reinterpret_cast<const void*>(&CompareControlPos)),
+                     "BaseListFrame_Select.zfm");
+}
 
-    BBtnOK->SetLeft(186);
-    BBtnOK->SetModalResult(mrOk);
-    BBtnOK->OnClick = TNotifyEvent(this, &TSelectForm::BBtnOKClick);
-    BBtnCancel->SetLeft(290);
-
-    PanelMiddle = new TPanel(this);
-    PanelMiddle->SetName("PanelMiddle");
-    PanelMiddle->SetParent(this);
-    PanelMiddle->SetAlign(alClient);
-    PanelMiddle->SetBevelOuter(bvNone);
-    PanelMiddle->SetCaption("");
-
-    ToolButton1 = new TButton(this);
-    ToolButton1->SetName("ToolButton1");
-    ToolButton1->SetParent(PanelMiddle);
-    ToolButton1->SetCaption("新增筛选项");
-    ToolButton1->SetBounds(302, 5, 75, 25);
-    ToolButton1->OnClick = TNotifyEvent(this, &TSelectForm::ToolButton1Click);
-
-    using Change = void (TSelectForm::*)(TObject*);
-    static constexpr std::array<Change, kMaxRows> kChange{
-        &TSelectForm::zd1Change, &TSelectForm::zd2Change, &TSelectForm::zd3Change, &TSelectForm::zd4Change,
-        &TSelectForm::zd5Change, &TSelectForm::zd6Change, &TSelectForm::zd7Change, &TSelectForm::zd8Change,
-        &TSelectForm::zd9Change, &TSelectForm::zd10Change};
-    for (int N = 1; N <= kMaxRows; ++N) {
-        const int top = 40 + kRowStep * (N - 1);
-        auto place = [&](TWinControl* c, const char* prefix, int left, int width) {
-            c->SetName(RowName(prefix, N));
-            c->SetParent(PanelMiddle);
-            c->SetLeft(left);
-            c->SetTop(top);
-            c->SetWidth(width);
-            c->SetFont(kRowFont);
-            c->SetVisible(N == 1);
-        };
-        auto* zd = new TznComboBoxValue(this);
-        place(zd, "zd", 22, 114);
-        zd->SetDropDownCount(16);
-        zd->OnChange = TNotifyEvent(this, kChange[static_cast<size_t>(N - 1)]);
-        auto* tj = new TznComboBoxValue(this);
-        place(tj, "tj", 150, 73);
-        tj->SetDropDownCount(16);
-        auto* edit = new TEdit(this);
-        place(edit, "Edit", 237, 129);
-        auto* cedit = new TCurrencyEdit(this);
-        place(cedit, "cEdit", 237, 129);
-        cedit->SetDisplayFormat(",0.00;-,0.00");
-        cedit->SetFormatOnEditing(true);
-        cedit->SetMaxLength(21);
-        cedit->SetVisible(false);
-        auto* dedit = new TznpDateTimePicker(this);
-        place(dedit, "dEdit", 237, 129);
-        dedit->SetKind(dtkDate);
-        dedit->SetDateFormat(dfShort);
-        dedit->SetDateMode(dmComboBox);
-        dedit->SetParseInput(false);
-        dedit->SetVisible(false);
-    }
+void TSelectForm::Publish(TClassMeta& meta) {
+    // The rows' classes, which no field names, are known by name for the form file.
+    TznComboBoxValue::StaticClass();
+    TznpDateTimePicker::StaticClass();
+    meta.AddField("PanelMiddle", &TSelectForm::PanelMiddle);
+    meta.AddField("ToolButton1", &TSelectForm::ToolButton1);
+    meta.AddMethod("FormCreate", &TSelectForm::FormCreate);
+    meta.AddMethod("FormShow", &TSelectForm::FormShow);
+    meta.AddMethod("ToolButton1Click", &TSelectForm::ToolButton1Click);
+    meta.AddMethod("BBtnOKClick", &TSelectForm::BBtnOKClick);
+    meta.AddMethod("zd1Change", &TSelectForm::zd1Change);
+    meta.AddMethod("zd2Change", &TSelectForm::zd2Change);
+    meta.AddMethod("zd3Change", &TSelectForm::zd3Change);
+    meta.AddMethod("zd4Change", &TSelectForm::zd4Change);
+    meta.AddMethod("zd5Change", &TSelectForm::zd5Change);
+    meta.AddMethod("zd6Change", &TSelectForm::zd6Change);
+    meta.AddMethod("zd7Change", &TSelectForm::zd7Change);
+    meta.AddMethod("zd8Change", &TSelectForm::zd8Change);
+    meta.AddMethod("zd9Change", &TSelectForm::zd9Change);
+    meta.AddMethod("zd10Change", &TSelectForm::zd10Change);
 }
 
 // ---- the rows' controls ----

@@ -17,6 +17,9 @@ class TznpDateTimePicker;
 
 class TSelectForm : public TBaseDialogForm {
     ZN_CLASS(TSelectForm, TBaseDialogForm)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     static constexpr int kMaxRows = 10;
 

@@ -245,9 +245,9 @@ private:
     bool CanSelect(const Variant& nodeID);
     // The node ID of the row at `position` (0-based, current order) of a recordset.
     Variant NodeIDAt(const Recordset& rs, int position) const;
-    // The node IDs of the rows at positions [from, to) whose node ID CanSelect accepts, in order,
-    // the key fields looked up once.
-    std::vector<Variant> SelectableNodeIDs(const Recordset& rs, int from, int to);
+    // Adds the node IDs of the rows at positions [from, to) that CanSelect accepts, in order, the
+    // key fields looked up once and the selection's index rebuilt once.
+    void SelectPositions(const Recordset& rs, int from, int to);
     bool ComputeKeyFromRecordset() const;
     // Appends every accepted record with record number L..H (range) or every record (all).
     void SelectRange(int low, int high);

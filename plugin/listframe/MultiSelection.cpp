@@ -175,8 +175,7 @@ void TBaseListFrame::SelectRange(int low, int high) {
         // so neither the grid's current record nor its display moves.
         const Recordset& rs = *ado->Recordset();
         const int last = std::min(high, rs.RecordCount());
-        // One rebuild of the selection's index for the whole range.
-        m_selections->AddRange(SelectableNodeIDs(rs, std::max(low, 1) - 1, last));
+        SelectPositions(rs, std::max(low, 1) - 1, last);
         return;
     }
     TWalkInPlace walk(ds);
@@ -199,8 +198,7 @@ void TBaseListFrame::SelectAll() {
         const Recordset& shown = *ado->Recordset();
         RecordsetPtr clone = shown.Clone(true);
         if (!shown.Filter().empty()) clone->SetFilter(shown.Filter());
-        // One rebuild of the selection's index for all of them.
-        m_selections->AddRange(SelectableNodeIDs(*clone, 0, clone->RecordCount()));
+        SelectPositions(*clone, 0, clone->RecordCount());
         return;
     }
     TWalkInPlace walk(ds);

@@ -46,9 +46,8 @@ Variant TBaseListFrame::NodeIDAt(const Recordset& rs, int position) const {
     });
 }
 
-std::vector<Variant> TBaseListFrame::SelectableNodeIDs(const Recordset& rs, int from, int to) {
-    std::vector<Variant> ids;
-    if (from >= to) return ids;
+void TBaseListFrame::SelectPositions(const Recordset& rs, int from, int to) {
+    if (from >= to) return;
     // The key fields' columns, found once: a lookup by name per row cost as much as the reading.
     std::vector<int> columns;
     const int n = FKeyFieldList->Count();
@@ -57,19 +56,21 @@ std::vector<Variant> TBaseListFrame::SelectableNodeIDs(const Recordset& rs, int 
     else
         for (int i = 0; i < n; ++i)
             columns.push_back(rs.FieldIndexOrThrow(FKeyFieldList->Get(i)));
-    ids.reserve(static_cast<size_t>(to - from));
-    for (int position = from; position < to; ++position) {
-        Variant id;
-        if (n == 1) {
-            id = rs.ValueAt(position, columns[0]);
-        } else {
-            id = Variant::Array(0, n - 1);
-            for (int i = 0; i < n; ++i)
-                id.At(i) = rs.ValueAt(position, columns[static_cast<size_t>(i)]);
+    // Straight into the selection: a vector of a million node IDs between would be fresh memory
+    // that the system must map and clear on every select all.
+    m_selections->AddRange(static_cast<size_t>(to - from), [&](auto add) {
+        for (int position = from; position < to; ++position) {
+            Variant id;
+            if (n == 1) {
+                id = rs.ValueAt(position, columns[0]);
+            } else {
+                id = Variant::Array(0, n - 1);
+                for (int i = 0; i < n; ++i)
+                    id.At(i) = rs.ValueAt(position, columns[static_cast<size_t>(i)]);
+            }
+            if (CanSelect(id)) add(std::move(id));
         }
-        if (CanSelect(id)) ids.push_back(std::move(id));
-    }
-    return ids;
+    });
 }
 
 Variant TBaseListFrame::GetCurrentNodeID() {

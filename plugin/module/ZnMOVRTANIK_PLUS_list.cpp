@@ -108,8 +108,10 @@ void TFramMOVRTANIK_PLUS_List::RefreshList(TDataSet*& ADataSet) {
     if (BussinessMethod(kListMethod, params, result, error) < 0) {
         znMsgBox(error, "获取短期理财运作期数据错误", znmb::OK | znmb::IconStop);
     } else {
+        // The answer is read from the call's own text, not a copy, and dropped as soon as it is read;
+        // the rows shown stay until the new ones are read (a refused answer keeps them).
         RecordsetPtr rows;
-        XmlToRecordSet(result.ToString(), rows);
+        XmlToRecordSet(std::move(result).ToString(), rows);
         if (rows) ADODataSet1->SetRecordset(rows);
     }
     ADataSet = ADODataSet1;

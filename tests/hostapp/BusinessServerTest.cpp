@@ -336,6 +336,9 @@ TEST_P(HostBusinessServer, OddStoredValuesAreSentRepairedOrLeftOutAndLogged) {
     const TCallResult names = server->Call(1, "GetZTMC_List_Trade", "<param ZTBH=\"1,2\"/>");
     ASSERT_FALSE(names.Failed()) << names.error;
     EXPECT_EQ(Rows(names.xml).at(1).at("vc_name"), "安\uFFFD鑫");
+    const TCallResult userSets = server->Call(1, "ZnUserSets", "<param/>");
+    ASSERT_FALSE(userSets.Failed()) << userSets.error;
+    EXPECT_EQ(Rows(userSets.xml).at(1).at("VC_NAME"), "安\uFFFD鑫");
 
     const auto logged = [&](const std::string& part) {
         for (const std::string& line : log)

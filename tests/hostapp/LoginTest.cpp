@@ -191,6 +191,12 @@ TEST_P(Login, OverHttpsEveryCallIsTheSessionsUsersAndNoOneElses) {
     EXPECT_FALSE(r.Failed()) << r.error;
     EXPECT_EQ(asked, 1);
 
+    // A user changes their own password; the old one no longer logs in, the new one does.
+    EXPECT_EQ(desktop.ChangePassword("wrong", "wangfang-new-4"), "原密码错误");
+    EXPECT_EQ(desktop.ChangePassword("wangfang-demo-4", "wangfang-new-4"), "");
+    EXPECT_EQ(desktop.Login("4", "wangfang-demo-4"), "用户名或密码错误");
+    ASSERT_EQ(desktop.Login("4", "wangfang-new-4"), "");
+
     // Logged out: the token is refused.
     desktop.SetRelogin(nullptr);
     desktop.Logout();
@@ -269,7 +275,10 @@ TEST(LoginFormTest, ARefusalStaysInTheFormWithThePasswordClearedAndEscGivesUp) {
         vcltest::PressKey(VK_RETURN);
         EXPECT_EQ(form.ModalResult(), mrOk);
     });
-    EXPECT_TRUE(ShowLoginForm("https://127.0.0.1:8443", "", false, "", login));
+    auto noChange = [](const std::string&, const std::string&, const std::string&) {
+        return std::string("-");
+    };
+    EXPECT_TRUE(ShowLoginForm("https://127.0.0.1:8443", "", false, "", login, noChange));
     EXPECT_EQ(tried,
               (std::vector<std::pair<std::string, std::string>>{{"2", "wrong"}, {"2", "right-password"}}));
 
@@ -282,4 +291,53 @@ TEST(LoginFormTest, ARefusalStaysInTheFormWithThePasswordClearedAndEscGivesUp) {
     });
     EXPECT_FALSE(ShowLoginForm("https://127.0.0.1:8443", "2", true, "会话已过期，请重新登录", login));
     EXPECT_EQ(tried.size(), 2u);
+}
+
+TEST(LoginFormTest, AUserChangesTheirPasswordFromTheForm) {
+    vcltest::TTestApplication app;
+    std::vector<std::string> changes;
+    auto login = [](const std::string&, const std::string&) { return std::string("用户名或密码错误"); };
+    auto change = [&](const std::string& code, const std::string& oldPassword,
+                      const std::string& newPassword) {
+        changes.push_back(code + " " + oldPassword + " " + newPassword);
+        return oldPassword == "old-password" ? std::string() : std::string("原密码错误");
+    };
+    vcltest::QueueModalHandler([&](TCustomForm& f) {
+        auto& form = dynamic_cast<TznLoginForm&>(f);
+        ASSERT_NE(form.btnChange, nullptr);
+        EXPECT_EQ(form.btnChange->Caption(), "修改密码");
+        // Without the old password there is nothing to change.
+        vcltest::Click(form.btnChange);
+        EXPECT_EQ(form.lblMessage->Caption(), "请先输入原密码");
+        // Two new passwords that differ are asked again; a wrong old one is the server's refusal.
+        form.edtPassword->SetText("not-it");
+        vcltest::QueueModalHandler([&](TCustomForm& n) {
+            auto& ask = dynamic_cast<TznNewPasswordForm&>(n);
+            EXPECT_EQ(ask.edtNew->PasswordChar(), '*');
+            ask.edtNew->SetText("new-password-1");
+            ask.edtAgain->SetText("new-password-2");
+            vcltest::Click(ask.btnOK);
+            EXPECT_EQ(ask.lblMessage->Caption(), "两次输入的新密码不一致");
+            EXPECT_EQ(ask.ModalResult(), mrNone);
+            ask.edtNew->SetText("new-password-1");
+            ask.edtAgain->SetText("new-password-1");
+            vcltest::Click(ask.btnOK);
+        });
+        vcltest::Click(form.btnChange);
+        EXPECT_EQ(form.lblMessage->Caption(), "原密码错误");
+        EXPECT_EQ(form.edtPassword->Text(), "");
+        EXPECT_EQ(form.ModalResult(), mrNone);
+        form.edtPassword->SetText("old-password");
+        vcltest::QueueModalHandler([&](TCustomForm& n) {
+            auto& ask = dynamic_cast<TznNewPasswordForm&>(n);
+            ask.edtNew->SetText("new-password-1");
+            ask.edtAgain->SetText("new-password-1");
+            vcltest::Click(ask.btnOK);
+        });
+        vcltest::Click(form.btnChange);
+        EXPECT_EQ(form.ModalResult(), mrOk);
+    });
+    EXPECT_TRUE(ShowLoginForm("https://127.0.0.1:8443", "3", false, "", login, change));
+    EXPECT_EQ(changes,
+              (std::vector<std::string>{"3 not-it new-password-1", "3 old-password new-password-1"}));
 }

@@ -133,7 +133,7 @@ protected:
         ASSERT_TRUE(m_window);
         m_app->SetMainForm(m_window);
         m_window->Show();
-        SendMessage(m_window->Handle(), WM_SELECT_BOOK, 9999, 1);
+        if (m_chooseByMouse) SendMessage(m_window->Handle(), WM_SELECT_BOOK, 9999, 1);
         // The list frame comes with the first selection, which the window posts.
         ASSERT_TRUE(PumpUntil(
             [&] {
@@ -142,6 +142,7 @@ protected:
             },
             5000));
         Pump(300); // mapped
+        if (!m_chooseByMouse) return;
         // The year of the seeded periods, typed as a person would.
         for (const auto& [name, day] :
              {std::pair{"dtBeginDate", "20260101"}, std::pair{"dtEndDate", "20261231"}}) {
@@ -327,9 +328,53 @@ protected:
         std::ifstream in(dump, std::ios::binary);
         const TBitmap screen = ReadXwd(std::string(std::istreambuf_iterator<char>(in), {}));
         ASSERT_GT(screen.Width(), 0);
-        SaveBitmapToPng(screen, (kShots / name).string());
+        // The part of the screen our windows cover (with their frames, if a manager draws any).
+        TRect area;
+        for (int i = 0; i < Screen->FormCount(); ++i) {
+            TCustomForm* form = Screen->Forms(i);
+            if (!form->Visible() || !m_backend->WindowId(form)) continue;
+            const TRect r = ScreenRectOf(XWindow(form));
+            area = area.IsEmpty() ? r
+                                  : Rect(std::min(area.Left, r.Left), std::min(area.Top, r.Top),
+                                         std::max(area.Right, r.Right), std::max(area.Bottom, r.Bottom));
+        }
+        area = Rect(std::max(0, area.Left - 8), std::max(0, area.Top - 30),
+                    std::min(screen.Width(), area.Right + 8), std::min(screen.Height(), area.Bottom + 8));
+        if (area.IsEmpty()) area = Rect(0, 0, screen.Width(), screen.Height());
+        TBitmap part(area.Width(), area.Height());
+        for (int y = 0; y < area.Height(); ++y)
+            for (int x = 0; x < area.Width(); ++x)
+                part.SetPixel(x, y, screen.Pixel(area.Left + x, area.Top + y));
+        SaveBitmapToPng(part, (kShots / name).string());
     }
 
+    // Works the next modal form: waits until it is on the screen with the keyboard, runs `fn`
+    // (which sends the keys that close it) and waits until it is closed; its caption goes to
+    // `caption`.
+    void WorkModal(std::function<void(TCustomForm&)> fn, std::string* caption = nullptr) {
+        m_app->QueueModalHandler([this, fn, caption](TCustomForm& form) {
+            if (caption) *caption = form.Caption();
+            const std::string id = XWindow(&form);
+            if (!PumpUntil([&] { return m_backend->PaintCount(&form) > 0 && FocusedXWindow() == id; }, 3000))
+                ADD_FAILURE() << form.Caption() << " did not get the keyboard";
+            fn(form);
+            if (!PumpUntil([&] { return form.ModalResult() != mrNone; }, 5000))
+                ADD_FAILURE() << form.Caption() << " was not closed by its keys";
+        });
+    }
+    // Presses keys (xdotool's names) one after the other on whatever window has the keyboard.
+    void Keys(std::initializer_list<std::string> keys) {
+        std::vector<std::string> args{"key", "--delay", "30"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        ASSERT_EQ(Xdo(args), 0);
+        Pump(150);
+    }
+    void TypeText(const std::string& text) {
+        ASSERT_EQ(Xdo({"type", "--delay", "30", text}), 0);
+        Pump(150);
+    }
+
+    bool m_chooseByMouse{true}; // the fixture chooses the account set and the range itself
     TWatchdog m_watchdog{seconds(90)};
     fs::path m_dir;
     pid_t m_wm{-1};
@@ -565,6 +610,91 @@ TEST_F(XInput, AtTwiceTheScaleTheWindowDoublesAndClicksFindTheirRows) {
     ASSERT_EQ(Xdo(ClickAt(m_window, {2 * row.x, 2 * row.y})), 0);
     EXPECT_TRUE(PumpUntil([&] { return CurrentRow() == 3; }, 2000)) << CurrentRow();
     Shot("main-window-at-2.png");
+}
+
+// The walk of the demo from the keyboard alone, in the real window, with real key events: the
+// fixture chooses nothing, every dialog and box is worked by its keys.
+class XKeyboard : public XInput {
+protected:
+    XKeyboard() { m_chooseByMouse = false; }
+};
+
+TEST_F(XKeyboard, TheDemoWalkIsDoneWithTheKeyboardAlone) {
+    auto* chooser = dynamic_cast<TCustomComboBox*>(FindNamed(m_window, "cbztbh"));
+    ASSERT_TRUE(chooser);
+    // Choose an account set and a range: Ctrl+Tab leaves the list for the chooser.
+    Keys({"ctrl+Tab", "Down", "Down"});
+    EXPECT_TRUE(chooser->Focused());
+    Keys({"Tab", "Home"});
+    TypeText("20260101");
+    Keys({"Tab", "Home"});
+    TypeText("20261231");
+    ASSERT_TRUE(PumpUntil([&] { return Rows() == 4; }, 3000)) << Rows();
+    Keys({"Tab"});
+    ASSERT_TRUE(m_grid->Focused());
+
+    // Create monthly periods: Insert in the list is "新建".
+    std::string caption;
+    WorkModal(
+        [&](TCustomForm&) {
+            Keys({"Tab", "Home"});
+            TypeText("20260601");
+            Keys({"Tab", "Home"});
+            TypeText("20260801");
+            Shot("keyboard-new.png");
+            Keys({"Tab", "Tab", "Tab", "space"});
+        },
+        &caption);
+    Keys({"Insert"});
+    ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 7; }, 5000)) << Rows();
+    EXPECT_EQ(caption, "短期理财运作期－新建");
+
+    // View one: Space ticks the row, Enter views it, Esc closes the dialog.
+    Keys({"ctrl+Home", "Down", "space"});
+    EXPECT_EQ(TickedRows(), std::vector<int>{2});
+    WorkModal([&](TCustomForm&) { Keys({"Escape"}); }, &caption);
+    Keys({"Return"});
+    ASSERT_TRUE(PumpUntil([&] { return m_app->PendingModalHandlers() == 0 && !m_app->ModalForm(); }, 5000));
+    EXPECT_EQ(caption, "短期理财运作期－查看");
+
+    // Select the three summer periods with Shift+Down and delete them; the box's default is
+    // "取消", so Shift+Tab to "确定".
+    Keys({"space", "Down", "Down", "Down", "space", "shift+Down", "shift+Down"});
+    EXPECT_EQ(TickedRows(), (std::vector<int>{5, 6, 7}));
+    Shot("keyboard-selected.png");
+    WorkModal([&](TCustomForm&) { Keys({"shift+Tab", "Return"}); }, &caption);
+    Keys({"Delete"});
+    ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 4; }, 5000)) << Rows();
+    EXPECT_EQ(caption, "批量删除");
+    Pump(300);
+    Keys({"ctrl+a"});
+    EXPECT_EQ(TickedRows(), (std::vector<int>{1, 2, 3, 4}));
+
+    // The tool bar: F10, the arrows to "导出", Enter; Enter takes the folder, Enter closes the
+    // message. Then "打印" beside it.
+    WorkModal([&](TCustomForm&) { Keys({"Return"}); });
+    WorkModal([&](TCustomForm&) { Keys({"Return"}); });
+    Keys({"F10"});
+    Shot("keyboard-toolbar.png");
+    Keys({"Right", "Right", "Right", "Return"});
+    ASSERT_TRUE(PumpUntil([&] { return m_app->PendingModalHandlers() == 0 && !m_app->ModalForm(); }, 8000));
+    WorkModal([&](TCustomForm&) { Keys({"Return"}); });
+    Keys({"Right", "Return"});
+    ASSERT_TRUE(PumpUntil([&] { return m_app->PendingModalHandlers() == 0 && !m_app->ModalForm(); }, 8000));
+    auto filesIn = [&](const fs::path& folder, const std::string& extension) {
+        int n = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (entry.path().extension() == extension) ++n;
+        return n;
+    };
+    EXPECT_EQ(filesIn(m_dir / "export", ".xlsx"), 1);
+    EXPECT_EQ(filesIn(m_dir / "print", ".pdf"), 1);
+
+    // Esc gives the focus back to the list.
+    Keys({"Escape", "ctrl+Home", "space"});
+    EXPECT_EQ(TickedRows(), (std::vector<int>{2, 3, 4}));
+    Shot("keyboard-end.png");
 }
 
 } // namespace

@@ -138,3 +138,33 @@ TEST(HostZnhost, AFailingScriptIsReportedWithItsLineAndReason) {
     fs::remove(script);
     fs::remove_all(shots);
 }
+
+TEST(HostZnhost, AnUnreadableLoginUserIsRefusedAsAnUnreadableUserOptionIs) {
+    // A build-tree host of its own, beside a settings file of the test's.
+    const fs::path dir = TempFile("login-user");
+    fs::create_directories(dir);
+    fs::copy_file(ZNHOST_FILE, dir / "znhost", fs::copy_options::overwrite_existing);
+    struct {
+        const char* value;
+        bool refused;
+    } cases[] = {{"4 ; 王芳", true},    {"4abc", true}, {"", true},
+                 {"99999999999", true}, {"0", true},    {" 2 ", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::ofstream(dir / "znhost.ini")
+            << "[SysInfo]\nCodePage=UTF-8\n[Server]\nLoginUser=" << c.value << "\n";
+        const fs::path err = dir / "err";
+        const std::string command = "'" + (dir / "znhost").string() + "' --db :memory: --shot '" +
+                                    (dir / "x.png").string() + "' 2>'" + err.string() + "' >/dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(err);
+        std::stringstream text;
+        text << in.rdbuf();
+        const bool refused = text.str().find("LoginUser is not a user number") != std::string::npos;
+        EXPECT_EQ(refused, c.refused) << text.str();
+        if (c.refused) {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+        }
+    }
+    fs::remove_all(dir);
+}

@@ -372,3 +372,105 @@ TEST(DesktopOverHttpsTwoServers, OneSessionIsGoodOnBothServersOfOneDatabase) {
     desktop.Logout();
     EXPECT_TRUE(desktop.Call("MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>").Failed());
 }
+
+namespace {
+
+// A loopback HTTP server that logs anyone in and then takes every call without ever answering it:
+// a server that dies with the call in hand. It counts the calls that reached it.
+class TSilentServer {
+public:
+    TSilentServer() {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 16) != 0 ||
+            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~TSilentServer() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        close(m_listen);
+    }
+    int Port() const { return m_port; }
+    int Calls() const { return m_calls; }
+
+private:
+    void Serve() {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            const int s = accept(m_listen, nullptr, nullptr);
+            if (s < 0) continue;
+            // The request's head and its body, read within a bound.
+            std::string request;
+            char buffer[4096];
+            const auto end = steady_clock::now() + seconds{5};
+            size_t head = std::string::npos;
+            size_t length = 0;
+            while (steady_clock::now() < end) {
+                pollfd q{s, POLLIN, 0};
+                if (poll(&q, 1, 100) <= 0) continue;
+                const ssize_t n = read(s, buffer, sizeof buffer);
+                if (n <= 0) break;
+                request.append(buffer, static_cast<size_t>(n));
+                head = request.find("\r\n\r\n");
+                if (head == std::string::npos) continue;
+                const size_t at = request.find("Content-Length: ");
+                length = at == std::string::npos ? 0 : std::stoul(request.substr(at + 16));
+                if (request.size() >= head + 4 + length) break;
+            }
+            if (request.rfind("POST /login", 0) == 0) {
+                const std::string body = "<session token=\"" + std::string(64, 'a') + "\" user=\"2\"/>";
+                const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: " +
+                                           std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+                                           body;
+                (void)!write(s, answer.data(), answer.size());
+            } else if (request.rfind("POST /call/", 0) == 0) {
+                ++m_calls;
+            }
+            close(s);
+        }
+    }
+
+    int m_listen{-1};
+    int m_port{0};
+    std::atomic<int> m_calls{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+TEST(DesktopLostAnswer, AWriteSentWithoutAnAnswerIsOfUnknownOutcomeAndNeverSentAgain) {
+    TSilentServer server;
+    ASSERT_NE(server.Port(), 0);
+    TRemoteServer desktop({"http://127.0.0.1:" + std::to_string(server.Port()), ""});
+    ASSERT_EQ(desktop.Login("2", "any"), "");
+    struct {
+        const char* method;
+        const char* xml;
+        const char* says;
+        int sent; // times the call reached the server
+    } cases[] = {
+        {"MOVRTANIK_MOVRTANIK_ADD",
+         "<param ztbh=\"1\" BeginDate=\"2030-01-01\" EndDate=\"2030-01-01\" pl=\"1\"/>",
+         "与服务器的连接已断开，无法确定操作是否完成，请刷新后查看", 1},
+        {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2030-01-01\"/>",
+         "与服务器的连接已断开，无法确定操作是否完成，请刷新后查看", 1},
+        // A read changes nothing: it is sent once more on a new connection, then told as lost.
+        {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>",
+         "与服务器的连接已断开，本次操作没有完成，请重试", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const int before = server.Calls();
+        znserver::TCallResult r = desktop.Call(c.method, c.xml);
+        EXPECT_EQ(r.error, c.says);
+        EXPECT_EQ(server.Calls() - before, c.sent);
+    }
+}

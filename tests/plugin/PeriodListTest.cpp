@@ -151,10 +151,16 @@ TEST_F(PeriodListTest, RefreshSendsTheCallbacksXmlAndKeepsTheRowsWhenTheCallFail
     EXPECT_EQ(host.Boxes[0].Flags, 16);
     EXPECT_EQ(RowCount(), 5);
 
+    // An answer the reader refuses raises its error and leaves the rows as they were.
+    listReply = TBusinessReply{0, "<xml><rs:data>", {}};
+    EXPECT_THROW(frame->RefreshData(), ERowsetError);
+    EXPECT_EQ(RowCount(), 5);
+    listReply.reset();
+
     // A callback that declines drops the refresh without a call or a box.
     params.Accept = false;
     frame->RefreshData();
-    EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 2u);
+    EXPECT_EQ(host.CallsOf("MOVRTANIK_MOVRTANIK_LIST").size(), 3u);
     EXPECT_EQ(host.Boxes.size(), 1u);
     EXPECT_EQ(RowCount(), 5);
 }

@@ -142,8 +142,11 @@ TEST(ZnXmlToRecordSet, ReadsTheResultRowsetAndLeavesNoRecordsetForNoData) {
     EXPECT_EQ(rs->Value("VC_NAME").ToString(), "货币基金 \"A\" & <B>");
     EXPECT_EQ(rs->Value("l_ztbh").ToInt(), 1);
 
-    XmlToRecordSet("", rs);
-    EXPECT_FALSE(rs);
+    // A refused text leaves the rows the caller had.
+    const RecordsetPtr kept = rs;
     EXPECT_THROW(XmlToRecordSet("<xml><broken", rs), ERowsetError);
+    EXPECT_EQ(rs, kept);
+
+    XmlToRecordSet("", rs);
     EXPECT_FALSE(rs);
 }

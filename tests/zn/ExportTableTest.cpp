@@ -162,6 +162,27 @@ TEST(ZnXlsxExport, TextsReadBackAsTheyWereAndNoPartHoldsWhatXmlRefuses) {
     }
 }
 
+// Enough texts to grow the shared strings' table several times, repeated and distinct: each cell
+// reads back as its own text, and equal texts share one entry.
+TEST(ZnXlsxExport, ManyTextsRepeatedAndDistinctReadBackCellByCell) {
+    TExportTable t;
+    t.Columns = {{"A", 80}, {"B", 80}};
+    for (int i = 0; i < 5000; ++i)
+        t.Rows.push_back({TExportCell::OfText("第" + std::to_string(i) + "期"),
+                          TExportCell::OfText(std::to_string(i % 37) + "_稳盈")});
+    const std::string path = (FreshTestDir("xlsx-many") / "m.xlsx").string();
+    std::string error;
+    ASSERT_TRUE(WriteXlsxFile(t, path, error, {false, false})) << error;
+    const auto wb = ReadXlsx(path, error);
+    ASSERT_TRUE(wb) << error;
+    for (int i = 0; i < 5000; ++i) {
+        ASSERT_EQ(wb->Text("A" + std::to_string(i + 1)), "第" + std::to_string(i) + "期");
+        ASSERT_EQ(wb->Text("B" + std::to_string(i + 1)), std::to_string(i % 37) + "_稳盈");
+    }
+    EXPECT_NE(wb->Parts.at("xl/sharedStrings.xml").find("count=\"10000\" uniqueCount=\"5037\""),
+              std::string::npos);
+}
+
 TEST(ZnXlsxExport, ATableThatCannotBeWrittenWholeIsRefusedBeforeAnythingIsWritten) {
     TExportTable t;
     t.Columns = {{"A", 80}, {"B", 80}};

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "rtl/DateTime.h"
@@ -154,6 +155,22 @@ TEST(ZnVariantList, AddRangeMatchesAddsOneByOne) {
         }
     for (int i = 0; i < list.Count(); i += 997)
         EXPECT_EQ(list.Get(i), model[static_cast<size_t>(i)]);
+}
+
+// A producer that fails part way leaves what it had handed over in the list, found by IndexOf.
+TEST(ZnVariantList, AddRangeThatThrowsKeepsTheIndexOfWhatItAdded) {
+    TVariantList list;
+    list.Add(Node(9, 9));
+    EXPECT_THROW(list.AddRange(3,
+                               [](auto add) {
+                                   add(Node(1, 1));
+                                   add(Node(2, 2));
+                                   throw std::runtime_error("handler failed");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.IndexOf(Node(2, 2)), 2);
+    EXPECT_EQ(list.IndexOf(Node(9, 9)), 0);
 }
 
 // Equality across kinds is not transitive: " 1" and "1" both equal the number 1 but not each

@@ -252,10 +252,20 @@ void TSdlBackend::HideForm(TCustomForm* form) {
         // busy and runs no loop (a long deletion after its confirmation box).
         for (auto& [other, ow] : m_windows)
             if (ow->visible && ow->back) PresentToWindow(ow->back, ow->window);
-        // The keyboard goes back to the owner; without a window manager no window would have it.
-        if (Window* owner = Find(w->owner); owner && owner->visible) {
-            SDL_RaiseWindow(owner->window);
-            SDL_SetWindowInputFocus(owner->window);
+        // The keyboard goes back to the owner; when it went with the window (no window manager
+        // to hand it on), to the window shown last.
+        Window* next = Find(w->owner);
+        if (!next || !next->visible) {
+            next = nullptr;
+            if (X11KeyboardLost(w->window))
+                for (auto& [other, ow] : m_windows)
+                    if (ow->visible && !ow->form->IsPopupWindow() &&
+                        (!next || ow->shownOrder > next->shownOrder))
+                        next = ow.get();
+        }
+        if (next) {
+            SDL_RaiseWindow(next->window);
+            SDL_SetWindowInputFocus(next->window);
         }
         w->owner = nullptr;
     }

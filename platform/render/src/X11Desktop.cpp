@@ -99,6 +99,16 @@ bool MarkX11WindowModal(SDL_Window* window, bool resizable) {
     return true;
 }
 
+bool X11KeyboardLost(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    ::Window focus = None;
+    int revert = 0;
+    XGetInputFocus(info.info.x11.display, &focus, &revert);
+    return focus == None;
+}
+
 bool SetX11WindowTitle(SDL_Window* window, const std::string& utf8) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

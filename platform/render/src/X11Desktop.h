@@ -30,6 +30,10 @@ std::optional<TX11Button> X11ButtonEvent(const SDL_SysWMmsg& msg);
 // apart from its owner. False when it is not an X window.
 bool MarkX11WindowModal(SDL_Window* window, bool resizable);
 
+// True when no window of the display has the keyboard (the focus went with a window that was
+// hidden); `window` is any window of ours, to reach the display. False when not on X.
+bool X11KeyboardLost(SDL_Window* window);
+
 // Sets WM_NAME in the encoding the ICCCM asks for (Latin-1 STRING when the text fits it, else
 // COMPOUND_TEXT) and _NET_WM_NAME as UTF-8; false when the window is not an X window.
 bool SetX11WindowTitle(SDL_Window* window, const std::string& utf8);

@@ -102,7 +102,10 @@ public:
     Variant& At(int index);
 
     // Text form: Null and Empty give "", dates "yyyy-mm-dd[ hh:nn:ss]", Booleans "True"/"False".
-    std::string ToString() const;
+    std::string ToString() const&;
+    // The same from a variant that is going away: a string's text is taken, not copied (a business
+    // call's answer may be hundreds of megabytes).
+    std::string ToString() &&;
     // Conversions raise EVariantTypeCastError where the framework does (Null, arrays, text that is no
     // number).
     int64_t ToInt64() const; // floats round half to even, as the framework's variant conversion

@@ -416,7 +416,12 @@ Variant& Variant::At(int index) {
 
 // ---- conversions ----
 
-std::string Variant::ToString() const {
+std::string Variant::ToString() && {
+    if (IsStr()) return std::move(m_str);
+    return static_cast<const Variant&>(*this).ToString();
+}
+
+std::string Variant::ToString() const& {
     switch (m_type) {
     case varEmpty:
     case varNull:

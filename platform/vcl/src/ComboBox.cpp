@@ -454,7 +454,7 @@ int TCustomComboBox::ListHeight() const {
 void TCustomComboBox::PlaceList() {
     if (!m_list) return;
     if (m_dropDown && m_list->Parent() == m_dropDown) {
-        m_dropDown->Open(m_list, {DroppedWidth(), ListHeight()}, true);
+        m_dropDown->Open(m_list, {DroppedWidth(), ListHeight()}, true, [this] { SetDroppedDown(false); });
         return;
     }
     TCustomForm* form = GetParentForm(this);

@@ -58,6 +58,7 @@ void TDateTimePicker::Publish(TClassMeta& meta) {
     meta.AddEnumProp("Kind", &C::Kind, &C::SetKind, vclident::kDateTimeKind);
     meta.AddEnumProp("DateFormat", &C::DateFormat, &C::SetDateFormat, vclident::kDateFormat);
     meta.AddEnumProp("DateMode", &C::DateMode, &C::SetDateMode, vclident::kDateMode);
+    meta.AddProp("ParseInput", &C::ParseInput, &C::SetParseInput);
     meta.AddEventProp("OnChange", &C::OnChange);
     meta.AddEventProp("OnDropDown", &C::OnDropDown);
     meta.AddEventProp("OnCloseUp", &C::OnCloseUp);
@@ -501,7 +502,8 @@ void TDateTimePicker::ShowCalendar() {
     if (TDropDownForm::Available()) {
         // A window of its own, which may reach past the form and need not cover the field.
         if (!m_dropDown) m_dropDown = new TDropDownForm(this);
-        m_dropDown->Open(m_calendar, {m_calendar->Width(), m_calendar->Height()}, false);
+        m_dropDown->Open(m_calendar, {m_calendar->Width(), m_calendar->Height()}, false,
+                         [this] { SetDroppedDown(false); });
         return;
     }
     m_calendar->SetParent(form);

@@ -3,6 +3,7 @@
 #include "vcl/DropDown.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "vcl/Backend.h"
 
@@ -39,10 +40,11 @@ bool TDropDownForm::Available() {
     return backend && backend->ShowsPopupWindows();
 }
 
-void TDropDownForm::Open(TControl* content, TSize size, bool mayShrink) {
+void TDropDownForm::Open(TControl* content, TSize size, bool mayShrink, std::function<void()> cancel) {
     TCustomForm* form = GetParentForm(m_field);
     if (!form) return;
     m_content = content;
+    m_cancel = std::move(cancel);
     SetPopupParent(form);
     const TPoint origin = form->ClientToScreen(m_field->ClientToParent({0, 0}, form));
     const TRect field = Rect(origin.x, origin.y, origin.x + m_field->Width(), origin.y + m_field->Height());
@@ -54,6 +56,24 @@ void TDropDownForm::Open(TControl* content, TSize size, bool mayShrink) {
     SetBounds(r.Left, r.Top, r.Width(), r.Height());
     content->Show();
     Show();
+}
+
+void TDropDownForm::PressedElsewhere(const TControl* pressed) {
+    if (!Screen) return;
+    std::vector<TAliveToken> open;
+    std::vector<TDropDownForm*> forms;
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (auto* d = dynamic_cast<TDropDownForm*>(Screen->Forms(i)); d && d->Visible()) {
+            forms.push_back(d);
+            open.push_back(d->AliveToken());
+        }
+    for (size_t i = 0; i < forms.size(); ++i) {
+        if (open[i].expired() || !forms[i]->Visible()) continue;
+        TDropDownForm* d = forms[i];
+        const bool inside = pressed && (pressed == d || d->ContainsControl(pressed) ||
+                                        pressed == d->m_field || d->m_field->ContainsControl(pressed));
+        if (!inside && d->m_cancel) d->m_cancel();
+    }
 }
 
 void TDropDownForm::CloseUp() {

@@ -2,6 +2,8 @@
 // action lists, the screen, and the application's message loop, idle updates and mouse, key and
 // text input.
 #include "vcl/Forms.h"
+
+#include "vcl/DropDown.h"
 #include "vcl/PropIdents.h"
 
 #include <algorithm>
@@ -891,6 +893,12 @@ void TApplication::MouseInput(TCustomForm* form, TMouseAction action, TMouseButt
     for (TControl* c = target; c; c = c->Parent())
         if (!c->Enabled()) return;
 
+    // A press anywhere but on an open drop-down or its field closes it.
+    if (action == TMouseAction::Down || action == TMouseAction::DblClick) {
+        TAliveToken targetAlive = target->AliveToken();
+        Guard(form, [&] { TDropDownForm::PressedElsewhere(target); });
+        if (targetAlive.expired() || !form->Visible()) return;
+    }
     uint32_t msg = WM_MOUSEMOVE;
     WPARAM flags = ShiftToMouseFlags(shift);
     switch (action) {

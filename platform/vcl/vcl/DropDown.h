@@ -2,6 +2,8 @@
 // Drop-downs (a combo box's list, a date picker's calendar) on a pop-up window of their own, as
 // the desktop shows them, when the window backend shows pop-up windows; without one (headless)
 // they stay children of their form.
+#include <functional>
+
 #include "vcl/Forms.h"
 
 // Where a drop-down of `size` opens by a field whose screen rectangle is `field`: below it when the
@@ -22,12 +24,18 @@ public:
     static bool Available();
 
     // Shows `content` in the window, by the field, at `size` (its height may be cut when
-    // `mayShrink`); the content fills the window.
-    void Open(TControl* content, TSize size, bool mayShrink);
+    // `mayShrink`); the content fills the window. `cancel` closes the drop-down the field's way
+    // (a press outside the field and the window calls it).
+    void Open(TControl* content, TSize size, bool mayShrink, std::function<void()> cancel);
     // Hides the window and takes the content out.
     void CloseUp();
+
+    // A mouse button went down on `pressed`: every open drop-down whose window and field do not
+    // hold it closes, as the desktop's do.
+    static void PressedElsewhere(const TControl* pressed);
 
 private:
     TWinControl* m_field;
     TControl* m_content{nullptr};
+    std::function<void()> m_cancel;
 };

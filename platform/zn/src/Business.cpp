@@ -29,6 +29,6 @@ int BussinessMethod(const std::string& method, const std::string& paramXml, Vari
         errorText = reply.ErrorText;
         return reply.Status;
     }
-    result = Variant(reply.ResultXml);
+    result = Variant(std::move(reply.ResultXml)); // the answer of a long list is large: moved, not copied
     return reply.Status;
 }

@@ -8,6 +8,8 @@
 void TznComboBoxValue::Publish(TClassMeta& meta) {
     meta.AddProp("Value", &TznComboBoxValue::Value, &TznComboBoxValue::SetValue);
     meta.AddProp("ReadOnly", &TznComboBoxValue::ReadOnly, &TznComboBoxValue::SetReadOnly);
+    meta.AddProp("DropDownCount", &TznComboBoxValue::DropDownCount, &TznComboBoxValue::SetDropDownCount);
+    meta.AddEventProp("OnChange", &TznComboBoxValue::OnChange);
     meta.AddEnumProp("Color", &TznComboBoxValue::Color, &TznComboBoxValue::SetColor, vclident::kColors);
 }
 

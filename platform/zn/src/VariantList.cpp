@@ -30,28 +30,44 @@ int TVariantList::Add(const Variant& value) {
 }
 
 void TVariantList::AddRange(std::vector<Variant>&& values) {
-    if (values.empty()) return;
+    AddRange(values.size(), [&](auto add) {
+        for (Variant& value : values)
+            add(std::move(value));
+    });
+    values.clear();
+}
+
+size_t TVariantList::BeginRange(size_t expected) {
     ++m_version;
-    const size_t first = m_items.size();
-    const size_t total = first + values.size();
+    const size_t total = m_items.size() + expected;
     m_items.reserve(total);
     m_hashes.reserve(total);
     m_live.reserve(total);
     m_tree.reserve(total);
-    for (Variant& value : values) {
-        m_hashes.push_back(value.Hash(false));
-        m_items.push_back(std::move(value));
-        m_live.push_back(1);
+    return m_items.size();
+}
+
+void TVariantList::AppendUnindexed(Variant&& value) {
+    // Without holes every node of the tree counts all the slots it covers.
+    const size_t node = m_tree.size() + 1;
+    if (HasHoles())
         TreeAppend(1);
-    }
-    m_count += static_cast<int>(values.size());
-    const size_t added = values.size();
-    values.clear();
+    else
+        m_tree.push_back(static_cast<int>(node & (~node + 1)));
+    m_hashes.push_back(value.Hash(false));
+    m_items.push_back(std::move(value));
+    m_live.push_back(1);
+    ++m_count;
+}
+
+void TVariantList::EndRange(size_t first) {
+    const size_t added = m_items.size() - first;
+    if (added == 0) return;
     if ((m_tableUsed + added) * 2 > m_table.size()) {
         Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
         return;
     }
-    for (size_t p = first; p < total; ++p)
+    for (size_t p = first; p < m_items.size(); ++p)
         TableInsert(p);
 }
 

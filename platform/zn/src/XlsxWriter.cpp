@@ -11,12 +11,11 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
-#include <deque>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <unordered_map>
 #include <vector>
 
 #include "rtl/Utf8.h"
@@ -185,24 +184,57 @@ std::string W3cTime(std::time_t t) {
     return buf;
 }
 
-// Shared strings in the order first met; equal texts share one entry.
+// Shared strings in the order first met; equal texts share one entry. The texts lie end to end in
+// one arena, found through an open-addressing table of their indexes beside a part of their hash:
+// with a million distinct texts a node per text made the lookups the writer's largest cost.
 class TSharedStrings {
 public:
     uint32_t Index(std::string_view text) {
-        const auto it = m_index.find(text);
-        if (it != m_index.end()) return it->second;
-        // The key points at the kept copy, which a deque never moves.
-        const auto index = static_cast<uint32_t>(m_texts.size());
-        m_texts.emplace_back(text);
-        m_index.emplace(m_texts.back(), index);
-        return index;
+        ++m_references;
+        if ((m_spans.size() + 1) * 2 > m_slots.size()) Grow();
+        const uint64_t h = std::hash<std::string_view>()(text);
+        const auto tag = static_cast<uint32_t>(h >> 32);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t s = h & mask;; s = (s + 1) & mask) {
+            const uint64_t slot = m_slots[s];
+            if (slot == 0) {
+                const auto index = static_cast<uint32_t>(m_spans.size());
+                m_spans.push_back({m_arena.size(), text.size(), tag});
+                m_arena.append(text);
+                m_slots[s] = uint64_t{tag} << 32 | (index + 1);
+                return index;
+            }
+            const auto index = static_cast<uint32_t>(slot) - 1;
+            if (static_cast<uint32_t>(slot >> 32) == tag && At(index) == text) return index;
+        }
     }
-    size_t Count() const { return m_texts.size(); }
-    const std::string& At(size_t i) const { return m_texts[i]; }
+    size_t Count() const { return m_spans.size(); }
+    size_t References() const { return m_references; } // cells that name a text
+    std::string_view At(size_t i) const {
+        return std::string_view(m_arena).substr(m_spans[i].offset, m_spans[i].length);
+    }
 
 private:
-    std::deque<std::string> m_texts;
-    std::unordered_map<std::string_view, uint32_t> m_index;
+    struct Span {
+        size_t offset;
+        size_t length;
+        uint32_t tag;
+    };
+    void Grow() {
+        m_slots.assign(std::max<size_t>(1024, m_slots.size() * 2), 0);
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = 0; i < m_spans.size(); ++i) {
+            size_t s = std::hash<std::string_view>()(At(i)) & mask;
+            while (m_slots[s] != 0)
+                s = (s + 1) & mask;
+            m_slots[s] = uint64_t{m_spans[i].tag} << 32 | (i + 1);
+        }
+    }
+
+    std::string m_arena;
+    std::vector<Span> m_spans;
+    std::vector<uint64_t> m_slots; // tag << 32 | index + 1; 0: free
+    size_t m_references{0};
 };
 
 // A table that cannot be written whole is refused before anything is written: one larger than a
@@ -458,14 +490,14 @@ private:
         if (m_next == 0) {
             m_buf += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
-            AppendInt(m_buf, m_strings.Count());
+            AppendInt(m_buf, m_strings.References());
             m_buf += "\" uniqueCount=\"";
             AppendInt(m_buf, m_strings.Count());
             m_buf += "\">";
         }
         const size_t end = std::min(m_strings.Count(), m_next + 1024);
         for (; m_next < end; ++m_next) {
-            const std::string& s = m_strings.At(m_next);
+            const std::string_view s = m_strings.At(m_next);
             const bool keepBlanks = !s.empty() && (std::strchr(" \t\n", s.front()) != nullptr ||
                                                    std::strchr(" \t\n", s.back()) != nullptr);
             m_buf += keepBlanks ? "<si><t xml:space=\"preserve\">" : "<si><t>";
@@ -492,12 +524,12 @@ std::string StylesXml(const TExportTable& table) {
         "<numFmts count=\"2\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd\"/>"
         "<numFmt numFmtId=\"165\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/></numFmts>"
         "<fonts count=\"3\">"
-        "<font><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-        "<scheme val=\"minor\"/></font>"
-        "<font><b/><sz val=\"14\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-        "<scheme val=\"minor\"/></font>"
-        "<font><b/><sz val=\"11\"/><color theme=\"1\"/><name val=\"Calibri\"/><family val=\"2\"/>"
-        "<scheme val=\"minor\"/></font></fonts>"
+        "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+        "</font>"
+        "<font><b/><sz val=\"14\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+        "</font>"
+        "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/>"
+        "</font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
         "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
         "<borders count=\"2\"><border><left/><right/><top/><bottom/><diagonal/></border>"
@@ -578,8 +610,6 @@ const char* const kContentTypes =
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml\"/>"
     "<Override PartName=\"/docProps/core.xml\" "
     "ContentType=\"application/vnd.openxmlformats-package.core-properties+xml\"/>"
-    "<Override PartName=\"/docProps/app.xml\" "
-    "ContentType=\"application/vnd.openxmlformats-officedocument.extended-properties+xml\"/>"
     "</Types>";
 
 const char* const kRootRels =
@@ -591,9 +621,6 @@ const char* const kRootRels =
     "<Relationship Id=\"rId2\" "
     "Type=\"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties\" "
     "Target=\"docProps/core.xml\"/>"
-    "<Relationship Id=\"rId3\" "
-    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties\" "
-    "Target=\"docProps/app.xml\"/>"
     "</Relationships>";
 
 const char* const kWorkbookRels =
@@ -609,12 +636,6 @@ const char* const kWorkbookRels =
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings\" "
     "Target=\"sharedStrings.xml\"/>"
     "</Relationships>";
-
-const char* const kAppXml =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-    "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
-    "xmlns:vt=\"http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes\">"
-    "<Application>Microsoft Excel</Application></Properties>";
 
 // A libzip source whose bytes a part writer makes as they are read.
 template <class Writer>
@@ -753,12 +774,12 @@ bool WriteWorkbook(const TExportTable& table, int fd, std::string& error, const 
     std::string titleStore;
     const std::string title(XmlSafeText(table.Title, titleStore));
     // Kept alive until the archive is closed: libzip reads its sources then.
-    const std::string texts[] = {
-        kContentTypes, kRootRels,       CoreXml(title, made), kAppXml, WorkbookXml(SheetName(table.Title)),
-        kWorkbookRels, StylesXml(table)};
-    const char* const names[] = {"[Content_Types].xml", "_rels/.rels",     "docProps/core.xml",
-                                 "docProps/app.xml",    "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
-                                 "xl/styles.xml"};
+    const std::string texts[] = {kContentTypes,        kRootRels,
+                                 CoreXml(title, made), WorkbookXml(SheetName(table.Title)),
+                                 kWorkbookRels,        StylesXml(table)};
+    const char* const names[] = {"[Content_Types].xml",        "_rels/.rels",
+                                 "docProps/core.xml",          "xl/workbook.xml",
+                                 "xl/_rels/workbook.xml.rels", "xl/styles.xml"};
     bool ok = true;
     const auto add = [&](const char* name, zip_source_t* src) {
         if (!ok) {

@@ -3,6 +3,7 @@
 #include "zn/Business.h"
 
 void XmlToRecordSet(const std::string& xml, RecordsetPtr& recordset) {
-    recordset.reset();
-    recordset = ReadRowsetXml(xml);
+    // Read first: a refused answer leaves the caller's rows as they were.
+    RecordsetPtr read = ReadRowsetXml(xml);
+    recordset = std::move(read);
 }

@@ -13,5 +13,5 @@ int BussinessMethod(const std::string& method, const std::string& paramXml, Vari
 
 // Turns result XML (the rowset format, UTF-8) into a recordset. `recordset` is left null when the
 // text holds no rowset: there is no data. Malformed XML or a rowset that contradicts its schema
-// raises ERowsetError, whose message says what and where.
+// raises ERowsetError, whose message says what and where, and leaves `recordset` as it was.
 void XmlToRecordSet(const std::string& xml, RecordsetPtr& recordset);

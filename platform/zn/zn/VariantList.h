@@ -3,6 +3,7 @@
 // deletions anywhere stay cheap at 100,000 entries.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "rtl/Variant.h"
@@ -15,8 +16,19 @@ public:
 
     // Appends `value`; answers its position.
     int Add(const Variant& value);
-    // Appends `values` (moved out; the vector is left empty) in order, as many Adds would, with the
-    // index rebuilt once.
+    // Appends the values that `produce` hands to the function it is given, in order, as many Adds
+    // would, with the index rebuilt once at the end (also when `produce` throws); `expected` is how
+    // many there will be at most. Nothing else may use the list until `produce` returns.
+    template <class Produce> void AddRange(size_t expected, Produce&& produce) {
+        const size_t first = BeginRange(expected);
+        struct End {
+            TVariantList& list;
+            size_t first;
+            ~End() { list.EndRange(first); }
+        } end{*this, first};
+        produce([this](Variant&& value) { AppendUnindexed(std::move(value)); });
+    }
+    // Appends `values` (moved out; the vector is left empty) in the same way.
     void AddRange(std::vector<Variant>&& values);
     // The entry at `index` (0-based); throws EListError outside 0..Count-1.
     const Variant& Get(int index) const;
@@ -42,6 +54,9 @@ private:
     // The hash table holds every live slot, duplicates included: equality across kinds is not
     // transitive (" 1" equals 1, and 1 equals "1", but " 1" is not "1"), so no entry can stand in
     // for another. IndexOf takes the first slot among the equal ones in the probe run of its hash.
+    size_t BeginRange(size_t expected);
+    void AppendUnindexed(Variant&& value);
+    void EndRange(size_t first);
     size_t Physical(int index) const;    // slot of the entry at `index`
     int Position(size_t physical) const; // position of the live entry in `physical`
     void TreeAdd(size_t physical, int delta);

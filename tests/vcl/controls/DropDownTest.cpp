@@ -114,6 +114,18 @@ TEST_F(DropDownTest, AComboBoxListOpensOnAPopUpWindowAndTheFieldKeepsTheKeys) {
     EXPECT_EQ(std::count(backend.shown.begin(), backend.shown.end(), popup), 0);
     EXPECT_TRUE(combo->Focused());
 
+    // A press on the form outside the field closes the list, as the desktop's do; one on the
+    // field's own button closes it too (it toggles) and opens it again.
+    PressKey(VK_F4);
+    ASSERT_TRUE(combo->DroppedDown());
+    Click(form, 250, 40);
+    EXPECT_FALSE(combo->DroppedDown());
+    EXPECT_EQ(combo->ItemIndex(), 1);
+    Click(combo, 135, 10);
+    EXPECT_TRUE(combo->DroppedDown());
+    Click(combo, 135, 10);
+    EXPECT_FALSE(combo->DroppedDown());
+
     // Freed while open: the pop-up goes with it.
     PressKey(VK_F4);
     ASSERT_TRUE(combo->DroppedDown());
