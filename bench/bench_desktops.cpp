@@ -287,6 +287,34 @@ void RunStore(const char* name, const std::string& location, const TSettings& s)
                     listP99[{32, true}], listP99[{32, true}] / listP99[{1, true}], listP99[{1, true}]);
 }
 
+// What a login costs at the default password cost, and that a wrong password and an unknown user
+// take about the same time.
+void LoginCost() {
+    znserver::TBusinessServer server(":memory:");
+    server.SeedIfEmpty([](znserver::TBusinessServer& empty) {
+        znserver::SeedDemoData(empty, sys_days{year{2026} / March / 16}, true);
+    });
+    server.SetPassword(2, "zhangmin-demo-2");
+    auto median = [&](const char* code, const char* password) {
+        std::vector<double> ms;
+        for (int i = 0; i < 4; ++i) {
+            const auto t0 = steady_clock::now();
+            server.Login(code, password);
+            ms.push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
+        }
+        return Percentile(ms, 0.5);
+    };
+    // A code locks after five failures: each kind has a code of its own.
+    const double right = median("2", "zhangmin-demo-2");
+    const double wrong = median("2", "wrong-password");
+    const double unknown = median("77", "zhangmin-demo-2");
+    std::printf(
+        "login at the default cost (argon2id, %llu passes, %zu MiB): right %.1f ms, wrong password %.1f ms, "
+        "unknown user %.1f ms\n",
+        znserver::TPasswordCost::Default().passes, znserver::TPasswordCost::Default().memory >> 20, right,
+        wrong, unknown);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -317,6 +345,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%u cores; each run at most %.1f s and %d calls per desktop; RSS at start %ld MiB\n",
                 std::thread::hardware_concurrency(), s.seconds, s.callsPerDesktop, RssKiB() / 1024);
+    LoginCost();
     if (s.sqlite) {
         const fs::path file =
             fs::temp_directory_path() / ("zn-bench-desktops-" + std::to_string(getpid()) + ".db");

@@ -1,5 +1,6 @@
 // Delimited and comma texts (quote-aware) and plain split/join: what is read is written and read
-// back to the same items.
+// back to the same items; and items chosen by the input (its text split at line feeds) are joined
+// and read back as exactly those items, whatever blanks, quotes and delimiters they hold.
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(again.Count() == list.Count(), "comma text does not read back");
     for (int i = 0; i < list.Count(); ++i)
         FUZZ_CHECK(again[i] == list[i], "comma text item " + std::to_string(i) + " differs");
+
+    // Items the input chooses; a NUL ends a delimited text, so no item holds one.
+    if (delimiter != '\n' && text.find('\0') == std::string_view::npos) {
+        const std::vector<std::string> chosen = SplitText(text, "\n");
+        FUZZ_CHECK(SplitDelimitedText(JoinDelimitedText(chosen, delimiter, '"', strict), delimiter, '"',
+                                      strict) == chosen,
+                   "chosen items do not read back");
+        TStringList written;
+        for (const std::string& item : chosen)
+            written.Add(item);
+        TStringList read;
+        read.SetCommaText(written.CommaText());
+        FUZZ_CHECK(read.Count() == written.Count(), "chosen comma items do not read back");
+        for (int i = 0; i < read.Count(); ++i)
+            FUZZ_CHECK(read[i] == written[i], "chosen comma item " + std::to_string(i) + " differs");
+    }
 
     const std::string delimiters(1, delimiter);
     FUZZ_CHECK(JoinText(SplitText(text, delimiters), delimiters) == text, "plain split and join differ");

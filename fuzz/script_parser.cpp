@@ -45,10 +45,12 @@ void CheckText(std::string_view text) {
             FUZZ_CHECK(Utf8IsValid(word) && word.find('\n') == std::string::npos, "a word is no line's text");
             again += (again.empty() ? "" : " ") + Written(word);
         }
+        // On a second line, where a byte order mark is no longer the file's.
         TScript reread;
-        FUZZ_CHECK(
-            !ParseScript(again, reread) && reread.lines.size() == 1 && reread.lines[0].words == line.words,
-            "the words of line " + std::to_string(line.number) + " written back read differently: " + again);
+        FUZZ_CHECK(!ParseScript("\n" + again, reread) && reread.lines.size() == 1 &&
+                       reread.lines[0].words == line.words,
+                   "the words of line " + std::to_string(line.number) +
+                       " written back read differently: " + again);
     }
 }
 

@@ -292,7 +292,22 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (args.db) options.database = *args.db;
+    if (args.db) {
+        // Other users can read a command line: a store's password belongs in ~/.pgpass.
+        const std::string& db = *args.db;
+        const size_t scheme = db.find("://");
+        const size_t at = db.find('@');
+        const bool userPassword = scheme != std::string::npos && at != std::string::npos &&
+                                  db.substr(scheme + 3, at - scheme - 3).find(':') != std::string::npos;
+        if (znserver::IsPostgreSqlLocation(db) &&
+            (userPassword || LowerCase(db).find("password=") != std::string::npos)) {
+            std::fprintf(stderr,
+                         "znserver: --db carries a password, which other users can read on the command line: "
+                         "put it in ~/.pgpass (or use the configuration file)\n");
+            return 2;
+        }
+        options.database = db;
+    }
     if (args.listen) options.listen = *args.listen;
     if (args.certificate) options.certificate = *args.certificate;
     if (args.key) options.key = *args.key;

@@ -3,17 +3,19 @@
 #include "listframe/Base_ListFrame.h"
 
 #include <algorithm>
+
+// The form file is built into the same object as the frame (see Base_DlgForm.cpp).
+#include "Base_ListFrame.zfm_resource.inc"
 #include <string>
 #include <vector>
 
 #include "data/ADODB.h"
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "vcl/FormFile.h"
 #include "zn/VariantList.h"
 
 namespace {
-
-const TFont kFrameFont{"宋体", -13, 0, clWindowText, GB2312_CHARSET};
 
 // A Boolean value of a column spec: true or false in any case, or a number (non-zero is true).
 bool SpecBool(const std::string& value, bool& out) {
@@ -45,98 +47,59 @@ void TBaseListFrame::Publish(TClassMeta& meta) {
     meta.AddProp("bShowSerialNO", &TBaseListFrame::bShowSerialNO, &TBaseListFrame::SetbShowSerialNO);
     // The set travels as its bits: 1 vmUndo, 2 vmUnVerify.
     meta.AddProp("VerifyModes", &TBaseListFrame::VerifyModes, &TBaseListFrame::SetVerifyModes);
+    using F = TBaseListFrame;
+    meta.AddField("DBGridEh1", &F::DBGridEh1);
+    meta.AddField("dsData", &F::dsData);
+    meta.AddField("PopupMenu1", &F::PopupMenu1);
+    meta.AddField("ActionList1", &F::ActionList1);
+    for (auto [name, field] : {std::pair{"acAdd", &F::acAdd},
+                               {"acOpen", &F::acOpen},
+                               {"acEdit", &F::acEdit},
+                               {"acDel", &F::acDel},
+                               {"acUndo", &F::acUndo},
+                               {"acVerify", &F::acVerify},
+                               {"acUnVerify", &F::acUnVerify},
+                               {"acRefresh", &F::acRefresh},
+                               {"acFind", &F::acFind},
+                               {"acClose", &F::acClose}})
+        meta.AddField(name, field);
+    for (auto [name, field] : {std::pair{"NacOpen", &F::NacOpen},
+                               {"NacVerify", &F::NacVerify},
+                               {"Nac_Sep1", &F::Nac_Sep1},
+                               {"NacAdd", &F::NacAdd},
+                               {"NacEdit", &F::NacEdit},
+                               {"NacDel", &F::NacDel},
+                               {"NacUndo", &F::NacUndo},
+                               {"Nac_SepCheck", &F::Nac_SepCheck},
+                               {"NacUnVerify", &F::NacUnVerify},
+                               {"Nac_Sep2", &F::Nac_Sep2},
+                               {"NacRefresh", &F::NacRefresh},
+                               {"NacFind", &F::NacFind}})
+        meta.AddField(name, field);
+    for (auto [name, handler] : {std::pair{"acAddExecute", &F::acAddExecute},
+                                 {"acOpenExecute", &F::acOpenExecute},
+                                 {"acEditExecute", &F::acEditExecute},
+                                 {"acDelExecute", &F::acDelExecute},
+                                 {"acUndoExecute", &F::acUndoExecute},
+                                 {"acVerifyExecute", &F::acVerifyExecute},
+                                 {"acUnVerifyExecute", &F::acUnVerifyExecute},
+                                 {"acRefreshExecute", &F::acRefreshExecute},
+                                 {"acFindExecute", &F::acFindExecute},
+                                 {"acCloseExecute", &F::acCloseExecute},
+                                 {"acSelectUpdate", &F::acSelectUpdate},
+                                 {"acFindUpdate", &F::acFindUpdate},
+                                 {"GridListDblClick", &F::GridListDblClick}})
+        meta.AddMethod(name, handler);
+    meta.AddMethod("DBGridEh1DrawColumnCell", &F::DBGridEh1DrawColumnCell);
+    meta.AddMethod("DBGridEh1GetCellParams", &F::DBGridEh1GetCellParams);
+    meta.AddMethod("DBGridEh1KeyDown", &F::DBGridEh1KeyDown);
 }
 
 // ---- construction ----
 
 TBaseListFrame::TBaseListFrame(TComponent* AOwner) : TFrame(AOwner) {
-    SetBounds(0, 0, 557, 343);
-    SetFont(kFrameFont);
-
-    // The components, as the form resource makes them.
-    dsData = new TDataSource(this);
-    dsData->SetName("dsData");
-
-    ActionList1 = new TActionList(this);
-    ActionList1->SetName("ActionList1");
-    auto action = [&](TAction*& field, const char* name, const char* caption, TShortCut shortCut, int image,
-                      void (TBaseListFrame::*execute)(TObject*), void (TBaseListFrame::*update)(TObject*)) {
-        field = new TAction(this);
-        field->SetName(name);
-        field->SetCaption(caption);
-        field->SetShortCut(shortCut);
-        field->SetImageIndex(image);
-        field->OnExecute = TNotifyEvent(this, execute);
-        if (update) field->OnUpdate = TNotifyEvent(this, update);
-        field->SetActionList(ActionList1);
-    };
-    using F = TBaseListFrame;
-    action(acAdd, "acAdd", "新建", VK_INSERT, 15, &F::acAddExecute, nullptr);
-    action(acOpen, "acOpen", "查看", VK_RETURN, 17, &F::acOpenExecute, &F::acSelectUpdate);
-    action(acEdit, "acEdit", "编辑", 0, 8, &F::acEditExecute, &F::acSelectUpdate);
-    action(acDel, "acDel", "删除", VK_DELETE, 0, &F::acDelExecute, &F::acSelectUpdate);
-    action(acUndo, "acUndo", "撤销", 0, 0, &F::acUndoExecute, nullptr);
-    action(acVerify, "acVerify", "复核", 0, 1, &F::acVerifyExecute, nullptr);
-    action(acUnVerify, "acUnVerify", "取消复核", 0, 2, &F::acUnVerifyExecute, nullptr);
-    action(acRefresh, "acRefresh", "刷新", VK_F5, 20, &F::acRefreshExecute, nullptr);
-    action(acFind, "acFind", "查找", ShortCut('F', ssCtrl), 17, &F::acFindExecute, &F::acFindUpdate);
-    action(acClose, "acClose", "关闭", 0, 3, &F::acCloseExecute, nullptr);
-    acOpen->SetVisible(false);
-    // The review actions are the owner's to enable: the idle update must not enable them just
-    // because they have handlers.
-    for (TAction* a : {acUndo, acVerify, acUnVerify}) {
-        a->SetDisableIfNoHandler(false);
-        a->SetVisible(false);
-        a->SetEnabled(false);
-    }
-
-    PopupMenu1 = new TPopupMenu(this);
-    PopupMenu1->SetName("PopupMenu1");
-    auto item = [&](TMenuItem*& field, const char* name, TAction* linked) {
-        field = new TMenuItem(this);
-        field->SetName(name);
-        if (linked)
-            field->SetAction(linked);
-        else
-            field->SetCaption("-");
-        PopupMenu1->Items()->Add(field);
-    };
-    item(NacOpen, "NacOpen", acOpen);
-    item(NacVerify, "NacVerify", acVerify);
-    item(Nac_Sep1, "Nac_Sep1", nullptr);
-    item(NacAdd, "NacAdd", acAdd);
-    item(NacEdit, "NacEdit", acEdit);
-    item(NacDel, "NacDel", acDel);
-    item(NacUndo, "NacUndo", acUndo);
-    item(Nac_SepCheck, "Nac_SepCheck", nullptr);
-    item(NacUnVerify, "NacUnVerify", acUnVerify);
-    item(Nac_Sep2, "Nac_Sep2", nullptr);
-    item(NacRefresh, "NacRefresh", acRefresh);
-    item(NacFind, "NacFind", acFind);
-    NacOpen->SetDefault(true);
-    Nac_Sep1->SetVisible(false);
-    NacEdit->SetShortCut(VK_F2);
-    NacUndo->SetCaption("撤回");
-
-    DBGridEh1 = new TDBGridEh(this);
-    DBGridEh1->SetName("DBGridEh1");
-    DBGridEh1->SetParent(this);
-    DBGridEh1->SetAlign(alClient);
-    DBGridEh1->SetReadOnly(true);
-    DBGridEh1->SetDataSource(dsData);
-    DBGridEh1->SetPopupMenu(PopupMenu1);
-    DBGridEh1->SetOptions(dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs |
-                          dgConfirmDelete | dgCancelOnExit);
-    DBGridEh1->SetOptionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghRowHighlight);
-    DBGridEh1->SetFlat(false);
-    DBGridEh1->SetFont(kFrameFont);
-    DBGridEh1->SetTitleFont(kFrameFont);
-    DBGridEh1->SetFooterFont(kFrameFont);
-    DBGridEh1->SetFooterColor(clWindow);
-    DBGridEh1->OnDblClick = TNotifyEvent(this, &F::GridListDblClick);
-    DBGridEh1->OnDrawColumnCell = TDrawColumnEhCellEvent(this, &F::DBGridEh1DrawColumnCell);
-    DBGridEh1->OnGetCellParams = TGetCellEhParamsEvent(this, &F::DBGridEh1GetCellParams);
-    DBGridEh1->OnKeyDown = TKeyEvent(this, &F::DBGridEh1KeyDown);
+    ReadFormResource(*this, ModuleHandleOf(reinterpret_cast<const void*>(&MenuItemByPath)),
+                     "Base_ListFrame.zfm");
 
     // What the frame adds in code once its components exist.
     FCellParams = std::make_unique<TColCellParamsEh>();

@@ -7,6 +7,7 @@
 
 #include "dialogs/Base_DlgForm.h"
 #include "dialogs/BaseListFrame_Select.h"
+#include "listframe/Base_ListFrame.h"
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
 #include "vcl/FormFile.h"
 #include "zn/FolderForm.h"
@@ -18,7 +19,8 @@ int main(int argc, char** argv) {
     // published fields and the toolkit's list.
     for (TClassMeta& (*cls)() :
          {&TznWaitForm::StaticClass, &TznMsgBoxForm::StaticClass, &TznFolderForm::StaticClass,
-          &TBaseDialogForm::StaticClass, &TFrmMOVRTANIK_PLUS_Edit::StaticClass, &TSelectForm::StaticClass})
+          &TBaseDialogForm::StaticClass, &TFrmMOVRTANIK_PLUS_Edit::StaticClass, &TSelectForm::StaticClass,
+          &TBaseListFrame::StaticClass})
         cls();
     int faults = 0;
     for (int i = 1; i < argc; ++i) {

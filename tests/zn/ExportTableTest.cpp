@@ -203,6 +203,46 @@ TEST(ZnXlsxExport, ATableThatCannotBeWrittenWholeIsRefusedBeforeAnythingIsWritte
     EXPECT_TRUE(WriteXlsxFile(big, path, error, {true, false})) << error;
 }
 
+// A cell holds 32,767 characters, counted as the format counts them: a longer text is refused, as
+// cutting it would lose what the table holds; a Chinese text at the limit (three times as many
+// bytes) and one of characters beyond U+FFFF (two units each) are written whole or refused alike.
+TEST(ZnXlsxExport, ATextLongerThanACellHoldsIsRefusedNotCut) {
+    auto repeated = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    const std::string path = (FreshTestDir("xlsx-long") / "l.xlsx").string();
+    const struct {
+        std::string text;
+        bool written;
+    } cases[] = {
+        {repeated("期", 32767), true},
+        {repeated("期", 32768), false},
+        {repeated("a", 32768), false},
+        {repeated("\xF0\x9F\x98\x80", 16383) + "a", true}, // 32,767 units
+        {repeated("\xF0\x9F\x98\x80", 16384), false},      // 32,768 units
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        TExportTable t;
+        t.Columns = {{"A", 80}};
+        t.Rows.push_back({TExportCell::OfText(c.text)});
+        std::string error;
+        fs::remove(path);
+        EXPECT_EQ(WriteXlsxFile(t, path, error, {false, false}), c.written) << error;
+        if (!c.written) {
+            EXPECT_NE(error.find("第1行第1列"), std::string::npos) << error;
+            EXPECT_EQ(WrittenFolder(path), "");
+            continue;
+        }
+        const auto wb = ReadXlsx(path, error);
+        ASSERT_TRUE(wb) << error;
+        EXPECT_EQ(wb->Text("A1"), c.text);
+    }
+}
+
 TEST(ZnXlsxExport, NumbersThatAreNotFiniteAreEmptyCells) {
     TExportTable t;
     t.Columns = {{"N", 80}, {"D", 80}};

@@ -1,5 +1,6 @@
 // Writing a recordset in the rowset format: the schema with each column's type, length and precision,
 // then the rows as escaped attributes, with aliases for names that cannot be attributes.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -206,8 +207,11 @@ std::string WriteRowsetXml(const Recordset& rs) {
         }
     }
 
+    // Room for the schema and a few rows; after them, for all rows at about the size the first took,
+    // so that a long list's text is made once rather than grown (and held twice) in doubling steps.
+    constexpr size_t kSampleRows = 64;
     std::string out;
-    out.reserve(1024 + order.size() * n * 16);
+    out.reserve(1024 + n * 256 + std::min(order.size(), kSampleRows) * n * 32);
     out += "<xml xmlns:s='";
     out += kRowsetSchemaNs;
     out += "'\n\txmlns:dt='";
@@ -250,7 +254,13 @@ std::string WriteRowsetXml(const Recordset& rs) {
         out += "/>\n\t\t</s:AttributeType>\n";
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    const size_t rowsStart = out.size();
     for (size_t position = 0; position < order.size(); ++position) {
+        if (position == kSampleRows) {
+            const size_t perRow = (out.size() - rowsStart) / kSampleRows + 1;
+            const size_t left = order.size() - position;
+            out.reserve(out.size() + perRow * left + perRow * left / 32 + 64);
+        }
         const uint32_t row = order[position];
         out += "\t<z:row";
         for (size_t i = 0; i < n; ++i) {

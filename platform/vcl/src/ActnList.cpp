@@ -7,6 +7,7 @@
 
 #include "Internal.h"
 #include "rtl/SysUtils.h"
+#include "StdInternal.h"
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
@@ -129,7 +130,11 @@ void TCustomAction::Publish(TClassMeta& meta) {
     meta.AddProp("Visible", &TCustomAction::Visible, &TCustomAction::SetVisible);
     meta.AddProp("Checked", &TCustomAction::Checked, &TCustomAction::SetChecked);
     meta.AddProp("ImageIndex", &TCustomAction::ImageIndex, &TCustomAction::SetImageIndex);
-    meta.AddProp("ShortCut", &TCustomAction::ShortCut, &TCustomAction::SetShortCut);
+    vclstd::PublishShortCut<TCustomAction>(meta);
+    meta.AddProp("DisableIfNoHandler", &TCustomAction::DisableIfNoHandler,
+                 &TCustomAction::SetDisableIfNoHandler);
+    meta.AddEventProp("OnExecute", &TCustomAction::OnExecute);
+    meta.AddEventProp("OnUpdate", &TCustomAction::OnUpdate);
 }
 
 TBasicAction::TBasicAction(TComponent* AOwner) : TComponent(AOwner) {}

@@ -109,6 +109,7 @@ void TControl::Publish(TClassMeta& meta) {
         "Font.Charset", [](const TFont& f) { return Variant(static_cast<int>(f.Charset)); },
         [](TFont& f, const Variant& v) { f.Charset = static_cast<uint8_t>(v.ToInt64()); },
         vclident::kCharsets, false);
+    meta.AddObjectProp("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
     meta.AddEventProp("OnClick", &TControl::OnClick);
     meta.AddEventProp("OnDblClick", &TControl::OnDblClick);
     meta.AddEventProp("OnMouseDown", &TControl::OnMouseDown);

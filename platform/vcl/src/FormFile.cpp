@@ -399,14 +399,27 @@ private:
                 Try(node.line, [&] {
                     component = meta->Create(m_root);
                     component->SetName(node.name);
-                    auto* control = dynamic_cast<TControl*>(component);
-                    auto* parent = dynamic_cast<TWinControl*>(container);
-                    if (control && parent) control->SetParent(parent);
+                    PutInto(component, container);
                     if (field) field->set(m_root, component);
                 });
             }
         }
         ReadItems(node, component, *meta);
+    }
+
+    // A child goes into the object around it: a control into a windowed control, an action into
+    // an action list, a menu item into a menu or menu item.
+    static void PutInto(TComponent* component, TComponent* container) {
+        if (auto* control = dynamic_cast<TControl*>(component)) {
+            if (auto* parent = dynamic_cast<TWinControl*>(container)) control->SetParent(parent);
+        } else if (auto* action = dynamic_cast<TContainedAction*>(component)) {
+            if (auto* list = dynamic_cast<TCustomActionList*>(container)) action->SetActionList(list);
+        } else if (auto* item = dynamic_cast<TMenuItem*>(component)) {
+            if (auto* menu = dynamic_cast<TMenu*>(container))
+                menu->Items()->Add(item);
+            else if (auto* parentItem = dynamic_cast<TMenuItem*>(container))
+                parentItem->Add(item);
+        }
     }
 
     void ReadProp(const TProp& prop, TComponent* object, const TClassMeta& meta) {

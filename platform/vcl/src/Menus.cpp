@@ -6,6 +6,7 @@
 
 #include "Internal.h"
 #include "rtl/SysUtils.h"
+#include "StdInternal.h"
 #include "vcl/Backend.h"
 #include "vcl/Controls.h"
 #include "vcl/ImgList.h"
@@ -49,6 +50,9 @@ void TMenuItem::Publish(TClassMeta& meta) {
     meta.AddProp("Checked", &TMenuItem::Checked, &TMenuItem::SetChecked);
     meta.AddProp("Default", &TMenuItem::Default, &TMenuItem::SetDefault);
     meta.AddProp("Hint", &TMenuItem::Hint, &TMenuItem::SetHint);
+    vclstd::PublishShortCut<TMenuItem>(meta);
+    meta.AddObjectProp("Action", &TMenuItem::Action, &TMenuItem::SetAction);
+    meta.AddEventProp("OnClick", &TMenuItem::OnClick);
 }
 
 // ---- TMenuItem ----

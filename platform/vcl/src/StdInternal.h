@@ -5,6 +5,7 @@
 #include "rtl/DateTime.h"
 #include "rtl/SysUtils.h"
 #include "rtl/Utf8.h"
+#include "vcl/ActnList.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 #include "vcl/PropIdents.h"
@@ -13,6 +14,25 @@ namespace vclstd {
 
 inline bool IsContinuationByte(unsigned char b) {
     return Utf8IsContinuationByte(b);
+}
+
+// Publishes "ShortCut" of an action or menu item class: a number, or in form files the text form
+// ("Ctrl+F", "Ins", "F5").
+template <class C> void PublishShortCut(TClassMeta& meta) {
+    TPropInfo p;
+    p.name = "ShortCut";
+    p.get = [](TObject* o) { return Variant(static_cast<int>(static_cast<C*>(o)->ShortCut())); };
+    p.set = [](TObject* o, const Variant& v) {
+        TShortCut sc = 0;
+        if (v.IsStr()) {
+            sc = TextToShortCut(v.ToString());
+            if (sc == 0 && !v.ToString().empty()) throw EPropertyError("Unknown shortcut " + v.ToString());
+        } else {
+            sc = static_cast<TShortCut>(v.ToInt64());
+        }
+        static_cast<C*>(o)->SetShortCut(sc);
+    };
+    meta.AddProperty(std::move(p));
 }
 
 // Publishes "Color" of a control class, from its Publish step.

@@ -28,7 +28,8 @@ constexpr int kDeflateLevel = 6; // zlib's default: the size users know from oth
 // 29 February 1900 that never was, so earlier dates are written as text.
 constexpr double kFirstExactExcelDate = 61.0;
 // Excel's limit on the bytes we put in one cell (its limit is 32,767 characters).
-constexpr size_t kMaxCellBytes = 32767;
+// A cell holds at most this many characters (UTF-16 units, as the format counts them).
+constexpr size_t kMaxCellUnits = 32767;
 constexpr size_t kMaxSheetNameUnits = 31; // UTF-16 code units, as Excel counts
 constexpr size_t kMaxSheetRows = 1048576;
 constexpr size_t kMaxSheetColumns = 16384;
@@ -90,11 +91,11 @@ void AppendEscaped(std::string& out, std::string_view text) {
 }
 
 // `text` as a workbook can hold it: every byte of malformed UTF-8 and every character XML 1.0
-// refuses (control characters, U+FFFE, U+FFFF) becomes U+FFFD, and it is cut to the cell limit at
-// a character boundary. Answers a view of `text` itself when nothing changes, else of `store`.
+// refuses (control characters, U+FFFE, U+FFFF) becomes U+FFFD. Answers a view of `text` itself
+// when nothing changes, else of `store`. Texts longer than a cell holds are refused beforehand.
 std::string_view XmlSafeText(std::string_view text, std::string& store) {
     size_t bad = Utf8FindNonXmlChar(text);
-    if (bad == std::string_view::npos && text.size() <= kMaxCellBytes) return text;
+    if (bad == std::string_view::npos) return text;
     store.clear();
     size_t done = 0;
     while (bad != std::string_view::npos) {
@@ -106,7 +107,6 @@ std::string_view XmlSafeText(std::string_view text, std::string& store) {
         bad = next == std::string_view::npos ? next : done + next;
     }
     store.append(text, done, text.size() - done);
-    if (store.size() > kMaxCellBytes) store = Utf8TruncateBytes(store, kMaxCellBytes);
     return store;
 }
 
@@ -237,8 +237,21 @@ private:
     size_t m_references{0};
 };
 
+// The UTF-16 units of `text` once written: a character beyond U+FFFF takes two, and every byte of
+// malformed UTF-8 one (it is written as U+FFFD).
+size_t CellUnits(std::string_view text) {
+    size_t units = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8CharLen(text, i);
+        units += n == 4 ? 2 : 1;
+        i += n == 0 ? 1 : n;
+    }
+    return units;
+}
+
 // A table that cannot be written whole is refused before anything is written: one larger than a
-// sheet, or with a text holding NUL (XML has no way to carry it; the cell is named).
+// sheet, a text holding NUL (XML has no way to carry it) or one longer than a cell holds (it would
+// be cut); the cell is named.
 bool Refused(const TExportTable& table, const TXlsxOptions& options, std::string& error) {
     const size_t sheetRows = table.Rows.size() + (options.TitleRow ? 1 : 0) + (options.ColumnTitles ? 1 : 0);
     if (sheetRows > kMaxSheetRows || table.Columns.size() > kMaxSheetColumns) {
@@ -247,13 +260,24 @@ bool Refused(const TExportTable& table, const TXlsxOptions& options, std::string
         return true;
     }
     const auto has = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    const auto tooLong = [](const std::string& s) {
+        return s.size() > kMaxCellUnits && CellUnits(s) > kMaxCellUnits;
+    };
+    const std::string tooLongText =
+        "超过Excel单元格的" + std::to_string(kMaxCellUnits) + "个字符，无法完整写入";
     if (options.TitleRow && has(table.Title)) {
         error = "标题含有空字符（NUL），无法写入";
         return true;
     }
+    if (options.TitleRow && tooLong(table.Title)) {
+        error = "标题" + tooLongText;
+        return true;
+    }
     for (size_t c = 0; c < table.Columns.size(); ++c)
-        if (options.ColumnTitles && has(table.Columns[c].Caption)) {
-            error = "第" + std::to_string(c + 1) + "列的标题含有空字符（NUL），无法写入";
+        if (options.ColumnTitles && (has(table.Columns[c].Caption) || tooLong(table.Columns[c].Caption))) {
+            error =
+                "第" + std::to_string(c + 1) + "列的标题" +
+                (has(table.Columns[c].Caption) ? std::string("含有空字符（NUL），无法写入") : tooLongText);
             return true;
         }
     for (size_t r = 0; r < table.Rows.size(); ++r)
@@ -261,9 +285,9 @@ bool Refused(const TExportTable& table, const TXlsxOptions& options, std::string
             const TExportCell& cell = table.Rows[r][c];
             const bool text = cell.Kind == TExportCellKind::Text ||
                               (cell.Kind == TExportCellKind::Date && cell.Number < kFirstExactExcelDate);
-            if (text && has(cell.Text)) {
-                error = "第" + std::to_string(r + 1) + "行第" + std::to_string(c + 1) +
-                        "列的文字含有空字符（NUL），无法写入";
+            if (text && (has(cell.Text) || tooLong(cell.Text))) {
+                error = "第" + std::to_string(r + 1) + "行第" + std::to_string(c + 1) + "列的文字" +
+                        (has(cell.Text) ? std::string("含有空字符（NUL），无法写入") : tooLongText);
                 return true;
             }
         }
