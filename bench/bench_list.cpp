@@ -3,7 +3,8 @@
 // reading of the answer into a recordset, the list frame over it.
 // - BM_ListEndToEnd/ROWS: the call and the read, against BM_ListFloor_Sqlite3Text/ROWS, the same
 //   SELECT stepped by SQLite and written out as text the way the sqlite3 shell writes it (columns
-//   separated by "|", a line per row); BM_ListPart_Call and BM_ListPart_Read time its two parts;
+//   separated by "|", a line per row); BM_ListPart_Call and BM_ListPart_Read time its two parts and
+//   BM_ListPart_Write the writing within the call;
 // - before the benchmarks, for 100,000 and 1,000,000 periods, where the memory of each listed row
 //   goes: the answer text and its copies, the reader's peak, the recordset, the list frame's view,
 //   the selection after select all and the sort keys of a sort by a column; and what a refresh
@@ -149,6 +150,18 @@ void BM_ListPart_Read(benchmark::State& state) {
     state.counters["answer_B_per_row"] = static_cast<double>(answer.size()) / rows;
 }
 BENCHMARK(BM_ListPart_Read)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Of the call, the writing of the answer alone: the listed rows written again as rowset XML.
+void BM_ListPart_Write(benchmark::State& state) {
+    const int rows = static_cast<int>(state.range(0));
+    TListStore& store = Store(rows);
+    const RecordsetPtr rs = ReadRowsetXml(store.services->CallBusiness(kListMethod, kListParams).ResultXml);
+    for (auto _ : state) {
+        std::string xml = WriteRowsetXml(*rs);
+        benchmark::DoNotOptimize(xml.data());
+    }
+}
+BENCHMARK(BM_ListPart_Write)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Floor: the same SELECT on its own connection, each row written as the sqlite3 shell writes it.
 void BM_ListFloor_Sqlite3Text(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
 #include "rtl/SysUtils.h"
 #include "vcl/BasicCtrls.h"
+#include "vcl/FormFile.h"
 #include "vcl/Resources.h"
 #include "zn/Calendar.h"
 #include "zn/ComboBook.h"
@@ -19,6 +20,7 @@
 #include "MOVRTANIK_TOOLBAR_IMAGES_resource.inc"
 #include "MOVRTANIK_TREE_IMAGES_resource.inc"
 #include "rtl/Scope.h"
+#include "ZnMOVRTANIK_PLUSFrm.zfm_resource.inc"
 
 namespace {
 
@@ -36,129 +38,51 @@ std::string UniqueFormName(const TComponent* owner) {
 constexpr const char* kToolBarImages = "MOVRTANIK_TOOLBAR_IMAGES";
 constexpr const char* kTreeImages = "MOVRTANIK_TREE_IMAGES";
 
-template <class C> C* Make(TComponent* owner, TWinControl* parent, const char* name) {
-    C* c = new C(owner);
-    c->SetName(name);
-    if constexpr (std::is_base_of_v<TControl, C>)
-        if (parent) c->SetParent(parent);
-    return c;
-}
-
-TLabel* MakeLabel(TComponent* owner, TWinControl* parent, const char* name, const char* caption, int left,
-                  int top) {
-    auto* label = Make<TLabel>(owner, parent, name);
-    label->SetCaption(caption);
-    label->SetLeft(left);
-    label->SetTop(top);
-    return label;
-}
-
-TznpDateTimePicker* MakePicker(TComponent* owner, TWinControl* parent, const char* name, int left) {
-    auto* picker = Make<TznpDateTimePicker>(owner, parent, name);
-    picker->SetBounds(left, 10, 94, picker->Height());
-    picker->SetKind(dtkDate);
-    picker->SetDateFormat(dfShort);
-    picker->SetDateMode(dmComboBox);
-    picker->SetParseInput(false);
-    return picker;
-}
-
 } // namespace
 
 TFrmMOVRTANIK_PLUS::TFrmMOVRTANIK_PLUS(TComponent* AOwner) : TForm(AOwner) {
     SetName(UniqueFormName(AOwner));
-    SetCaption("FrmMOVRTANIK_PLUS");
-    SetClientWidth(1044);
-    SetClientHeight(529);
-    TFont font = Font();
-    font.Name = "宋体";
-    font.Height = -13;
-    font.Charset = GB2312_CHARSET;
-    SetFont(font);
-    using F = TFrmMOVRTANIK_PLUS;
-
-    ImageList = Make<TImageList>(this, nullptr, "ImageList");
-    ImageList->SetWidth(36);
-    ImageList->SetHeight(34);
-    ilTreeView = Make<TImageList>(this, nullptr, "ilTreeView");
-    ilTreeView->SetWidth(20);
-    ilTreeView->SetHeight(20);
+    ReadFormResource(*this, ModuleHandleOf(reinterpret_cast<const void*>(&SHOW_MOVRTANIK_PLUS)),
+                     "ZnMOVRTANIK_PLUSFrm.zfm");
     LoadImages();
+}
 
-    ToolBar1 = Make<TToolBar>(this, this, "ToolBar1");
-    ToolBar1->SetAlign(alTop);
-    ToolBar1->SetButtonWidth(43);
-    ToolBar1->SetButtonHeight(54);
-    ToolBar1->SetFlat(true);
-    ToolBar1->SetShowCaptions(true);
-    ToolBar1->SetEdgeBorders(ebBottom);
-    ToolBar1->SetImages(ImageList);
-    ToolBar1->SetAutoSize(true);
-    auto button = [&](TToolButton*& field, const char* name, const char* caption, int image) {
-        field = Make<TToolButton>(this, ToolBar1, name);
-        field->SetCaption(caption);
-        field->SetImageIndex(image);
-    };
-    auto separator = [&](TToolButton*& field, const char* name) {
-        field = Make<TToolButton>(this, ToolBar1, name);
-        field->SetStyle(tbsSeparator);
-        field->SetWidth(8);
-    };
-    button(BtnOpen, "BtnOpen", "查看", 17);
-    separator(btn1, "btn1");
-    button(btnAdd, "btnAdd", "新建", 15);
-    button(btnDel, "btnDel", "删除", 0);
-    separator(btn2, "btn2");
-    button(btnRefresh, "btnRefresh", "刷新", 20);
-    separator(btn3, "btn3");
-    button(btnExcel, "btnExcel", "导出", 9);
-    button(btnPrint, "btnPrint", "打印", 19);
-    separator(btn4, "btn4");
-    button(btnClose, "btnClose", "关闭", 3);
-
-    Panel2 = Make<TPanel>(this, this, "Panel2");
-    Panel2->SetAlign(alTop);
-    Panel2->SetTop(ToolBar1->Height());
-    Panel2->SetHeight(42);
-    Panel2->SetCaption("");
-    lblZTBH = MakeLabel(this, Panel2, "lblZTBH", "账套", 12, 15);
-    cbztbh = Make<TznComboBook>(this, Panel2, "cbztbh");
-    cbztbh->SetBounds(44, 10, 190, cbztbh->Height());
-    cbztbh->SetShowEditButton(true);
-    cbztbh->SetShowAllSelect(true);
-    cbztbh->SetEntryID(0);
-    cbztbh->SetBookType("货币基金");
-    cbztbh->SetMultiSelect(false);
-    cbztbh->OnChange = TNotifyEvent(this, &F::cbztbhChange);
-    lbl1 = MakeLabel(this, Panel2, "lbl1", "开始日期", 272, 15);
-    dtBeginDate = MakePicker(this, Panel2, "dtBeginDate", 332);
-    Label4 = MakeLabel(this, Panel2, "Label4", "-", 431, 15);
-    dtEndDate = MakePicker(this, Panel2, "dtEndDate", 443);
-    dtBeginDate->OnChange = TNotifyEvent(this, &F::ParamEdtChange);
-    dtEndDate->OnChange = TNotifyEvent(this, &F::ParamEdtChange);
-
-    Panel1 = Make<TPanel>(this, this, "Panel1");
-    Panel1->SetAlign(alLeft);
-    Panel1->SetWidth(169);
-    Panel1->SetCaption("导航栏");
-    Panel3 = Make<TPanel>(this, Panel1, "Panel3");
-    Panel3->SetAlign(alTop);
-    Panel3->SetHeight(35);
-    Panel3->SetCaption("");
-    Label1 = MakeLabel(this, Panel3, "Label1", "【短期理财运作期列表】", 8, 11);
-    tvYwlb = Make<TTreeView>(this, Panel1, "tvYwlb");
-    tvYwlb->SetAlign(alClient);
-    tvYwlb->OnCreateNodeClass = TTVCreateNodeClassEvent(this, &F::tvYwlbCreateNodeClass);
-    tvYwlb->SetImages(ilTreeView);
-    tvYwlb->SetIndent(23);
-    tvYwlb->SetReadOnly(true);
-    tvYwlb->SetShowRoot(false);
-    tvYwlb->OnChange = TTVChangedEvent(this, &F::tvYwlbChange);
-    tvYwlb->OnChanging = TTVChangingEvent(this, &F::tvYwlbChanging);
-    tvYwlb->OnCollapsing = TTVCollapsingEvent(this, &F::tvYwlbCollapsing);
-
-    OnCreate = TNotifyEvent(this, &F::FormCreate);
-    OnShow = TNotifyEvent(this, &F::FormShow);
+void TFrmMOVRTANIK_PLUS::Publish(TClassMeta& meta) {
+    using F = TFrmMOVRTANIK_PLUS;
+    meta.AddField("ImageList", &F::ImageList);
+    meta.AddField("ilTreeView", &F::ilTreeView);
+    meta.AddField("ToolBar1", &F::ToolBar1);
+    for (auto [name, field] : {std::pair{"BtnOpen", &F::BtnOpen},
+                               {"btn1", &F::btn1},
+                               {"btnAdd", &F::btnAdd},
+                               {"btnDel", &F::btnDel},
+                               {"btn2", &F::btn2},
+                               {"btnRefresh", &F::btnRefresh},
+                               {"btn3", &F::btn3},
+                               {"btnExcel", &F::btnExcel},
+                               {"btnPrint", &F::btnPrint},
+                               {"btn4", &F::btn4},
+                               {"btnClose", &F::btnClose}})
+        meta.AddField(name, field);
+    meta.AddField("Panel2", &F::Panel2);
+    meta.AddField("lblZTBH", &F::lblZTBH);
+    meta.AddField("cbztbh", &F::cbztbh);
+    meta.AddField("lbl1", &F::lbl1);
+    meta.AddField("dtBeginDate", &F::dtBeginDate);
+    meta.AddField("Label4", &F::Label4);
+    meta.AddField("dtEndDate", &F::dtEndDate);
+    meta.AddField("Panel1", &F::Panel1);
+    meta.AddField("Panel3", &F::Panel3);
+    meta.AddField("Label1", &F::Label1);
+    meta.AddField("tvYwlb", &F::tvYwlb);
+    meta.AddMethod("FormCreate", &F::FormCreate);
+    meta.AddMethod("FormShow", &F::FormShow);
+    meta.AddMethod("tvYwlbChanging", &F::tvYwlbChanging);
+    meta.AddMethod("tvYwlbCollapsing", &F::tvYwlbCollapsing);
+    meta.AddMethod("tvYwlbChange", &F::tvYwlbChange);
+    meta.AddMethod("tvYwlbCreateNodeClass", &F::tvYwlbCreateNodeClass);
+    meta.AddMethod("cbztbhChange", &F::cbztbhChange);
+    meta.AddMethod("ParamEdtChange", &F::ParamEdtChange);
 }
 
 TFrmMOVRTANIK_PLUS::~TFrmMOVRTANIK_PLUS() {

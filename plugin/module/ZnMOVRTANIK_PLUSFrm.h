@@ -54,6 +54,9 @@ bool Allowed(const std::string& act, const TRecordFacts& record, bool verifyEnab
 
 class TFrmMOVRTANIK_PLUS : public TForm, public IModuleWindow {
     ZN_CLASS(TFrmMOVRTANIK_PLUS, TForm)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TFrmMOVRTANIK_PLUS(TComponent* AOwner);
     ~TFrmMOVRTANIK_PLUS() override;

@@ -9,6 +9,7 @@
 #include "dialogs/BaseListFrame_Select.h"
 #include "listframe/Base_ListFrame.h"
 #include "module/ZnMOVRTANIK_PLUS_Edit.h"
+#include "module/ZnMOVRTANIK_PLUSFrm.h"
 #include "vcl/FormFile.h"
 #include "zn/FolderForm.h"
 #include "zn/MsgBoxForm.h"
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     for (TClassMeta& (*cls)() :
          {&TznWaitForm::StaticClass, &TznMsgBoxForm::StaticClass, &TznFolderForm::StaticClass,
           &TBaseDialogForm::StaticClass, &TFrmMOVRTANIK_PLUS_Edit::StaticClass, &TSelectForm::StaticClass,
-          &TBaseListFrame::StaticClass})
+          &TBaseListFrame::StaticClass, &TFrmMOVRTANIK_PLUS::StaticClass})
         cls();
     int faults = 0;
     for (int i = 1; i < argc; ++i) {

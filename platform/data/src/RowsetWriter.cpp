@@ -170,6 +170,14 @@ void AppendCell(std::string& out, const Column& c, uint32_t row, const Recordset
         break;
     case Kind::String: {
         const std::string_view text = c.Str(row);
+        // Most texts are printable ASCII without a character to escape: they go as they are.
+        if (std::all_of(text.begin(), text.end(), [](char ch) {
+                return ch >= 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>' && ch != '\'' &&
+                       ch != '"';
+            })) {
+            out += text;
+            break;
+        }
         CheckText(text, [&] {
             return "The value of column '" + field.name + "' in row " + std::to_string(position + 1);
         });
@@ -254,6 +262,10 @@ std::string WriteRowsetXml(const Recordset& rs) {
         out += "/>\n\t\t</s:AttributeType>\n";
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
+    // What stands before each value: a blank, the name, "='".
+    std::vector<std::string> opening(n);
+    for (size_t i = 0; i < n; ++i)
+        opening[i] = " " + aliases[i] + "='";
     const size_t rowsStart = out.size();
     for (size_t position = 0; position < order.size(); ++position) {
         if (position == kSampleRows) {
@@ -266,9 +278,7 @@ std::string WriteRowsetXml(const Recordset& rs) {
         for (size_t i = 0; i < n; ++i) {
             const Column& c = store.columns[i];
             if (c.nulls[row]) continue; // a missing attribute reads back as null
-            out += ' ';
-            out += aliases[i];
-            out += "='";
+            out += opening[i];
             AppendCell(out, c, row, store.fields[i], position);
             out += '\'';
         }

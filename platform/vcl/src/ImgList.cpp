@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
+void TCustomImageList::Publish(TClassMeta& meta) {
+    meta.AddProp("Width", &TCustomImageList::Width, &TCustomImageList::SetWidth);
+    meta.AddProp("Height", &TCustomImageList::Height, &TCustomImageList::SetHeight);
+}
+
 TCustomImageList::TCustomImageList(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TCustomImageList::SetWidth(int w) {

@@ -27,11 +27,23 @@ void TToolBar::Publish(TClassMeta& meta) {
     meta.AddProp("Flat", &TToolBar::Flat, &TToolBar::SetFlat);
     meta.AddProp("ShowCaptions", &TToolBar::ShowCaptions, &TToolBar::SetShowCaptions);
     meta.AddObjectProp("Images", &TToolBar::Images, &TToolBar::SetImages);
+    meta.AddProp("ButtonWidth", &TToolBar::ButtonWidth, &TToolBar::SetButtonWidth);
+    meta.AddProp("ButtonHeight", &TToolBar::ButtonHeight, &TToolBar::SetButtonHeight);
+    meta.AddProp("AutoSize", &TToolBar::AutoSize, &TToolBar::SetAutoSize);
+    static constexpr TIdent kEdges[] = {
+        {"ebLeft", ebLeft}, {"ebTop", ebTop}, {"ebRight", ebRight}, {"ebBottom", ebBottom}};
+    meta.AddSetProp("EdgeBorders", &TToolBar::EdgeBorders, &TToolBar::SetEdgeBorders, kEdges);
 }
 
 void TToolButton::Publish(TClassMeta& meta) {
     meta.AddProp("Caption", &TToolButton::Caption, &TToolButton::SetCaption);
     meta.AddProp("ImageIndex", &TToolButton::ImageIndex, &TToolButton::SetImageIndex);
+    static constexpr TIdent kStyles[] = {{"tbsButton", tbsButton},
+                                         {"tbsCheck", tbsCheck},
+                                         {"tbsDropDown", tbsDropDown},
+                                         {"tbsSeparator", tbsSeparator},
+                                         {"tbsDivider", tbsDivider}};
+    meta.AddEnumProp("Style", &TToolButton::Style, &TToolButton::SetStyle, kStyles);
 }
 
 // ---- TToolButton ----

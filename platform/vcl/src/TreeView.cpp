@@ -17,6 +17,13 @@ void TTreeView::Publish(TClassMeta& meta) {
     meta.AddProp("Indent", &C::Indent, &C::SetIndent);
     meta.AddProp("HideSelection", &C::HideSelection, &C::SetHideSelection);
     meta.AddObjectProp("Images", &C::Images, &C::SetImages);
+    meta.AddEventProp("OnChanging", &C::OnChanging);
+    meta.AddEventProp("OnChange", &C::OnChange);
+    meta.AddEventProp("OnCollapsing", &C::OnCollapsing);
+    meta.AddEventProp("OnCollapsed", &C::OnCollapsed);
+    meta.AddEventProp("OnExpanding", &C::OnExpanding);
+    meta.AddEventProp("OnExpanded", &C::OnExpanded);
+    meta.AddEventProp("OnCreateNodeClass", &C::OnCreateNodeClass);
 }
 
 // ---- in-place editing ----

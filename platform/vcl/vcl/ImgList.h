@@ -8,6 +8,9 @@
 
 class TCustomImageList : public TComponent {
     ZN_CLASS(TCustomImageList, TComponent)
+protected:
+    static void Publish(TClassMeta& meta);
+
 public:
     explicit TCustomImageList(TComponent* AOwner);
 

@@ -30,6 +30,7 @@ void TznComboBook::Publish(TClassMeta& meta) {
     meta.AddProp("ShowAllSelect", &TznComboBook::ShowAllSelect, &TznComboBook::SetShowAllSelect);
     meta.AddProp("MultiSelect", &TznComboBook::MultiSelect, &TznComboBook::SetMultiSelect);
     meta.AddProp("ShowEditButton", &TznComboBook::ShowEditButton, &TznComboBook::SetShowEditButton);
+    meta.AddEventProp("OnChange", &TznComboBook::OnChange);
 }
 
 // ---- TznCustomComboBox ----
