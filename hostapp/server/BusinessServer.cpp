@@ -128,30 +128,6 @@ std::optional<std::string> XmlRepaired(std::string_view text) {
     return out;
 }
 
-// A stored text for a log line: what is not printable ASCII or valid UTF-8 written as \xHH, so
-// that a line of the log cannot be forged or broken by what a store holds.
-std::string ForLog(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size() && out.size() < 200;) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = Utf8CharLen(text, i);
-        if (c >= 0x80 && n > 1 && Utf8IsValid(text.substr(i, n))) {
-            out.append(text.substr(i, n));
-            i += n;
-            continue;
-        }
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-        ++i;
-    }
-    return out;
-}
-
 // One row's values that could not be sent as stored, for the log.
 struct TRowNotes {
     std::vector<std::string> notes;
@@ -218,6 +194,28 @@ TCallResult Rows(const RecordsetPtr& rs) {
 }
 
 } // namespace
+
+std::string ForLog(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < 200;) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t n = Utf8CharLen(text, i);
+        if (c >= 0x80 && n > 1 && Utf8IsValid(text.substr(i, n))) {
+            out.append(text.substr(i, n));
+            i += n;
+            continue;
+        }
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+        ++i;
+    }
+    return out;
+}
 
 // The root attributes of a parameter XML, by name without regard to letter case.
 struct TParams {

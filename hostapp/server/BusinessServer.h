@@ -17,6 +17,10 @@
 
 namespace znserver {
 
+// A stored text for a log line: what is not printable ASCII or valid UTF-8 written as \xHH, so
+// that a line of the log cannot be forged or broken by what a store holds.
+std::string ForLog(std::string_view text);
+
 // Rights bits on an account set.
 enum : int { GrantEdit = 1, GrantDelete = 2, GrantReview = 4 };
 

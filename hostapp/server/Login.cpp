@@ -67,6 +67,15 @@ bool Verify(const std::string& hash, std::string_view password) {
     return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
 }
 
+// What the user reads of a failure: a store's error is already in the user's terms; anything else
+// goes to the log, and the user hears only what did not happen.
+std::string FailureText(const std::function<void(const std::string&)>& log, const std::string& what,
+                        const std::exception& e) {
+    if (dynamic_cast<const EStoreError*>(&e)) return what + "失败：" + e.what();
+    log(what + " failed: " + ForLog(e.what()));
+    return what + "失败：服务器内部错误";
+}
+
 } // namespace
 
 TPasswordCost TPasswordCost::Default() {
@@ -204,7 +213,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
     } catch (const EStoreLost& e) {
         return {{}, 0, e.what()};
     } catch (const std::exception& e) {
-        return {{}, 0, std::string("服务器内部错误：") + e.what()};
+        return {{}, 0, FailureText(m_log, "登录", e)};
     }
 }
 
@@ -236,7 +245,7 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
     } catch (const EStoreLost& e) {
         return {0, e.what()};
     } catch (const std::exception& e) {
-        return {0, std::string("服务器内部错误：") + e.what()};
+        return {0, FailureText(m_log, "检查登录", e)};
     }
 }
 
@@ -287,7 +296,7 @@ std::string TBusinessServer::ChangePassword(int userId, std::string_view oldPass
     } catch (const EStoreLost& e) {
         return e.what();
     } catch (const std::exception& e) {
-        return std::string("服务器内部错误：") + e.what();
+        return FailureText(m_log, "修改密码", e);
     }
 }
 

@@ -153,6 +153,17 @@ TEST_P(Login, SessionsEndByLogoutIdlenessAndANewPassword) {
     EXPECT_FALSE(server->Login("2", "new-password-2").Failed());
 }
 
+// A store that fails under a login says so in the user's terms, naming what did not happen;
+// nothing of the store wrapper's own words reaches the user.
+TEST_P(Login, AFailingStoreIsToldAsALoginThatFailed) {
+    znserver::OpenStore(store.Location())->Exec("DROP TABLE user_session");
+    const znserver::TLoginResult r = server->Login("2", "zhangmin-demo-2");
+    EXPECT_TRUE(r.Failed());
+    EXPECT_EQ(r.error.rfind("登录失败：", 0), 0u) << r.error;
+    EXPECT_EQ(r.error.find("服务器内部错误："), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("step"), std::string::npos) << r.error;
+}
+
 TEST_P(Login, OverHttpsEveryCallIsTheSessionsUsersAndNoOneElses) {
     znservice::TServiceOptions options = testservice::TestOptions(store.Location());
     options.login = Settings();

@@ -32,6 +32,7 @@
 #include "vcl/StdCtrls.h"
 #include "XTools.h"
 #include "zn/ModuleWindow.h"
+#include "zn/WaitForm.h"
 #include "ZnHostServices.h"
 
 extern char** environ;
@@ -105,6 +106,25 @@ TComponent* FindNamed(TComponent* root, const std::string& name) {
     return nullptr;
 }
 
+// The host's services as znhost has them, telling what the wait window showed on the screen: each
+// text, and whether its window was painted there before the work went on.
+class TWatchedHostServices : public TZnHostServices {
+public:
+    using TZnHostServices::TZnHostServices;
+    void ShowWait(const std::string& text) override {
+        TZnHostServices::ShowWait(text);
+        TznWaitForm* form = ToolkitWaitForm();
+        auto* backend = dynamic_cast<TSdlBackend*>(WindowBackend());
+        shown.push_back(text +
+                        (form && backend && backend->PaintCount(form) > 0 ? "" : " (not on the screen)"));
+    }
+    void CloseWait() override {
+        TZnHostServices::CloseWait();
+        shown.push_back("closed");
+    }
+    std::vector<std::string> shown;
+};
+
 class XInput : public ::testing::Test {
 protected:
     // Without a window manager by default; cases that need one start it.
@@ -116,7 +136,7 @@ protected:
         fs::create_directories(m_dir);
         m_server = std::make_unique<znserver::TBusinessServer>();
         znserver::SeedDemoData(*m_server, sys_days{year{2026} / March / 16}, true);
-        m_services = std::make_unique<TZnHostServices>(
+        m_services = std::make_unique<TWatchedHostServices>(
             *m_server, 1,
             THostPaths{m_dir.string() + "/", (m_dir / "znhost.ini").string(), (m_dir / "export").string(),
                        (m_dir / "print").string()},
@@ -379,7 +399,7 @@ protected:
     fs::path m_dir;
     pid_t m_wm{-1};
     std::unique_ptr<znserver::TBusinessServer> m_server;
-    std::unique_ptr<TZnHostServices> m_services;
+    std::unique_ptr<TWatchedHostServices> m_services;
     std::unique_ptr<THostServicesScope> m_registration;
     std::unique_ptr<TSdlBackend> m_backend;
     std::unique_ptr<TModuleLibrary> m_plugin; // goes after the application and its forms
@@ -666,6 +686,8 @@ TEST_F(XKeyboard, TheDemoWalkIsDoneWithTheKeyboardAlone) {
     Keys({"Delete"});
     ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 4; }, 5000)) << Rows();
     EXPECT_EQ(caption, "批量删除");
+    // The batch ran under the wait window, painted on the screen.
+    EXPECT_EQ(m_services->shown, (std::vector<std::string>{"正在删除3条记录，请稍候...", "closed"}));
     Pump(300);
     Keys({"ctrl+a"});
     EXPECT_EQ(TickedRows(), (std::vector<int>{1, 2, 3, 4}));
