@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -733,4 +734,97 @@ size_t Variant::Hash(bool ignoreCase) const {
         if (IsNumeric() || m_type == varDate || m_type == varBoolean) return HashDouble(NumericValue());
         return std::hash<uint16_t>{}(m_type);
     }
+}
+
+// ---- packed form ----
+
+namespace {
+
+template <class T> void PutRaw(std::vector<char>& out, const T& value) {
+    const size_t at = out.size();
+    out.resize(at + sizeof(T));
+    std::memcpy(out.data() + at, &value, sizeof(T));
+}
+
+template <class T> T TakeRaw(const char*& p, const char* end) {
+    if (static_cast<size_t>(end - p) < sizeof(T)) throw EVariantError("Truncated packed variant");
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    p += sizeof(T);
+    return value;
+}
+
+} // namespace
+
+void Variant::Pack(std::vector<char>& out) const {
+    PutRaw(out, m_type);
+    if (IsArray()) {
+        PutRaw(out, static_cast<int32_t>(m_arr->low));
+        PutRaw(out, static_cast<uint32_t>(m_arr->items.size()));
+        for (const Variant& item : m_arr->items)
+            item.Pack(out);
+        return;
+    }
+    switch (m_type) {
+    case varEmpty:
+    case varNull:
+        return;
+    case varBoolean:
+        PutRaw(out, static_cast<uint8_t>(m_v.b ? 1 : 0));
+        return;
+    case varDecimal:
+        PutRaw(out, m_dec.mantissa);
+        PutRaw(out, m_dec.scale);
+        return;
+    case varOleStr:
+    case varString:
+        PutRaw(out, static_cast<uint32_t>(m_str.size()));
+        out.insert(out.end(), m_str.begin(), m_str.end());
+        return;
+    default:
+        PutRaw(out, m_v.i); // integers, floats, currency and dates all live in these eight bytes
+        return;
+    }
+}
+
+Variant Variant::Unpack(const char*& p, const char* end) {
+    Variant v;
+    v.m_type = TakeRaw<uint16_t>(p, end);
+    if (v.IsArray()) {
+        const int32_t low = TakeRaw<int32_t>(p, end);
+        const uint32_t count = TakeRaw<uint32_t>(p, end);
+        // Every element takes at least its type's two bytes: a count beyond that is not ours.
+        if (count > static_cast<size_t>(end - p) / sizeof(uint16_t))
+            throw EVariantError("Truncated packed variant");
+        v.m_arr = std::make_shared<ArrayData>();
+        v.m_arr->low = low;
+        v.m_arr->items.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            v.m_arr->items.push_back(Unpack(p, end));
+        return v;
+    }
+    switch (v.m_type) {
+    case varEmpty:
+    case varNull:
+        break;
+    case varBoolean:
+        v.m_v.b = TakeRaw<uint8_t>(p, end) != 0;
+        break;
+    case varDecimal:
+        v.m_dec.mantissa = TakeRaw<__int128>(p, end);
+        v.m_dec.scale = TakeRaw<uint8_t>(p, end);
+        break;
+    case varOleStr:
+    case varString: {
+        const uint32_t size = TakeRaw<uint32_t>(p, end);
+        if (size > static_cast<size_t>(end - p)) throw EVariantError("Truncated packed variant");
+        v.m_str.assign(p, size);
+        p += size;
+        break;
+    }
+    default:
+        v.m_v.i = TakeRaw<int64_t>(p, end);
+        break;
+    }
+    return v;
 }
