@@ -152,6 +152,8 @@ private:
     bool IsExact() const;
     double NumericValue() const;
     [[noreturn]] void CastError(const char* target) const;
+    size_t PackedSize() const;
+    char* PackTo(char* p) const;
 };
 
 inline uint16_t VarType(const Variant& v) {

@@ -740,10 +740,9 @@ size_t Variant::Hash(bool ignoreCase) const {
 
 namespace {
 
-template <class T> void PutRaw(std::vector<char>& out, const T& value) {
-    const size_t at = out.size();
-    out.resize(at + sizeof(T));
-    std::memcpy(out.data() + at, &value, sizeof(T));
+template <class T> char* PutRaw(char* p, const T& value) {
+    std::memcpy(p, &value, sizeof(T));
+    return p + sizeof(T);
 }
 
 template <class T> T TakeRaw(const char*& p, const char* end) {
@@ -756,35 +755,63 @@ template <class T> T TakeRaw(const char*& p, const char* end) {
 
 } // namespace
 
-void Variant::Pack(std::vector<char>& out) const {
-    PutRaw(out, m_type);
+size_t Variant::PackedSize() const {
+    size_t size = sizeof(m_type);
     if (IsArray()) {
-        PutRaw(out, static_cast<int32_t>(m_arr->low));
-        PutRaw(out, static_cast<uint32_t>(m_arr->items.size()));
+        size += sizeof(int32_t) + sizeof(uint32_t);
         for (const Variant& item : m_arr->items)
-            item.Pack(out);
-        return;
+            size += item.PackedSize();
+        return size;
     }
     switch (m_type) {
     case varEmpty:
     case varNull:
-        return;
+        return size;
     case varBoolean:
-        PutRaw(out, static_cast<uint8_t>(m_v.b ? 1 : 0));
-        return;
+        return size + 1;
     case varDecimal:
-        PutRaw(out, m_dec.mantissa);
-        PutRaw(out, m_dec.scale);
-        return;
+        return size + sizeof(m_dec.mantissa) + sizeof(m_dec.scale);
     case varOleStr:
     case varString:
-        PutRaw(out, static_cast<uint32_t>(m_str.size()));
-        out.insert(out.end(), m_str.begin(), m_str.end());
-        return;
+        return size + sizeof(uint32_t) + m_str.size();
     default:
-        PutRaw(out, m_v.i); // integers, floats, currency and dates all live in these eight bytes
-        return;
+        return size + sizeof(m_v.i);
     }
+}
+
+char* Variant::PackTo(char* p) const {
+    p = PutRaw(p, m_type);
+    if (IsArray()) {
+        p = PutRaw(p, static_cast<int32_t>(m_arr->low));
+        p = PutRaw(p, static_cast<uint32_t>(m_arr->items.size()));
+        for (const Variant& item : m_arr->items)
+            p = item.PackTo(p);
+        return p;
+    }
+    switch (m_type) {
+    case varEmpty:
+    case varNull:
+        return p;
+    case varBoolean:
+        return PutRaw(p, static_cast<uint8_t>(m_v.b ? 1 : 0));
+    case varDecimal:
+        p = PutRaw(p, m_dec.mantissa);
+        return PutRaw(p, m_dec.scale);
+    case varOleStr:
+    case varString:
+        p = PutRaw(p, static_cast<uint32_t>(m_str.size()));
+        if (!m_str.empty()) std::memcpy(p, m_str.data(), m_str.size());
+        return p + m_str.size();
+    default:
+        return PutRaw(p, m_v.i); // integers, floats, currency and dates all live in these eight bytes
+    }
+}
+
+void Variant::Pack(std::vector<char>& out) const {
+    // Sized first and written once: a resize per field cost as much as the rest of the append.
+    const size_t at = out.size();
+    out.resize(at + PackedSize());
+    PackTo(out.data() + at);
 }
 
 Variant Variant::Unpack(const char*& p, const char* end) {

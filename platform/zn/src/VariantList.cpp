@@ -16,6 +16,11 @@ namespace {
 constexpr size_t kMinTable = 16;
 constexpr size_t kMinHolesToCompact = 64;
 constexpr size_t kMinSlotsToGroup = 4096;
+// The low half of the hash: it picks the home in a table of up to 2^32 slots and screens out most
+// unequal entries before they are compared, at half the memory of the whole.
+uint32_t HashOf(const Variant& value) {
+    return static_cast<uint32_t>(value.Hash(false));
+}
 } // namespace
 
 void TVariantList::PackSlot(const Variant& value) {
@@ -38,7 +43,7 @@ Variant TVariantList::Unpacked(size_t physical) const {
 int TVariantList::Add(const Variant& value) {
     ++m_version;
     const size_t physical = Slots();
-    const size_t hash = value.Hash(false);
+    const uint32_t hash = HashOf(value);
     PackSlot(value);
     m_hashes.push_back(hash);
     m_live.push_back(1);
@@ -68,8 +73,9 @@ size_t TVariantList::BeginRange(size_t expected) {
 }
 
 void TVariantList::AppendUnindexed(const Variant& value) {
-    const size_t hash = value.Hash(false);
+    const uint32_t hash = HashOf(value);
     const size_t start = m_bytes.size();
+    const bool holes = HasHoles(); // before the slot is added, which counts as one
     PackSlot(value);
     if (m_rangeExpected > 0) {
         // Sized once from the first entry, as node IDs of one list share their shape: growing by
@@ -79,7 +85,7 @@ void TVariantList::AppendUnindexed(const Variant& value) {
     }
     // Without holes every node of the tree counts all the slots it covers.
     const size_t node = m_tree.size() + 1;
-    if (HasHoles())
+    if (holes)
         TreeAppend(1);
     else
         m_tree.push_back(static_cast<int>(node & (~node + 1)));
@@ -107,7 +113,7 @@ Variant TVariantList::Get(int index) const {
 
 int TVariantList::IndexOf(const Variant& value) const {
     if (m_table.empty()) return -1;
-    const size_t hash = value.Hash(false);
+    const uint32_t hash = HashOf(value);
     const size_t mask = m_table.size() - 1;
     size_t best = SIZE_MAX;
     for (size_t s = hash & mask; m_table[s] >= 0; s = (s + 1) & mask) {

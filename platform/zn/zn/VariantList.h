@@ -75,7 +75,7 @@ private:
     // bytes stay until the slots are compacted.
     std::vector<char> m_bytes;
     std::vector<uint64_t> m_offsets; // by slot: where its bytes begin
-    std::vector<size_t> m_hashes;    // by slot
+    std::vector<uint32_t> m_hashes;  // by slot
     std::vector<uint8_t> m_live;     // by slot
     std::vector<int> m_tree;         // Fenwick tree (1-based) of m_live
     std::vector<int> m_table;        // open addressing (linear probing) of slots; -1: empty
