@@ -3,7 +3,10 @@
 // its session's user and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <latch>
+#include <thread>
 
 #include "BusinessServer.h"
 #include "LoginForm.h"
@@ -113,6 +116,53 @@ TEST_P(Login, FailuresInARowLockKnownAndUnknownCodesAlike) {
     EXPECT_EQ(server->Login("2", "wrong").error, "用户名或密码错误");
     EXPECT_FALSE(server->Login("2", "zhangmin-demo-2").Failed());
     EXPECT_EQ(znserver::LockoutDelay(30), minutes{15});
+}
+
+// Guessing the old password of a password change is counted with the user's logins.
+TEST_P(Login, OldPasswordGuessesShareTheLoginsLockout) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(server->Login("2", "wrong").error, "用户名或密码错误");
+    for (int i = 3; i < znserver::LockoutFailures; ++i)
+        EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "new-password-2"),
+              "登录失败次数过多，请30秒后再试");
+    EXPECT_EQ(server->Login("2", "zhangmin-demo-2").error, "登录失败次数过多，请30秒后再试");
+    clock += seconds{30};
+    // One more wrong guess doubles the delay; a right one ends the run of failures.
+    EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->Login("2", "zhangmin-demo-2").error, "登录失败次数过多，请60秒后再试");
+    clock += seconds{60};
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "short"), "密码至少需要8个字符");
+    for (int i = 1; i < znserver::LockoutFailures; ++i)
+        EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "new-password-2"), "");
+    EXPECT_FALSE(server->Login("2", "new-password-2").Failed());
+}
+
+// Wrong logins in flight at once on several servers pass no more than the limit between them.
+TEST_P(Login, FailuresInFlightAtOnceAreCountedExactly) {
+    constexpr int Servers = 8;
+    std::vector<std::unique_ptr<TBusinessServer>> servers;
+    znserver::TLoginSettings settings = Settings();
+    // Slow enough a check that all are in flight before the first one is counted.
+    settings.cost = {1, size_t{8} << 20};
+    for (int i = 0; i < Servers; ++i) {
+        servers.push_back(std::make_unique<TBusinessServer>(store.Location()));
+        servers.back()->SetLoginSettings(settings);
+    }
+    std::latch start(Servers);
+    std::vector<std::string> errors(Servers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Servers; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            errors[i] = servers[i]->Login("2", "wrong").error;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "用户名或密码错误"), znserver::LockoutFailures);
+    for (const std::string& e : errors)
+        EXPECT_TRUE(e == "用户名或密码错误" || e.rfind("登录失败次数过多", 0) == 0) << e;
 }
 
 TEST_P(Login, SessionsEndByLogoutIdlenessAndANewPassword) {
