@@ -79,6 +79,8 @@ struct TLoginResult {
 struct TSessionCheck {
     int userId{0};
     std::string error;
+    // The store failed: the session could not be checked, and may well go on.
+    bool unchecked{false};
     bool Failed() const { return userId == 0; }
 };
 
@@ -213,6 +215,8 @@ private:
     // `text` of row `key`'s `column` as an answer can carry it, logged when it could not be sent as stored.
     std::string SendableText(int key, const char* column, const std::string& text);
     static void DefaultLog(const std::string& line);
+    // A lost store as the user reads it; the engine's details go to the log.
+    std::string StoreLostText(const EStoreLost& e);
 
     std::unique_ptr<IStore> m_store;
     TLoginSettings m_login;

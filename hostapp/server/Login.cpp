@@ -211,7 +211,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         });
         return {std::move(token), *user, {}};
     } catch (const EStoreLost& e) {
-        return {{}, 0, e.what()};
+        return {{}, 0, StoreLostText(e)};
     } catch (const std::exception& e) {
         return {{}, 0, FailureText(m_log, "登录", e)};
     }
@@ -243,9 +243,9 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
             return {user, {}};
         });
     } catch (const EStoreLost& e) {
-        return {0, e.what()};
+        return {0, StoreLostText(e), true};
     } catch (const std::exception& e) {
-        return {0, FailureText(m_log, "检查登录", e)};
+        return {0, FailureText(m_log, "检查登录", e), true};
     }
 }
 
@@ -301,7 +301,7 @@ std::string TBusinessServer::ChangePassword(int userId, std::string_view oldPass
         if (!SetPassword(userId, newPassword)) return "用户不存在";
         return {};
     } catch (const EStoreLost& e) {
-        return e.what();
+        return StoreLostText(e);
     } catch (const std::exception& e) {
         return FailureText(m_log, "修改密码", e);
     }

@@ -41,6 +41,8 @@ struct TServiceOptions {
     int loginThreads{2};
     int loginQueue{32};
     znserver::TLoginSettings login;
+    // Where the server's log lines go; unset: standard error.
+    std::function<void(const std::string&)> log;
 };
 
 bool IsLoopbackAddress(const std::string& address);
