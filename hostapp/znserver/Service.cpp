@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -20,6 +21,16 @@ namespace znservice {
 
 using namespace std::chrono;
 using znserver::TBusinessServer;
+
+std::string KeyModeFault(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "the key file " + path + " cannot be read";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "the key file " + path + " is open to its group or others (mode " + mode +
+           "): a private key is its owner's alone (chmod 600 " + path + ")";
+}
 
 bool IsLoopbackAddress(const std::string& address) {
     in_addr v4{};
@@ -241,6 +252,7 @@ TService::TService(TServiceOptions options) : m_impl(std::make_unique<TImpl>()) 
             if (access(file.c_str(), R_OK) != 0)
                 throw EServiceError(std::string("the ") + what + " file " + file + " cannot be read");
         }
+        if (std::string fault = KeyModeFault(o.key); !fault.empty()) throw EServiceError(fault);
         auto tls = std::make_unique<httplib::SSLServer>(o.certificate.c_str(), o.key.c_str());
         if (!tls->is_valid())
             throw EServiceError("the certificate " + o.certificate + " and key " + o.key +

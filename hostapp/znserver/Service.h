@@ -46,6 +46,8 @@ struct TServiceOptions {
 };
 
 bool IsLoopbackAddress(const std::string& address);
+// Why the TLS key file may not be used: open to its group or others; "" when it is its owner's alone.
+std::string KeyModeFault(const std::string& path);
 
 class TService {
 public:
