@@ -91,7 +91,12 @@ TEST_F(ADODataSetTest, SettingTheRecordsetOpensOnIt) {
     EXPECT_FALSE(ds->Active());
     EXPECT_TRUE(ds->IsEmpty());
     EXPECT_EQ(ds->RecordCount(), 0);
-    EXPECT_THROW(ds->First(), EDatabaseError);
+    try {
+        ds->First();
+        ADD_FAILURE() << "moved on a closed data set";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.DatabaseKind(), dekClosed) << e.what();
+    }
 }
 
 TEST_F(ADODataSetTest, FieldTypesFollowTheColumnsAndTheBcdSwitch) {
@@ -244,6 +249,7 @@ TEST_F(ADODataSetTest, FieldByNameRaisesTheFieldNotFoundError) {
         FAIL();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "ADODataSet1: Field 'D_NOPE' not found");
+        EXPECT_EQ(e.DatabaseKind(), dekFieldNotFound);
     }
     EXPECT_THROW(ds->Locate("D_NOPE", 1), EDatabaseError);
     EXPECT_EQ(ds->FieldValues("L_ZTBH;D_JSRQ")[0].ToInt(), 1);
@@ -356,6 +362,7 @@ TEST_F(ADODataSetTest, DeleteFromTheEndStandsOnTheNewLastRecord) {
         FAIL();
     } catch (const EDatabaseError& e) {
         EXPECT_STREQ(e.what(), "ADODataSet1: Cannot perform this operation on an empty dataset");
+        EXPECT_EQ(e.DatabaseKind(), dekEmpty);
     }
 }
 

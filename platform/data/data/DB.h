@@ -551,8 +551,9 @@ public:
     // The text of that value ("" without an active record or for Null), as its Variant gives it.
     std::string GetFieldText(const TField& field) const;
 
-    // Raises EDatabaseError with the message, prefixed by the data set's name when it has one.
-    [[noreturn]] void DatabaseError(const std::string& message) const;
+    // Raises EDatabaseError of that kind with the message, prefixed by the data set's name when it
+    // has one.
+    [[noreturn]] void DatabaseError(const std::string& message, TDatabaseErrorKind kind = dekOther) const;
 
 protected:
     // Makes the records available and fills FieldDefs; may throw, leaving the data set closed.

@@ -5,10 +5,30 @@
 
 #include "rtl/Exceptions.h"
 
+// What kind of refusal a data set's error is, for callers and tests that must tell them apart
+// without reading the message.
+enum TDatabaseErrorKind {
+    dekOther,         // none of the kinds below (a recordset's error passed on, a caller's own)
+    dekFieldNotFound, // a field name the data set does not have
+    dekClosed,        // an operation that needs an open data set
+    dekEmpty,         // an operation that needs a record, on an empty data set
+    dekReadOnly,      // a change to a data set that cannot be changed
+    dekNoRecordset,   // an ADO data set opened without a recordset
+    dekNoRecord,      // a bookmarked or located record that is gone or filtered out
+    dekBadKey,        // key fields and values to locate by that do not match
+    dekOutOfRange,    // a value beyond what its field can hold
+};
+
 // An error of a data set, a field or a data source ("Field 'X' not found", "Cannot perform this
 // operation on a closed dataset").
 class EDatabaseError : public Exception {
-    using Exception::Exception;
+public:
+    explicit EDatabaseError(const std::string& message, TDatabaseErrorKind kind = dekOther)
+        : Exception(message), m_databaseKind(kind) {}
+    TDatabaseErrorKind DatabaseKind() const { return m_databaseKind; }
+
+private:
+    TDatabaseErrorKind m_databaseKind;
 };
 
 // What kind of refusal a recordset error is, for callers and tests that must tell them apart

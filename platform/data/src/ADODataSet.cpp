@@ -85,7 +85,7 @@ TFieldType TADODataSet::FieldTypeOf(const RecordsetField& f) const {
 }
 
 void TADODataSet::InternalOpen() {
-    if (!m_recordset) DatabaseError("No recordset to open");
+    if (!m_recordset) DatabaseError("No recordset to open", dekNoRecordset);
     TFieldDefs& defs = FieldDefs();
     for (int i = 0; i < m_recordset->FieldCount(); ++i) {
         const RecordsetField& f = m_recordset->Field(i);
@@ -184,7 +184,7 @@ std::optional<int> TADODataSet::InternalLocate(const std::vector<std::string>& f
     cols.reserve(fieldNames.size());
     for (const std::string& name : fieldNames) {
         int col = m_recordset->FieldIndex(name);
-        if (col < 0) DatabaseError("Field '" + name + "' not found");
+        if (col < 0) DatabaseError("Field '" + name + "' not found", dekFieldNotFound);
         cols.push_back(col);
     }
     RecordsetFindOptions opts;

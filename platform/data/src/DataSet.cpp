@@ -49,13 +49,13 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
     }
 }
 
-void TDataSet::DatabaseError(const std::string& message) const {
-    if (Name().empty()) throw EDatabaseError(message);
-    throw EDatabaseError(Name() + ": " + message);
+void TDataSet::DatabaseError(const std::string& message, TDatabaseErrorKind kind) const {
+    if (Name().empty()) throw EDatabaseError(message, kind);
+    throw EDatabaseError(Name() + ": " + message, kind);
 }
 
 void TDataSet::CheckActive() const {
-    if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset");
+    if (!Active()) DatabaseError("Cannot perform this operation on a closed dataset", dekClosed);
 }
 
 void TDataSet::SetActive(bool value) {
@@ -337,7 +337,7 @@ Variant TDataSet::FieldValues(const std::string& fieldNames) const {
 bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options) {
     CheckActive();
     std::vector<std::string> names = SplitFieldNames(keyFields);
-    if (names.empty()) DatabaseError("No key fields given to locate by");
+    if (names.empty()) DatabaseError("No key fields given to locate by", dekBadKey);
     std::vector<Variant> values;
     if (names.size() == 1) {
         values.push_back(keyValues.IsArray() && keyValues.ArrayLength() == 1
@@ -346,7 +346,8 @@ bool TDataSet::Locate(const std::string& keyFields, const Variant& keyValues, TL
     } else {
         if (!keyValues.IsArray() || keyValues.ArrayLength() != static_cast<int>(names.size()))
             DatabaseError(std::to_string(names.size()) +
-                          " key fields need an array of as many values to locate by");
+                              " key fields need an array of as many values to locate by",
+                          dekBadKey);
         for (int i = keyValues.ArrayLowBound(); i <= keyValues.ArrayHighBound(); ++i)
             values.push_back(keyValues[i]);
     }
@@ -387,7 +388,7 @@ std::optional<int> TDataSet::InternalLocate(const std::vector<std::string>& fiel
 }
 
 void TDataSet::InternalDelete(int) {
-    DatabaseError("Cannot modify a read-only dataset");
+    DatabaseError("Cannot modify a read-only dataset", dekReadOnly);
 }
 
 int TDataSet::InternalBookmarkIndex(const TBookmark& bookmark) const {
@@ -398,8 +399,9 @@ int TDataSet::InternalBookmarkIndex(const TBookmark& bookmark) const {
 void TDataSet::Delete() {
     CheckActive();
     ClampCursor();
-    if (InternalRecordCount() == 0) DatabaseError("Cannot perform this operation on an empty dataset");
-    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset");
+    if (InternalRecordCount() == 0)
+        DatabaseError("Cannot perform this operation on an empty dataset", dekEmpty);
+    if (!CanModify()) DatabaseError("Cannot modify a read-only dataset", dekReadOnly);
     Fire(m_beforeDelete);
     Fire(m_beforeScroll);
     int index = m_index;
@@ -422,7 +424,7 @@ TBookmark TDataSet::GetBookmark() const {
 void TDataSet::GotoBookmark(const TBookmark& bookmark) {
     CheckActive();
     int i = bookmark.IsValid() ? InternalBookmarkIndex(bookmark) : -1;
-    if (i < 0) DatabaseError("Record not found");
+    if (i < 0) DatabaseError("Record not found", dekNoRecord);
     Fire(m_beforeScroll);
     MoveTo(i, false, false);
     DataEvent(deDataSetChange);

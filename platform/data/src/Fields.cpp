@@ -333,7 +333,8 @@ Currency TBCDField::GetAsCurrency() const {
     if (VarIsClear(v)) return Currency{};
     const std::optional<Currency> c = RoundedToCurrency(v);
     if (!c)
-        DataSet()->DatabaseError("Value of field '" + FieldName() + "' is out of the range of a BCD field");
+        DataSet()->DatabaseError("Value of field '" + FieldName() + "' is out of the range of a BCD field",
+                                 dekOutOfRange);
     return *c;
 }
 
@@ -417,6 +418,6 @@ TField* TFields::FindField(const std::string& name) const {
 
 TField* TFields::FieldByName(const std::string& name) const {
     TField* f = FindField(name);
-    if (!f) m_dataSet->DatabaseError("Field '" + name + "' not found");
+    if (!f) m_dataSet->DatabaseError("Field '" + name + "' not found", dekFieldNotFound);
     return f;
 }

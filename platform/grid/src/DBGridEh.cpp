@@ -73,44 +73,8 @@ void TDBGridEh::Publish(TClassMeta& meta) {
     meta.AddSetProp("Options", &TDBGridEh::Options, &TDBGridEh::SetOptions, kOptions);
     meta.AddSetProp("OptionsEh", &TDBGridEh::OptionsEh, &TDBGridEh::SetOptionsEh, kOptionsEh);
     meta.AddEnumProp("FooterColor", &TDBGridEh::FooterColor, &TDBGridEh::SetFooterColor, vclident::kColors);
-    // The title's and the footer's fonts by their parts, each set on a copy as the setters take it.
-    auto fontParts = [&meta](const std::string& prefix, const TFont& (TDBGridEh::*read)() const,
-                             void (TDBGridEh::*write)(const TFont&)) {
-        auto part = [&](const char* name, auto get, auto put, std::span<const TIdent> idents, bool isSet) {
-            TPropInfo p;
-            p.name = prefix + "." + name;
-            p.get = [read, get](TObject* o) { return get((static_cast<TDBGridEh*>(o)->*read)()); };
-            p.set = [read, write, put](TObject* o, const Variant& v) {
-                auto* grid = static_cast<TDBGridEh*>(o);
-                TFont f = (grid->*read)();
-                put(f, v);
-                (grid->*write)(f);
-            };
-            p.idents = idents;
-            p.isSet = isSet;
-            meta.AddProperty(std::move(p));
-        };
-        part(
-            "Name", [](const TFont& f) { return Variant(f.Name); },
-            [](TFont& f, const Variant& v) { f.Name = v.ToString(); }, {}, false);
-        part(
-            "Height", [](const TFont& f) { return Variant(f.Height); },
-            [](TFont& f, const Variant& v) { f.Height = static_cast<int>(v.ToInt64()); }, {}, false);
-        part(
-            "Style", [](const TFont& f) { return Variant(static_cast<int>(f.Style)); },
-            [](TFont& f, const Variant& v) { f.Style = static_cast<TFontStyles>(v.ToInt64()); },
-            vclident::kFontStyles, true);
-        part(
-            "Color", [](const TFont& f) { return Variant(static_cast<int>(f.Color)); },
-            [](TFont& f, const Variant& v) { f.Color = static_cast<TColor>(v.ToInt64()); }, vclident::kColors,
-            false);
-        part(
-            "Charset", [](const TFont& f) { return Variant(static_cast<int>(f.Charset)); },
-            [](TFont& f, const Variant& v) { f.Charset = static_cast<uint8_t>(v.ToInt64()); },
-            vclident::kCharsets, false);
-    };
-    fontParts("TitleFont", &TDBGridEh::TitleFont, &TDBGridEh::SetTitleFont);
-    fontParts("FooterFont", &TDBGridEh::FooterFont, &TDBGridEh::SetFooterFont);
+    vclident::AddFontProps(meta, "TitleFont", &TDBGridEh::TitleFont, &TDBGridEh::SetTitleFont);
+    vclident::AddFontProps(meta, "FooterFont", &TDBGridEh::FooterFont, &TDBGridEh::SetFooterFont);
     meta.AddEventProp("OnDrawColumnCell", &TDBGridEh::OnDrawColumnCell);
     meta.AddEventProp("OnGetCellParams", &TDBGridEh::OnGetCellParams);
 }

@@ -155,9 +155,12 @@ private:
         bool ran;
     };
     // key: lower-case name; the last registration answers, earlier ones stand behind it.
-    std::map<std::string, std::vector<TRegistered<TPropInfo>>> m_props;
-    std::map<std::string, std::vector<TRegistered<TMethodInfo>>> m_methods;
-    std::map<std::string, std::vector<TRegistered<TFieldInfo>>> m_fields;
+    template <class Info> using TTable = std::map<std::string, std::vector<TRegistered<Info>>>;
+    TTable<TPropInfo> m_props;
+    TTable<TMethodInfo> m_methods;
+    TTable<TFieldInfo> m_fields;
+    // The entry by name in one of the tables, from this class up to the root.
+    template <class Info> const Info* Lookup(TTable<Info> TClassMeta::*table, const std::string& name) const;
     mutable std::vector<TPublisher> m_publishers;
     struct TCreator {
         TCreateFn create;

@@ -99,34 +99,27 @@ bool TClassMeta::InheritsFrom(const TClassMeta& other) const {
     return false;
 }
 
-const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
+template <class Info>
+const Info* TClassMeta::Lookup(TTable<Info> TClassMeta::*table, const std::string& name) const {
     const std::string key = LowerCase(name);
     for (const TClassMeta* m = this; m; m = m->m_parent) {
         m->Publish();
-        auto it = m->m_props.find(key);
-        if (it != m->m_props.end()) return &it->second.back().info;
+        auto it = (m->*table).find(key);
+        if (it != (m->*table).end()) return &it->second.back().info;
     }
     return nullptr;
+}
+
+const TPropInfo* TClassMeta::FindProperty(const std::string& name) const {
+    return Lookup(&TClassMeta::m_props, name);
 }
 
 const TMethodInfo* TClassMeta::FindMethod(const std::string& name) const {
-    const std::string key = LowerCase(name);
-    for (const TClassMeta* m = this; m; m = m->m_parent) {
-        m->Publish();
-        auto it = m->m_methods.find(key);
-        if (it != m->m_methods.end()) return &it->second.back().info;
-    }
-    return nullptr;
+    return Lookup(&TClassMeta::m_methods, name);
 }
 
 const TFieldInfo* TClassMeta::FindField(const std::string& name) const {
-    const std::string key = LowerCase(name);
-    for (const TClassMeta* m = this; m; m = m->m_parent) {
-        m->Publish();
-        auto it = m->m_fields.find(key);
-        if (it != m->m_fields.end()) return &it->second.back().info;
-    }
-    return nullptr;
+    return Lookup(&TClassMeta::m_fields, name);
 }
 
 TComponent* TClassMeta::Create(TComponent* owner) const {

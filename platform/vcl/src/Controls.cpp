@@ -75,40 +75,7 @@ void TControl::Publish(TClassMeta& meta) {
     meta.AddSetProp("Anchors", &TControl::Anchors, &TControl::SetAnchors, vclident::kAnchors);
     meta.AddProp("ParentFont", &TControl::ParentFont, &TControl::SetParentFont);
     meta.AddProp("ParentColor", &TControl::ParentColor, &TControl::SetParentColor);
-    // The font's parts, each set on a copy of the font as SetFont takes it.
-    auto fontPart = [&meta](const char* name, auto read, auto write, std::span<const TIdent> idents,
-                            bool isSet) {
-        TPropInfo p;
-        p.name = name;
-        p.get = [read](TObject* o) { return read(static_cast<TControl*>(o)->Font()); };
-        p.set = [write](TObject* o, const Variant& v) {
-            auto* c = static_cast<TControl*>(o);
-            TFont f = c->Font();
-            write(f, v);
-            c->SetFont(f);
-        };
-        p.idents = idents;
-        p.isSet = isSet;
-        meta.AddProperty(std::move(p));
-    };
-    fontPart(
-        "Font.Name", [](const TFont& f) { return Variant(f.Name); },
-        [](TFont& f, const Variant& v) { f.Name = v.ToString(); }, {}, false);
-    fontPart(
-        "Font.Height", [](const TFont& f) { return Variant(f.Height); },
-        [](TFont& f, const Variant& v) { f.Height = static_cast<int>(v.ToInt64()); }, {}, false);
-    fontPart(
-        "Font.Style", [](const TFont& f) { return Variant(static_cast<int>(f.Style)); },
-        [](TFont& f, const Variant& v) { f.Style = static_cast<TFontStyles>(v.ToInt64()); },
-        vclident::kFontStyles, true);
-    fontPart(
-        "Font.Color", [](const TFont& f) { return Variant(static_cast<int>(f.Color)); },
-        [](TFont& f, const Variant& v) { f.Color = static_cast<TColor>(v.ToInt64()); }, vclident::kColors,
-        false);
-    fontPart(
-        "Font.Charset", [](const TFont& f) { return Variant(static_cast<int>(f.Charset)); },
-        [](TFont& f, const Variant& v) { f.Charset = static_cast<uint8_t>(v.ToInt64()); },
-        vclident::kCharsets, false);
+    vclident::AddFontProps(meta, "Font", &TControl::Font, &TControl::SetFont);
     meta.AddObjectProp("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
     meta.AddEventProp("OnClick", &TControl::OnClick);
     meta.AddEventProp("OnDblClick", &TControl::OnDblClick);

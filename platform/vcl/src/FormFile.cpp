@@ -2,6 +2,7 @@
 // over the tree that checks every name against the class registry and, with a root, applies it.
 #include "vcl/FormFile.h"
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -179,24 +180,14 @@ private:
         if (negative) ++m_pos;
         const bool hex = m_pos < m_text.size() && m_text[m_pos] == '$';
         if (hex) ++m_pos;
-        const size_t start = m_pos;
+        const char* first = m_text.data() + m_pos;
         uint64_t value = 0;
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
-            int digit;
-            if (c >= '0' && c <= '9')
-                digit = c - '0';
-            else if (hex && c >= 'a' && c <= 'f')
-                digit = c - 'a' + 10;
-            else if (hex && c >= 'A' && c <= 'F')
-                digit = c - 'A' + 10;
-            else
-                break;
-            value = value * (hex ? 16 : 10) + static_cast<uint64_t>(digit);
-            if (value > 0xFFFFFFFFull) Fail(m_line, "number out of range");
-            ++m_pos;
-        }
-        if (m_pos == start) Fail(m_line, "number expected");
+        const auto [last, error] =
+            std::from_chars(first, m_text.data() + m_text.size(), value, hex ? 16 : 10);
+        if (last == first) Fail(m_line, "number expected");
+        if (error == std::errc::result_out_of_range || value > 0xFFFFFFFFull)
+            Fail(m_line, "number out of range");
+        m_pos += static_cast<size_t>(last - first);
         return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
     }
 

@@ -1,6 +1,10 @@
 #pragma once
-// The names the toolkit's property values go by in form files: each table pairs a name with its
-// value (for sets, the member's bit), for the Publish steps of any layer.
+// What the Publish steps of every layer share: the names the toolkit's property values go by in
+// form files (each table pairs a name with its value; for sets, the member's bit), and fonts
+// published by their parts.
+#include <span>
+#include <string>
+
 #include "rtl/Classes.h"
 #include "vcl/BasicCtrls.h"
 #include "vcl/ComCtrls.h"
@@ -132,5 +136,42 @@ inline constexpr TIdent kBevelStyle[] = {{"bsLowered", bsLowered}, {"bsRaised", 
 inline constexpr TIdent kDateTimeKind[] = {{"dtkDate", dtkDate}, {"dtkTime", dtkTime}};
 inline constexpr TIdent kDateFormat[] = {{"dfShort", dfShort}, {"dfLong", dfLong}};
 inline constexpr TIdent kDateMode[] = {{"dmComboBox", dmComboBox}, {"dmUpDown", dmUpDown}};
+
+// Publishes the font property `prefix` by its parts (prefix.Name, .Height, .Style, .Color,
+// .Charset), each set on a copy of the font as the setter takes it.
+template <class C>
+void AddFontProps(TClassMeta& meta, const std::string& prefix, const TFont& (C::*read)() const,
+                  void (C::*write)(const TFont&)) {
+    auto part = [&](const char* name, auto get, auto put, std::span<const TIdent> idents, bool isSet) {
+        TPropInfo p;
+        p.name = prefix + "." + name;
+        p.get = [read, get](TObject* o) { return get((static_cast<C*>(o)->*read)()); };
+        p.set = [read, write, put](TObject* o, const Variant& v) {
+            auto* c = static_cast<C*>(o);
+            TFont f = (c->*read)();
+            put(f, v);
+            (c->*write)(f);
+        };
+        p.idents = idents;
+        p.isSet = isSet;
+        meta.AddProperty(std::move(p));
+    };
+    part(
+        "Name", [](const TFont& f) { return Variant(f.Name); },
+        [](TFont& f, const Variant& v) { f.Name = v.ToString(); }, {}, false);
+    part(
+        "Height", [](const TFont& f) { return Variant(f.Height); },
+        [](TFont& f, const Variant& v) { f.Height = static_cast<int>(v.ToInt64()); }, {}, false);
+    part(
+        "Style", [](const TFont& f) { return Variant(static_cast<int>(f.Style)); },
+        [](TFont& f, const Variant& v) { f.Style = static_cast<TFontStyles>(v.ToInt64()); }, kFontStyles,
+        true);
+    part(
+        "Color", [](const TFont& f) { return Variant(static_cast<int>(f.Color)); },
+        [](TFont& f, const Variant& v) { f.Color = static_cast<TColor>(v.ToInt64()); }, kColors, false);
+    part(
+        "Charset", [](const TFont& f) { return Variant(static_cast<int>(f.Charset)); },
+        [](TFont& f, const Variant& v) { f.Charset = static_cast<uint8_t>(v.ToInt64()); }, kCharsets, false);
+}
 
 } // namespace vclident
