@@ -98,10 +98,20 @@ TEST(ServiceStart, RefusalsSayWhy) {
     }
 }
 
-TEST(ServiceStart, ANewSqliteStoreIsItsOwnersAlone) {
+// The log and its index beside the store hold the same data, so they are as private as the store.
+TEST(ServiceStart, ANewSqliteStoreAndItsLogAreItsOwnersAlone) {
     teststores::TStore store(teststores::TKind::Sqlite);
     const mode_t old = umask(022);
-    { znserver::TBusinessServer server(store.Location()); }
+    {
+        znserver::TBusinessServer server(store.Location()); // its schema's commit is in the log
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            const fs::path file = store.Location() + suffix;
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
     umask(old);
     EXPECT_EQ(fs::status(store.Location()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
