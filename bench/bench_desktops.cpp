@@ -348,7 +348,7 @@ void RunStore(const char* name, const std::string& location, const TSettings& s)
     int run = 0;
     for (bool paced : {true, false}) {
         std::vector<int> counts = s.desktops;
-        if (paced) counts.insert(counts.begin(), 1);
+        if (paced && counts.front() != 1) counts.insert(counts.begin(), 1);
         for (int count : counts) {
             TRunResult r = RunDesktops(service.Url(), run++, count, paced, s);
             Print(name, count, paced, r);
