@@ -541,7 +541,8 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
     StartWindowManager();
     EXPECT_NE(Property(m_window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
               std::string::npos);
-    std::string type, transientFor, name, hints, actions, state;
+    std::string type, transientFor, name, hints, actions, state, motif;
+    TRect dialog;
     m_app->QueueModalHandler([&](TCustomForm& form) {
         ASSERT_TRUE(PumpUntil([&] { return m_backend->PaintCount(&form) > 0; }, 3000));
         Pump(300);
@@ -551,6 +552,8 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
         hints = Property(&form, "WM_NORMAL_HINTS");
         actions = Property(&form, "_NET_WM_ALLOWED_ACTIONS");
         state = Property(&form, "_NET_WM_STATE");
+        motif = Property(&form, "_MOTIF_WM_HINTS");
+        dialog = ScreenRectOf(XWindow(&form));
         Shot("view-dialog-under-openbox.png");
         ASSERT_EQ(Xdo({"key", "Escape"}), 0);
         PumpUntil([&] { return form.ModalResult() != mrNone; }, 3000);
@@ -566,10 +569,23 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
     EXPECT_NE(transientFor.find(owner), std::string::npos) << transientFor;
     // The title in an encoding X clients read, not UTF-8 bytes taken for Latin-1.
     EXPECT_EQ(name, "WM_NAME(COMPOUND_TEXT) = \"短期理财运作期－查看\"\n");
-    // A fixed-size dialog: the same least and largest size.
-    EXPECT_NE(hints.find("program specified minimum size"), std::string::npos) << hints;
-    EXPECT_NE(hints.find("program specified maximum size"), std::string::npos) << hints;
-    // Nothing to maximise. (Openbox keeps minimising for every window, whatever the hints say.)
+    // A fixed-size dialog: its own size is the least and the largest.
+    const std::string size = std::to_string(dialog.Width()) + " by " + std::to_string(dialog.Height());
+    EXPECT_NE(hints.find("program specified minimum size: " + size + "\n"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified maximum size: " + size + "\n"), std::string::npos) << hints;
+    // The Motif hints give its functions and its buttons, neither with maximising.
+    long flags = 0, functions = 0, decorations = 0;
+    const size_t values = motif.find("= ");
+    ASSERT_NE(values, std::string::npos) << motif;
+    ASSERT_EQ(std::sscanf(motif.c_str() + values + 2, "%li, %li, %li", &flags, &functions, &decorations), 3)
+        << motif;
+    EXPECT_EQ(flags & 3, 3) << motif;
+    EXPECT_EQ(functions & 0x10, 0) << motif;   // maximise
+    EXPECT_NE(functions & 0x20, 0) << motif;   // close
+    EXPECT_EQ(decorations & 0x40, 0) << motif; // the maximise button
+    EXPECT_NE(decorations & 0x08, 0) << motif; // a title bar
+    // Nothing to maximise. (Openbox keeps minimising for every window, whatever the hints say, and
+    // still draws a maximise button for a dialog, one that does nothing.)
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_NE(state.find("_NET_WM_STATE_MODAL"), std::string::npos) << state;
