@@ -1,14 +1,18 @@
 // Desktops against one znserver over loopback HTTPS, on SQLite and on PostgreSQL: N desktops (8,
 // 32, 128 by default) each log in, then list, view, add and delete in a loop bounded in count and
-// time, flat out and at a busy office's pace (one call per desktop every 100 ms). Prints calls per
-// second and p50/p99 per method, checks the store afterwards (every acknowledged add whole and
-// present, every acknowledged delete gone, no start stored twice in a set), the p99 of a list of
-// 1,000 periods under load beside one desktop's, the in-process floor and the HTTPS cost of a list
-// of 10 periods in the same run, and the process's memory after each run.
+// time, flat out and at a busy office's pace (one call per desktop every 100 ms, the desktops'
+// beats spread over the 100 ms; a paced run ends after the same number of lists of 1,000 periods
+// whatever the desktops, so that their p99s rest on as many samples). Prints calls per second and
+// p50/p99 per method, checks the store afterwards (every acknowledged add whole and present, every
+// acknowledged delete gone, no start stored twice in a set), the p99 of a list of 1,000 periods
+// under load beside one desktop's, the in-process floor and the HTTPS cost of a list of 10 periods
+// in the same run, and the process's memory over each run (server and desktops share it).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +49,10 @@ struct TSettings {
     std::vector<int> desktops{8, 32, 128};
     double seconds{3};
     int callsPerDesktop{400};
+    int pacedLists{300};      // lists of 1,000 periods in each paced run, all desktops together
+    double pacedSeconds{150}; // one desktop needs about 80 s for 300
+    bool inStep{false};       // paced desktops all on the same beat, the worst an office could do
+
     bool sqlite{true};
     bool postgres{true};
 };
@@ -77,8 +85,47 @@ void Seed(znserver::TBusinessServer& server) {
     });
 }
 
+// The process's resident memory over a run, sampled every 100 ms, and the heap after it.
+struct TMemory {
+    long firstKiB{0}, peakKiB{0}, lastKiB{0};
+    size_t heapInUse{0}, heapFree{0}; // malloc's blocks in use, and free but held, over all arenas
+    long trimmedKiB{0};               // resident after malloc_trim gave back what it could
+};
+
+class TMemorySampler {
+public:
+    TMemorySampler() {
+        m_memory.firstKiB = m_memory.peakKiB = RssKiB();
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stop.wait_for(lock, milliseconds{100}, [this] { return m_done; }))
+                m_memory.peakKiB = std::max(m_memory.peakKiB, RssKiB());
+        });
+    }
+    ~TMemorySampler() { Stop(); }
+    TMemory Stop() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        m_memory.lastKiB = RssKiB();
+        m_memory.peakKiB = std::max(m_memory.peakKiB, m_memory.lastKiB);
+        return m_memory;
+    }
+
+private:
+    TMemory m_memory;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done{false};
+    std::thread m_thread;
+};
+
 struct TRunResult {
     std::map<std::string, std::vector<double>> ms; // per method
+    TMemory memory;
     long calls{0};
     long failures{0};
     double seconds{0};
@@ -94,8 +141,12 @@ TRunResult RunDesktops(const std::string& url, int run, int count, bool paced, c
     std::mutex mutex;
     std::atomic<bool> go{false};
     std::atomic<int> ready{0};
+    std::atomic<int> bigLists{0}; // a paced run's lists of 1,000 claimed so far
     std::vector<std::thread> threads;
-    const auto bound = duration_cast<steady_clock::duration>(duration<double>(s.seconds));
+    const auto bound =
+        duration_cast<steady_clock::duration>(duration<double>(paced ? s.pacedSeconds : s.seconds));
+    const auto beat = milliseconds{100};
+    steady_clock::time_point start;
     for (int d = 0; d < count; ++d) {
         threads.emplace_back([&, d] {
             TRemoteServer desktop({url, testservice::Certificates().caFile});
@@ -117,9 +168,16 @@ TRunResult RunDesktops(const std::string& url, int run, int count, bool paced, c
             }
             while (!go)
                 std::this_thread::sleep_for(milliseconds{1});
-            const auto end = steady_clock::now() + bound;
+            const auto end = start + bound;
+            // Desktops in step would all call at once every beat, which no office does: each has
+            // its own phase.
+            auto due = s.inStep ? start : start + beat * d / count;
             int serial = 0;
             auto call = [&](const char* method, const char* label, const std::string& xml) {
+                if (paced) {
+                    std::this_thread::sleep_until(due);
+                    due = std::max(due + beat, steady_clock::now());
+                }
                 const auto t0 = steady_clock::now();
                 znserver::TCallResult r = desktop.Call(method, xml);
                 mine.ms[label].push_back(duration<double, std::milli>(steady_clock::now() - t0).count());
@@ -129,18 +187,25 @@ TRunResult RunDesktops(const std::string& url, int run, int count, bool paced, c
                     ++mine.failed[std::string(method) + ": " + r.error];
                     if (mine.firstFailure.empty()) mine.firstFailure = std::string(method) + ": " + r.error;
                 }
-                if (paced) std::this_thread::sleep_for(milliseconds{100});
                 return !r.Failed();
+            };
+            // A paced run ends when its lists of 1,000 are all taken.
+            auto listBig = [&] {
+                if (paced && bigLists.fetch_add(1) >= s.pacedLists) return false;
+                call(kList, "list 1000", "<param FundID=\"2\"/>");
+                return true;
             };
             // Each run adds in a century of its own and each desktop on days of its own, so that no
             // add meets another's start.
             const Day base = Day{year{3000} / January / 1} + days{40000 * run};
             int added = 0;
             Day next = base + days{d};
-            for (int i = 0; mine.calls < s.callsPerDesktop && steady_clock::now() < end; ++i) {
+            bool more = true;
+            for (int i = 0; more && (paced || mine.calls < s.callsPerDesktop) && steady_clock::now() < end;
+                 ++i) {
                 switch (i % 5) {
                 case 0:
-                    call(kList, "list 1000", "<param FundID=\"2\"/>");
+                    more = listBig();
                     break;
                 case 1:
                     call(kList, "list 1 set", "<param FundID=\"1\" BeginDate=\"2026-01-01\"/>");
@@ -163,7 +228,7 @@ TRunResult RunDesktops(const std::string& url, int run, int count, bool paced, c
                             mine.added.pop_back();
                         }
                     } else {
-                        call(kList, "list 1000", "<param FundID=\"2\"/>");
+                        more = listBig();
                     }
                     next = base + days{++added * count + d};
                     break;
@@ -185,11 +250,18 @@ TRunResult RunDesktops(const std::string& url, int run, int count, bool paced, c
     // The logins first (at most 30 s); the clock runs from when all are in.
     for (int i = 0; i < 3000 && ready < count; ++i)
         std::this_thread::sleep_for(milliseconds{10});
-    const auto start = steady_clock::now();
+    TMemorySampler memory;
+    start = steady_clock::now();
     go = true;
     for (std::thread& t : threads)
         t.join();
     total.seconds = duration<double>(steady_clock::now() - start).count();
+    total.memory = memory.Stop();
+    const struct mallinfo2 heap = mallinfo2();
+    total.memory.heapInUse = heap.uordblks;
+    total.memory.heapFree = heap.fordblks;
+    malloc_trim(0);
+    total.memory.trimmedKiB = RssKiB();
     return total;
 }
 
@@ -222,9 +294,14 @@ std::string CheckStore(znserver::TBusinessServer& server, const TRunResult& r) {
 }
 
 void Print(const char* store, int count, bool paced, const TRunResult& r) {
-    std::printf("%-10s %4d desktops %-9s %8.0f calls/s  %ld calls  %ld failed  RSS %ld MiB\n", store, count,
-                paced ? "paced" : "flat out", static_cast<double>(r.calls) / r.seconds, r.calls, r.failures,
-                RssKiB() / 1024);
+    const TMemory& m = r.memory;
+    std::printf("%-10s %4d desktops %-9s %8.0f calls/s  %ld calls in %.1f s  %ld failed\n", store, count,
+                paced ? "paced" : "flat out", static_cast<double>(r.calls) / r.seconds, r.calls, r.seconds,
+                r.failures);
+    std::printf("    RSS first %ld, peak %ld, last %ld MiB; heap in use %zu MiB, free but held %zu MiB; "
+                "RSS after malloc_trim %ld MiB\n",
+                m.firstKiB / 1024, m.peakKiB / 1024, m.lastKiB / 1024, m.heapInUse >> 20, m.heapFree >> 20,
+                m.trimmedKiB / 1024);
     for (const auto& [method, v] : r.ms)
         std::printf("    %-12s p50 %7.2f ms  p99 %7.2f ms  (%zu)\n", method.c_str(), Percentile(v, 0.5),
                     Percentile(v, 0.99), v.size());
@@ -271,7 +348,7 @@ void RunStore(const char* name, const std::string& location, const TSettings& s)
     int run = 0;
     for (bool paced : {true, false}) {
         std::vector<int> counts = s.desktops;
-        if (paced) counts.insert(counts.begin(), 1);
+        if (paced && counts.front() != 1) counts.insert(counts.begin(), 1);
         for (int count : counts) {
             TRunResult r = RunDesktops(service.Url(), run++, count, paced, s);
             Print(name, count, paced, r);
@@ -318,6 +395,7 @@ void LoginCost() {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // a long run shows its lines as they come
     TSettings s;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -331,6 +409,12 @@ int main(int argc, char** argv) {
                 }
         } else if (a == "--seconds" && i + 1 < argc) {
             s.seconds = std::clamp(std::atof(argv[++i]), 0.5, 60.0);
+        } else if (a == "--paced-lists" && i + 1 < argc) {
+            s.pacedLists = std::clamp(std::atoi(argv[++i]), 10, 10000);
+        } else if (a == "--paced-seconds" && i + 1 < argc) {
+            s.pacedSeconds = std::clamp(std::atof(argv[++i]), 1.0, 600.0);
+        } else if (a == "--in-step") {
+            s.inStep = true;
         } else if (a == "--calls" && i + 1 < argc) {
             s.callsPerDesktop = std::clamp(std::atoi(argv[++i]), 10, 100000);
         } else if (a == "--store" && i + 1 < argc) {
@@ -338,13 +422,18 @@ int main(int argc, char** argv) {
             s.sqlite = store != "postgresql";
             s.postgres = store != "sqlite";
         } else {
-            std::fprintf(stderr, "usage: bench_desktops [--desktops 8,32,128] [--seconds 3] [--calls 400] "
-                                 "[--store sqlite|postgresql|both]\n");
+            std::fprintf(
+                stderr,
+                "usage: bench_desktops [--desktops 8,32,128] [--seconds 3] [--calls 400] "
+                "[--paced-lists 300] [--paced-seconds 150] [--in-step] [--store sqlite|postgresql|both]\n");
             return 2;
         }
     }
-    std::printf("%u cores; each run at most %.1f s and %d calls per desktop; RSS at start %ld MiB\n",
-                std::thread::hardware_concurrency(), s.seconds, s.callsPerDesktop, RssKiB() / 1024);
+    std::printf(
+        "%u cores; each flat-out run at most %.1f s and %d calls per desktop, each paced run %d lists "
+        "of 1,000 in at most %.0f s; RSS at start %ld MiB\n",
+        std::thread::hardware_concurrency(), s.seconds, s.callsPerDesktop, s.pacedLists, s.pacedSeconds,
+        RssKiB() / 1024);
     LoginCost();
     if (s.sqlite) {
         const fs::path file =

@@ -3,7 +3,8 @@
 # once in a temporary folder: znhost seeds a new store, sqlite3 adds the periods), a scripted list of
 # them all and one refresh, run headless with a pause after every step while /proc gives the
 # process's resident set. Prints the resident set at start, after the list, after the refresh and
-# at the peak, and per listed row the growth over the start.
+# at the peak, with every row selected (a click on the select column's title), and per listed row
+# the growth over the start.
 #   bash bench/znhost_memory.sh [ROWS...]     (default: 100000 1000000)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -36,7 +37,8 @@ for rows in "${sizes[@]}"; do
   } >"$work/start-only.zns"
   { cat "$work/start-only.zns"; echo "set cbztbh.SelectedCode 1"; echo "expect-rows DBGridEh1 $listed"; } >"$work/list.zns"
   { cat "$work/list.zns"; echo "set dtEndDate.DateValue 9999-12-30"; echo "expect-rows DBGridEh1 $listed"; } >"$work/refresh.zns"
-  for run in start-only list refresh; do
+  { cat "$work/list.zns"; echo "title DBGridEh1 选择"; } >"$work/select-all.zns"
+  for run in start-only list refresh select-all; do
     "$znhost" --db "$db" --script "$work/$run.zns" --delay 1500 >"$work/run.log" 2>&1 &
     pid=$!
     last="" peak=""
@@ -48,7 +50,8 @@ for rows in "${sizes[@]}"; do
     wait "$pid" || { cat "$work/run.log" >&2; exit 1; }
     declare "rss_${run//-/_}=$last" "hwm_${run//-/_}=$peak"
   done
-  awk -v n="$listed" -v s="$rss_start_only" -v l="$rss_list" -v r="$rss_refresh" -v p="$hwm_refresh" 'BEGIN {
+  awk -v n="$listed" -v s="$rss_start_only" -v l="$rss_list" -v r="$rss_refresh" -v p="$hwm_refresh" -v a="$rss_select_all" 'BEGIN {
     printf "znhost, %d periods: resident %.1f MB without a list, %.1f MB listed, %.1f MB after a refresh, peak %.1f MB\n", n, s/1024, l/1024, r/1024, p/1024
-    printf "  per listed row: %.0f B listed, %.0f B after the refresh, %.0f B at the peak of list and refresh\n", (l-s)*1024/n, (r-s)*1024/n, (p-s)*1024/n }'
+    printf "  per listed row: %.0f B listed, %.0f B after the refresh, %.0f B at the peak of list and refresh\n", (l-s)*1024/n, (r-s)*1024/n, (p-s)*1024/n
+    printf "  with every row selected: %.1f MB resident, %.0f B per listed row\n", a/1024, (a-s)*1024/n }'
 done

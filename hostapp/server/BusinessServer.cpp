@@ -303,6 +303,11 @@ void TBusinessServer::DefaultLog(const std::string& line) {
     std::fprintf(stderr, "znserver: %s\n", line.c_str());
 }
 
+std::string TBusinessServer::StoreLostText(const EStoreLost& e) {
+    if (e.HasDetail()) m_log("store lost: " + ForLog(e.what()));
+    return e.UserText();
+}
+
 TBusinessServer::TBusinessServer(std::unique_ptr<IStore> store) : m_store(std::move(store)) {
     ApplySchema(*m_store);
 }
@@ -331,7 +336,7 @@ TCallResult TBusinessServer::Call(int userId, std::string_view method, std::stri
                               "次仍未完成，请稍后再试");
             std::this_thread::sleep_for(milliseconds{5 * attempt + static_cast<int>(jitter() % 20)});
         } catch (const EStoreLost& e) {
-            return Refuse(e.what());
+            return Refuse(StoreLostText(e));
         } catch (const EStoreError& e) {
             return Refuse(MethodCaption(method) + "失败：" + e.what());
         } catch (const std::exception& e) {

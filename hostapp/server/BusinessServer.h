@@ -79,6 +79,8 @@ struct TLoginResult {
 struct TSessionCheck {
     int userId{0};
     std::string error;
+    // The store failed: the session could not be checked, and may well go on.
+    bool unchecked{false};
     bool Failed() const { return userId == 0; }
 };
 
@@ -128,7 +130,8 @@ public:
     // The session's user, its last use noted at most once a minute; an idle one has ended.
     TSessionCheck CheckSession(std::string_view token);
     void Logout(std::string_view token);
-    // A user's new password, checked against the old one; "" when done, else the refusal.
+    // A user's new password, checked against the old one under the lockout of the user's logins;
+    // "" when done, else the refusal.
     std::string ChangePassword(int userId, std::string_view oldPassword, std::string_view newPassword);
     // Stores the user's password hash (administration); false when there is no such user. Ends the
     // user's sessions.
@@ -207,9 +210,13 @@ private:
 
     std::chrono::sys_seconds Now() const;
     std::string HashPassword(std::string_view password) const;
+    // Counts a password attempt for the code whose digest is `key`; the refusal when it is locked.
+    std::string CountAttempt(const std::string& key, int64_t now);
     // `text` of row `key`'s `column` as an answer can carry it, logged when it could not be sent as stored.
     std::string SendableText(int key, const char* column, const std::string& text);
     static void DefaultLog(const std::string& line);
+    // A lost store as the user reads it; the engine's details go to the log.
+    std::string StoreLostText(const EStoreLost& e);
 
     std::unique_ptr<IStore> m_store;
     TLoginSettings m_login;

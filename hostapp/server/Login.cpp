@@ -118,6 +118,36 @@ std::string TBusinessServer::PasswordFault(std::string_view password) {
     return {};
 }
 
+std::string TBusinessServer::CountAttempt(const std::string& key, int64_t now) {
+    // The attempt is counted as a failure before its password is checked, and forgotten on success,
+    // so that attempts in flight at once cannot pass the limit between them.
+    return RetryClashes(*m_store, [&]() -> std::string {
+        TStoreTransaction transaction(*m_store);
+        int count = 1;
+        {
+            TStatement q = Sql("SELECT l_count, l_until FROM login_failure WHERE vc_code = $1");
+            q.Bind(1, key);
+            if (q.Step()) {
+                // A locked code is refused without its password being checked, nor this counted.
+                if (q.Int(0) >= LockoutFailures && q.Int(1) > now)
+                    return "登录失败次数过多，请" + std::to_string(q.Int(1) - now) + "秒后再试";
+                if (q.Int(1) + FailureMemory.count() > now) count = static_cast<int>(q.Int(0)) + 1;
+            }
+        }
+        const int64_t until = count >= LockoutFailures ? now + LockoutDelay(count).count() : now;
+        Sql("INSERT INTO login_failure (vc_code, l_count, l_until) VALUES ($1, $2, $3) "
+            "ON CONFLICT (vc_code) DO UPDATE SET l_count = excluded.l_count, l_until = "
+            "excluded.l_until")
+            .Bind(1, key)
+            .Bind(2, count)
+            .Bind(3, until)
+            .Run();
+        Sql("DELETE FROM login_failure WHERE l_until < $1").Bind(1, now - FailureMemory.count()).Run();
+        transaction.Commit();
+        return {};
+    });
+}
+
 TLoginResult TBusinessServer::Login(std::string_view code, std::string_view password) {
     InitSodium();
     const std::string typed = Trim(code);
@@ -125,14 +155,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
     const sys_seconds now = Now();
     const int64_t nowValue = now.time_since_epoch().count();
     try {
-        // A locked code is refused without its password being checked.
-        const int64_t lockedUntil = RetryClashes(*m_store, [&]() -> int64_t {
-            TStatement q = Sql("SELECT l_count, l_until FROM login_failure WHERE vc_code = $1");
-            q.Bind(1, key);
-            return q.Step() && q.Int(0) >= LockoutFailures ? q.Int(1) : 0;
-        });
-        if (lockedUntil > nowValue)
-            return {{}, 0, "登录失败次数过多，请" + std::to_string(lockedUntil - nowValue) + "秒后再试"};
+        if (std::string locked = CountAttempt(key, nowValue); !locked.empty()) return {{}, 0, locked};
 
         // An unknown code, or a user without a password, is checked against a hash of the same cost
         // so that the refusal takes as long as a wrong password's.
@@ -167,29 +190,6 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         }
 
         if (!ok) {
-            RetryClashes(*m_store, [&] {
-                TStoreTransaction transaction(*m_store);
-                int count = 1;
-                {
-                    TStatement q = Sql("SELECT l_count, l_until FROM login_failure WHERE vc_code = $1");
-                    q.Bind(1, key);
-                    if (q.Step() && q.Int(1) + FailureMemory.count() > nowValue)
-                        count = static_cast<int>(q.Int(0)) + 1;
-                }
-                const int64_t until =
-                    count >= LockoutFailures ? nowValue + LockoutDelay(count).count() : nowValue;
-                Sql("INSERT INTO login_failure (vc_code, l_count, l_until) VALUES ($1, $2, $3) "
-                    "ON CONFLICT (vc_code) DO UPDATE SET l_count = excluded.l_count, l_until = "
-                    "excluded.l_until")
-                    .Bind(1, key)
-                    .Bind(2, count)
-                    .Bind(3, until)
-                    .Run();
-                Sql("DELETE FROM login_failure WHERE l_until < $1")
-                    .Bind(1, nowValue - FailureMemory.count())
-                    .Run();
-                transaction.Commit();
-            });
             return {{}, 0, WrongLogin};
         }
 
@@ -211,7 +211,7 @@ TLoginResult TBusinessServer::Login(std::string_view code, std::string_view pass
         });
         return {std::move(token), *user, {}};
     } catch (const EStoreLost& e) {
-        return {{}, 0, e.what()};
+        return {{}, 0, StoreLostText(e)};
     } catch (const std::exception& e) {
         return {{}, 0, FailureText(m_log, "登录", e)};
     }
@@ -243,9 +243,9 @@ TSessionCheck TBusinessServer::CheckSession(std::string_view token) {
             return {user, {}};
         });
     } catch (const EStoreLost& e) {
-        return {0, e.what()};
+        return {0, StoreLostText(e), true};
     } catch (const std::exception& e) {
-        return {0, FailureText(m_log, "检查登录", e)};
+        return {0, FailureText(m_log, "检查登录", e), true};
     }
 }
 
@@ -281,20 +281,27 @@ bool TBusinessServer::SetPassword(int userId, std::string_view password) {
 
 std::string TBusinessServer::ChangePassword(int userId, std::string_view oldPassword,
                                             std::string_view newPassword) {
+    InitSodium();
+    // The old password is guessed under the same count as the user's logins.
+    const std::string key = Digest(std::to_string(userId));
     try {
+        if (std::string locked = CountAttempt(key, Now().time_since_epoch().count()); !locked.empty())
+            return locked;
         std::string hash;
-        {
+        RetryClashes(*m_store, [&] {
             TStatement q = Sql("SELECT vc_hash FROM user_password WHERE l_userid = $1");
             q.Bind(1, userId);
-            if (q.Step()) hash = q.Text(0);
-        }
+            hash = q.Step() ? q.Text(0) : std::string();
+        });
         if (hash.empty() || oldPassword.size() > MaxPasswordBytes || !Verify(hash, oldPassword))
             return "原密码错误";
+        RetryClashes(*m_store,
+                     [&] { Sql("DELETE FROM login_failure WHERE vc_code = $1").Bind(1, key).Run(); });
         if (std::string fault = PasswordFault(newPassword); !fault.empty()) return fault;
         if (!SetPassword(userId, newPassword)) return "用户不存在";
         return {};
     } catch (const EStoreLost& e) {
-        return e.what();
+        return StoreLostText(e);
     } catch (const std::exception& e) {
         return FailureText(m_log, "修改密码", e);
     }

@@ -326,7 +326,7 @@ private:
                 if (m_watchdog.Disarm()) throw EStoreLost(NoAnswer());
                 m_conn = std::move(conn);
             } catch (const pqxx::broken_connection& e) {
-                throw EStoreLost("无法连接数据库：" + Said(e));
+                throw EStoreLost("无法连接数据库", Said(e));
             }
         }
         return *m_conn;
@@ -367,7 +367,7 @@ private:
     // Forgets the lost connection and says the operation did not happen.
     [[noreturn]] void Lose(const std::exception& e) {
         Drop();
-        throw EStoreLost("与数据库的连接已断开，本次操作没有完成，请重试：" + Said(e));
+        throw EStoreLost("与数据库的连接已断开，本次操作没有完成，请重试", Said(e));
     }
 
     // Runs `work` within the statement bound, turning libpqxx's failures into the store's. A wait
@@ -398,7 +398,7 @@ private:
             throw;
         } catch (const pqxx::in_doubt_error& e) {
             Drop();
-            throw EStoreLost("提交时与数据库的连接已断开，无法确定操作是否完成，请刷新后查看：" + Said(e));
+            throw EStoreLost("提交时与数据库的连接已断开，无法确定操作是否完成，请刷新后查看", Said(e));
         } catch (const pqxx::broken_connection& e) {
             Lose(e);
         } catch (const pqxx::transaction_rollback& e) {

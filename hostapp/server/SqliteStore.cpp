@@ -1,5 +1,5 @@
-// The store over an SQLite file: one connection, transactions that take the write lock up front,
-// and other processes' locks waited for a bounded time.
+// The store over an SQLite file: one connection, a write-ahead log, transactions that take the write
+// lock up front, and other processes' locks waited for a bounded time.
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -185,6 +185,7 @@ public:
         sqlite3_extended_result_codes(m_db, 1);
         sqlite3_busy_handler(m_db, &TSqliteStore::Busy, this);
         Exec("PRAGMA foreign_keys = ON");
+        if (path != ":memory:" && !path.empty()) UseWriteAheadLog();
     }
     ~TSqliteStore() override { sqlite3_close(m_db); }
 
@@ -215,6 +216,18 @@ public:
     }
 
 private:
+    // Readers then read their snapshot beside a writer instead of waiting for it, so that under
+    // many desktops a list does not queue behind adds. FULL syncs the log at every commit: NORMAL
+    // would leave the last acknowledged commits to a power loss. The mode is the file's, kept by
+    // every later connection; one that cannot have it (a read-only file) stays in the journal's.
+    void UseWriteAheadLog() {
+        const int rc = sqlite3_exec(m_db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+        const int primary = rc & 0xff;
+        if (rc != SQLITE_OK && primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN)
+            Throw(m_db, sqlite3_extended_errcode(m_db));
+        Exec("PRAGMA synchronous = FULL");
+    }
+
     // Another connection holds the lock: waits until the deadline of the call, or for the bound
     // from the wait's start when there is none, in short and growing sleeps.
     static int Busy(void* self, int count) {

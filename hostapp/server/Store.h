@@ -15,10 +15,20 @@
 
 namespace znserver {
 
-// A failure of the store, with the engine's message.
+// A failure of the store, with the engine's message. An engine's own words that name its host,
+// port or statements can be kept apart as `detail`: what() tells both (for the operator), UserText()
+// only what the user reads, so that a server sends no details to its desktops.
 class EStoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EStoreError(const std::string& text, const std::string& detail = {})
+        : std::runtime_error(detail.empty() ? text : text + "：" + detail), m_text(text),
+          m_hasDetail(!detail.empty()) {}
+    const std::string& UserText() const { return m_text; }
+    bool HasDetail() const { return m_hasDetail; }
+
+private:
+    std::string m_text;
+    bool m_hasDetail;
 };
 // The connection to the store was lost; the next use connects again.
 class EStoreLost : public EStoreError {

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* LostText = "与服务器的连接已断开，本次操作没有完成，请重试";
 constexpr const char* UnknownOutcomeText = "与服务器的连接已断开，无法确定操作是否完成，请刷新后查看";
+constexpr const char* UnknownPasswordText =
+    "与服务器的连接已断开，无法确定密码是否已修改，请用原密码或新密码重新登录";
 
 struct TUrl {
     bool https{false};
@@ -109,6 +111,19 @@ struct TRemoteServer::TImpl {
             return {};
         }
     }
+    // A write goes on a fresh connection unless the kept one answered a moment ago: one the server
+    // closed meanwhile would leave a write sent and unanswered, its outcome unknown. A read that met
+    // a kept connection closed meanwhile goes once more on a new one: it changes nothing.
+    httplib::Result Post(const std::string& path, const httplib::Headers& headers, const std::string& body,
+                         bool write) {
+        const auto idle = std::chrono::steady_clock::now() - lastAnswer;
+        if (write && idle > std::chrono::seconds{1}) client->stop();
+        httplib::Result r = client->Post(path, headers, body, "text/xml; charset=utf-8");
+        if (!r && !write && !NotSent(r.error()))
+            r = client->Post(path, headers, body, "text/xml; charset=utf-8");
+        if (r) lastAnswer = std::chrono::steady_clock::now();
+        return r;
+    }
     // Nothing reached the server: the connection could not be made.
     static bool NotSent(httplib::Error e) {
         return e == httplib::Error::Connection || e == httplib::Error::ConnectionTimeout ||
@@ -196,11 +211,11 @@ std::string TRemoteServer::ChangePassword(const std::string& oldPassword, const 
     std::ostringstream body;
     doc.save(body, "", pugi::format_raw);
     httplib::Headers headers{{"Authorization", "Bearer " + m_token}};
-    httplib::Result r =
-        m_impl->client->Post(znprotocol::PasswordPath, headers, body.str(), "text/xml; charset=utf-8");
+    // A write: sent once, and when unanswered it may have been done, ending the user's sessions.
+    httplib::Result r = m_impl->Post(znprotocol::PasswordPath, headers, body.str(), true);
     if (!r) {
-        std::string failure = m_impl->Failure(r);
-        return failure.empty() ? LostText : failure;
+        if (std::string failure = m_impl->Failure(r); !failure.empty()) return failure;
+        return TImpl::NotSent(r.error()) ? LostText : UnknownPasswordText;
     }
     if (r->status != 200) return r->body;
     return {};
@@ -220,21 +235,13 @@ znserver::TCallResult TRemoteServer::Send(const std::string& method, const std::
     }
     httplib::Headers headers{{"Authorization", "Bearer " + m_token}};
     const std::string path = znprotocol::CallPrefix + method;
-    // A write goes on a fresh connection unless the kept one answered a moment ago: one the server
-    // closed meanwhile would leave a write sent and unanswered, its outcome unknown.
     const bool write = IsWrite(method);
-    const auto idle = std::chrono::steady_clock::now() - m_impl->lastAnswer;
-    if (write && idle > std::chrono::seconds{1}) m_impl->client->stop();
-    httplib::Result r = m_impl->client->Post(path, headers, paramXml, "text/xml; charset=utf-8");
-    // A read that met a kept connection closed meanwhile goes once more on a new one: it changes nothing.
-    if (!r && !write && !TImpl::NotSent(r.error()))
-        r = m_impl->client->Post(path, headers, paramXml, "text/xml; charset=utf-8");
-    if (r) m_impl->lastAnswer = std::chrono::steady_clock::now();
+    httplib::Result r = m_impl->Post(path, headers, paramXml, write);
     if (!r) {
         std::string failure = m_impl->Failure(r);
         if (!failure.empty()) return Refuse(failure);
         // Sent and unanswered: a write may have been done. It is never sent again by itself.
-        if (!TImpl::NotSent(r.error()) && IsWrite(method)) return Refuse(UnknownOutcomeText);
+        if (!TImpl::NotSent(r.error()) && write) return Refuse(UnknownOutcomeText);
         return Refuse(LostText);
     }
     if (r->status == znprotocol::SessionEnded) {

@@ -432,6 +432,7 @@ private:
     void ExpectBox(const TScriptLine& line);
     void Answer(const TScriptLine& line);
     void ExpectForm(const TScriptLine& line);
+    void ExpectClosed(const TScriptLine& line);
     void ExpectRows(const TScriptLine& line);
     void ExpectCell(const TScriptLine& line);
     void ExpectSelection(const TScriptLine& line);
@@ -611,6 +612,7 @@ void TScriptRunner::TImpl::Step(const TScriptLine& line) {
         {"expect-box", 4, 4, &TImpl::ExpectBox, "expect-box \"TEXT\" \"CAPTION\" FLAGS"},
         {"answer", 2, 2, &TImpl::Answer, "answer ok|cancel|yes|no|abort|retry|ignore"},
         {"expect-form", 2, 2, &TImpl::ExpectForm, "expect-form NAME"},
+        {"expect-closed", 1, 1, &TImpl::ExpectClosed, "expect-closed"},
         {"expect-rows", 3, 3, &TImpl::ExpectRows, "expect-rows NAME N"},
         {"expect-cell", 5, 5, &TImpl::ExpectCell, "expect-cell NAME ROW COL \"TEXT\""},
         {"expect-selection", 2, SIZE_MAX, &TImpl::ExpectSelection, "expect-selection NAME ROW..."},
@@ -780,6 +782,10 @@ void TScriptRunner::TImpl::ExpectForm(const TScriptLine& line) {
     if (!form || !(SameText(form->Name(), want) || SameText(form->ClassName(), want) ||
                    SameText(form->ClassName(), "T" + want)))
         Refuse("the active form is " + DescribeForm(form) + " (" + (form ? form->ClassName() : "none") + ")");
+}
+
+void TScriptRunner::TImpl::ExpectClosed(const TScriptLine&) {
+    if (!Application->Terminated()) Refuse("the main window is still open");
 }
 
 void TScriptRunner::TImpl::ExpectRows(const TScriptLine& line) {

@@ -17,6 +17,7 @@
 
 #include "BusinessServer.h"
 #include "Calendar.h"
+#include "GridColors.h"
 #include "HostLayout.h"
 #include "HostLog.h"
 #include "HostMemory.h"
@@ -47,18 +48,6 @@ namespace {
 using TShowModuleWindow = TForm* (*)(const char* text, int32_t number, int32_t* resultCode);
 
 constexpr const char* kPluginFile = "libznMOVRTANIK_PLUS.so";
-
-// The grid colours the host keeps for its plug-ins (0x00BBGGRR): white rows, light blue-grey even
-// rows, a soft blue selection, and dark red text for records waiting for review.
-constexpr struct {
-    size_t offset;
-    uint32_t color;
-} kGridColors[] = {
-    {kRowColorOffset, 0x00FFFFFF},
-    {kEvenRowColorOffset, 0x00F7EFE6},
-    {kSelectedRowColorOffset, 0x00E9C99F},
-    {kUnreviewedFontColorOffset, 0x000000C0},
-};
 
 struct TOptions {
     std::optional<int> user;
@@ -238,13 +227,6 @@ std::string BesideHost(const std::string& folder, const std::string& name) {
     if (name.empty() || name == ":memory:" || name[0] == '/' || znserver::IsPostgreSqlLocation(name))
         return name;
     return folder + name;
-}
-
-void WriteGridColors(TSharedBlock& block) {
-    auto* bytes = static_cast<uint8_t*>(block.Data());
-    for (const auto& c : kGridColors)
-        for (int i = 0; i < 4; ++i)
-            bytes[c.offset + i] = static_cast<uint8_t>(c.color >> (8 * i));
 }
 
 // Reports a failure the way the host shows errors: a message box when a window can be shown, and
@@ -543,7 +525,7 @@ int Run(const TOptions& options) {
         TSharedBlock::RemoveAbandoned("GlobalMemoryVariantOf");
         block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(app.Handle())), kSharedBlockSize);
         block.SetRemovesNameOnClose(true);
-        WriteGridColors(block);
+        WriteHostGridColors(block);
     } catch (const std::exception& e) {
         Fail(std::string("共享内存无法创建：") + e.what(), boxes);
         return 1;

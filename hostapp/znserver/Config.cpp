@@ -2,6 +2,9 @@
 // their ranges, file names taken beside the file.
 #include "Config.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include "rtl/IniFiles.h"
@@ -66,6 +69,15 @@ std::string LoadConfig(const std::string& path, TServiceOptions& o) {
     else if (cost != "default" && error.empty())
         error = path + ": [Login] PasswordCost is 'default' or 'minimum', not '" + cost + "'";
     return error;
+}
+
+std::string ConfigModeWarning(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || (st.st_mode & S_IRWXO) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "warning: the configuration file " + path + " is open to others (mode " + mode +
+           "), yet it names the store and the key (chmod 640 " + path + ")";
 }
 
 } // namespace znservice

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -20,6 +21,16 @@ namespace znservice {
 
 using namespace std::chrono;
 using znserver::TBusinessServer;
+
+std::string KeyModeFault(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return "the key file " + path + " cannot be read";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) == 0) return {};
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return "the key file " + path + " is open to its group or others (mode " + mode +
+           "): a private key is its owner's alone (chmod 600 " + path + ")";
+}
 
 bool IsLoopbackAddress(const std::string& address) {
     in_addr v4{};
@@ -82,8 +93,10 @@ private:
 // Store connections, each a business server of its own, made when first needed up to a bound.
 class TServerPool {
 public:
-    TServerPool(std::string location, size_t limit, seconds wait, znserver::TLoginSettings login)
-        : m_location(std::move(location)), m_limit(limit), m_wait(wait), m_login(std::move(login)) {}
+    TServerPool(std::string location, size_t limit, seconds wait, znserver::TLoginSettings login,
+                std::function<void(const std::string&)> log)
+        : m_location(std::move(location)), m_limit(limit), m_wait(wait), m_login(std::move(login)),
+          m_log(std::move(log)) {}
 
     class TLease {
     public:
@@ -104,6 +117,7 @@ public:
     std::unique_ptr<TBusinessServer> Make() {
         auto server = std::make_unique<TBusinessServer>(m_location);
         server->SetLoginSettings(m_login);
+        if (m_log) server->SetLog(m_log);
         return server;
     }
     // A server, or none when every one stayed busy for the wait. Throws EStoreError when a new
@@ -146,6 +160,7 @@ private:
     size_t m_limit;
     seconds m_wait;
     znserver::TLoginSettings m_login;
+    std::function<void(const std::string&)> m_log;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::unique_ptr<TBusinessServer>> m_idle;
@@ -217,7 +232,10 @@ struct TService::TImpl {
     std::optional<TServerPool::TLease> Lease(httplib::Response& res, bool call);
     // The session's user on `server`, or the 401 answered.
     std::optional<int> SessionUser(TBusinessServer& server, const httplib::Request& req,
-                                   httplib::Response& res);
+                                   httplib::Response& res, bool call);
+    // A store that failed: nothing done, the refusal answered (a call's as a call's answer).
+    void StoreFailed(httplib::Response& res, bool call, const std::string& text);
+    void Log(const std::string& line) const;
 };
 
 TService::TService(TServiceOptions options) : m_impl(std::make_unique<TImpl>()) {
@@ -234,6 +252,7 @@ TService::TService(TServiceOptions options) : m_impl(std::make_unique<TImpl>()) 
             if (access(file.c_str(), R_OK) != 0)
                 throw EServiceError(std::string("the ") + what + " file " + file + " cannot be read");
         }
+        if (std::string fault = KeyModeFault(o.key); !fault.empty()) throw EServiceError(fault);
         auto tls = std::make_unique<httplib::SSLServer>(o.certificate.c_str(), o.key.c_str());
         if (!tls->is_valid())
             throw EServiceError("the certificate " + o.certificate + " and key " + o.key +
@@ -244,7 +263,7 @@ TService::TService(TServiceOptions options) : m_impl(std::make_unique<TImpl>()) 
     if (o.database == ":memory:" && o.storeConnections != 1)
         throw EServiceError("an in-memory store is one connection's own: it needs StoreConnections = 1");
     s.pool = std::make_unique<TServerPool>(o.database, static_cast<size_t>(std::max(1, o.storeConnections)),
-                                           seconds{o.storeWaitSeconds}, o.login);
+                                           seconds{o.storeWaitSeconds}, o.login, o.log);
     try {
         s.pool->Add(s.pool->Make());
     } catch (const std::exception& e) {
@@ -326,22 +345,39 @@ std::optional<TServerPool::TLease> TService::TImpl::Lease(httplib::Response& res
         }
     }();
     if (!lost.empty()) {
-        if (call) res.set_header(znprotocol::ResultHeader, "-1");
-        Text(res, call ? 200 : znprotocol::Busy, "与数据库的连接已断开，本次操作没有完成，请重试：" + lost);
+        // The store's own words name its host and port: the log has them, the desktop does not.
+        Log("store connection failed: " + znserver::ForLog(lost));
+        StoreFailed(res, call, "与数据库的连接已断开，本次操作没有完成，请重试");
     } else if (!server) {
         Text(res, znprotocol::Busy, BusyText);
     }
     return server;
 }
 
+void TService::TImpl::StoreFailed(httplib::Response& res, bool call, const std::string& text) {
+    if (call) res.set_header(znprotocol::ResultHeader, "-1");
+    Text(res, call ? 200 : znprotocol::Busy, text);
+}
+
+void TService::TImpl::Log(const std::string& line) const {
+    if (options.log)
+        options.log(line);
+    else
+        std::fprintf(stderr, "znserver: %s\n", line.c_str());
+}
+
 std::optional<int> TService::TImpl::SessionUser(TBusinessServer& server, const httplib::Request& req,
-                                                httplib::Response& res) {
+                                                httplib::Response& res, bool call) {
     const std::string token = Bearer(req);
     if (token.empty()) {
         Text(res, znprotocol::SessionEnded, "未登录，请先登录");
         return std::nullopt;
     }
     znserver::TSessionCheck check = server.CheckSession(token);
+    if (check.unchecked) {
+        StoreFailed(res, call, check.error);
+        return std::nullopt;
+    }
     if (check.Failed()) {
         Text(res, znprotocol::SessionEnded, check.error);
         return std::nullopt;
@@ -394,7 +430,7 @@ void TService::TImpl::HandlePassword(const httplib::Request& req, httplib::Respo
     } leave{*logins};
     std::optional<TServerPool::TLease> server = Lease(res, false);
     if (!server) return;
-    std::optional<int> user = SessionUser(**server, req, res);
+    std::optional<int> user = SessionUser(**server, req, res, false);
     if (!user) return;
     const std::string error = (*server)->ChangePassword(*user, root.attribute("old").as_string(),
                                                         root.attribute("new").as_string());
@@ -405,7 +441,7 @@ void TService::TImpl::HandlePassword(const httplib::Request& req, httplib::Respo
 void TService::TImpl::HandleCall(const httplib::Request& req, httplib::Response& res) {
     std::optional<TServerPool::TLease> server = Lease(res, true);
     if (!server) return;
-    std::optional<int> user = SessionUser(**server, req, res);
+    std::optional<int> user = SessionUser(**server, req, res, true);
     if (!user) return;
     znserver::TCallResult r = (*server)->Call(*user, req.matches[1].str(), req.body);
     res.set_header(znprotocol::ResultHeader, std::to_string(r.code));

@@ -41,9 +41,13 @@ struct TServiceOptions {
     int loginThreads{2};
     int loginQueue{32};
     znserver::TLoginSettings login;
+    // Where the server's log lines go; unset: standard error.
+    std::function<void(const std::string&)> log;
 };
 
 bool IsLoopbackAddress(const std::string& address);
+// Why the TLS key file may not be used: open to its group or others; "" when it is its owner's alone.
+std::string KeyModeFault(const std::string& path);
 
 class TService {
 public:

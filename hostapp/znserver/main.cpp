@@ -291,6 +291,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "znserver: %s\n", error.c_str());
             return 1;
         }
+        if (std::string warning = znservice::ConfigModeWarning(config); !warning.empty())
+            std::fprintf(stderr, "znserver: %s\n", warning.c_str());
     }
     if (args.db) {
         // Other users can read a command line: a store's password belongs in ~/.pgpass.

@@ -58,17 +58,18 @@ void TBaseListFrame::SelectPositions(const Recordset& rs, int from, int to) {
             columns.push_back(rs.FieldIndexOrThrow(FKeyFieldList->Get(i)));
     // Straight into the selection: a vector of a million node IDs between would be fresh memory
     // that the system must map and clear on every select all.
+    // One node ID refilled row after row: the selection keeps a packed copy, so no row needs an
+    // array of its own (a handler that keeps one holds a copy the next write leaves alone).
+    Variant id = n == 1 ? Variant() : Variant::Array(0, n - 1);
     m_selections->AddRange(static_cast<size_t>(to - from), [&](auto add) {
         for (int position = from; position < to; ++position) {
-            Variant id;
             if (n == 1) {
                 id = rs.ValueAt(position, columns[0]);
             } else {
-                id = Variant::Array(0, n - 1);
                 for (int i = 0; i < n; ++i)
                     id.At(i) = rs.ValueAt(position, columns[static_cast<size_t>(i)]);
             }
-            if (CanSelect(id)) add(std::move(id));
+            if (CanSelect(id)) add(id);
         }
     });
 }

@@ -3,7 +3,11 @@
 // its session's user and nothing else.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <latch>
+#include <mutex>
+#include <thread>
 
 #include "BusinessServer.h"
 #include "LoginForm.h"
@@ -113,6 +117,53 @@ TEST_P(Login, FailuresInARowLockKnownAndUnknownCodesAlike) {
     EXPECT_EQ(server->Login("2", "wrong").error, "用户名或密码错误");
     EXPECT_FALSE(server->Login("2", "zhangmin-demo-2").Failed());
     EXPECT_EQ(znserver::LockoutDelay(30), minutes{15});
+}
+
+// Guessing the old password of a password change is counted with the user's logins.
+TEST_P(Login, OldPasswordGuessesShareTheLoginsLockout) {
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(server->Login("2", "wrong").error, "用户名或密码错误");
+    for (int i = 3; i < znserver::LockoutFailures; ++i)
+        EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "new-password-2"),
+              "登录失败次数过多，请30秒后再试");
+    EXPECT_EQ(server->Login("2", "zhangmin-demo-2").error, "登录失败次数过多，请30秒后再试");
+    clock += seconds{30};
+    // One more wrong guess doubles the delay; a right one ends the run of failures.
+    EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->Login("2", "zhangmin-demo-2").error, "登录失败次数过多，请60秒后再试");
+    clock += seconds{60};
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "short"), "密码至少需要8个字符");
+    for (int i = 1; i < znserver::LockoutFailures; ++i)
+        EXPECT_EQ(server->ChangePassword(2, "wrong", "new-password-2"), "原密码错误");
+    EXPECT_EQ(server->ChangePassword(2, "zhangmin-demo-2", "new-password-2"), "");
+    EXPECT_FALSE(server->Login("2", "new-password-2").Failed());
+}
+
+// Wrong logins in flight at once on several servers pass no more than the limit between them.
+TEST_P(Login, FailuresInFlightAtOnceAreCountedExactly) {
+    constexpr int Servers = 8;
+    std::vector<std::unique_ptr<TBusinessServer>> servers;
+    znserver::TLoginSettings settings = Settings();
+    // Slow enough a check that all are in flight before the first one is counted.
+    settings.cost = {1, size_t{8} << 20};
+    for (int i = 0; i < Servers; ++i) {
+        servers.push_back(std::make_unique<TBusinessServer>(store.Location()));
+        servers.back()->SetLoginSettings(settings);
+    }
+    std::latch start(Servers);
+    std::vector<std::string> errors(Servers);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < Servers; ++i)
+        threads.emplace_back([&, i] {
+            start.arrive_and_wait();
+            errors[i] = servers[i]->Login("2", "wrong").error;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "用户名或密码错误"), znserver::LockoutFailures);
+    for (const std::string& e : errors)
+        EXPECT_TRUE(e == "用户名或密码错误" || e.rfind("登录失败次数过多", 0) == 0) << e;
 }
 
 TEST_P(Login, SessionsEndByLogoutIdlenessAndANewPassword) {
@@ -252,6 +303,47 @@ TEST(LoginTransport, ADesktopRefusesAServerItCannotVerify) {
     EXPECT_EQ(TRemoteServer::UrlFault("http://127.0.0.1:8080"), "");
     EXPECT_EQ(TRemoteServer::UrlFault("ftp://x"), "服务器地址须以https://开头：ftp://x");
     EXPECT_NE(TRemoteServer::UrlFault("https://host/path"), "");
+}
+
+// A store lost under the server is told to the desktop in the user's terms, as a call that was not
+// done (the session goes on); the engine's words, which name the database's host and port, reach
+// the server's log only.
+TEST(LoginTransport, AStoreLostUnderTheServerIsToldWithoutItsDetails) {
+    teststores::TStore store(teststores::TKind::PostgreSql);
+    ZN_REQUIRE_STORE(store);
+    {
+        TBusinessServer seed(store.Location());
+        znserver::SeedDemoData(seed, sys_days{year{2011} / December / 14}, true);
+        seed.SetLoginSettings({znserver::TPasswordCost::Minimum(), hours{8}, {}});
+        znserver::SeedDemoPasswords(seed);
+    }
+    znservice::TServiceOptions options = testservice::TestOptions(store.Location());
+    options.storeConnections = 1;
+    std::mutex mutex;
+    std::string log;
+    options.log = [&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        log += line + "\n";
+    };
+    testservice::TRunningService service(options);
+    TRemoteServer desktop({service.Url(), testservice::Certificates().caFile});
+    ASSERT_EQ(desktop.Login("1", "admin-demo-1"), "");
+
+    // No one may connect any more, and the server's connection is ended.
+    const std::string& uri = store.Location();
+    const std::string name = uri.substr(uri.rfind('/') + 1);
+    auto admin = znserver::OpenStore(uri.substr(0, uri.rfind('/') + 1) + "postgres");
+    admin->Exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false");
+    admin->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'");
+    // Found lost, then no new connection made.
+    for (const char* says : {"与数据库的连接已断开，本次操作没有完成，请重试", "无法连接数据库"}) {
+        const znserver::TCallResult r = desktop.Call("MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>");
+        EXPECT_EQ(r.error, says);
+        EXPECT_FALSE(desktop.SessionEnded());
+    }
+    admin->Exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true");
+    std::lock_guard lock(mutex);
+    EXPECT_NE(log.find("127.0.0.1"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Login,

@@ -81,7 +81,7 @@ protected:
         if (std::get<1>(GetParam()) == TTransport::InProcess) {
             server = std::make_unique<znserver::TBusinessServer>(store.Location());
             znserver::SeedDemoData(*server, day, true);
-            for (int user = 1; user <= 4; ++user)
+            for (int user : {1, 2, 3, 4, NoSuchUser})
                 hosts[user] = std::make_unique<TZnHostServices>(*server, user, paths, "GB18030");
             return;
         }
@@ -95,7 +95,16 @@ protected:
             hosts[login.userId] = std::make_unique<TZnHostServices>(*desktop, login.userId, paths, "GB18030");
             desktops.push_back(std::move(desktop));
         }
+        // No one of that code logs in: its desktop calls without a session.
+        auto desktop = std::make_unique<TRemoteServer>(
+            TRemoteOptions{service->Url(), testservice::Certificates().caFile});
+        EXPECT_EQ(desktop->Login(std::to_string(NoSuchUser), "no-such-password"), "用户名或密码错误");
+        hosts[NoSuchUser] = std::make_unique<TZnHostServices>(*desktop, NoSuchUser, paths, "GB18030");
+        desktops.push_back(std::move(desktop));
     }
+    static constexpr int NoSuchUser = 99;
+    bool OverHttps() const { return std::get<1>(GetParam()) == TTransport::Https; }
+
     void TearDown() override {
         hosts.clear();
         desktops.clear();
@@ -247,6 +256,89 @@ TEST_P(ServerCalls, AParameterGivenTwiceInAnyLetterCaseIsRefused) {
         {"GetDatabaseDate", "<param a=\"1\" A=\"1\"/>", "参数重复：a与A"},
     };
     ExpectRefused(1, cases);
+}
+
+TEST_P(ServerCalls, RefusesBadInputAndMissingRightsWithAReason) {
+    // A period to clash with and to delete: set 1, the week from Monday 2030-01-07.
+    ASSERT_GE(Call(1, "MOVRTANIK_MOVRTANIK_ADD",
+                   "<param ztbh=\"1\" BeginDate=\"2030-01-07\" EndDate=\"2030-01-07\" pl=\"2\"/>")
+                  .Status,
+              0);
+    // 1 may do everything; 2 edits and deletes on sets 1 to 3; 3 only reviews them.
+    const struct {
+        int user;
+        TRefusal refusal;
+    } cases[] = {
+        {1, {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=", "参数XML格式错误"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" FundID=\"2\"/>",
+          "参数XML格式错误（the attribute 'FundID' stands twice"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/><param FundID=\"2\"/>",
+          "参数XML格式错误（a second root element"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"&one;\"/>",
+          "参数XML格式错误（the undefined entity '&one;'"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" x=\"<\"/>",
+          "参数XML格式错误（a '<' in an attribute value"}},
+        {1, {"NO_SUCH_METHOD", "<param/>", "未知的业务方法：NO_SUCH_METHOD"}},
+        // In the embedded server the host names a user the store does not know; over HTTPS no
+        // session is one's.
+        {NoSuchUser,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>",
+          OverHttps() ? "未登录，请先登录" : "用户不存在：99"}},
+        {1, {"MOVRTANIK_MOVRTANIK_LIST", "<param/>", "未指定账套"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1; DROP TABLE period\"/>",
+          "账套编号无效：1; DROP TABLE period"}},
+        {1, {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,,2\"/>", "账套编号无效："}},
+        {1, {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"7\"/>", "账套不存在或无权查看：7"}},
+        {2, {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1,4\"/>", "账套不存在或无权查看：4"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-32\"/>",
+          "开始日期格式错误：2011-12-32"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\" BeginDate=\"2011-12-02\" EndDate=\"2011-12-01\"/>",
+          "开始日期不能大于结束日期"}},
+        {1, {"MOVRTANIK_MOVRTANIK_VIEW", "<Params FundID=\"1\"/>", "未指定开始日期"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"4\" BeginDate=\"2030-01-01\" EndDate=\"2030-01-01\" pl=\"1\"/>",
+          "账套4不是货币基金账套"}},
+        {3,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"1\" BeginDate=\"2030-02-01\" EndDate=\"2030-02-01\" pl=\"1\"/>",
+          "无权在账套1中新增运作期"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"1\" BeginDate=\"2030-02-01\" EndDate=\"2030-02-01\" pl=\"3\"/>", "频率无效：3"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"1\" BeginDate=\"2030-02-01\" EndDate=\"2030-01-01\" pl=\"1\"/>",
+          "开始日期不能大于结束日期"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD", "<param ztbh=\"1\" EndDate=\"2030-01-01\" pl=\"1\"/>",
+          "未指定开始日期"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"1\" BeginDate=\"2011-01-01\" EndDate=\"2040-01-01\" pl=\"2\"/>",
+          "一次最多生成1000个运作期"}},
+        // Nothing is stored, not even the weeks before the clash.
+        {1,
+         {"MOVRTANIK_MOVRTANIK_ADD",
+          "<param ztbh=\"1\" BeginDate=\"2029-12-24\" EndDate=\"2030-01-14\" pl=\"2\"/>",
+          "账套1已有开始日期为2030-01-07的运作期"}},
+        {3,
+         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2030-01-07\"/>",
+          "无权删除账套1的运作期"}},
+        {1,
+         {"MOVRTANIK_MOVRTANIK_DEL", "<Params ztbh=\"1\" BeginDate=\"2030-01-08\"/>",
+          "账套1没有开始日期为2030-01-08的运作期"}},
+        {1, {"GetDictionary", "<param name=\"无此字典\"/>", "字典不存在：无此字典"}},
+    };
+    for (const auto& c : cases)
+        ExpectRefused(c.user, {c.refusal});
 }
 
 TEST_P(ServerCalls, AccountSetsAreNamedOnlyToUsersWhoSeeThem) {

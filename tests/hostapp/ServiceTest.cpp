@@ -55,6 +55,11 @@ TEST(ServiceConfig, TheExampleReadsAndWrongValuesAreNamed) {
 TEST(ServiceStart, RefusalsSayWhy) {
     teststores::TStore store(teststores::TKind::Sqlite);
     testservice::TRunningService running(testservice::TestOptions(store.Location()));
+    // The test key, as one installed for a group to read.
+    const std::string openKey =
+        fs::path(testservice::Certificates().key).replace_filename("open.key").string();
+    fs::copy_file(testservice::Certificates().key, openKey, fs::copy_options::overwrite_existing);
+    fs::permissions(openKey, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     auto startError = [](znservice::TServiceOptions o) -> std::string {
         try {
             znservice::TService service(std::move(o));
@@ -84,6 +89,11 @@ TEST(ServiceStart, RefusalsSayWhy) {
              o.listen = "0.0.0.0";
          },
          "plain HTTP is served only on a loopback address"},
+        {"a key its group can read", [&](auto& o) { o.key = openKey; },
+         "the key file " + openKey +
+             " is open to its group or others (mode 0640): a private key is its "
+             "owner's alone (chmod 600 " +
+             openKey + ")"},
         {"an unreachable store", [](auto& o) { o.database = "postgresql://nobody@127.0.0.1:1/none"; },
          "the store cannot be opened: "},
         {"a store that cannot be made", [](auto& o) { o.database = "/nonexistent/folder/store.db"; },
@@ -98,10 +108,35 @@ TEST(ServiceStart, RefusalsSayWhy) {
     }
 }
 
-TEST(ServiceStart, ANewSqliteStoreIsItsOwnersAlone) {
+TEST(ServiceStart, AConfigurationOthersCanReadIsWarnedOf) {
+    const std::string config =
+        fs::path(testservice::Certificates().key).replace_filename("znserver.conf").string();
+    std::ofstream(config) << "[Server]\n";
+    for (const auto& [mode, warned] : {std::pair{fs::perms(0640), false}, std::pair{fs::perms(0644), true}}) {
+        fs::permissions(config, mode);
+        const std::string warning = znservice::ConfigModeWarning(config);
+        EXPECT_EQ(warning.empty(), !warned) << warning;
+    }
+    EXPECT_EQ(znservice::ConfigModeWarning(config),
+              "warning: the configuration file " + config +
+                  " is open to others (mode 0644), yet it names the store and the key (chmod 640 " + config +
+                  ")");
+}
+
+// The log and its index beside the store hold the same data, so they are as private as the store.
+TEST(ServiceStart, ANewSqliteStoreAndItsLogAreItsOwnersAlone) {
     teststores::TStore store(teststores::TKind::Sqlite);
     const mode_t old = umask(022);
-    { znserver::TBusinessServer server(store.Location()); }
+    {
+        znserver::TBusinessServer server(store.Location()); // its schema's commit is in the log
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            const fs::path file = store.Location() + suffix;
+            ASSERT_TRUE(fs::exists(file));
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        }
+    }
     umask(old);
     EXPECT_EQ(fs::status(store.Location()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);

@@ -45,7 +45,8 @@ const TCertificates& Certificates() {
         std::ofstream(d + "ext.cnf") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
         Run("openssl x509 -req -in " + d + "server.csr -CA " + d + "ca.crt -CAkey " + d +
             "ca.key -CAcreateserial -out " + d + "server.crt -days 2 -extfile " + d + "ext.cnf");
-        fs::permissions(d + "server.key", fs::perms::owner_read | fs::perms::owner_write);
+        for (const char* key : {"server.key", "other.key"})
+            fs::permissions(d + key, fs::perms::owner_read | fs::perms::owner_write);
         return TCertificates{d + "ca.crt", d + "other.crt", d + "server.crt", d + "server.key"};
     }();
     return made;

@@ -23,12 +23,14 @@
 #include "BusinessServer.h"
 #include "data/DB.h"
 #include "grid/DBGridEh.h"
+#include "GridColors.h"
 #include "ModuleLibrary.h"
 #include "render/SdlBackend.h"
 #include "render/Snapshot.h"
 #include "rtl/SysUtils.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 #include "XTools.h"
 #include "zn/ModuleWindow.h"
@@ -147,6 +149,9 @@ protected:
         ASSERT_EQ(m_backend->VideoDriver(), "x11");
         SetWindowBackend(m_backend.get());
         m_app = std::make_unique<TApplication>();
+        // The host's block of grid colours, made as znhost makes it, before the module opens it.
+        m_block.OpenOrCreate(SharedBlockNameFor(static_cast<uint32_t>(m_app->Handle())), kSharedBlockSize);
+        WriteHostGridColors(m_block);
         m_plugin = std::make_unique<TModuleLibrary>(ZN_PLUGIN_FILE);
         int32_t resultCode = -1;
         m_window = m_plugin->Function<TShowModuleWindow>("SHOW_MOVRTANIK_PLUS")(nullptr, 0, &resultCode);
@@ -181,6 +186,7 @@ protected:
             m_app.reset();
             m_plugin.reset();
         }
+        m_block.Close();
         SetWindowBackend(nullptr);
         m_backend.reset();
         m_registration.reset();
@@ -383,11 +389,28 @@ protected:
         });
     }
     // Presses keys (xdotool's names) one after the other on whatever window has the keyboard.
-    void Keys(std::initializer_list<std::string> keys) {
+    void Keys(std::initializer_list<std::string> keys) { KeyList(keys); }
+    void KeyList(const std::vector<std::string>& keys) {
         std::vector<std::string> args{"key", "--delay", "30"};
         args.insert(args.end(), keys.begin(), keys.end());
         ASSERT_EQ(Xdo(args), 0);
         Pump(150);
+    }
+    // How many items a menu's arrows stop at before `item` in its submenu.
+    static size_t SelectableBefore(TMenuItem* item) {
+        TMenuItem* parent = item->Parent();
+        size_t n = 0;
+        for (int i = 0; i < parent->Count() && parent->Items(i) != item; ++i) {
+            TMenuItem* m = parent->Items(i);
+            if (m->Visible() && m->Enabled() && !m->IsLine()) ++n;
+        }
+        return n;
+    }
+    bool ColumnShown(const std::string& title) const {
+        auto& columns = m_grid->Columns();
+        for (int i = 0; i < columns.Count(); ++i)
+            if (columns[i]->Title().Caption() == title) return columns[i]->Visible();
+        return false;
     }
     void TypeText(const std::string& text) {
         ASSERT_EQ(Xdo({"type", "--delay", "30", text}), 0);
@@ -402,6 +425,7 @@ protected:
     std::unique_ptr<TWatchedHostServices> m_services;
     std::unique_ptr<THostServicesScope> m_registration;
     std::unique_ptr<TSdlBackend> m_backend;
+    TSharedBlock m_block;
     std::unique_ptr<TModuleLibrary> m_plugin; // goes after the application and its forms
     std::unique_ptr<TApplication> m_app;
     TForm* m_window{nullptr};
@@ -517,7 +541,8 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
     StartWindowManager();
     EXPECT_NE(Property(m_window, "_NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_NORMAL"),
               std::string::npos);
-    std::string type, transientFor, name, hints, actions, state;
+    std::string type, transientFor, name, hints, actions, state, motif;
+    TRect dialog;
     m_app->QueueModalHandler([&](TCustomForm& form) {
         ASSERT_TRUE(PumpUntil([&] { return m_backend->PaintCount(&form) > 0; }, 3000));
         Pump(300);
@@ -527,6 +552,8 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
         hints = Property(&form, "WM_NORMAL_HINTS");
         actions = Property(&form, "_NET_WM_ALLOWED_ACTIONS");
         state = Property(&form, "_NET_WM_STATE");
+        motif = Property(&form, "_MOTIF_WM_HINTS");
+        dialog = ScreenRectOf(XWindow(&form));
         Shot("view-dialog-under-openbox.png");
         ASSERT_EQ(Xdo({"key", "Escape"}), 0);
         PumpUntil([&] { return form.ModalResult() != mrNone; }, 3000);
@@ -542,10 +569,23 @@ TEST_F(XInput, TheWindowManagerSeesDialogsOfTheirOwner) {
     EXPECT_NE(transientFor.find(owner), std::string::npos) << transientFor;
     // The title in an encoding X clients read, not UTF-8 bytes taken for Latin-1.
     EXPECT_EQ(name, "WM_NAME(COMPOUND_TEXT) = \"短期理财运作期－查看\"\n");
-    // A fixed-size dialog: the same least and largest size.
-    EXPECT_NE(hints.find("program specified minimum size"), std::string::npos) << hints;
-    EXPECT_NE(hints.find("program specified maximum size"), std::string::npos) << hints;
-    // Nothing to maximise. (Openbox keeps minimising for every window, whatever the hints say.)
+    // A fixed-size dialog: its own size is the least and the largest.
+    const std::string size = std::to_string(dialog.Width()) + " by " + std::to_string(dialog.Height());
+    EXPECT_NE(hints.find("program specified minimum size: " + size + "\n"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("program specified maximum size: " + size + "\n"), std::string::npos) << hints;
+    // The Motif hints give its functions and its buttons, neither with maximising.
+    long flags = 0, functions = 0, decorations = 0;
+    const size_t values = motif.find("= ");
+    ASSERT_NE(values, std::string::npos) << motif;
+    ASSERT_EQ(std::sscanf(motif.c_str() + values + 2, "%li, %li, %li", &flags, &functions, &decorations), 3)
+        << motif;
+    EXPECT_EQ(flags & 3, 3) << motif;
+    EXPECT_EQ(functions & 0x10, 0) << motif;   // maximise
+    EXPECT_NE(functions & 0x20, 0) << motif;   // close
+    EXPECT_EQ(decorations & 0x40, 0) << motif; // the maximise button
+    EXPECT_NE(decorations & 0x08, 0) << motif; // a title bar
+    // Nothing to maximise. (Openbox keeps minimising for every window, whatever the hints say, and
+    // still draws a maximise button for a dialog, one that does nothing.)
     EXPECT_EQ(actions.find("_NET_WM_ACTION_MAXIMIZE"), std::string::npos) << actions;
     EXPECT_NE(actions.find("_NET_WM_ACTION_CLOSE"), std::string::npos) << actions;
     EXPECT_NE(state.find("_NET_WM_STATE_MODAL"), std::string::npos) << state;
@@ -669,6 +709,22 @@ TEST_F(XKeyboard, TheDemoWalkIsDoneWithTheKeyboardAlone) {
     ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 7; }, 5000)) << Rows();
     EXPECT_EQ(caption, "短期理财运作期－新建");
 
+    // Weekly periods: Down in the frequency box after the dates turns monthly into weekly.
+    std::string frequency;
+    WorkModal([&](TCustomForm& form) {
+        Keys({"Tab", "Home"});
+        TypeText("20260907");
+        Keys({"Tab", "Home"});
+        TypeText("20260921");
+        Keys({"Tab", "Down"});
+        if (TComponent* pl = FindNamed(&form, "cbPl")) frequency = VarToStr(GetPropValue(pl, "Value"));
+        Shot("keyboard-new-weekly.png");
+        Keys({"Tab", "Tab", "space"});
+    });
+    Keys({"Insert"});
+    ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 10; }, 5000)) << Rows();
+    EXPECT_EQ(frequency, "2");
+
     // View one: Space ticks the row, Enter views it, Esc closes the dialog.
     Keys({"ctrl+Home", "Down", "space"});
     EXPECT_EQ(TickedRows(), std::vector<int>{2});
@@ -684,13 +740,41 @@ TEST_F(XKeyboard, TheDemoWalkIsDoneWithTheKeyboardAlone) {
     Shot("keyboard-selected.png");
     WorkModal([&](TCustomForm&) { Keys({"shift+Tab", "Return"}); }, &caption);
     Keys({"Delete"});
-    ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 4; }, 5000)) << Rows();
+    ASSERT_TRUE(PumpUntil([&] { return !m_app->ModalForm() && Rows() == 7; }, 5000)) << Rows();
     EXPECT_EQ(caption, "批量删除");
     // The batch ran under the wait window, painted on the screen.
     EXPECT_EQ(m_services->shown, (std::vector<std::string>{"正在删除3条记录，请稍候...", "closed"}));
     Pump(300);
     Keys({"ctrl+a"});
-    EXPECT_EQ(TickedRows(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(TickedRows(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    // The list's context menu, as the host switches it on: the Menu key opens it and Esc closes
+    // it; Shift+F10 opens it again and the arrows reach "显示|账套", which hides that column.
+    TComponent* frame = m_grid->Owner(); // the list frame
+    ASSERT_TRUE(frame && IsPublishedProp(frame, "ColVisibility"));
+    SetPropValue(frame, "ColVisibility", true);
+    auto menuOpen = [&] { return !m_backend->PopupWindowIds().empty(); };
+    Keys({"Menu"});
+    EXPECT_TRUE(PumpUntil(menuOpen, 2000));
+    Keys({"Escape"});
+    EXPECT_TRUE(PumpUntil([&] { return !menuOpen(); }, 2000));
+    Keys({"shift+F10"});
+    ASSERT_TRUE(PumpUntil(menuOpen, 2000));
+    TMenuItem* show = m_grid->PopupMenu()->Items()->Find("显示");
+    ASSERT_TRUE(show);
+    TMenuItem* account = show->Find("账套");
+    ASSERT_TRUE(account);
+    ASSERT_TRUE(account->Checked());
+    // Down from no choice reaches the first item; Right opens a submenu on its first item.
+    std::vector<std::string> keys(SelectableBefore(show) + 1, "Down");
+    keys.push_back("Right");
+    keys.insert(keys.end(), SelectableBefore(account), "Down");
+    Shot("keyboard-menu-before.png");
+    keys.push_back("Return");
+    KeyList(keys);
+    EXPECT_TRUE(PumpUntil([&] { return !menuOpen(); }, 2000));
+    EXPECT_FALSE(ColumnShown("账套"));
+    EXPECT_TRUE(m_grid->Focused());
 
     // The tool bar: F10, the arrows to "导出", Enter; Enter takes the folder, Enter closes the
     // message. Then "打印" beside it.
@@ -715,8 +799,12 @@ TEST_F(XKeyboard, TheDemoWalkIsDoneWithTheKeyboardAlone) {
 
     // Esc gives the focus back to the list.
     Keys({"Escape", "ctrl+Home", "space"});
-    EXPECT_EQ(TickedRows(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(TickedRows(), (std::vector<int>{2, 3, 4, 5, 6, 7}));
     Shot("keyboard-end.png");
+
+    // Close: F10, End to the last button, "关闭", Enter.
+    Keys({"F10", "End", "Return"});
+    EXPECT_TRUE(PumpUntil([&] { return m_app->Terminated(); }, 3000));
 }
 
 } // namespace

@@ -30,17 +30,20 @@ TBitmap ReadXwd(const std::string& bytes) {
                    bytesPerLine = f(12), redMask = f(14), greenMask = f(15), blueMask = f(16),
                    colours = f(19);
     const size_t data = headerSize + static_cast<size_t>(colours) * 12;
-    // A dump of the root window may say 24 bits per pixel while its rows hold four bytes a pixel.
-    if ((bpp != 32 && bpp != 24) || bytesPerLine < width * 4 || redMask != 0xFF0000 || greenMask != 0xFF00 ||
-        blueMask != 0xFF || bytes.size() < data + static_cast<size_t>(height) * bytesPerLine)
+    // A root dump of a 24-bit screen packs three bytes a pixel, in rows as long as the header says.
+    const uint32_t pixelBytes = bpp / 8;
+    if ((bpp != 32 && bpp != 24) || bytesPerLine < width * pixelBytes || redMask != 0xFF0000 ||
+        greenMask != 0xFF00 || blueMask != 0xFF ||
+        bytes.size() < data + static_cast<size_t>(height) * bytesPerLine)
         return {};
     TBitmap bitmap(static_cast<int>(width), static_cast<int>(height));
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
-            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data() + data + y * bytesPerLine + x * 4);
-            const uint32_t v = imageLsbFirst
-                                   ? p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24
-                                   : p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
+            const auto* p =
+                reinterpret_cast<const uint8_t*>(bytes.data() + data + y * bytesPerLine + x * pixelBytes);
+            uint32_t v = 0;
+            for (uint32_t i = 0; i < pixelBytes; ++i)
+                v |= static_cast<uint32_t>(p[imageLsbFirst ? i : pixelBytes - 1 - i]) << (8 * i);
             bitmap.SetPixel(static_cast<int>(x), static_cast<int>(y), 0xFF000000 | (v & 0xFFFFFF));
         }
     return bitmap;

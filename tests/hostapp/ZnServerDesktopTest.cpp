@@ -430,7 +430,7 @@ private:
                                            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
                                            body;
                 (void)!write(s, answer.data(), answer.size());
-            } else if (request.rfind("POST /call/", 0) == 0) {
+            } else if (request.rfind("POST /call/", 0) == 0 || request.rfind("POST /password", 0) == 0) {
                 ++m_calls;
             }
             close(s);
@@ -473,4 +473,9 @@ TEST(DesktopLostAnswer, AWriteSentWithoutAnAnswerIsOfUnknownOutcomeAndNeverSentA
         EXPECT_EQ(r.error, c.says);
         EXPECT_EQ(server.Calls() - before, c.sent);
     }
+    // A password change may have been made, ending the user's sessions: either password may log in.
+    const int before = server.Calls();
+    EXPECT_EQ(desktop.ChangePassword("old-password", "new-password"),
+              "与服务器的连接已断开，无法确定密码是否已修改，请用原密码或新密码重新登录");
+    EXPECT_EQ(server.Calls() - before, 1);
 }

@@ -184,6 +184,11 @@ TEST_F(IniFileTest, WriteKeepsPermissionsAndFollowsLinks) {
     struct stat st {};
     ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
+    // A new file is its owner's alone.
+    const std::string fresh = m_dir + "/fresh.ini";
+    TIniFile(fresh).WriteString("S", "k", "1");
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // arrays with bounds, and exact decimals.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 #include "rtl/DateTime.h"
 #include "rtl/Exceptions.h"
@@ -212,3 +214,60 @@ TEST(DecimalText, ParseAndCompare) {
 }
 
 } // namespace
+
+// A packed value reads back as the same type with the same value, and a run of them back to back
+// reads back one after the other; bytes cut short are refused, never read past.
+TEST(VariantPacked, EachKindReadsBackAsItWas) {
+    const std::vector<Variant> values = {
+        Variant(),
+        Variant::Null(),
+        Variant(true),
+        Variant(false),
+        Variant(-7),
+        Variant(int64_t{INT64_MIN}),
+        Variant(uint64_t{UINT64_MAX}),
+        Variant::FromTypedInt(200, varByte),
+        Variant::FromSingle(0.1f),
+        Variant(-0.0),
+        Variant(Currency{-12345678}),
+        Variant(Dec("-79228162514264337593543950335")),
+        Variant(Dec("1.2300")),
+        Variant::FromDate(EncodeDate(1899, 12, 30)),
+        Variant::FromDate(EncodeDate(2011, 12, 8) + EncodeTime(23, 59, 59, 0)),
+        Variant(""),
+        Variant("短期理财运作期 — 𝄞"),
+        Variant(std::string("a\0b", 3)),
+        Variant::ArrayOf({}),
+        Variant::ArrayOf({Variant(1), Variant::FromDate(EncodeDate(2011, 12, 1))}),
+        Variant::ArrayOf({Variant::Null(), Variant("账套"), Variant::ArrayOf({Variant(2.5)})}),
+    };
+    Variant lowBound = Variant::Array(-2, 0);
+    lowBound.At(-1) = Variant("x");
+    std::vector<char> bytes;
+    for (const Variant& v : values)
+        v.Pack(bytes);
+    lowBound.Pack(bytes);
+    const char* p = bytes.data();
+    const char* end = bytes.data() + bytes.size();
+    for (const Variant& v : values) {
+        const Variant back = Variant::Unpack(p, end);
+        EXPECT_EQ(back.VarType(), v.VarType()) << v.TypeName();
+        EXPECT_TRUE(back.Equals(v, false)) << v.ToString();
+        EXPECT_EQ(back.Hash(false), v.Hash(false)) << v.TypeName();
+        if (!v.IsArray()) {
+            EXPECT_EQ(back.ToString(), v.ToString());
+        }
+    }
+    const Variant back = Variant::Unpack(p, end);
+    EXPECT_EQ(back.ArrayLowBound(), -2);
+    EXPECT_EQ(back[-1].ToString(), "x");
+    EXPECT_TRUE(back[0].IsEmpty());
+    EXPECT_EQ(p, end);
+
+    std::vector<char> node;
+    Variant::ArrayOf({Variant(1), Variant("abc")}).Pack(node);
+    for (size_t cut = 0; cut < node.size(); ++cut) {
+        const char* q = node.data();
+        EXPECT_THROW(Variant::Unpack(q, node.data() + cut), EVariantError) << cut;
+    }
+}

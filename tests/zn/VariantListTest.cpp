@@ -263,3 +263,43 @@ TEST(ZnVariantList, DeletionsInTheMiddleOfALongListKeepPositions) {
     EXPECT_EQ(list.Get(331).ToInt(), 997);
     EXPECT_EQ(list.IndexOf(Variant(4)), 0);
 }
+
+// Entries of different sizes and kinds read back as they were added, through deletions that leave
+// holes, the compaction those force, and deletions at the end.
+TEST(ZnVariantList, EntriesOfEveryShapeReadBackThroughCompaction) {
+    TVariantList list;
+    std::vector<Variant> model;
+    for (int i = 0; i < 400; ++i) {
+        Variant v;
+        switch (i % 4) {
+        case 0:
+            v = Node(i, EncodeDate(2011, 12, 1) + i);
+            break;
+        case 1:
+            v = Variant(std::string(static_cast<size_t>(i % 37), 'x') + "运作期" + std::to_string(i));
+            break;
+        case 2:
+            v = Variant::ArrayOf({Variant::Null(), Variant(Currency{i}), Variant(std::to_string(i))});
+            break;
+        default:
+            v = Variant(Decimal{i, 2});
+        }
+        list.Add(v);
+        model.push_back(v);
+    }
+    for (int i = 398; i > 0; i -= 3) { // past the threshold: the slots are compacted
+        list.Delete(i);
+        model.erase(model.begin() + i);
+    }
+    list.Delete(list.Count() - 1);
+    model.pop_back();
+    list.Add(Variant("after"));
+    model.push_back(Variant("after"));
+    ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const Variant got = list.Get(i);
+        EXPECT_EQ(got.VarType(), model[static_cast<size_t>(i)].VarType()) << i;
+        EXPECT_EQ(got, model[static_cast<size_t>(i)]) << i;
+        EXPECT_EQ(list.IndexOf(model[static_cast<size_t>(i)]), i);
+    }
+}

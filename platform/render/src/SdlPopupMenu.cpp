@@ -12,6 +12,7 @@
 #include "SdlPresent.h"
 #include "vcl/Forms.h"
 #include "vcl/ImgList.h"
+#include "X11Desktop.h"
 
 namespace {
 
@@ -65,13 +66,15 @@ void TSdlPopupMenu::Open(TPopupMenu* menu, TPoint screenPos, TSize screen) {
     if (!menu) return;
     m_menu = menu;
     m_watcher->Watch(menu);
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    m_keyboardOwner = focus ? SDL_GetWindowID(focus) : 0;
     m_screen = screen;
     OpenLevel(menu->Items(), screenPos);
     if (m_levels.empty()) Close();
 }
 
 void TSdlPopupMenu::Close() {
-    CloseLevelsAfter(0);
+    CloseAll();
     if (m_menu) {
         TPopupMenu* menu = m_menu;
         m_menu = nullptr;
@@ -87,6 +90,15 @@ void TSdlPopupMenu::CloseLevelsAfter(size_t index) {
         if (level.window) SDL_DestroyWindow(level.window);
         m_levels.pop_back();
     }
+}
+
+void TSdlPopupMenu::CloseAll() {
+    const bool wasOpen = !m_levels.empty();
+    CloseLevelsAfter(0);
+    // Without a window manager the keyboard went with the menu's window and X leaves it nowhere.
+    SDL_Window* owner = m_keyboardOwner ? SDL_GetWindowFromID(m_keyboardOwner) : nullptr;
+    m_keyboardOwner = 0;
+    if (wasOpen && owner && X11KeyboardLost(owner)) SDL_SetWindowInputFocus(owner);
 }
 
 void TSdlPopupMenu::OpenLevel(TMenuItem* parent, TPoint screenPos) {
@@ -238,7 +250,7 @@ void TSdlPopupMenu::Sync() {
     if (!m_menu || !m_menu->IsOpen() || TPopupMenu::OpenMenu() != m_menu) {
         m_menu = nullptr;
         m_watcher->Watch(nullptr);
-        CloseLevelsAfter(0);
+        CloseAll();
         return;
     }
     for (Level& level : m_levels)

@@ -54,6 +54,8 @@ private:
 
     void OpenLevel(TMenuItem* parent, TPoint screenPos);
     void CloseLevelsAfter(size_t index);
+    // Closes every level and gives the keyboard back to the window that had it at Open.
+    void CloseAll();
     void Paint(Level& level);
     Level* FindLevel(uint32_t id, size_t* index = nullptr);
     void SetHot(size_t levelIndex, int slot);
@@ -66,4 +68,5 @@ private:
     std::vector<Level> m_levels;
     TSize m_screen;
     double m_scale{1.0};
+    uint32_t m_keyboardOwner{0}; // SDL window id
 };

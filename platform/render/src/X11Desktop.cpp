@@ -91,8 +91,13 @@ bool MarkX11WindowModal(SDL_Window* window, bool resizable) {
     const Atom modal = XInternAtom(display, "_NET_WM_STATE_MODAL", False);
     XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeAppend,
                     reinterpret_cast<const unsigned char*>(&modal), 1);
-    enum : long { kFunctions = 1, kResize = 2, kMove = 4, kMaximize = 16, kClose = 32 };
-    const long motif[5] = {kFunctions, kMove | kClose | (resizable ? kResize | kMaximize : 0), 0, 0, 0};
+    // Some window managers draw the title-bar buttons from the decorations alone.
+    enum : long { kFunctions = 1, kDecorations = 2 };
+    enum : long { kResize = 2, kMove = 4, kMaximize = 16, kClose = 32 };
+    enum : long { kBorder = 2, kResizeHandle = 4, kTitle = 8, kMenu = 16, kMaximizeButton = 64 };
+    const long motif[5] = {kFunctions | kDecorations, kMove | kClose | (resizable ? kResize | kMaximize : 0),
+                           kBorder | kTitle | kMenu | (resizable ? kResizeHandle | kMaximizeButton : 0), 0,
+                           0};
     const Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
     XChangeProperty(display, info.info.x11.window, hints, hints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(motif), 5);

@@ -26,8 +26,9 @@ struct TX11Button {
 std::optional<TX11Button> X11ButtonEvent(const SDL_SysWMmsg& msg);
 
 // Marks a window not yet shown as a modal dialog: _NET_WM_STATE_MODAL, and Motif hints that allow
-// moving and closing (and resizing when `resizable`) but not minimising, which a dialog cannot do
-// apart from its owner. False when it is not an X window.
+// moving and closing (and resizing and maximising when `resizable`) but not minimising, which a
+// dialog cannot do apart from its owner, with title-bar buttons to match. False when it is not an
+// X window.
 bool MarkX11WindowModal(SDL_Window* window, bool resizable);
 
 // True when no window of the display has the keyboard (the focus went with a window that was

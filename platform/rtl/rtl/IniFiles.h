@@ -7,7 +7,8 @@
 // Every call reads the file afresh and every write goes to disk at once, so several objects and
 // processes may share one file. The text is in the host code page (CodePage.h); a file that starts
 // with a UTF-8 byte order mark is read and written as UTF-8 instead. A write never loses the file:
-// the new contents go to a temporary file beside it that is then renamed over the old one.
+// the new contents go to a temporary file beside it that is then renamed over the old one, which
+// keeps the old file's mode; a new file is readable and writable by its owner only (0600).
 #include <string>
 
 #include "rtl/Classes.h"

@@ -125,6 +125,13 @@ public:
 
     std::string TypeName() const;
 
+    // A compact copy of the value in bytes appended to `out` (type, then only what that type holds;
+    // array elements inline), for stores that keep many small values without a heap block each.
+    void Pack(std::vector<char>& out) const;
+    // The value Pack wrote at `p`, which is left after it; throws EVariantError when the bytes up
+    // to `end` do not hold one.
+    static Variant Unpack(const char*& p, const char* end);
+
 private:
     struct ArrayData {
         int low{0};
@@ -145,6 +152,8 @@ private:
     bool IsExact() const;
     double NumericValue() const;
     [[noreturn]] void CastError(const char* target) const;
+    size_t PackedSize() const;
+    char* PackTo(char* p) const;
 };
 
 inline uint16_t VarType(const Variant& v) {

@@ -141,7 +141,8 @@ void Save(const std::string& fileName, const IniDoc& doc) {
         ::unlink(tmp.c_str());
         WriteError(fileName, err);
     };
-    if (::fchmod(fd, existed ? (st.st_mode & 07777) : 0644) != 0) fail(errno);
+    // A file kept its mode; a new one is its owner's alone, as settings may say where a user works.
+    if (::fchmod(fd, existed ? (st.st_mode & 07777) : 0600) != 0) fail(errno);
     size_t done = 0;
     while (done < content.size()) {
         ssize_t n = ::write(fd, content.data() + done, content.size() - done);

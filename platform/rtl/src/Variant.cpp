@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -733,4 +734,124 @@ size_t Variant::Hash(bool ignoreCase) const {
         if (IsNumeric() || m_type == varDate || m_type == varBoolean) return HashDouble(NumericValue());
         return std::hash<uint16_t>{}(m_type);
     }
+}
+
+// ---- packed form ----
+
+namespace {
+
+template <class T> char* PutRaw(char* p, const T& value) {
+    std::memcpy(p, &value, sizeof(T));
+    return p + sizeof(T);
+}
+
+template <class T> T TakeRaw(const char*& p, const char* end) {
+    if (static_cast<size_t>(end - p) < sizeof(T)) throw EVariantError("Truncated packed variant");
+    T value;
+    std::memcpy(&value, p, sizeof(T));
+    p += sizeof(T);
+    return value;
+}
+
+} // namespace
+
+size_t Variant::PackedSize() const {
+    size_t size = sizeof(m_type);
+    if (IsArray()) {
+        size += sizeof(int32_t) + sizeof(uint32_t);
+        for (const Variant& item : m_arr->items)
+            size += item.PackedSize();
+        return size;
+    }
+    switch (m_type) {
+    case varEmpty:
+    case varNull:
+        return size;
+    case varBoolean:
+        return size + 1;
+    case varDecimal:
+        return size + sizeof(m_dec.mantissa) + sizeof(m_dec.scale);
+    case varOleStr:
+    case varString:
+        return size + sizeof(uint32_t) + m_str.size();
+    default:
+        return size + sizeof(m_v.i);
+    }
+}
+
+char* Variant::PackTo(char* p) const {
+    p = PutRaw(p, m_type);
+    if (IsArray()) {
+        p = PutRaw(p, static_cast<int32_t>(m_arr->low));
+        p = PutRaw(p, static_cast<uint32_t>(m_arr->items.size()));
+        for (const Variant& item : m_arr->items)
+            p = item.PackTo(p);
+        return p;
+    }
+    switch (m_type) {
+    case varEmpty:
+    case varNull:
+        return p;
+    case varBoolean:
+        return PutRaw(p, static_cast<uint8_t>(m_v.b ? 1 : 0));
+    case varDecimal:
+        p = PutRaw(p, m_dec.mantissa);
+        return PutRaw(p, m_dec.scale);
+    case varOleStr:
+    case varString:
+        p = PutRaw(p, static_cast<uint32_t>(m_str.size()));
+        if (!m_str.empty()) std::memcpy(p, m_str.data(), m_str.size());
+        return p + m_str.size();
+    default:
+        return PutRaw(p, m_v.i); // integers, floats, currency and dates all live in these eight bytes
+    }
+}
+
+void Variant::Pack(std::vector<char>& out) const {
+    // Sized first and written once: a resize per field cost as much as the rest of the append.
+    const size_t at = out.size();
+    out.resize(at + PackedSize());
+    PackTo(out.data() + at);
+}
+
+Variant Variant::Unpack(const char*& p, const char* end) {
+    Variant v;
+    v.m_type = TakeRaw<uint16_t>(p, end);
+    if (v.IsArray()) {
+        const int32_t low = TakeRaw<int32_t>(p, end);
+        const uint32_t count = TakeRaw<uint32_t>(p, end);
+        // Every element takes at least its type's two bytes: a count beyond that is not ours.
+        if (count > static_cast<size_t>(end - p) / sizeof(uint16_t))
+            throw EVariantError("Truncated packed variant");
+        v.m_arr = std::make_shared<ArrayData>();
+        v.m_arr->low = low;
+        v.m_arr->items.reserve(count);
+        for (uint32_t i = 0; i < count; ++i)
+            v.m_arr->items.push_back(Unpack(p, end));
+        return v;
+    }
+    switch (v.m_type) {
+    case varEmpty:
+    case varNull:
+        break;
+    case varBoolean:
+        v.m_v.b = TakeRaw<uint8_t>(p, end) != 0;
+        break;
+    case varDecimal:
+        v.m_dec.mantissa = TakeRaw<__int128>(p, end);
+        v.m_dec.scale = TakeRaw<uint8_t>(p, end);
+        break;
+    case varOleStr:
+    case varString: {
+        const uint32_t size = TakeRaw<uint32_t>(p, end);
+        if (size > static_cast<size_t>(end - p)) throw EVariantError("Truncated packed variant");
+        v.m_str.assign(p, size);
+        p += size;
+        break;
+    }
+    default:
+        v.m_v.i = TakeRaw<int64_t>(p, end);
+        break;
+    }
+    return v;
 }

@@ -1,9 +1,10 @@
-// TVariantList as slots with holes, a Fenwick tree of live slots for positions, and an
+// TVariantList as packed slots with holes, a Fenwick tree of live slots for positions, and an
 // open-addressing hash table for IndexOf, rebuilt in cache-friendly order.
 #include "zn/VariantList.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <string>
 
 #include "rtl/Exceptions.h"
@@ -15,13 +16,36 @@ namespace {
 constexpr size_t kMinTable = 16;
 constexpr size_t kMinHolesToCompact = 64;
 constexpr size_t kMinSlotsToGroup = 4096;
+// The low half of the hash: it picks the home in a table of up to 2^32 slots and screens out most
+// unequal entries before they are compared, at half the memory of the whole.
+uint32_t HashOf(const Variant& value) {
+    return static_cast<uint32_t>(value.Hash(false));
+}
 } // namespace
+
+void TVariantList::PackSlot(const Variant& value) {
+    const size_t start = m_bytes.size();
+    try {
+        value.Pack(m_bytes);
+        m_offsets.push_back(start);
+    } catch (...) {
+        m_bytes.resize(start); // a failed append leaves no partial entry behind
+        throw;
+    }
+}
+
+Variant TVariantList::Unpacked(size_t physical) const {
+    const char* p = m_bytes.data() + m_offsets[physical];
+    const char* end = m_bytes.data() + (physical + 1 < Slots() ? m_offsets[physical + 1] : m_bytes.size());
+    return Variant::Unpack(p, end);
+}
 
 int TVariantList::Add(const Variant& value) {
     ++m_version;
-    const size_t physical = m_items.size();
-    m_items.push_back(value);
-    m_hashes.push_back(value.Hash(false));
+    const size_t physical = Slots();
+    const uint32_t hash = HashOf(value);
+    PackSlot(value);
+    m_hashes.push_back(hash);
     m_live.push_back(1);
     TreeAppend(1);
     ++m_count;
@@ -31,59 +55,70 @@ int TVariantList::Add(const Variant& value) {
 
 void TVariantList::AddRange(std::vector<Variant>&& values) {
     AddRange(values.size(), [&](auto add) {
-        for (Variant& value : values)
-            add(std::move(value));
+        for (const Variant& value : values)
+            add(value);
     });
     values.clear();
 }
 
 size_t TVariantList::BeginRange(size_t expected) {
     ++m_version;
-    const size_t total = m_items.size() + expected;
-    m_items.reserve(total);
+    const size_t total = Slots() + expected;
+    m_offsets.reserve(total);
     m_hashes.reserve(total);
     m_live.reserve(total);
     m_tree.reserve(total);
-    return m_items.size();
+    m_rangeExpected = expected;
+    return Slots();
 }
 
-void TVariantList::AppendUnindexed(Variant&& value) {
+void TVariantList::AppendUnindexed(const Variant& value) {
+    const uint32_t hash = HashOf(value);
+    const size_t start = m_bytes.size();
+    const bool holes = HasHoles(); // before the slot is added, which counts as one
+    PackSlot(value);
+    if (m_rangeExpected > 0) {
+        // Sized once from the first entry, as node IDs of one list share their shape: growing by
+        // doubling would copy the block again and again and leave up to half of it unused.
+        m_bytes.reserve(start + (m_bytes.size() - start) * m_rangeExpected);
+        m_rangeExpected = 0;
+    }
     // Without holes every node of the tree counts all the slots it covers.
     const size_t node = m_tree.size() + 1;
-    if (HasHoles())
+    if (holes)
         TreeAppend(1);
     else
         m_tree.push_back(static_cast<int>(node & (~node + 1)));
-    m_hashes.push_back(value.Hash(false));
-    m_items.push_back(std::move(value));
+    m_hashes.push_back(hash);
     m_live.push_back(1);
     ++m_count;
 }
 
 void TVariantList::EndRange(size_t first) {
-    const size_t added = m_items.size() - first;
+    m_rangeExpected = 0;
+    const size_t added = Slots() - first;
     if (added == 0) return;
     if ((m_tableUsed + added) * 2 > m_table.size()) {
         Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
         return;
     }
-    for (size_t p = first; p < m_items.size(); ++p)
+    for (size_t p = first; p < Slots(); ++p)
         TableInsert(p);
 }
 
-const Variant& TVariantList::Get(int index) const {
+Variant TVariantList::Get(int index) const {
     if (index < 0 || index >= m_count) IndexError(index);
-    return m_items[Physical(index)];
+    return Unpacked(Physical(index));
 }
 
 int TVariantList::IndexOf(const Variant& value) const {
     if (m_table.empty()) return -1;
-    const size_t hash = value.Hash(false);
+    const uint32_t hash = HashOf(value);
     const size_t mask = m_table.size() - 1;
     size_t best = SIZE_MAX;
     for (size_t s = hash & mask; m_table[s] >= 0; s = (s + 1) & mask) {
         const auto p = static_cast<size_t>(m_table[s]);
-        if (p < best && m_hashes[p] == hash && m_items[p].Equals(value, false)) best = p;
+        if (p < best && m_hashes[p] == hash && Unpacked(p).Equals(value, false)) best = p;
     }
     return best == SIZE_MAX ? -1 : Position(best);
 }
@@ -94,27 +129,28 @@ void TVariantList::Delete(int index) {
     const size_t physical = Physical(index);
     TableErase(physical);
     --m_count;
-    if (physical + 1 == m_items.size()) {
+    if (physical + 1 == Slots()) {
         // The last slot goes, and with it the holes before it: a Fenwick tree may lose its tail.
         size_t end = physical;
         while (end > 0 && !m_live[end - 1])
             --end;
-        m_items.resize(end);
+        m_bytes.resize(m_offsets[end]);
+        m_offsets.resize(end);
         m_hashes.resize(end);
         m_live.resize(end);
         m_tree.resize(end);
         return;
     }
-    m_items[physical] = Variant();
     m_live[physical] = 0;
     TreeAdd(physical, -1);
-    const size_t holes = m_items.size() - static_cast<size_t>(m_count);
+    const size_t holes = Slots() - static_cast<size_t>(m_count);
     if (holes >= kMinHolesToCompact && holes > static_cast<size_t>(m_count)) Compact();
 }
 
 void TVariantList::Clear() {
     ++m_version;
-    m_items.clear();
+    m_bytes.clear();
+    m_offsets.clear();
     m_hashes.clear();
     m_live.clear();
     m_tree.clear();
@@ -204,8 +240,8 @@ void TVariantList::Rehash(size_t capacity) {
         m_table[s] = static_cast<int>(p);
         ++m_tableUsed;
     };
-    if (m_items.size() < kMinSlotsToGroup) {
-        for (size_t p = 0; p < m_items.size(); ++p)
+    if (Slots() < kMinSlotsToGroup) {
+        for (size_t p = 0; p < Slots(); ++p)
             if (m_live[p]) place(p);
         return;
     }
@@ -217,13 +253,13 @@ void TVariantList::Rehash(size_t capacity) {
     const int tableBits = std::countr_zero(capacity);
     const int shift = tableBits > kGroupBits ? tableBits - kGroupBits : 0;
     std::vector<uint32_t> start((size_t{1} << kGroupBits) + 1, 0);
-    for (size_t p = 0; p < m_items.size(); ++p)
+    for (size_t p = 0; p < Slots(); ++p)
         if (m_live[p]) ++start[((m_hashes[p] & mask) >> shift) + 1];
     for (size_t g = 1; g < start.size(); ++g)
         start[g] += start[g - 1];
     // Each slot with its home, so that placing reads no hash at random.
     std::vector<uint64_t> grouped(static_cast<size_t>(m_count));
-    for (size_t p = 0; p < m_items.size(); ++p) {
+    for (size_t p = 0; p < Slots(); ++p) {
         if (!m_live[p]) continue;
         const uint64_t home = m_hashes[p] & mask;
         grouped[start[home >> shift]++] = home << 32 | p;
@@ -238,16 +274,22 @@ void TVariantList::Rehash(size_t capacity) {
 }
 
 void TVariantList::Compact() {
+    // Live entries' bytes move to the front in order; an entry never moves right, so each move
+    // reads bytes no earlier move has written over.
     size_t out = 0;
-    for (size_t p = 0; p < m_items.size(); ++p) {
+    size_t written = 0;
+    for (size_t p = 0; p < Slots(); ++p) {
         if (!m_live[p]) continue;
-        if (out != p) {
-            m_items[out] = std::move(m_items[p]);
-            m_hashes[out] = m_hashes[p];
-        }
+        const size_t from = m_offsets[p];
+        const size_t size = (p + 1 < Slots() ? m_offsets[p + 1] : m_bytes.size()) - from;
+        if (written != from) std::memmove(m_bytes.data() + written, m_bytes.data() + from, size);
+        m_offsets[out] = written;
+        m_hashes[out] = m_hashes[p];
+        written += size;
         ++out;
     }
-    m_items.resize(out);
+    m_bytes.resize(written);
+    m_offsets.resize(out);
     m_hashes.resize(out);
     m_live.assign(out, 1);
     // A tree of ones: node i covers lowbit(i) slots.

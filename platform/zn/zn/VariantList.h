@@ -1,6 +1,6 @@
 #pragma once
 // TVariantList: an ordered list of variants (a selection of node IDs) whose IndexOf, additions and
-// deletions anywhere stay cheap at 100,000 entries.
+// deletions anywhere stay cheap at a million entries, each entry kept packed in one shared block.
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -26,12 +26,12 @@ public:
             size_t first;
             ~End() { list.EndRange(first); }
         } end{*this, first};
-        produce([this](Variant&& value) { AppendUnindexed(std::move(value)); });
+        produce([this](const Variant& value) { AppendUnindexed(value); });
     }
     // Appends `values` (moved out; the vector is left empty) in the same way.
     void AddRange(std::vector<Variant>&& values);
-    // The entry at `index` (0-based); throws EListError outside 0..Count-1.
-    const Variant& Get(int index) const;
+    // A copy of the entry at `index` (0-based); throws EListError outside 0..Count-1.
+    Variant Get(int index) const;
     // Position of the first entry equal to `value` (same shape, equal values, text with letter
     // case), or -1: exactly what a scan from the front with Variant::Equals answers.
     int IndexOf(const Variant& value) const;
@@ -55,7 +55,9 @@ private:
     // transitive (" 1" equals 1, and 1 equals "1", but " 1" is not "1"), so no entry can stand in
     // for another. IndexOf takes the first slot among the equal ones in the probe run of its hash.
     size_t BeginRange(size_t expected);
-    void AppendUnindexed(Variant&& value);
+    void AppendUnindexed(const Variant& value);
+    void PackSlot(const Variant& value); // appends the value's bytes and its slot's offset
+    Variant Unpacked(size_t physical) const;
     void EndRange(size_t first);
     size_t Physical(int index) const;    // slot of the entry at `index`
     int Position(size_t physical) const; // position of the live entry in `physical`
@@ -65,14 +67,20 @@ private:
     void TableErase(size_t physical);
     void Rehash(size_t capacity);
     void Compact();
-    bool HasHoles() const { return static_cast<size_t>(m_count) != m_items.size(); }
+    size_t Slots() const { return m_offsets.size(); }
+    bool HasHoles() const { return static_cast<size_t>(m_count) != Slots(); }
 
-    std::vector<Variant> m_items; // by slot; a hole holds Empty
-    std::vector<size_t> m_hashes; // by slot
-    std::vector<uint8_t> m_live;  // by slot
-    std::vector<int> m_tree;      // Fenwick tree (1-based) of m_live
-    std::vector<int> m_table;     // open addressing (linear probing) of slots; -1: empty
+    // Entries as Variant::Pack writes them, slot after slot: a node ID of two scalars is some thirty
+    // bytes here, where a Variant array of them took three heap blocks and about 270 bytes. A hole's
+    // bytes stay until the slots are compacted.
+    std::vector<char> m_bytes;
+    std::vector<uint64_t> m_offsets; // by slot: where its bytes begin
+    std::vector<uint32_t> m_hashes;  // by slot
+    std::vector<uint8_t> m_live;     // by slot
+    std::vector<int> m_tree;         // Fenwick tree (1-based) of m_live
+    std::vector<int> m_table;        // open addressing (linear probing) of slots; -1: empty
     size_t m_tableUsed{0};
+    size_t m_rangeExpected{0}; // entries still expected by the range being added, to size m_bytes
     int m_count{0};
     uint64_t m_version{0};
 };
