@@ -151,7 +151,11 @@ private:
     TBaseListFrame* SelectedFrameIs(const TObject* owner) const;
     // The rule over the selected records of a multi-selecting frame, kept while nothing it depends
     // on changed.
-    Variant SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet, const std::string& act);
+    // With `wantArray` false it answers only whether any record qualifies (Null or their count), so
+    // that an idle cycle builds no array of a million node IDs.
+    Variant SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet, const std::string& act,
+                                 bool wantArray);
+    void SelectFor(TObject* Sender, Variant& ASelects, const std::string& act, bool wantArray);
     void LoadImages();
 
     TYwlbNode* m_firstLeaf{nullptr};

@@ -1,6 +1,7 @@
 // The main window's action rules: which records of the selected leaf's frame the user may open,
 // add, edit, delete, undo or review, from the rights on each record's account set, its review
 // state and who entered it.
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -38,23 +39,6 @@ std::string TextOf(const Variant& v) {
     return v.IsNull() || v.IsEmpty() ? std::string() : v.ToString();
 }
 
-// The array form of a selection: bounds 0..capacity, element 0 the count once one qualifies.
-void Append(Variant& selects, int capacity, int& n, const Variant& nodeID) {
-    if (n == 0) selects = Variant::Array(0, capacity);
-    selects.At(++n) = nodeID;
-}
-
-// Whether two node IDs are the same value of the same kind, so that locating either finds the same
-// record (Equals alone lets " 1" stand for 1).
-bool SameNodeID(const Variant& a, const Variant& b) {
-    if (a.VarType() != b.VarType()) return false;
-    if (!a.IsArray()) return a.Equals(b, false);
-    if (a.ArrayLowBound() != b.ArrayLowBound() || a.ArrayHighBound() != b.ArrayHighBound()) return false;
-    for (int i = a.ArrayLowBound(); i <= a.ArrayHighBound(); ++i)
-        if (!SameNodeID(a[i], b[i])) return false;
-    return true;
-}
-
 } // namespace
 
 bool Allowed(const std::string& act, const TRecordFacts& r, bool verifyEnabled) {
@@ -77,6 +61,11 @@ TBaseListFrame* TFrmMOVRTANIK_PLUS::SelectedFrameIs(const TObject* owner) const 
 }
 
 void TFrmMOVRTANIK_PLUS::SelectForAction(TObject* Sender, Variant& ASelects, const std::string& act) {
+    SelectFor(Sender, ASelects, act, true);
+}
+
+void TFrmMOVRTANIK_PLUS::SelectFor(TObject* Sender, Variant& ASelects, const std::string& act,
+                                   bool wantArray) {
     ASelects = Variant::Null();
     const std::string what = LowerCase(act);
     TBaseListFrame* frame = SelectedFrameIs(Sender);
@@ -87,7 +76,7 @@ void TFrmMOVRTANIK_PLUS::SelectForAction(TObject* Sender, Variant& ASelects, con
 
     if (frame->MultiSelect()) {
         if (frame->Selections()->IsEmpty()) return;
-        ASelects = SelectFromSelections(frame, dataSet, what);
+        ASelects = SelectFromSelections(frame, dataSet, what, wantArray);
         return;
     }
     // The current record alone.
@@ -109,7 +98,7 @@ void TFrmMOVRTANIK_PLUS::SelectForAction(TObject* Sender, Variant& ASelects, con
 }
 
 Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet* dataSet,
-                                                 const std::string& act) {
+                                                 const std::string& act, bool wantArray) {
     auto* ado = dynamic_cast<TADODataSet*>(dataSet);
     // The copy is made of the ADO recordset; a data set without one offers nothing to copy.
     if (!ado || !ado->Recordset()) return Variant::Null();
@@ -122,6 +111,19 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     keys = StringReplace(keys, "|", ",");
     if (!m_ruleCache) m_ruleCache = std::make_unique<TRuleCache>();
     TRuleCache& c = *m_ruleCache;
+    // The array form of the answer: bounds 0..count, element 0 how many qualify, then their node
+    // IDs in selection order. It is made when asked for, from what the last pass kept.
+    const auto answer = [&]() -> Variant {
+        if (c.Qualified == 0) return Variant::Null();
+        if (!wantArray) return Variant(c.Qualified);
+        const int count = selection->Count();
+        Variant selects = Variant::Array(0, count);
+        selects.At(0) = Variant(c.Qualified);
+        int n = 0;
+        for (int i = 0; i < count; ++i)
+            if (c.Reads[static_cast<size_t>(i)].Qualifies) selects.At(++n) = selection->Get(i);
+        return selects;
+    };
     auto sameRows = [&](const std::weak_ptr<Recordset>& kept) {
         return !kept.owner_before(rows) && !rows.owner_before(kept) && !kept.expired();
     };
@@ -143,7 +145,7 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     if (holds && c.Key.UsedFormGrant) holds = c.FormGrant == GetFormGrantFunc(Handle());
     for (size_t i = 0; holds && i < c.BookGrants.size(); ++i)
         holds = cbztbh->GetBookGrant(c.BookGrants[i].first) == c.BookGrants[i].second;
-    if (holds) return c.Answer;
+    if (holds) return answer();
 
     // A read-only copy indexed by the key fields, positioned on each selected node ID in turn; it is
     // kept with its recordset.
@@ -166,31 +168,43 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
     const TRuleCache::TReadsKey readsKey{rows->ChangeCount(), keys, used, userID};
     readsHold = readsHold && c.ReadsKey == readsKey;
     std::vector<TRuleCache::TRecordRead> previous;
-    if (readsHold) previous.swap(c.Reads);
+    std::vector<char> previousIDs;
+    if (readsHold) {
+        previous.swap(c.Reads);
+        previousIDs.swap(c.ReadIDs);
+    }
     c.Reads.clear();
+    c.ReadIDs.clear();
+    c.Valid = false;
+    const auto previousID = [&](size_t k) {
+        const size_t end = k + 1 < previous.size() ? previous[k + 1].IDAt : previousIDs.size();
+        return std::string_view(previousIDs.data() + previous[k].IDAt, end - previous[k].IDAt);
+    };
 
     c.BookGrants.clear();
     c.FormGrant = perBook ? 0 : GetFormGrantFunc(Handle());
-    Variant answer = Variant::Null();
     const int count = selection->Count();
     c.Reads.reserve(static_cast<size_t>(count));
     int n = 0;
     size_t next = 0; // the previous pass's entry expected next
     std::unordered_map<int, int> grants;
     for (int i = 0; i < count; ++i) {
-        const Variant& nodeID = selection->Get(i);
         // An entry that stands where it stood, or after one entry that left, was read last time.
+        // Equal packed bytes are the same kind and value; the rare value equal in other bytes
+        // (0 and -0, 1.0 and 1.00) is only read again.
+        const std::string_view packed = selection->PackedAt(i);
         const TRuleCache::TRecordRead* known = nullptr;
         for (size_t k = next; !known && k < previous.size() && k <= next + 1; ++k)
-            if (SameNodeID(previous[k].NodeID, nodeID)) {
+            if (previousID(k) == packed) {
                 known = &previous[k];
                 next = k + 1;
             }
         TRuleCache::TRecordRead read;
-        if (known) {
-            read = *known;
-        } else {
-            read.NodeID = nodeID;
+        if (known) read = *known;
+        read.IDAt = c.ReadIDs.size();
+        c.ReadIDs.insert(c.ReadIDs.end(), packed.begin(), packed.end());
+        if (!known) {
+            const Variant nodeID = selection->Get(i);
             // A node ID that is gone has no record to test: the copy would still stand on the one
             // before and answer for it.
             read.Found = c.Copy->Locate(nodeID, stExact);
@@ -201,8 +215,11 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
                     read.EnteredByUser = TextOf(TpsADOData::GetFieldValue(copy, fields.EnteredBy)) == user;
             }
         }
-        c.Reads.push_back(read);
-        if (!read.Found) continue;
+        if (!read.Found) {
+            read.Qualifies = false;
+            c.Reads.push_back(read);
+            continue;
+        }
         TRecordFacts facts;
         if (fields.Book >= 0) {
             // Each account set's rights are asked once a pass and kept, as the answer depends on them.
@@ -219,16 +236,16 @@ Variant TFrmMOVRTANIK_PLUS::SelectFromSelections(TBaseListFrame* frame, TDataSet
         facts.State = read.State;
         facts.HasEnteredBy = fields.EnteredBy >= 0;
         facts.EnteredByCurrentUser = read.EnteredByUser;
-        if (Allowed(act, facts, verify)) Append(answer, count, n, nodeID);
+        read.Qualifies = Allowed(act, facts, verify);
+        n += read.Qualifies ? 1 : 0;
+        c.Reads.push_back(read);
     }
     c.ReadsKey = readsKey;
-    if (n > 0) answer.At(0) = Variant(n);
-
+    c.Qualified = n;
     c.Key = key;
     c.RowsAlive = rows;
-    c.Answer = answer;
     c.Valid = true;
-    return answer;
+    return answer();
 }
 
 // ---- update handlers ----
@@ -251,7 +268,7 @@ void TFrmMOVRTANIK_PLUS::DelActionUpdate(TObject* Sender) {
     auto* action = dynamic_cast<TCustomAction*>(Sender);
     if (!action) return;
     Variant selects;
-    SelectForAction(action->Owner(), selects, "delete");
+    SelectFor(action->Owner(), selects, "delete", false);
     action->SetEnabled(!selects.IsNull());
 }
 

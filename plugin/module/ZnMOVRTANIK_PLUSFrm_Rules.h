@@ -44,7 +44,7 @@ struct TFrmMOVRTANIK_PLUS::TRuleCache {
     // The rights consulted: per account set from the chooser, or the window's own.
     std::vector<std::pair<int, int>> BookGrants;
     int FormGrant{0};
-    Variant Answer;
+    int Qualified{0}; // how many selected records the answer holds; Reads say which
     bool Valid{false};
     // The read-only copy the records are tested on, kept with its recordset (its key index is the
     // storage's, so locating stays O(1) per record).
@@ -54,14 +54,18 @@ struct TFrmMOVRTANIK_PLUS::TRuleCache {
     // fields, the fields read and the user are as they were, a pass after a change of the selection
     // reads again only the entries that are new to it: locating each in the big key index costs a
     // cache miss per record, so a Ctrl click over many selected rows would follow the row count.
+    // The node IDs are kept packed in ReadIDs (as the selection keeps them), not as variants: a
+    // million selected rows would otherwise hold a million arrays here.
     struct TRecordRead {
-        Variant NodeID;
+        uint64_t IDAt{0}; // where its node ID's bytes begin in ReadIDs
         bool Found{false};
+        bool EnteredByUser{false};
+        bool Qualifies{false};
         int Book{0};
         int State{0};
-        bool EnteredByUser{false};
     };
     std::vector<TRecordRead> Reads;
+    std::vector<char> ReadIDs;
     struct TReadsKey {
         uint64_t RowChanges{0};
         std::string Keys;

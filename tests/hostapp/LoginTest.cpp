@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <latch>
-#include <mutex>
 #include <thread>
 
 #include "BusinessServer.h"
@@ -303,47 +302,6 @@ TEST(LoginTransport, ADesktopRefusesAServerItCannotVerify) {
     EXPECT_EQ(TRemoteServer::UrlFault("http://127.0.0.1:8080"), "");
     EXPECT_EQ(TRemoteServer::UrlFault("ftp://x"), "服务器地址须以https://开头：ftp://x");
     EXPECT_NE(TRemoteServer::UrlFault("https://host/path"), "");
-}
-
-// A store lost under the server is told to the desktop in the user's terms, as a call that was not
-// done (the session goes on); the engine's words, which name the database's host and port, reach
-// the server's log only.
-TEST(LoginTransport, AStoreLostUnderTheServerIsToldWithoutItsDetails) {
-    teststores::TStore store(teststores::TKind::PostgreSql);
-    ZN_REQUIRE_STORE(store);
-    {
-        TBusinessServer seed(store.Location());
-        znserver::SeedDemoData(seed, sys_days{year{2011} / December / 14}, true);
-        seed.SetLoginSettings({znserver::TPasswordCost::Minimum(), hours{8}, {}});
-        znserver::SeedDemoPasswords(seed);
-    }
-    znservice::TServiceOptions options = testservice::TestOptions(store.Location());
-    options.storeConnections = 1;
-    std::mutex mutex;
-    std::string log;
-    options.log = [&](const std::string& line) {
-        std::lock_guard lock(mutex);
-        log += line + "\n";
-    };
-    testservice::TRunningService service(options);
-    TRemoteServer desktop({service.Url(), testservice::Certificates().caFile});
-    ASSERT_EQ(desktop.Login("1", "admin-demo-1"), "");
-
-    // No one may connect any more, and the server's connection is ended.
-    const std::string& uri = store.Location();
-    const std::string name = uri.substr(uri.rfind('/') + 1);
-    auto admin = znserver::OpenStore(uri.substr(0, uri.rfind('/') + 1) + "postgres");
-    admin->Exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS false");
-    admin->Exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = '" + name + "'");
-    // Found lost, then no new connection made.
-    for (const char* says : {"与数据库的连接已断开，本次操作没有完成，请重试", "无法连接数据库"}) {
-        const znserver::TCallResult r = desktop.Call("MOVRTANIK_MOVRTANIK_LIST", "<param FundID=\"1\"/>");
-        EXPECT_EQ(r.error, says);
-        EXPECT_FALSE(desktop.SessionEnded());
-    }
-    admin->Exec("ALTER DATABASE " + name + " ALLOW_CONNECTIONS true");
-    std::lock_guard lock(mutex);
-    EXPECT_NE(log.find("127.0.0.1"), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, Login,

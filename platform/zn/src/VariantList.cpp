@@ -111,6 +111,13 @@ Variant TVariantList::Get(int index) const {
     return Unpacked(Physical(index));
 }
 
+std::string_view TVariantList::PackedAt(int index) const {
+    if (index < 0 || index >= m_count) IndexError(index);
+    const size_t physical = Physical(index);
+    const size_t end = physical + 1 < Slots() ? m_offsets[physical + 1] : m_bytes.size();
+    return {m_bytes.data() + m_offsets[physical], end - m_offsets[physical]};
+}
+
 int TVariantList::IndexOf(const Variant& value) const {
     if (m_table.empty()) return -1;
     const uint32_t hash = HashOf(value);

@@ -3,6 +3,7 @@
 // deletions anywhere stay cheap at a million entries, each entry kept packed in one shared block.
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,9 @@ public:
     void AddRange(std::vector<Variant>&& values);
     // A copy of the entry at `index` (0-based); throws EListError outside 0..Count-1.
     Variant Get(int index) const;
+    // The entry at `index` as Variant::Pack wrote it, valid until the list next changes: equal bytes
+    // are the same value of the same kind, with no copy made to tell.
+    std::string_view PackedAt(int index) const;
     // Position of the first entry equal to `value` (same shape, equal values, text with letter
     // case), or -1: exactly what a scan from the front with Variant::Equals answers.
     int IndexOf(const Variant& value) const;
