@@ -134,56 +134,65 @@ struct TRowNotes {
     void Add(std::string note) { notes.push_back(std::move(note)); }
 };
 
-RecordsetCell IntCell(const TStatement& q, int column, const char* name, TRowNotes& notes) {
-    if (q.IsNull(column)) return RecordsetCell::Null();
-    const int64_t value = q.Int(column);
+RecordsetCell IntCell(const TStoreCell& cell, const char* name, TRowNotes& notes) {
+    if (cell.null) return RecordsetCell::Null();
     // The column is 32-bit in every rowset: a value beyond it would spoil the whole answer.
-    if (value < INT32_MIN || value > INT32_MAX) {
-        notes.Add(std::string(name) + " " + std::to_string(value) + " is out of its range, sent as null");
+    if (cell.i < INT32_MIN || cell.i > INT32_MAX) {
+        notes.Add(std::string(name) + " " + std::to_string(cell.i) + " is out of its range, sent as null");
         return RecordsetCell::Null();
     }
-    return RecordsetCell::Int(value);
+    return RecordsetCell::Int(cell.i);
 }
 
-RecordsetCell TextCell(const TStatement& q, int column, const char* name, std::string& repaired,
-                       TRowNotes& notes) {
-    if (q.IsNull(column)) return RecordsetCell::Null();
-    std::optional<std::string> fixed = XmlRepaired(q.View(column));
-    if (!fixed) return RecordsetCell::Text(q.View(column));
-    notes.Add(std::string(name) + " '" + ForLog(q.View(column)) +
+RecordsetCell TextCell(const TStoreCell& cell, const char* name, std::string& repaired, TRowNotes& notes) {
+    if (cell.null) return RecordsetCell::Null();
+    std::optional<std::string> fixed = XmlRepaired(cell.text);
+    if (!fixed) return RecordsetCell::Text(cell.text);
+    notes.Add(std::string(name) + " '" + ForLog(cell.text) +
               "' holds characters XML cannot carry, sent with U+FFFD");
     repaired = std::move(*fixed);
     return RecordsetCell::Text(repaired);
 }
 
+// How a PeriodSelect row is read: the integers as integers, the rest as texts.
+std::array<TStoreCell, 9> PeriodCells() {
+    std::array<TStoreCell, 9> cells;
+    for (int c : {0, 3, 4, 5})
+        cells[static_cast<size_t>(c)].asInt = true;
+    return cells;
+}
+
 // The columns of PeriodColumns() from a PeriodSelect row, into `row` (reused from row to row), as
-// typed cells: a list of many periods makes no Variant per value. The texts are the statement's
-// own or `repaired`'s, valid until it steps on. The set and the state are NOT NULL columns. A row
-// whose start is no day in range cannot be addressed (the start is part of its key): false, and
-// it is left out. What could not be sent as stored goes to `log` with the row's key.
-bool ReadPeriodRow(const TStatement& q, std::array<RecordsetCell, 9>& row,
+// typed cells: a list of many periods makes no Variant per value. The row is read into `cells`
+// (from PeriodCells(), reused) in one call. The texts are the statement's own or `repaired`'s,
+// valid until it steps on. The set and the state are NOT NULL columns. A row whose start is no
+// day in range cannot be addressed (the start is part of its key): false, and it is left out.
+// What could not be sent as stored goes to `log` with the row's key.
+bool ReadPeriodRow(const TStatement& q, std::array<TStoreCell, 9>& cells, std::array<RecordsetCell, 9>& row,
                    std::array<std::string, 2>& repaired, const std::function<void(const std::string&)>& log) {
+    q.ReadRow(cells);
     // Made only for a row that is logged: a list of many periods makes no text per row.
     const auto key = [&] {
-        return "account set " + std::to_string(q.Int(0)) + ", period starting '" + ForLog(q.View(1)) + "'";
+        return "account set " + std::to_string(cells[0].i) + ", period starting '" + ForLog(cells[1].text) +
+               "'";
     };
-    row[1] = DayCell(q.View(1));
+    row[1] = DayCell(cells[1].text);
     if (row[1].type == RecordsetCell::Type::Null) {
         log(key() + ": the start is no day from " + DayToText(FirstDay) + " to " + DayToText(LastDay) +
             ", the period was left out");
         return false;
     }
     TRowNotes notes;
-    row[0] = RecordsetCell::Int(q.Int(0));
-    row[2] = DayCell(q.View(2));
+    row[0] = RecordsetCell::Int(cells[0].i);
+    row[2] = DayCell(cells[2].text);
     if (row[2].type == RecordsetCell::Type::Null)
-        notes.Add("D_JSRQ '" + ForLog(q.View(2)) + "' is no day in range, sent as null");
-    row[3] = IntCell(q, 3, "L_PL", notes);
-    row[4] = IntCell(q, 4, "L_JSRQMS", notes);
-    row[5] = IntCell(q, 5, "state", notes);
-    row[6] = TextCell(q, 6, "VC_LLR", repaired[0], notes);
-    row[7] = TextCell(q, 7, "VC_FHR", repaired[1], notes);
-    row[8] = DateTimeCell(q.View(8));
+        notes.Add("D_JSRQ '" + ForLog(cells[2].text) + "' is no day in range, sent as null");
+    row[3] = IntCell(cells[3], "L_PL", notes);
+    row[4] = IntCell(cells[4], "L_JSRQMS", notes);
+    row[5] = IntCell(cells[5], "state", notes);
+    row[6] = TextCell(cells[6], "VC_LLR", repaired[0], notes);
+    row[7] = TextCell(cells[7], "VC_FHR", repaired[1], notes);
+    row[8] = DateTimeCell(cells[8].text);
     for (const std::string& note : notes.notes)
         log(key() + ": " + note);
     return true;
@@ -605,6 +614,7 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     TStatement q = Sql(std::string(PeriodSelect) +
                        "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
     RecordsetPtr table = Recordset::Create(PeriodColumns());
+    std::array<TStoreCell, 9> cells = PeriodCells();
     std::array<RecordsetCell, 9> row;
     std::array<std::string, 2> repaired;
     for (const TAccountSet& set : named.sets) {
@@ -612,7 +622,7 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
         while (q.Step())
-            if (ReadPeriodRow(q, row, repaired, m_log)) table->AppendCells(row);
+            if (ReadPeriodRow(q, cells, row, repaired, m_log)) table->AppendCells(row);
         q.Reset();
     }
     return Rows(table);
@@ -628,9 +638,10 @@ TCallResult TBusinessServer::View(int userId, const TParams& params) {
     q.Bind(1, named.sets[0].number).Bind(2, DayToText(*begin.day));
     RecordsetPtr table = Recordset::Create(PeriodColumns());
     if (q.Step()) {
+        std::array<TStoreCell, 9> cells = PeriodCells();
         std::array<RecordsetCell, 9> row;
         std::array<std::string, 2> repaired;
-        if (ReadPeriodRow(q, row, repaired, m_log)) table->AppendCells(row);
+        if (ReadPeriodRow(q, cells, row, repaired, m_log)) table->AppendCells(row);
     }
     return Rows(table);
 }

@@ -74,7 +74,40 @@ std::string DateTimeToRowsetText(sys_seconds value) {
     return DayToText(day) + buf;
 }
 
+namespace {
+
+// Two digits at `p`, or -1.
+int TwoDigits(const char* p) {
+    const unsigned a = static_cast<unsigned char>(p[0]) - '0', b = static_cast<unsigned char>(p[1]) - '0';
+    return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+}
+
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-ddThh:nn:ss" (or with a blank), read at fixed places:
+// every list steps through them a million times. Nothing when the text is of another form or out
+// of range, so that the general reading decides.
+std::optional<sys_seconds> ParseStoredForm(std::string_view text) {
+    if (text.size() != 10 && text.size() != 19) return std::nullopt;
+    const char* p = text.data();
+    const int hi = TwoDigits(p), lo = TwoDigits(p + 2), m = TwoDigits(p + 5), d = TwoDigits(p + 8);
+    if (hi < 0 || lo < 0 || p[4] != '-' || p[7] != '-' || m < 1 || m > 12 || d < 1) return std::nullopt;
+    int time = 0;
+    if (text.size() == 19) {
+        const int h = TwoDigits(p + 11), n = TwoDigits(p + 14), s = TwoDigits(p + 17);
+        if ((p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':' || h < 0 || h > 23 || n < 0 ||
+            n > 59 || s < 0 || s > 59)
+            return std::nullopt;
+        time = h * 3600 + n * 60 + s;
+    }
+    const year_month_day ymd{year{hi * 100 + lo}, month{static_cast<unsigned>(m)},
+                             day{static_cast<unsigned>(d)}};
+    if (!ymd.ok()) return std::nullopt;
+    return sys_seconds{Day{ymd}} + seconds{time};
+}
+
+} // namespace
+
 std::optional<sys_seconds> ParseDateTime(std::string_view text) {
+    if (std::optional<sys_seconds> stored = ParseStoredForm(text)) return stored;
     size_t pos = 0;
     int y = 0, m = 0, d = 0;
     if (text.size() >= 8 && IsDigit(text[4])) {

@@ -125,6 +125,24 @@ public:
     }
     bool IsNull(int column) const override { return sqlite3_column_type(m_stmt, column) == SQLITE_NULL; }
     int64_t Int(int column) const override { return sqlite3_column_int64(m_stmt, column); }
+    void ReadRow(std::span<TStoreCell> cells) const override {
+        // The value objects of a statement on a connection of its own thread (NOMUTEX), read as
+        // the column_ calls would, without their checks repeated for each value.
+        for (size_t c = 0; c < cells.size(); ++c) {
+            TStoreCell& cell = cells[c];
+            sqlite3_value* value = sqlite3_column_value(m_stmt, static_cast<int>(c));
+            cell.null = sqlite3_value_type(value) == SQLITE_NULL;
+            cell.i = 0;
+            cell.text = {};
+            if (cell.null) continue;
+            if (cell.asInt) {
+                cell.i = sqlite3_value_int64(value);
+            } else if (const unsigned char* text = sqlite3_value_text(value)) {
+                cell.text = {reinterpret_cast<const char*>(text),
+                             static_cast<size_t>(sqlite3_value_bytes(value))};
+            }
+        }
+    }
     std::string_view Text(int column) const override {
         const unsigned char* text = sqlite3_column_text(m_stmt, column);
         if (!text) return {};

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +48,16 @@ public:
 
 enum class TStoreKind { Sqlite, PostgreSql };
 
+// One value of the current row, as TStatement::ReadRow gives it. `asInt` says how the caller
+// reads the column: as an integer into `i`, or as a text into `text` (valid until the next Step or
+// Reset). A null leaves both empty.
+struct TStoreCell {
+    bool asInt{false};
+    bool null{false};
+    int64_t i{0};
+    std::string_view text;
+};
+
 // One prepared statement. Columns count from 0; a column's text stays valid until the next Step
 // or Reset.
 class IStoreStatement {
@@ -64,6 +75,17 @@ public:
     virtual bool IsNull(int column) const = 0;
     virtual int64_t Int(int column) const = 0;
     virtual std::string_view Text(int column) const = 0;
+    // Columns 0 .. cells.size() - 1 at once, the same values IsNull, Int and Text give: a list of
+    // many rows makes one call a row instead of two a value.
+    virtual void ReadRow(std::span<TStoreCell> cells) const {
+        for (size_t c = 0; c < cells.size(); ++c) {
+            TStoreCell& cell = cells[c];
+            const int column = static_cast<int>(c);
+            cell.null = IsNull(column);
+            cell.i = cell.null || !cell.asInt ? 0 : Int(column);
+            cell.text = cell.null || cell.asInt ? std::string_view() : Text(column);
+        }
+    }
 };
 
 class IStore {
@@ -162,6 +184,7 @@ public:
     int64_t Int(int column) const { return m_s->Int(column); }
     std::string_view View(int column) const { return m_s->Text(column); }
     std::string Text(int column) const { return std::string(m_s->Text(column)); }
+    void ReadRow(std::span<TStoreCell> cells) const { m_s->ReadRow(cells); }
 
 private:
     std::unique_ptr<IStoreStatement> m_s;

@@ -42,6 +42,33 @@ TEST(HostServerCalendar, ParsesTheDateTextsHostsSend) {
     }
 }
 
+// The stored forms are read at fixed places; what does not fit them goes the general way.
+TEST(HostServerCalendar, ReadsTheStoredDateTimeFormsToTheSecond) {
+    struct Case {
+        const char* text;
+        std::optional<sys_seconds> expected;
+    } cases[] = {
+        {"2011-12-01T10:30:59", sys_seconds{D(2011, 12, 1)} + 10h + 30min + 59s},
+        {"2011-12-01 23:59:59", sys_seconds{D(2011, 12, 1)} + 23h + 59min + 59s},
+        {"2011-12-01", sys_seconds{D(2011, 12, 1)}},
+        {"0000-01-01", sys_seconds{D(0, 1, 1)}},
+        {"2011-12-01T10:30", sys_seconds{D(2011, 12, 1)} + 10h + 30min},
+        {"2011-12-01T10:30:59.5", sys_seconds{D(2011, 12, 1)} + 10h + 30min + 59s},
+        {"2011-12-1T10:30:59", sys_seconds{D(2011, 12, 1)} + 10h + 30min + 59s},
+        {"2011-12-01T10:30:60", std::nullopt},
+        {"2011-12-01T24:00:00", std::nullopt},
+        {"2011-12-01X10:30:00", std::nullopt},
+        {"2011-12-00", std::nullopt},
+        {"2011-00-01", std::nullopt},
+        {"2011-04-31", std::nullopt},
+        {"2011-1a-01", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseDateTime(c.text), c.expected);
+    }
+}
+
 TEST(HostServerCalendar, AddMonthsKeepsTheDayOrTakesTheMonthsLast) {
     EXPECT_EQ(AddMonths(D(2011, 1, 31), 1), D(2011, 2, 28));
     EXPECT_EQ(AddMonths(D(2012, 1, 31), 1), D(2012, 2, 29));
