@@ -25,9 +25,24 @@ uint32_t HashOf(const Variant& value) {
 
 void TVariantList::PackSlot(const Variant& value) {
     const size_t start = m_bytes.size();
+    const size_t slots = Slots();
     try {
         value.Pack(m_bytes);
-        m_offsets.push_back(start);
+        const size_t size = m_bytes.size() - start;
+        if (slots == 0) {
+            m_offsets.clear();
+            m_stride = 0;
+            m_stride = size;
+        } else if (m_stride != size) {
+            if (m_stride != 0) {
+                // The first entry of another size: from here on every slot says where it begins.
+                m_offsets.resize(slots);
+                for (size_t p = 0; p < slots; ++p)
+                    m_offsets[p] = p * m_stride;
+                m_stride = 0;
+            }
+            m_offsets.push_back(start);
+        }
     } catch (...) {
         m_bytes.resize(start); // a failed append leaves no partial entry behind
         throw;
@@ -35,8 +50,8 @@ void TVariantList::PackSlot(const Variant& value) {
 }
 
 Variant TVariantList::Unpacked(size_t physical) const {
-    const char* p = m_bytes.data() + m_offsets[physical];
-    const char* end = m_bytes.data() + (physical + 1 < Slots() ? m_offsets[physical + 1] : m_bytes.size());
+    const char* p = m_bytes.data() + OffsetOf(physical);
+    const char* end = m_bytes.data() + EndOf(physical);
     return Variant::Unpack(p, end);
 }
 
@@ -66,7 +81,7 @@ void TVariantList::AddRange(std::vector<Variant>&& values) {
 size_t TVariantList::BeginRange(size_t expected) {
     ++m_version;
     const size_t total = Slots() + expected;
-    m_offsets.reserve(total);
+    if (!m_offsets.empty()) m_offsets.reserve(total); // entries of one size need none
     m_hashes.reserve(total);
     if (!m_live.empty()) {
         m_live.reserve(total);
@@ -120,8 +135,7 @@ Variant TVariantList::Get(int index) const {
 std::string_view TVariantList::PackedAt(int index) const {
     if (index < 0 || index >= m_count) IndexError(index);
     const size_t physical = Physical(index);
-    const size_t end = physical + 1 < Slots() ? m_offsets[physical + 1] : m_bytes.size();
-    return {m_bytes.data() + m_offsets[physical], end - m_offsets[physical]};
+    return {m_bytes.data() + OffsetOf(physical), EndOf(physical) - OffsetOf(physical)};
 }
 
 int TVariantList::IndexOf(const Variant& value) const {
@@ -147,8 +161,8 @@ void TVariantList::Delete(int index) {
         size_t end = physical;
         while (end > 0 && !Live(end - 1))
             --end;
-        m_bytes.resize(m_offsets[end]);
-        m_offsets.resize(end);
+        m_bytes.resize(OffsetOf(end));
+        if (m_stride == 0) m_offsets.resize(end);
         m_hashes.resize(end);
         if (!m_live.empty()) {
             m_live.resize(end);
@@ -304,16 +318,16 @@ void TVariantList::Compact() {
     size_t written = 0;
     for (size_t p = 0; p < Slots(); ++p) {
         if (!Live(p)) continue;
-        const size_t from = m_offsets[p];
-        const size_t size = (p + 1 < Slots() ? m_offsets[p + 1] : m_bytes.size()) - from;
+        const size_t from = OffsetOf(p);
+        const size_t size = EndOf(p) - from;
         if (written != from) std::memmove(m_bytes.data() + written, m_bytes.data() + from, size);
-        m_offsets[out] = written;
+        if (m_stride == 0) m_offsets[out] = written;
         m_hashes[out] = m_hashes[p];
         written += size;
         ++out;
     }
     m_bytes.resize(written);
-    m_offsets.resize(out);
+    if (m_stride == 0) m_offsets.resize(out);
     m_hashes.resize(out);
     // No holes are left: the live flags and the tree go until the next one.
     m_live.clear();

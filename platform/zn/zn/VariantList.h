@@ -73,14 +73,20 @@ private:
     void TableErase(size_t physical);
     void Rehash(size_t capacity);
     void Compact();
-    size_t Slots() const { return m_offsets.size(); }
+    size_t Slots() const { return m_hashes.size(); }
+    size_t OffsetOf(size_t physical) const { return m_stride ? physical * m_stride : m_offsets[physical]; }
+    size_t EndOf(size_t physical) const {
+        if (m_stride) return (physical + 1) * m_stride;
+        return physical + 1 < Slots() ? m_offsets[physical + 1] : m_bytes.size();
+    }
     bool HasHoles() const { return static_cast<size_t>(m_count) != Slots(); }
 
     // Entries as Variant::Pack writes them, slot after slot: a node ID of two scalars is some thirty
     // bytes here, where a Variant array of them took three heap blocks and about 270 bytes. A hole's
     // bytes stay until the slots are compacted.
     std::vector<char> m_bytes;
-    std::vector<uint64_t> m_offsets; // by slot: where its bytes begin
+    std::vector<uint64_t> m_offsets; // by slot: where its bytes begin; empty while m_stride says it
+    size_t m_stride{0};              // the size of every entry while all have one size, else 0
     std::vector<uint32_t> m_hashes;  // by slot
     // Kept only while there may be holes (from the first deletion before the end until the slots are
     // compacted): a list without holes maps positions to slots one to one.
