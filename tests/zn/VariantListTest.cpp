@@ -287,7 +287,8 @@ TEST(ZnVariantList, EntriesOfEveryShapeReadBackThroughCompaction) {
         list.Add(v);
         model.push_back(v);
     }
-    for (int i = 398; i > 0; i -= 3) { // past the threshold: the slots are compacted
+    for (int i = 398; i > 0; --i) { // two in three go: the holes outnumber the entries
+        if (i % 3 == 0) continue;
         list.Delete(i);
         model.erase(model.begin() + i);
     }

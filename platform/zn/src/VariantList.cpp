@@ -46,8 +46,10 @@ int TVariantList::Add(const Variant& value) {
     const uint32_t hash = HashOf(value);
     PackSlot(value);
     m_hashes.push_back(hash);
-    m_live.push_back(1);
-    TreeAppend(1);
+    if (!m_live.empty()) {
+        m_live.push_back(1);
+        TreeAppend(1);
+    }
     ++m_count;
     TableInsert(physical);
     return m_count - 1;
@@ -66,8 +68,10 @@ size_t TVariantList::BeginRange(size_t expected) {
     const size_t total = Slots() + expected;
     m_offsets.reserve(total);
     m_hashes.reserve(total);
-    m_live.reserve(total);
-    m_tree.reserve(total);
+    if (!m_live.empty()) {
+        m_live.reserve(total);
+        m_tree.reserve(total);
+    }
     m_rangeExpected = expected;
     return Slots();
 }
@@ -83,14 +87,16 @@ void TVariantList::AppendUnindexed(const Variant& value) {
         m_bytes.reserve(start + (m_bytes.size() - start) * m_rangeExpected);
         m_rangeExpected = 0;
     }
-    // Without holes every node of the tree counts all the slots it covers.
-    const size_t node = m_tree.size() + 1;
-    if (holes)
-        TreeAppend(1);
-    else
-        m_tree.push_back(static_cast<int>(node & (~node + 1)));
     m_hashes.push_back(hash);
-    m_live.push_back(1);
+    if (!m_live.empty()) {
+        // Without holes every node of the tree counts all the slots it covers.
+        const size_t node = m_tree.size() + 1;
+        if (holes)
+            TreeAppend(1);
+        else
+            m_tree.push_back(static_cast<int>(node & (~node + 1)));
+        m_live.push_back(1);
+    }
     ++m_count;
 }
 
@@ -139,15 +145,18 @@ void TVariantList::Delete(int index) {
     if (physical + 1 == Slots()) {
         // The last slot goes, and with it the holes before it: a Fenwick tree may lose its tail.
         size_t end = physical;
-        while (end > 0 && !m_live[end - 1])
+        while (end > 0 && !Live(end - 1))
             --end;
         m_bytes.resize(m_offsets[end]);
         m_offsets.resize(end);
         m_hashes.resize(end);
-        m_live.resize(end);
-        m_tree.resize(end);
+        if (!m_live.empty()) {
+            m_live.resize(end);
+            m_tree.resize(end);
+        }
         return;
     }
+    if (m_live.empty()) TrackHoles();
     m_live[physical] = 0;
     TreeAdd(physical, -1);
     const size_t holes = Slots() - static_cast<size_t>(m_count);
@@ -187,6 +196,14 @@ int TVariantList::Position(size_t physical) const {
     for (size_t i = physical; i > 0; i &= i - 1)
         before += m_tree[i - 1];
     return before;
+}
+
+void TVariantList::TrackHoles() {
+    m_live.assign(Slots(), 1);
+    // A tree of ones: node i covers lowbit(i) slots.
+    m_tree.resize(Slots());
+    for (size_t i = 1; i <= Slots(); ++i)
+        m_tree[i - 1] = static_cast<int>(i & (~i + 1));
 }
 
 void TVariantList::TreeAdd(size_t physical, int delta) {
@@ -249,7 +266,7 @@ void TVariantList::Rehash(size_t capacity) {
     };
     if (Slots() < kMinSlotsToGroup) {
         for (size_t p = 0; p < Slots(); ++p)
-            if (m_live[p]) place(p);
+            if (Live(p)) place(p);
         return;
     }
     // Slots are placed grouped by the part of the table their home lies in, so that the rebuild
@@ -261,13 +278,13 @@ void TVariantList::Rehash(size_t capacity) {
     const int shift = tableBits > kGroupBits ? tableBits - kGroupBits : 0;
     std::vector<uint32_t> start((size_t{1} << kGroupBits) + 1, 0);
     for (size_t p = 0; p < Slots(); ++p)
-        if (m_live[p]) ++start[((m_hashes[p] & mask) >> shift) + 1];
+        if (Live(p)) ++start[((m_hashes[p] & mask) >> shift) + 1];
     for (size_t g = 1; g < start.size(); ++g)
         start[g] += start[g - 1];
     // Each slot with its home, so that placing reads no hash at random.
     std::vector<uint64_t> grouped(static_cast<size_t>(m_count));
     for (size_t p = 0; p < Slots(); ++p) {
-        if (!m_live[p]) continue;
+        if (!Live(p)) continue;
         const uint64_t home = m_hashes[p] & mask;
         grouped[start[home >> shift]++] = home << 32 | p;
     }
@@ -286,7 +303,7 @@ void TVariantList::Compact() {
     size_t out = 0;
     size_t written = 0;
     for (size_t p = 0; p < Slots(); ++p) {
-        if (!m_live[p]) continue;
+        if (!Live(p)) continue;
         const size_t from = m_offsets[p];
         const size_t size = (p + 1 < Slots() ? m_offsets[p + 1] : m_bytes.size()) - from;
         if (written != from) std::memmove(m_bytes.data() + written, m_bytes.data() + from, size);
@@ -298,10 +315,10 @@ void TVariantList::Compact() {
     m_bytes.resize(written);
     m_offsets.resize(out);
     m_hashes.resize(out);
-    m_live.assign(out, 1);
-    // A tree of ones: node i covers lowbit(i) slots.
-    m_tree.resize(out);
-    for (size_t i = 1; i <= out; ++i)
-        m_tree[i - 1] = static_cast<int>(i & (~i + 1));
+    // No holes are left: the live flags and the tree go until the next one.
+    m_live.clear();
+    m_live.shrink_to_fit();
+    m_tree.clear();
+    m_tree.shrink_to_fit();
     Rehash(m_table.size());
 }

@@ -65,6 +65,8 @@ private:
     void EndRange(size_t first);
     size_t Physical(int index) const;    // slot of the entry at `index`
     int Position(size_t physical) const; // position of the live entry in `physical`
+    void TrackHoles();                   // the live flags and the tree for the slots as they are, all live
+    bool Live(size_t physical) const { return m_live.empty() || m_live[physical] != 0; }
     void TreeAdd(size_t physical, int delta);
     void TreeAppend(int value);
     void TableInsert(size_t physical);
@@ -80,9 +82,11 @@ private:
     std::vector<char> m_bytes;
     std::vector<uint64_t> m_offsets; // by slot: where its bytes begin
     std::vector<uint32_t> m_hashes;  // by slot
-    std::vector<uint8_t> m_live;     // by slot
-    std::vector<int> m_tree;         // Fenwick tree (1-based) of m_live
-    std::vector<int> m_table;        // open addressing (linear probing) of slots; -1: empty
+    // Kept only while there may be holes (from the first deletion before the end until the slots are
+    // compacted): a list without holes maps positions to slots one to one.
+    std::vector<uint8_t> m_live; // by slot
+    std::vector<int> m_tree;     // Fenwick tree (1-based) of m_live
+    std::vector<int> m_table;    // open addressing (linear probing) of slots; -1: empty
     size_t m_tableUsed{0};
     size_t m_rangeExpected{0}; // entries still expected by the range being added, to size m_bytes
     int m_count{0};
