@@ -110,7 +110,7 @@ RecordsetPtr ListThroughTheModule() {
     std::string error;
     if (BussinessMethod(kListMethod, kListParams, result, error) < 0) throw std::runtime_error(error);
     RecordsetPtr rows;
-    XmlToRecordSet(result.ToString(), rows);
+    XmlToRecordSet(std::move(result).ToString(), rows); // as the period list does: no copy
     return rows;
 }
 
