@@ -11,6 +11,7 @@
 #include "data/ADODB.h"
 #include "data/DataErrors.h"
 #include "data/RowsetXml.h"
+#include "FuzzBytes.h"
 #include "FuzzCheck.h"
 #include "rtl/DateTime.h"
 #include "rtl/Utf8.h"
@@ -61,20 +62,8 @@ std::string SchemaDifference(const Recordset& a, const Recordset& b, bool builtC
 
 // ---- built recordsets
 
-// Reads bytes of the input in turn; zeros once it is used up.
-struct TBytes {
-    std::string_view data;
-    size_t at{0};
-    uint8_t Next() { return at < data.size() ? static_cast<uint8_t>(data[at++]) : 0; }
-    size_t Pick(size_t count) { return Next() % count; }
-    template <class T> T Raw() {
-        unsigned char bytes[sizeof(T)];
-        for (unsigned char& b : bytes)
-            b = Next();
-        T v;
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    }
+// Reads bytes of the input in turn, and texts of up to `max` bytes made of them.
+struct TBytes : TFuzzBytes {
     std::string Text(size_t max) {
         const size_t n = Pick(max + 1);
         std::string s;
@@ -198,7 +187,7 @@ bool SameCell(const Variant& a, const Variant& b, int type) {
 }
 
 void CheckBuilt(std::string_view data) {
-    TBytes in{data};
+    TBytes in{{data}};
     std::vector<RecordsetField> fields;
     std::vector<TBuiltType> types;
     for (size_t f = 0, count = 1 + in.Pick(5); f < count; ++f) {

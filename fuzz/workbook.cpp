@@ -14,6 +14,7 @@
 #include <pugixml.hpp>
 #include <zip.h>
 
+#include "FuzzBytes.h"
 #include "FuzzCheck.h"
 #include "rtl/Utf8.h"
 #include "zn/ExportTable.h"
@@ -22,18 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TBytes {
-    const uint8_t* data;
-    size_t size, at{0};
-    uint8_t Next() { return at < size ? data[at++] : 0; }
-    template <class T> T Raw() {
-        unsigned char bytes[sizeof(T)];
-        for (unsigned char& b : bytes)
-            b = Next();
-        T v;
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    }
+struct TBytes : TFuzzBytes {
     std::string Text() {
         const char* const pieces[] = {
             "a",    "账套", " ",    "_x0041_",     "<&>'\"", "\t", "\x01", "\xEF\xBF\xBF", "\xF0\x9F\x98\x80",
@@ -195,7 +185,7 @@ struct TScratch {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const TScratch scratch;
-    TBytes in{data, size};
+    TBytes in{{std::string_view(reinterpret_cast<const char*>(data), size)}};
     TExportTable table;
     table.Title = in.Text();
     const size_t columns = 1 + in.Next() % 4;

@@ -31,7 +31,7 @@ std::string ParentFolder(const std::string& folder) {
 } // namespace
 
 std::string XdgFolder(const TGetEnv& getenv, const char* variable, const char* belowHome) {
-    // The base directory specification ignores a relative value.
+    // XDG base folders must be absolute; a relative value is ignored.
     if (const char* value = getenv(variable); value && *value == '/')
         return IncludeTrailingPathDelimiter(value);
     return IncludeTrailingPathDelimiter(IncludeTrailingPathDelimiter(HomeFolder(getenv)) + belowHome);

@@ -199,6 +199,29 @@ private:
     std::condition_variable m_free;
 };
 
+// A place among the logins for as long as it lives; false when none was free in time.
+class TLoginSlot {
+public:
+    TLoginSlot(TLoginGate& gate, seconds wait) : m_gate(gate), m_entered(gate.Enter(wait)) {}
+    ~TLoginSlot() {
+        if (m_entered) m_gate.Leave();
+    }
+    TLoginSlot(const TLoginSlot&) = delete;
+    TLoginSlot& operator=(const TLoginSlot&) = delete;
+    explicit operator bool() const { return m_entered; }
+
+private:
+    TLoginGate& m_gate;
+    bool m_entered;
+};
+
+// The request body's root element `name`; an empty node when the body is not that document.
+pugi::xml_node RequestRoot(pugi::xml_document& doc, const httplib::Request& req, const char* name) {
+    if (!doc.load_buffer(req.body.data(), req.body.size(), pugi::parse_default, pugi::encoding_utf8))
+        return {};
+    return doc.child(name);
+}
+
 constexpr const char* TextType = "text/plain; charset=utf-8";
 constexpr const char* XmlType = "text/xml; charset=utf-8";
 constexpr const char* BusyText = "服务器繁忙，请稍后再试";
@@ -387,15 +410,10 @@ std::optional<int> TService::TImpl::SessionUser(TBusinessServer& server, const h
 
 void TService::TImpl::HandleLogin(const httplib::Request& req, httplib::Response& res) {
     pugi::xml_document doc;
-    pugi::xml_node root;
-    if (doc.load_buffer(req.body.data(), req.body.size(), pugi::parse_default, pugi::encoding_utf8))
-        root = doc.child("login");
+    const pugi::xml_node root = RequestRoot(doc, req, "login");
     if (!root) return Text(res, 400, "登录请求格式错误");
-    if (!logins->Enter(seconds{options.storeWaitSeconds})) return Text(res, znprotocol::Busy, BusyText);
-    struct TLeave {
-        TLoginGate& gate;
-        ~TLeave() { gate.Leave(); }
-    } leave{*logins};
+    const TLoginSlot slot(*logins, seconds{options.storeWaitSeconds});
+    if (!slot) return Text(res, znprotocol::Busy, BusyText);
     std::optional<TServerPool::TLease> server = Lease(res, false);
     if (!server) return;
     znserver::TLoginResult r =
@@ -419,15 +437,10 @@ void TService::TImpl::HandleLogout(const httplib::Request& req, httplib::Respons
 
 void TService::TImpl::HandlePassword(const httplib::Request& req, httplib::Response& res) {
     pugi::xml_document doc;
-    pugi::xml_node root;
-    if (doc.load_buffer(req.body.data(), req.body.size(), pugi::parse_default, pugi::encoding_utf8))
-        root = doc.child("password");
+    const pugi::xml_node root = RequestRoot(doc, req, "password");
     if (!root) return Text(res, 400, "修改密码请求格式错误");
-    if (!logins->Enter(seconds{options.storeWaitSeconds})) return Text(res, znprotocol::Busy, BusyText);
-    struct TLeave {
-        TLoginGate& gate;
-        ~TLeave() { gate.Leave(); }
-    } leave{*logins};
+    const TLoginSlot slot(*logins, seconds{options.storeWaitSeconds});
+    if (!slot) return Text(res, znprotocol::Busy, BusyText);
     std::optional<TServerPool::TLease> server = Lease(res, false);
     if (!server) return;
     std::optional<int> user = SessionUser(**server, req, res, false);

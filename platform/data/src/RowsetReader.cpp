@@ -709,30 +709,28 @@ private:
         return end + 2;
     }
 
+    // The first `c c >` from `from` on (a comment's or a CDATA section's end); refused as `what`,
+    // at `open`, when there is none.
+    const char* Closing(const char* from, char c, const char* what, const char* open) {
+        for (const char* q = from;; ++q) {
+            q = static_cast<const char*>(std::memchr(q, c, static_cast<size_t>(m_end - q)));
+            if (!q || m_end - q < 3) Malformed(what, open);
+            if (q[1] == c && q[2] == '>') return q;
+        }
+    }
+
     const char* Exclamation(const char* p) {
         const char* open = p - 2;
         const auto rest = static_cast<size_t>(m_end - p);
         if (rest >= 2 && p[0] == '-' && p[1] == '-') {
             const char* body = p + 2;
-            const char* q = body;
-            while (true) {
-                q = static_cast<const char*>(std::memchr(q, '-', static_cast<size_t>(m_end - q)));
-                if (!q || m_end - q < 3) Malformed("a comment without its end", open);
-                if (q[1] == '-' && q[2] == '>') break;
-                ++q;
-            }
+            const char* q = Closing(body, '-', "a comment without its end", open);
             CheckChars(body, q);
             return q + 3;
         }
         if (rest >= 7 && std::memcmp(p, "[CDATA[", 7) == 0) {
             const char* body = p + 7;
-            const char* q = body;
-            while (true) {
-                q = static_cast<const char*>(std::memchr(q, ']', static_cast<size_t>(m_end - q)));
-                if (!q || m_end - q < 3) Malformed("a CDATA section without its end", open);
-                if (q[1] == ']' && q[2] == '>') break;
-                ++q;
-            }
+            const char* q = Closing(body, ']', "a CDATA section without its end", open);
             CheckChars(body, q);
             const Mode mode = m_frames.back().mode;
             if (mode == Mode::Top)
