@@ -173,6 +173,40 @@ TEST(ZnVariantList, AddRangeThatThrowsKeepsTheIndexOfWhatItAdded) {
     EXPECT_EQ(list.IndexOf(Node(9, 9)), 0);
 }
 
+// The index is sized from the count a range announces: a range that brings more (the table is
+// rebuilt at its end) or far fewer (the table shrinks) still finds every entry, and later additions
+// and deletions keep it right.
+TEST(ZnVariantList, AddRangeOfMoreOrFewerThanAnnounced) {
+    struct Case {
+        int before, announced, added;
+    };
+    for (const Case c : {Case{0, 10, 6000}, Case{3, 0, 40}, Case{0, 50000, 5}, Case{100, 6000, 6000}}) {
+        TVariantList list;
+        std::vector<Variant> model;
+        for (int i = 0; i < c.before; ++i) {
+            model.push_back(Node(i % 50, 40000 + i));
+            list.Add(model.back());
+        }
+        list.AddRange(static_cast<size_t>(c.announced), [&](auto add) {
+            for (int i = 0; i < c.added; ++i) {
+                model.push_back(Node(i % 70, 50000 + i % 3000)); // repeats after 3,000 (and 70)
+                add(model.back());
+            }
+        });
+        model.push_back(Node(1, 1));
+        list.Add(model.back());
+        list.Delete(0);
+        model.erase(model.begin());
+        ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+        for (size_t i = 0; i < model.size(); i += 7) {
+            const auto first = std::find(model.begin(), model.end(), model[i]);
+            ASSERT_EQ(list.IndexOf(model[i]), static_cast<int>(first - model.begin()))
+                << c.before << "/" << c.announced << "/" << c.added << " at " << i;
+        }
+        EXPECT_EQ(list.IndexOf(Node(99, 1)), -1);
+    }
+}
+
 // Equality across kinds is not transitive: " 1" and "1" both equal the number 1 but not each
 // other, and node IDs read once as text and once as numbers and dates mix the same way. IndexOf
 // must still answer what a scan from the front answers.

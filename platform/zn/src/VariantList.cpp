@@ -1,5 +1,5 @@
 // TVariantList as packed slots with holes, a Fenwick tree of live slots for positions, and an
-// open-addressing hash table for IndexOf, rebuilt in cache-friendly order.
+// open-addressing hash table for IndexOf, filled as a range comes or rebuilt in cache-friendly order.
 #include "zn/VariantList.h"
 
 #include <algorithm>
@@ -14,8 +14,18 @@ namespace {
     throw EListError("List index out of bounds (" + std::to_string(index) + ")");
 }
 constexpr size_t kMinTable = 16;
+// Table slots per four entries: a range leaves the table 40 % full, single additions grow it to a
+// third full; it is rebuilt when half full. Sized in proportion rather than to a power of two, the
+// table is as full after a range of any length, so that probing costs the same at every size.
+constexpr size_t kRangeSlotsPer4 = 10;
+constexpr size_t kGrowSlotsPer4 = 12;
+size_t TableSize(size_t entries, size_t slotsPer4) {
+    return std::max(kMinTable, (entries + 1) * slotsPer4 / 4 + 1);
+}
 constexpr size_t kMinHolesToCompact = 64;
 constexpr size_t kMinSlotsToGroup = 4096;
+// How many entries of a range wait for their place in the table while their home is fetched.
+constexpr size_t kIndexBehind = 8;
 // The low half of the hash: it picks the home in a table of up to 2^32 slots and screens out most
 // unequal entries before they are compared, at half the memory of the whole.
 uint32_t HashOf(const Variant& value) {
@@ -78,7 +88,7 @@ void TVariantList::AddRange(std::vector<Variant>&& values) {
     values.clear();
 }
 
-size_t TVariantList::BeginRange(size_t expected) {
+void TVariantList::BeginRange(size_t expected) {
     ++m_version;
     const size_t total = Slots() + expected;
     if (!m_offsets.empty()) m_offsets.reserve(total); // entries of one size need none
@@ -87,8 +97,12 @@ size_t TVariantList::BeginRange(size_t expected) {
         m_live.reserve(total);
         m_tree.reserve(total);
     }
+    // The table is sized for the whole range now, so that each entry goes in as it comes.
+    if ((m_tableUsed + expected) * 2 > m_table.size())
+        Rehash(TableSize(static_cast<size_t>(m_count) + expected, kRangeSlotsPer4));
     m_rangeExpected = expected;
-    return Slots();
+    m_unindexed = 0;
+    m_indexAtEnd = false;
 }
 
 void TVariantList::AppendUnindexed(const Variant& value) {
@@ -113,18 +127,30 @@ void TVariantList::AppendUnindexed(const Variant& value) {
         m_live.push_back(1);
     }
     ++m_count;
-}
-
-void TVariantList::EndRange(size_t first) {
-    m_rangeExpected = 0;
-    const size_t added = Slots() - first;
-    if (added == 0) return;
-    if ((m_tableUsed + added) * 2 > m_table.size()) {
-        Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
+    if (m_indexAtEnd || (m_tableUsed + m_unindexed + 1) * 2 > m_table.size()) {
+        m_indexAtEnd = true; // more than the range announced: the table is rebuilt at its end
         return;
     }
-    for (size_t p = first; p < Slots(); ++p)
-        TableInsert(p);
+    // The entry's home in the table is fetched now and filled a few entries later: at a million
+    // entries the table is far larger than the caches, and the work on the next entries hides the
+    // wait.
+    __builtin_prefetch(m_table.data() + Home(hash), 1);
+    if (++m_unindexed > kIndexBehind) PlaceInTable(Slots() - m_unindexed--);
+}
+
+void TVariantList::EndRange() {
+    m_rangeExpected = 0;
+    if (m_indexAtEnd) {
+        m_indexAtEnd = false;
+        m_unindexed = 0;
+        Rehash(TableSize(static_cast<size_t>(m_count), kGrowSlotsPer4));
+        return;
+    }
+    for (; m_unindexed > 0; --m_unindexed)
+        PlaceInTable(Slots() - m_unindexed);
+    // A range that added far fewer than it announced leaves no table sized for the rest.
+    if (m_table.size() > kMinTable && m_tableUsed * 8 < m_table.size())
+        Rehash(TableSize(static_cast<size_t>(m_count), kGrowSlotsPer4));
 }
 
 Variant TVariantList::Get(int index) const {
@@ -141,9 +167,8 @@ std::string_view TVariantList::PackedAt(int index) const {
 int TVariantList::IndexOf(const Variant& value) const {
     if (m_table.empty()) return -1;
     const uint32_t hash = HashOf(value);
-    const size_t mask = m_table.size() - 1;
     size_t best = SIZE_MAX;
-    for (size_t s = hash & mask; m_table[s] >= 0; s = (s + 1) & mask) {
+    for (size_t s = Home(hash); m_table[s] >= 0; s = Next(s)) {
         const auto p = static_cast<size_t>(m_table[s]);
         if (p < best && m_hashes[p] == hash && Unpacked(p).Equals(value, false)) best = p;
     }
@@ -237,25 +262,27 @@ void TVariantList::TreeAppend(int value) {
 
 void TVariantList::TableInsert(size_t physical) {
     if ((m_tableUsed + 1) * 2 > m_table.size()) {
-        Rehash(std::max(kMinTable, std::bit_ceil((static_cast<size_t>(m_count) + 1) * 2)));
+        Rehash(TableSize(static_cast<size_t>(m_count), kGrowSlotsPer4));
         return; // the rehash took in every live slot, this one too
     }
-    const size_t mask = m_table.size() - 1;
-    size_t s = m_hashes[physical] & mask;
+    PlaceInTable(physical);
+}
+
+void TVariantList::PlaceInTable(size_t physical) {
+    size_t s = Home(m_hashes[physical]);
     while (m_table[s] >= 0)
-        s = (s + 1) & mask;
+        s = Next(s);
     m_table[s] = static_cast<int>(physical);
     ++m_tableUsed;
 }
 
 void TVariantList::TableErase(size_t physical) {
-    const size_t mask = m_table.size() - 1;
-    size_t hole = m_hashes[physical] & mask;
+    size_t hole = Home(m_hashes[physical]);
     while (m_table[hole] != static_cast<int>(physical))
-        hole = (hole + 1) & mask;
+        hole = Next(hole);
     // Backward-shift deletion keeps every remaining entry reachable from its home slot.
-    for (size_t s = (hole + 1) & mask; m_table[s] >= 0; s = (s + 1) & mask) {
-        const size_t home = m_hashes[static_cast<size_t>(m_table[s])] & mask;
+    for (size_t s = Next(hole); m_table[s] >= 0; s = Next(s)) {
+        const size_t home = Home(m_hashes[static_cast<size_t>(m_table[s])]);
         // Move the entry into the hole when its home does not lie cyclically in (hole, s].
         const bool homeBetween = hole <= s ? (home > hole && home <= s) : (home > hole || home <= s);
         if (!homeBetween) {
@@ -270,45 +297,35 @@ void TVariantList::TableErase(size_t physical) {
 void TVariantList::Rehash(size_t capacity) {
     m_table.assign(capacity, -1);
     m_tableUsed = 0;
-    const size_t mask = capacity - 1;
-    const auto place = [&](size_t p) {
-        size_t s = m_hashes[p] & mask;
+    const auto place = [&](size_t p, size_t s) {
         while (m_table[s] >= 0)
-            s = (s + 1) & mask;
+            s = Next(s);
         m_table[s] = static_cast<int>(p);
         ++m_tableUsed;
     };
     if (Slots() < kMinSlotsToGroup) {
         for (size_t p = 0; p < Slots(); ++p)
-            if (Live(p)) place(p);
+            if (Live(p)) place(p, Home(m_hashes[p]));
         return;
     }
-    // Slots are placed grouped by the part of the table their home lies in, so that the rebuild
-    // fills it part after part instead of once per slot at random: at a million entries the table
-    // is far larger than the caches, and a random placement per slot made a rebuild superlinear in
-    // time. Any order of placement gives a valid table; the probe runs keep every slot reachable.
+    // Slots are placed grouped by the part of the table their home lies in (homes follow the
+    // hashes' order, so the top bits of a hash name its part), so that the rebuild fills it part
+    // after part instead of once per slot at random: at a million entries the table is far larger
+    // than the caches. Any order of placement gives a valid table.
     constexpr int kGroupBits = 12;
-    const int tableBits = std::countr_zero(capacity);
-    const int shift = tableBits > kGroupBits ? tableBits - kGroupBits : 0;
     std::vector<uint32_t> start((size_t{1} << kGroupBits) + 1, 0);
     for (size_t p = 0; p < Slots(); ++p)
-        if (Live(p)) ++start[((m_hashes[p] & mask) >> shift) + 1];
+        if (Live(p)) ++start[(m_hashes[p] >> (32 - kGroupBits)) + 1];
     for (size_t g = 1; g < start.size(); ++g)
         start[g] += start[g - 1];
     // Each slot with its home, so that placing reads no hash at random.
     std::vector<uint64_t> grouped(static_cast<size_t>(m_count));
     for (size_t p = 0; p < Slots(); ++p) {
         if (!Live(p)) continue;
-        const uint64_t home = m_hashes[p] & mask;
-        grouped[start[home >> shift]++] = home << 32 | p;
+        grouped[start[m_hashes[p] >> (32 - kGroupBits)]++] = uint64_t{Home(m_hashes[p])} << 32 | p;
     }
-    for (const uint64_t item : grouped) {
-        size_t s = static_cast<size_t>(item >> 32);
-        while (m_table[s] >= 0)
-            s = (s + 1) & mask;
-        m_table[s] = static_cast<int>(item & 0xFFFFFFFFu);
-        ++m_tableUsed;
-    }
+    for (const uint64_t item : grouped)
+        place(item & 0xFFFFFFFFu, static_cast<size_t>(item >> 32));
 }
 
 void TVariantList::Compact() {

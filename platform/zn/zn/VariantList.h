@@ -18,15 +18,14 @@ public:
     // Appends `value`; answers its position.
     int Add(const Variant& value);
     // Appends the values that `produce` hands to the function it is given, in order, as many Adds
-    // would, with the index rebuilt once at the end (also when `produce` throws); `expected` is how
-    // many there will be at most. Nothing else may use the list until `produce` returns.
+    // would, with the index sized once for `expected` (how many there will be at most) and complete
+    // when `produce` returns or throws. Nothing else may use the list until `produce` returns.
     template <class Produce> void AddRange(size_t expected, Produce&& produce) {
-        const size_t first = BeginRange(expected);
+        BeginRange(expected);
         struct End {
             TVariantList& list;
-            size_t first;
-            ~End() { list.EndRange(first); }
-        } end{*this, first};
+            ~End() { list.EndRange(); }
+        } end{*this};
         produce([this](const Variant& value) { AppendUnindexed(value); });
     }
     // Appends `values` (moved out; the vector is left empty) in the same way.
@@ -58,11 +57,11 @@ private:
     // The hash table holds every live slot, duplicates included: equality across kinds is not
     // transitive (" 1" equals 1, and 1 equals "1", but " 1" is not "1"), so no entry can stand in
     // for another. IndexOf takes the first slot among the equal ones in the probe run of its hash.
-    size_t BeginRange(size_t expected);
+    void BeginRange(size_t expected);
     void AppendUnindexed(const Variant& value);
     void PackSlot(const Variant& value); // appends the value's bytes and its slot's offset
     Variant Unpacked(size_t physical) const;
-    void EndRange(size_t first);
+    void EndRange();
     size_t Physical(int index) const;    // slot of the entry at `index`
     int Position(size_t physical) const; // position of the live entry in `physical`
     void TrackHoles();                   // the live flags and the tree for the slots as they are, all live
@@ -70,10 +69,14 @@ private:
     void TreeAdd(size_t physical, int delta);
     void TreeAppend(int value);
     void TableInsert(size_t physical);
+    void PlaceInTable(size_t physical); // the table has room
     void TableErase(size_t physical);
     void Rehash(size_t capacity);
     void Compact();
     size_t Slots() const { return m_hashes.size(); }
+    // A hash's home in the table: its place in proportion, so that any table size works.
+    size_t Home(uint32_t hash) const { return static_cast<size_t>((uint64_t{hash} * m_table.size()) >> 32); }
+    size_t Next(size_t slot) const { return slot + 1 == m_table.size() ? 0 : slot + 1; }
     size_t OffsetOf(size_t physical) const { return m_stride ? physical * m_stride : m_offsets[physical]; }
     size_t EndOf(size_t physical) const {
         if (m_stride) return (physical + 1) * m_stride;
@@ -95,6 +98,8 @@ private:
     std::vector<int> m_table;    // open addressing (linear probing) of slots; -1: empty
     size_t m_tableUsed{0};
     size_t m_rangeExpected{0}; // entries still expected by the range being added, to size m_bytes
+    size_t m_unindexed{0};     // the last slots of the range being added not yet in the table
+    bool m_indexAtEnd{false};  // the range outgrew its table, which is rebuilt when it ends
     int m_count{0};
     uint64_t m_version{0};
 };
