@@ -193,9 +193,15 @@ void TBaseListFrame::SelectAll() {
     if (!ds || !ds->Active()) return;
     auto* ado = dynamic_cast<TADODataSet*>(ds);
     if (ado && ado->Recordset()) {
-        // A read-only copy with the data set's filter but not its order: records come in the order
-        // the server sent them.
+        // Records come in the order the server sent them. Unsorted, the shown records are in that
+        // order already and are read where they are: a copy would build an order of its own, at a
+        // million rows 4 MB that the system maps and clears on each select all.
         const Recordset& shown = *ado->Recordset();
+        if (shown.Sort().empty()) {
+            SelectPositions(shown, 0, shown.RecordCount());
+            return;
+        }
+        // A read-only copy with the data set's filter but not its order.
         RecordsetPtr clone = shown.Clone(true);
         if (!shown.Filter().empty()) clone->SetFilter(shown.Filter());
         SelectPositions(*clone, 0, clone->RecordCount());

@@ -294,6 +294,15 @@ TEST_F(MultiSelectTest, SelectAllGoesInTheServersOrderAndOtherTitlesDoNothing) {
     ClickCell("_Select", 0);
     ClickCell("_Select", 0);
     EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
+    // Unsorted, filtered or not, the shown records are taken as they stand.
+    ado->SetSort("");
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 4}));
+    ado->SetFiltered(false);
+    ClickCell("_Select", 0);
+    ClickCell("_Select", 0);
+    EXPECT_EQ(Selected(), KeysOfRows({1, 2, 3, 4, 5}));
 }
 
 TEST_F(MultiSelectTest, PruningKeepsTheOrderOfTheRemainingEntries) {
