@@ -2,6 +2,9 @@
 // documents) and writing it back with what each type keeps.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -717,6 +720,42 @@ TEST(RowsetWriter, DatesBeforeTheEpochRoundToTheNextDay) {
     const std::string xml = WriteRowsetXml(*rs);
     EXPECT_NE(xml.find("D='1899-12-30T00:00:00'"), std::string::npos) << xml;
     EXPECT_NE(xml.find("D='1899-12-28T06:00:00'"), std::string::npos) << xml;
+}
+
+// Every day of the calendar the format carries, each with another time of day: the text written is
+// the civil date and clock time (std::chrono's reckoning), and it reads back as the same value.
+TEST(RowsetWriter, WritesEveryDayAndTimeAsTheCalendarHasIt) {
+    using namespace std::chrono;
+    constexpr int kFirst = -693593, kLast = 2958465; // 0001-01-01 and 9999-12-31
+    RecordsetPtr rs = Recordset::Create({Field("D", adDBTimeStamp)});
+    std::vector<std::string> expected;
+    for (int64_t day = kFirst, k = 0; day <= kLast; day += 29, ++k) {
+        const int ms = static_cast<int>(k * 7919 % 86400000);
+        rs->AppendRow({Variant::FromDate(day < 0 ? day - ms / 86400000.0 : day + ms / 86400000.0)});
+        const year_month_day ymd{sys_days{days{day - 25569}}};
+        char text[40];
+        int len = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int{ymd.year()},
+                                unsigned{ymd.month()}, unsigned{ymd.day()}, ms / 3600000, ms / 60000 % 60,
+                                ms / 1000 % 60);
+        if (ms % 1000) std::snprintf(text + len, sizeof text - static_cast<size_t>(len), ".%03d", ms % 1000);
+        expected.push_back(text);
+    }
+    const std::string xml = WriteRowsetXml(*rs);
+    std::istringstream lines(xml);
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\t<z:row D='", 0) != 0) continue;
+        ASSERT_LT(row, expected.size());
+        ASSERT_EQ(line, "\t<z:row D='" + expected[row] + "'/>") << "row " << row;
+        ++row;
+    }
+    EXPECT_EQ(row, expected.size());
+    RecordsetPtr back = ReadBoth(xml);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->RecordCount(), rs->RecordCount());
+    for (int r = 0; r < static_cast<int>(rs->RecordCount()); r += 97)
+        ASSERT_EQ(back->ValueAt(r, 0).ToDate(), rs->ValueAt(r, 0).ToDate())
+            << expected[static_cast<size_t>(r)];
 }
 
 TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {

@@ -1,8 +1,10 @@
 // Writing a recordset in the rowset format: the schema with each column's type, length and precision,
 // then the rows as escaped attributes, with aliases for names that cannot be attributes.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <unordered_set>
 
 #include "data/RowsetXml.h"
@@ -26,46 +28,15 @@ template <class What> void CheckText(std::string_view text, What&& what) {
                        std::to_string(bad) + ", which XML cannot carry");
 }
 
-// Attribute text in single quotes (checked by CheckText). Tab, line feed and carriage return go as
-// character references so that attribute normalisation on reading does not turn them into blanks.
-void AppendEscaped(std::string& out, std::string_view text) {
-    for (char ch : text) {
-        switch (ch) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '\'':
-            out += "&apos;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            if (static_cast<unsigned char>(ch) < 0x20) {
-                static const char kHex[] = "0123456789ABCDEF";
-                out += "&#x";
-                if (static_cast<unsigned char>(ch) >= 16) out += kHex[static_cast<unsigned char>(ch) >> 4];
-                out += kHex[static_cast<unsigned char>(ch) & 15];
-                out += ';';
-            } else {
-                out += ch;
-            }
-        }
-    }
-}
+char* PutEscaped(char* out, std::string_view text);
 
 void AppendAttr(std::string& out, std::string_view name, std::string_view value) {
     CheckText(value, [&] { return "The schema's " + std::string(name) + " '" + Utf8Sanitize(value) + "'"; });
     out += ' ';
     out += name;
     out += "='";
-    AppendEscaped(out, value);
+    std::string escaped(value.size() * 6, '\0');
+    out.append(escaped.data(), PutEscaped(escaped.data(), value));
     out += '\'';
 }
 
@@ -118,76 +89,120 @@ bool WritesLong(const RecordsetField& f) {
     return TypeTellsLength(f.type) ? IsLongType(f.type) : f.IsLong();
 }
 
-void AppendInt(std::string& out, int64_t v) {
-    char buf[24];
-    auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    out.append(buf, ptr);
+// Bytes that an attribute value in single quotes carries as they are: printable ASCII other than
+// the markup characters. Most texts are nothing else and are copied whole.
+constexpr std::array<bool, 256> kPlainAttrBytes = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7F; ++c)
+        plain[static_cast<size_t>(c)] = c != '&' && c != '<' && c != '>' && c != '\'' && c != '"';
+    return plain;
+}();
+
+bool IsPlainAttrText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char ch) { return kPlainAttrBytes[static_cast<unsigned char>(ch)]; });
 }
 
-void AppendCell(std::string& out, const Column& c, uint32_t row, const RecordsetField& field,
-                size_t position) {
+// The most a cell of a fixed-width kind writes; a text writes at most six bytes a byte ("&quot;",
+// "&#x1F;"), bytes two hex digits each.
+constexpr size_t kMaxNumberChars = 64;
+
+size_t CellBound(const Column& c, uint32_t row) {
+    switch (c.kind) {
+    case Kind::String:
+        return c.strs[row].length * size_t{6};
+    case Kind::Bytes:
+        return c.strs[row].length * size_t{2};
+    default:
+        return std::max(kMaxNumberChars, kMaxIsoDateTimeChars);
+    }
+}
+
+template <class T> char* PutNumber(char* out, T value) {
+    return std::to_chars(out, out + kMaxNumberChars, value).ptr;
+}
+
+char* PutText(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+// Attribute text in single quotes (checked by CheckText). Tab, line feed and carriage return go as
+// character references so that attribute normalisation on reading does not turn them into blanks.
+char* PutEscaped(char* out, std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (char ch : text) {
+        switch (ch) {
+        case '&':
+            out = PutText(out, "&amp;");
+            break;
+        case '<':
+            out = PutText(out, "&lt;");
+            break;
+        case '>':
+            out = PutText(out, "&gt;");
+            break;
+        case '\'':
+            out = PutText(out, "&apos;");
+            break;
+        case '"':
+            out = PutText(out, "&quot;");
+            break;
+        default:
+            if (static_cast<unsigned char>(ch) < 0x20) {
+                out = PutText(out, "&#x");
+                if (static_cast<unsigned char>(ch) >= 16) *out++ = kHex[static_cast<unsigned char>(ch) >> 4];
+                *out++ = kHex[static_cast<unsigned char>(ch) & 15];
+                *out++ = ';';
+            } else {
+                *out++ = ch;
+            }
+        }
+    }
+    return out;
+}
+
+// One cell's value at `out`, which has room for CellBound; returns the end.
+char* PutCell(char* out, const Column& c, uint32_t row, const RecordsetField& field, size_t position) {
     switch (c.kind) {
     case Kind::Int:
-        if (c.type == adUnsignedBigInt) {
-            char buf[24];
-            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<uint64_t>(c.ints[row]));
-            out.append(buf, ptr);
-        } else {
-            AppendInt(out, c.ints[row]);
-        }
-        break;
+        if (c.type == adUnsignedBigInt) return PutNumber(out, static_cast<uint64_t>(c.ints[row]));
+        return PutNumber(out, c.ints[row]);
     case Kind::Double:
         // The reader takes no infinity or NaN: better no document than one that cannot be read.
         if (!std::isfinite(c.dbls[row]))
             ThrowRecordset("The value of column '" + field.name + "' in row " + std::to_string(position + 1) +
                            " is not a finite number");
-        if (c.type == adSingle) {
-            char buf[32];
-            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, static_cast<float>(c.dbls[row]));
-            out.append(buf, ptr);
-        } else {
-            char buf[32];
-            auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, c.dbls[row]);
-            out.append(buf, ptr);
-        }
-        break;
+        if (c.type == adSingle) return PutNumber(out, static_cast<float>(c.dbls[row]));
+        return PutNumber(out, c.dbls[row]);
     case Kind::Currency:
-        out += Currency{c.ints[row]}.ToString();
-        break;
+        return PutText(out, Currency{c.ints[row]}.ToString());
     case Kind::Decimal:
-        out += c.decs[row].ToString();
-        break;
+        return PutText(out, c.decs[row].ToString());
     case Kind::Bool:
-        out += c.ints[row] ? "True" : "False";
-        break;
+        return PutText(out, c.ints[row] ? "True" : "False");
     case Kind::Date:
-        if (c.type == adDBDate)
-            AppendIsoDate(out, c.dbls[row]);
-        else if (c.type == adDBTime)
-            AppendIsoTime(out, c.dbls[row]);
-        else
-            AppendIsoDateTime(out, c.dbls[row]);
-        break;
+        if (c.type == adDBDate) return PutIsoDate(out, c.dbls[row]);
+        if (c.type == adDBTime) return PutIsoTime(out, c.dbls[row]);
+        return PutIsoDateTime(out, c.dbls[row]);
     case Kind::String: {
         const std::string_view text = c.Str(row);
-        // Most texts are printable ASCII without a character to escape: they go as they are.
-        if (std::all_of(text.begin(), text.end(), [](char ch) {
-                return ch >= 0x20 && ch < 0x7F && ch != '&' && ch != '<' && ch != '>' && ch != '\'' &&
-                       ch != '"';
-            })) {
-            out += text;
-            break;
-        }
+        if (IsPlainAttrText(text)) return PutText(out, text);
         CheckText(text, [&] {
             return "The value of column '" + field.name + "' in row " + std::to_string(position + 1);
         });
-        AppendEscaped(out, text);
-        break;
+        return PutEscaped(out, text);
     }
-    case Kind::Bytes:
-        out += FormatHex(c.Str(row));
-        break;
+    case Kind::Bytes: {
+        static const char kHex[] = "0123456789ABCDEF";
+        for (unsigned char ch : c.Str(row)) {
+            *out++ = kHex[ch >> 4];
+            *out++ = kHex[ch & 15];
+        }
+        return out;
     }
+    }
+    return out;
 }
 
 } // namespace
@@ -264,8 +279,15 @@ std::string WriteRowsetXml(const Recordset& rs) {
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
     // What stands before each value: a blank, the name, "='".
     std::vector<std::string> opening(n);
-    for (size_t i = 0; i < n; ++i)
+    size_t openings = 0;
+    for (size_t i = 0; i < n; ++i) {
         opening[i] = " " + aliases[i] + "='";
+        openings += opening[i].size() + 1;
+    }
+    // Each row is written into `line` and appended whole: one append a row instead of three a cell.
+    // The line has room for the row's longest possible text, worked out before it is written.
+    constexpr std::string_view kRowStart = "\t<z:row", kRowEnd = "/>\n";
+    std::vector<char> line(4096);
     const size_t rowsStart = out.size();
     for (size_t position = 0; position < order.size(); ++position) {
         if (position == kSampleRows) {
@@ -274,15 +296,20 @@ std::string WriteRowsetXml(const Recordset& rs) {
             out.reserve(out.size() + perRow * left + perRow * left / 32 + 64);
         }
         const uint32_t row = order[position];
-        out += "\t<z:row";
+        size_t bound = kRowStart.size() + openings + kRowEnd.size();
+        for (size_t i = 0; i < n; ++i)
+            bound += CellBound(store.columns[i], row);
+        if (bound > line.size()) line.resize(bound);
+        char* p = PutText(line.data(), kRowStart);
         for (size_t i = 0; i < n; ++i) {
             const Column& c = store.columns[i];
             if (c.nulls[row]) continue; // a missing attribute reads back as null
-            out += opening[i];
-            AppendCell(out, c, row, store.fields[i], position);
-            out += '\'';
+            p = PutText(p, opening[i]);
+            p = PutCell(p, c, row, store.fields[i], position);
+            *p++ = '\'';
         }
-        out += "/>\n";
+        p = PutText(p, kRowEnd);
+        out.append(line.data(), static_cast<size_t>(p - line.data()));
     }
     out += "</rs:data>\n</xml>\n";
     return out;

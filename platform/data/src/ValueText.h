@@ -94,6 +94,11 @@ std::string FormatIsoTime(double value);
 void AppendIsoDateTime(std::string& out, double value);
 void AppendIsoDate(std::string& out, double value);
 void AppendIsoTime(std::string& out, double value);
+// The same texts written at `out`, which has room for kMaxIsoDateTimeChars; each returns the end.
+constexpr size_t kMaxIsoDateTimeChars = 48;
+char* PutIsoDateTime(char* out, double value);
+char* PutIsoDate(char* out, double value);
+char* PutIsoTime(char* out, double value);
 std::string FormatHex(std::string_view bytes);
 
 // Compares exact decimals; values that cannot be aligned in 128 bits compare as doubles.
