@@ -621,8 +621,11 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
         q.Bind(1, set.number)
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
-        while (q.Step())
-            if (ReadPeriodRow(q, cells, row, repaired, m_log)) table->AppendCells(row);
+        table->AppendCellRows(row, [&] {
+            while (q.Step())
+                if (ReadPeriodRow(q, cells, row, repaired, m_log)) return true;
+            return false;
+        });
         q.Reset();
     }
     return Rows(table);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/Recordset.h"
+#include "PodVector.h"
 #include "ValueText.h"
 
 namespace data_internal {
@@ -42,11 +43,11 @@ struct StrRef {
 struct Column {
     Kind kind{Kind::String};
     int type{adVarWChar};
-    std::vector<uint8_t> nulls; // 1 = null
-    std::vector<int64_t> ints;  // Int, Currency (raw), Bool
-    std::vector<double> dbls;   // Double, Date
-    std::vector<Decimal> decs;  // Decimal
-    std::vector<StrRef> strs;   // String, Bytes: slices of the arena
+    PodVector<uint8_t> nulls;  // 1 = null
+    PodVector<int64_t> ints;   // Int, Currency (raw), Bool
+    PodVector<double> dbls;    // Double, Date
+    std::vector<Decimal> decs; // Decimal
+    PodVector<StrRef> strs;    // String, Bytes: slices of the arena
     std::string arena;
     // Every text stored so far folds to its ASCII lower case (FoldsLikeAscii), so that searches
     // without regard to case may fold on the fly instead of copying each text.
@@ -98,7 +99,7 @@ struct KeyValue : CellValue {
 struct RecordStore {
     std::vector<RecordsetField> fields;
     std::vector<Column> columns;
-    std::vector<uint8_t> deleted;
+    PodVector<uint8_t> deleted;
     uint32_t rows{0};
     uint32_t live{0};
     uint32_t presized{0}; // cells made ahead by PresizeRows

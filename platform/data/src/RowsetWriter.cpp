@@ -103,19 +103,12 @@ bool IsPlainAttrText(std::string_view text) {
                        [](char ch) { return kPlainAttrBytes[static_cast<unsigned char>(ch)]; });
 }
 
-// The most a cell of a fixed-width kind writes; a text writes at most six bytes a byte ("&quot;",
-// "&#x1F;"), bytes two hex digits each.
+// The most a cell of a fixed-width kind writes (CellBound gives the room of the others).
 constexpr size_t kMaxNumberChars = 64;
 
+// The room a text or bytes cell needs.
 size_t CellBound(const Column& c, uint32_t row) {
-    switch (c.kind) {
-    case Kind::String:
-        return c.strs[row].length * size_t{6};
-    case Kind::Bytes:
-        return c.strs[row].length * size_t{2};
-    default:
-        return std::max(kMaxNumberChars, kMaxIsoDateTimeChars);
-    }
+    return c.strs[row].length * (c.kind == Kind::String ? size_t{6} : size_t{2});
 }
 
 template <class T> char* PutNumber(char* out, T value) {
@@ -162,7 +155,8 @@ char* PutEscaped(char* out, std::string_view text) {
     return out;
 }
 
-// One cell's value at `out`, which has room for CellBound; returns the end.
+// One cell's value at `out`, which has room for it; returns the end. A text writes at most six bytes
+// a byte ("&quot;", "&#x1F;"), bytes two hex digits each.
 char* PutCell(char* out, const Column& c, uint32_t row, const RecordsetField& field, size_t position) {
     switch (c.kind) {
     case Kind::Int:
@@ -277,16 +271,27 @@ std::string WriteRowsetXml(const Recordset& rs) {
         out += "/>\n\t\t</s:AttributeType>\n";
     }
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n<rs:data>\n";
-    // What stands before each value: a blank, the name, "='".
-    std::vector<std::string> opening(n);
-    size_t openings = 0;
+    // What stands before each value: a blank, the name, "='", kept in a slot of fixed width so that
+    // it is copied by a fixed-size move (the line has that much room to spare).
+    constexpr size_t kSlot = 32;
+    std::vector<std::array<char, kSlot>> openingSlots(n);
+    std::vector<std::string> openingText(n);
+    size_t fixedBound = kSlot;
+    std::vector<size_t> sizedColumns; // texts and bytes, whose room depends on the value
     for (size_t i = 0; i < n; ++i) {
-        opening[i] = " " + aliases[i] + "='";
-        openings += opening[i].size() + 1;
+        openingText[i] = " " + aliases[i] + "='";
+        std::memcpy(openingSlots[i].data(), openingText[i].data(), std::min(kSlot, openingText[i].size()));
+        fixedBound += openingText[i].size() + 1;
+        const Kind kind = store.columns[i].kind;
+        if (kind == Kind::String || kind == Kind::Bytes)
+            sizedColumns.push_back(i);
+        else
+            fixedBound += std::max(kMaxNumberChars, kMaxIsoDateTimeChars);
     }
     // Each row is written into `line` and appended whole: one append a row instead of three a cell.
     // The line has room for the row's longest possible text, worked out before it is written.
     constexpr std::string_view kRowStart = "\t<z:row", kRowEnd = "/>\n";
+    fixedBound += kRowStart.size() + kRowEnd.size();
     std::vector<char> line(4096);
     const size_t rowsStart = out.size();
     for (size_t position = 0; position < order.size(); ++position) {
@@ -296,15 +301,21 @@ std::string WriteRowsetXml(const Recordset& rs) {
             out.reserve(out.size() + perRow * left + perRow * left / 32 + 64);
         }
         const uint32_t row = order[position];
-        size_t bound = kRowStart.size() + openings + kRowEnd.size();
-        for (size_t i = 0; i < n; ++i)
+        size_t bound = fixedBound;
+        for (size_t i : sizedColumns)
             bound += CellBound(store.columns[i], row);
         if (bound > line.size()) line.resize(bound);
         char* p = PutText(line.data(), kRowStart);
         for (size_t i = 0; i < n; ++i) {
             const Column& c = store.columns[i];
             if (c.nulls[row]) continue; // a missing attribute reads back as null
-            p = PutText(p, opening[i]);
+            const std::string& opening = openingText[i];
+            if (opening.size() <= kSlot) {
+                std::memcpy(p, openingSlots[i].data(), kSlot);
+                p += opening.size();
+            } else {
+                p = PutText(p, opening);
+            }
             p = PutCell(p, c, row, store.fields[i], position);
             *p++ = '\'';
         }

@@ -234,8 +234,26 @@ bool ParseBool(std::string_view text, bool& value) {
 }
 
 void DaysToCivil(int64_t days, int& year, int& month, int& day) {
-    // The inverse of CivilToDays by eras of 400 years from 0000-03-01, with constant divisions only:
-    // the rowset writer calls it for every date it writes.
+    // Within some 27,000 years of the epoch: Neri and Schneider's reckoning in 32-bit words, a few
+    // multiplications and shifts; the rowset writer calls it for every date it writes.
+    if (days > -10000000 && days < 10000000) {
+        constexpr uint32_t kShift = 82, kBias = 719468 + 146097 * kShift, kYears = 400 * kShift;
+        const uint32_t n = static_cast<uint32_t>(days - kUnixEpochDays) + kBias;
+        const uint32_t n1 = 4 * n + 3;
+        const uint32_t century = n1 / 146097;
+        const uint32_t n2 = n1 % 146097 / 4 * 4 + 3;
+        const uint64_t p2 = uint64_t{2939745} * n2;
+        const auto yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+        const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4; // from March 1st
+        const uint32_t n3 = 2141 * dayOfYear + 197913;
+        const uint32_t m = n3 >> 16;
+        const bool january = dayOfYear >= 306; // January or February of the next year
+        year = static_cast<int>(100 * century + yearOfCentury) - static_cast<int>(kYears) + (january ? 1 : 0);
+        month = static_cast<int>(january ? m - 12 : m);
+        day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+        return;
+    }
+    // Beyond: by eras of 400 years from 0000-03-01 in 64-bit words.
     const int64_t z = days - kUnixEpochDays + 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const auto doe = static_cast<uint32_t>(z - era * 146097);
@@ -380,6 +398,7 @@ char* PutDay(char* out, int64_t days) {
 
 // "hh:nn:ss", with ".zzz" when there are milliseconds.
 char* PutTimeOfDay(char* out, int ms) {
+    if (ms == 0) return static_cast<char*>(std::memcpy(out, "00:00:00", 8)) + 8; // most dates are days
     const auto t = static_cast<unsigned>(ms);
     out = PutTwoDigits(out, t / 3600000);
     *out++ = ':';
