@@ -52,11 +52,17 @@ struct Column {
     // Every text stored so far folds to its ASCII lower case (FoldsLikeAscii), so that searches
     // without regard to case may fold on the fly instead of copying each text.
     bool foldsLikeAscii{true};
+    // The typed cell (RecordsetCell) this column stores as it is: Int, Date or Text; Null for none.
+    RecordsetCell::Type ownCell{RecordsetCell::Type::Null};
 
     size_t Size() const { return nulls.size(); }
     void Reserve(size_t rows);
     // Appends a null cell.
     void AppendNull();
+    // Appends a typed cell of this column's own kind, or a null; false (nothing appended) otherwise.
+    bool AppendOwnCell(const RecordsetCell& cell);
+    // Takes back the last cell appended (its text stays in the arena).
+    void DropLast();
     // Grows with null cells or shrinks to `rows` cells.
     void Resize(size_t rows);
     std::string_view Str(uint32_t row) const {
