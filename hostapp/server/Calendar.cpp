@@ -76,32 +76,43 @@ std::string DateTimeToRowsetText(sys_seconds value) {
 
 namespace {
 
-// Two digits at `p`, or -1.
-int TwoDigits(const char* p) {
-    const unsigned a = static_cast<unsigned char>(p[0]) - '0', b = static_cast<unsigned char>(p[1]) - '0';
-    return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
-}
-
-// The stored forms "yyyy-mm-dd" and "yyyy-mm-ddThh:nn:ss" (or with a blank), read at fixed places:
-// every list steps through them a million times. Nothing when the text is of another form or out
-// of range, so that the general reading decides.
+// The stored forms "yyyy-mm-dd" and "yyyy-mm-ddThh:nn:ss" (or with a blank), read at fixed places
+// with the digits tested together and the day counted without a library call: every list steps
+// through them a million times. Nothing when the text is of another form or no date, so that the
+// general reading decides.
 std::optional<sys_seconds> ParseStoredForm(std::string_view text) {
     if (text.size() != 10 && text.size() != 19) return std::nullopt;
     const char* p = text.data();
-    const int hi = TwoDigits(p), lo = TwoDigits(p + 2), m = TwoDigits(p + 5), d = TwoDigits(p + 8);
-    if (hi < 0 || lo < 0 || p[4] != '-' || p[7] != '-' || m < 1 || m > 12 || d < 1) return std::nullopt;
+    const auto digit = [p](int i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0'; };
+    const unsigned y1 = digit(0), y2 = digit(1), y3 = digit(2), y4 = digit(3), m1 = digit(5), m2 = digit(6),
+                   d1 = digit(8), d2 = digit(9);
+    if (((y1 > 9) | (y2 > 9) | (y3 > 9) | (y4 > 9) | (m1 > 9) | (m2 > 9) | (d1 > 9) | (d2 > 9)) ||
+        p[4] != '-' || p[7] != '-')
+        return std::nullopt;
+    const int y = static_cast<int>(y1 * 1000 + y2 * 100 + y3 * 10 + y4);
+    const unsigned m = m1 * 10 + m2, d = d1 * 10 + d2;
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (m < 1 || m > 12 || d < 1 || d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0)) return std::nullopt;
     int time = 0;
     if (text.size() == 19) {
-        const int h = TwoDigits(p + 11), n = TwoDigits(p + 14), s = TwoDigits(p + 17);
-        if ((p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':' || h < 0 || h > 23 || n < 0 ||
-            n > 59 || s < 0 || s > 59)
+        const unsigned h1 = digit(11), h2 = digit(12), n1 = digit(14), n2 = digit(15), s1 = digit(17),
+                       s2 = digit(18);
+        if (((h1 > 9) | (h2 > 9) | (n1 > 9) | (n2 > 9) | (s1 > 9) | (s2 > 9)) || (p[10] != 'T' && p[10] != ' ') ||
+            p[13] != ':' || p[16] != ':')
             return std::nullopt;
-        time = h * 3600 + n * 60 + s;
+        const unsigned h = h1 * 10 + h2, n = n1 * 10 + n2, sec = s1 * 10 + s2;
+        if (h > 23 || n > 59 || sec > 59) return std::nullopt;
+        time = static_cast<int>(h * 3600 + n * 60 + sec);
     }
-    const year_month_day ymd{year{hi * 100 + lo}, month{static_cast<unsigned>(m)},
-                             day{static_cast<unsigned>(d)}};
-    if (!ymd.ok()) return std::nullopt;
-    return sys_seconds{Day{ymd}} + seconds{time};
+    // Days since 1970-01-01 by eras of 400 years from 0000-03-01.
+    const int yy = y - (m <= 2 ? 1 : 0);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int yoe = yy - era * 400;
+    const int doy = static_cast<int>((153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1);
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const int64_t daysSinceEpoch = int64_t{era} * 146097 + doe - 719468;
+    return sys_seconds{seconds{daysSinceEpoch * 86400 + time}};
 }
 
 } // namespace

@@ -61,6 +61,7 @@ void DaysToCivil(int64_t days, int& year, int& month, int& day);
 // day part only, as the date type defines).
 void SplitDateTime(double value, int64_t& days, int& msecOfDay);
 inline double JoinDateTime(int64_t days, int msecOfDay) {
+    if (msecOfDay == 0) return static_cast<double>(days); // most dates are days: no division
     double fraction = static_cast<double>(msecOfDay) / 86400000.0;
     return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
 }
