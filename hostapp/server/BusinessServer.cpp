@@ -613,7 +613,8 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     // its last. An open end is the end of the days the server keeps, so that days compare as days.
     TStatement q = Sql(std::string(PeriodSelect) +
                        "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
-    RecordsetPtr table = Recordset::Create(PeriodColumns());
+    // The rows go to the answer's writer as they are stepped: a long list keeps no recordset here.
+    TRowsetXmlWriter rows(PeriodColumns());
     std::array<TStoreCell, 9> cells = PeriodCells();
     std::array<RecordsetCell, 9> row;
     std::array<std::string, 2> repaired;
@@ -621,14 +622,11 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
         q.Bind(1, set.number)
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
-        table->AppendCellRows(row, [&] {
-            while (q.Step())
-                if (ReadPeriodRow(q, cells, row, repaired, m_log)) return true;
-            return false;
-        });
+        while (q.Step())
+            if (ReadPeriodRow(q, cells, row, repaired, m_log)) rows.AppendCells(row);
         q.Reset();
     }
-    return Rows(table);
+    return TCallResult{rows.RowCount(), rows.Text(), {}};
 }
 
 TCallResult TBusinessServer::View(int userId, const TParams& params) {

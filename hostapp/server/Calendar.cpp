@@ -98,8 +98,8 @@ std::optional<sys_seconds> ParseStoredForm(std::string_view text) {
     if (text.size() == 19) {
         const unsigned h1 = digit(11), h2 = digit(12), n1 = digit(14), n2 = digit(15), s1 = digit(17),
                        s2 = digit(18);
-        if (((h1 > 9) | (h2 > 9) | (n1 > 9) | (n2 > 9) | (s1 > 9) | (s2 > 9)) || (p[10] != 'T' && p[10] != ' ') ||
-            p[13] != ':' || p[16] != ':')
+        if (((h1 > 9) | (h2 > 9) | (n1 > 9) | (n2 > 9) | (s1 > 9) | (s2 > 9)) ||
+            (p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':')
             return std::nullopt;
         const unsigned h = h1 * 10 + h2, n = n1 * 10 + n2, sec = s1 * 10 + s2;
         if (h > 23 || n > 59 || sec > 59) return std::nullopt;

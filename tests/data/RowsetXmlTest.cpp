@@ -758,6 +758,72 @@ TEST(RowsetWriter, WritesEveryDayAndTimeAsTheCalendarHasIt) {
             << expected[static_cast<size_t>(r)];
 }
 
+// Rows handed to the row writer give the text a recordset of the same rows gives: rows of cells of
+// their columns' own kinds (kept packed), and rows after one with a cell to convert (kept in a
+// recordset from there on).
+TEST(RowsetRowsWriter, WritesWhatARecordsetOfTheSameRowsWrites) {
+    using C = RecordsetCell;
+    const std::vector<RecordsetField> fields = {Field("N", adInteger), Field("D", adDBTimeStamp),
+                                                Field("T", adVarWChar), Field("F", adDouble)};
+    const std::vector<std::vector<C>> own = {
+        {C::Int(0), C::Date(40880.5), C::Text("plain"), C::Null()},
+        {C::Int(-1), C::Date(-2.25), C::Text("a&b<'c'>\"\t\n"), C::Null()},
+        {C::Int(INT32_MAX), C::Null(), C::Text("稳盈货币"), C::Null()},
+        {C::Int(INT64_MIN), C::Date(2958465.999988426), C::Text(""), C::Null()},
+        {C::Null(), C::Null(), C::Null(), C::Null()},
+    };
+    const std::vector<C> converted = {C::Text("42"), C::Double(40880.0), C::Int(7), C::Int(3)};
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert ? "with a row to convert" : "own kinds only");
+        std::vector<std::vector<C>> rows = own;
+        if (convert) {
+            rows.insert(rows.begin() + 2, converted);
+            rows.push_back(own[0]);
+        }
+        TRowsetXmlWriter writer(fields);
+        RecordsetPtr rs = Recordset::Create(fields);
+        for (const std::vector<C>& row : rows) {
+            writer.AppendCells(row);
+            rs->AppendCells(row);
+        }
+        EXPECT_EQ(writer.RowCount(), static_cast<int>(rows.size()));
+        EXPECT_EQ(writer.Text(), WriteRowsetXml(*rs));
+    }
+}
+
+TEST(RowsetRowsWriter, RefusesWhatARecordsetRefuses) {
+    const std::vector<RecordsetField> fields = {Field("N", adInteger), Field("T", adVarWChar)};
+    TRowsetXmlWriter writer(fields);
+    RecordsetPtr rs = Recordset::Create(fields);
+    const std::vector<RecordsetCell> good = {RecordsetCell::Int(1), RecordsetCell::Text("x")};
+    const std::vector<RecordsetCell> bad = {RecordsetCell::Text("no number"), RecordsetCell::Null()};
+    writer.AppendCells(good);
+    rs->AppendCells(good);
+    EXPECT_THROW(writer.AppendCells(bad), ERecordsetError);
+    EXPECT_THROW(rs->AppendCells(bad), ERecordsetError);
+    EXPECT_EQ(writer.RowCount(), 1);
+    EXPECT_EQ(writer.Text(), WriteRowsetXml(*rs));
+
+    // A text XML cannot carry stops the document with the same words.
+    TRowsetXmlWriter control(fields);
+    control.AppendCells(std::vector<RecordsetCell>{RecordsetCell::Int(1), RecordsetCell::Text("a\x01b")});
+    RecordsetPtr controlRs = Recordset::Create(fields);
+    controlRs->AppendCells(std::vector<RecordsetCell>{RecordsetCell::Int(1), RecordsetCell::Text("a\x01b")});
+    std::string expected;
+    try {
+        WriteRowsetXml(*controlRs);
+    } catch (const ERecordsetError& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        control.Text();
+        ADD_FAILURE() << "no error";
+    } catch (const ERecordsetError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+}
+
 TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {
     RecordsetField id;
     id.name = "ID";

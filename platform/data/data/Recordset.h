@@ -164,10 +164,6 @@ public:
     }
     // The same for typed cells, each as AppendRow takes its Variant (RecordsetCell::ToVariant).
     void AppendCells(std::span<const RecordsetCell> cells);
-    // For a source of many rows (a database cursor): while `next` fills `row` and returns true, the
-    // row is appended as AppendCells appends it (a refused row raises its error, the rows before it
-    // stay); this view is brought up to date once, at the end, its cursor on the last row appended.
-    void AppendCellRows(std::span<const RecordsetCell> row, const std::function<bool()>& next);
     // Number of live rows in the storage, whatever the filters of the views.
     int StoredRowCount() const;
     // Grows whenever rows are appended, deleted or changed through any view of the storage, so that

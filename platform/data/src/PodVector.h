@@ -74,6 +74,13 @@ public:
             m_data[i] = value;
         m_size = n;
     }
+    // Makes room for `n` more values at the end, left uninitialised for the caller to write.
+    T* grow_by(size_t n) {
+        if (m_size + n > m_capacity) Grow(m_size + n);
+        T* at = m_data + m_size;
+        m_size += n;
+        return at;
+    }
     void shrink_to_fit() {
         if (m_capacity > m_size) Reallocate(m_size);
     }

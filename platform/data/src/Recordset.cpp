@@ -323,13 +323,6 @@ void Recordset::AppendCells(std::span<const RecordsetCell> cells) {
     Append([&] { m_store->AppendCells(cells); });
 }
 
-void Recordset::AppendCellRows(std::span<const RecordsetCell> row, const std::function<bool()>& next) {
-    Append([&] {
-        while (next())
-            m_store->AppendCells(row);
-    });
-}
-
 void Recordset::Append(const std::function<void()>& appendToStore) {
     CheckWritable();
     Sync();

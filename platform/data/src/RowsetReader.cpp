@@ -193,7 +193,8 @@ inline bool FastDateTime(const char* p, const char* e, int64_t& days, int& ms) {
         return false;
     ms = 0;
     if (n == 10) return true;
-    const unsigned h1 = digit(11), h2 = digit(12), n1 = digit(14), n2 = digit(15), s1 = digit(17), s2 = digit(18);
+    const unsigned h1 = digit(11), h2 = digit(12), n1 = digit(14), n2 = digit(15), s1 = digit(17),
+                   s2 = digit(18);
     if (((h1 > 9) | (h2 > 9) | (n1 > 9) | (n2 > 9) | (s1 > 9) | (s2 > 9)) || (p[10] != 'T' && p[10] != ' ') ||
         p[13] != ':' || p[16] != ':')
         return false;
