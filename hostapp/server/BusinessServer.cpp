@@ -88,6 +88,12 @@ constexpr const char* PeriodSelect =
 // A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
 // null rather than as a value the data layer could not give back.
 RecordsetCell DayCell(std::string_view text) {
+    int64_t stored;
+    int time;
+    if (ReadStoredForm(text, stored, time)) {
+        const Day day{days{stored}};
+        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day)) : RecordsetCell::Null();
+    }
     std::optional<Day> day = ParseDay(text);
     return day && InDateRange(*day) ? RecordsetCell::Date(ToDateTime(*day)) : RecordsetCell::Null();
 }
@@ -99,6 +105,14 @@ std::optional<sys_seconds> TextToSeconds(std::string_view text) {
 }
 
 RecordsetCell DateTimeCell(std::string_view text) {
+    int64_t stored;
+    int time;
+    if (ReadStoredForm(text, stored, time)) {
+        // As ToDateTime(sys_seconds) makes it, without reckoning the day back out of the seconds.
+        const Day day{days{stored}};
+        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day) + static_cast<double>(time) / 86400.0)
+                                : RecordsetCell::Null();
+    }
     std::optional<sys_seconds> value = TextToSeconds(text);
     return value ? RecordsetCell::Date(ToDateTime(*value)) : RecordsetCell::Null();
 }

@@ -63,6 +63,10 @@ TEST(HostServerCalendar, ReadsTheStoredDateTimeFormsToTheSecond) {
         {"2011-04-31", std::nullopt},
         {"2011-1a-01", std::nullopt},
         {"1900-02-29", std::nullopt},
+        {"201:-12-01", std::nullopt},
+        {"2011-1:-01", std::nullopt},
+        {"2011-12-01T10:30:5:", std::nullopt},
+        {"2011-12-01T1::30:59", std::nullopt},
         {"2000-02-29T00:00:01", sys_seconds{D(2000, 2, 29)} + 1s},
     };
     for (const Case& c : cases) {
