@@ -299,7 +299,6 @@ void MemoryReport(int rows) {
 
 int main(int argc, char** argv) {
     UseHostAllocatorSettings();
-    if (!std::getenv("ZN_NO_MEM"))
     for (int rows : {100000, 1000000})
         MemoryReport(rows);
     return bench::RunWithRatios(argc, argv);
