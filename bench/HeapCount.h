@@ -1,14 +1,23 @@
 #pragma once
-// Counts the bytes the program holds through operator new, and the most it held since a mark, so
-// that a benchmark can say what an operation keeps and what it needed at its peak. Include it in
-// one source file of a program: it replaces the global operator new and delete. Memory that
-// libraries take with malloc directly (pugixml, SQLite) is not counted.
+// Counts the bytes the program holds through malloc, and the most it held since a mark, so that a
+// benchmark can say what an operation keeps and what it needed at its peak. Include it in one source
+// file of a program: it puts its own malloc, realloc, free and the rest in front of the C library's,
+// for every library of the process (operator new, the recordset's columns grown by realloc, SQLite,
+// pugixml); bytes are counted as the allocator hands them out (malloc_usable_size).
 #include <malloc.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
+
+extern "C" {
+void* __libc_malloc(size_t size);
+void* __libc_calloc(size_t count, size_t size);
+void* __libc_realloc(void* p, size_t size);
+void* __libc_memalign(size_t alignment, size_t size);
+void __libc_free(void* p);
+}
 
 namespace bench {
 
@@ -28,32 +37,62 @@ inline int64_t HeapPeak() {
     return g_heapPeak.load();
 }
 
-} // namespace bench
+inline int64_t Usable(void* p) {
+    return p ? static_cast<int64_t>(malloc_usable_size(p)) : 0;
+}
 
-// gcc takes the free() of the replacing operator delete for a mismatch with the operator new it
-// replaces; here both are the same malloc and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    const auto bytes = static_cast<int64_t>(malloc_usable_size(p));
-    const int64_t live = bench::g_heapLive.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    int64_t peak = bench::g_heapPeak.load(std::memory_order_relaxed);
-    while (live > peak && !bench::g_heapPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
+inline void CountHeap(int64_t delta) {
+    const int64_t live = g_heapLive.fetch_add(delta, std::memory_order_relaxed) + delta;
+    int64_t peak = g_heapPeak.load(std::memory_order_relaxed);
+    while (live > peak && !g_heapPeak.compare_exchange_weak(peak, live, std::memory_order_relaxed)) {
     }
+}
+
+inline void* Counted(void* p) {
+    CountHeap(Usable(p));
     return p;
 }
 
-void operator delete(void* p) noexcept {
+} // namespace bench
+
+extern "C" {
+
+void* malloc(size_t size) {
+    return bench::Counted(__libc_malloc(size));
+}
+
+void* calloc(size_t count, size_t size) {
+    return bench::Counted(__libc_calloc(count, size));
+}
+
+void* realloc(void* p, size_t size) {
+    const int64_t before = bench::Usable(p);
+    void* q = __libc_realloc(p, size);
+    // A failed realloc leaves the block as it was; realloc(p, 0) frees it.
+    if (q || size == 0) bench::CountHeap(bench::Usable(q) - before);
+    return q;
+}
+
+void free(void* p) {
     if (!p) return;
-    bench::g_heapLive.fetch_sub(static_cast<int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
-    std::free(p);
+    bench::CountHeap(-bench::Usable(p));
+    __libc_free(p);
 }
 
-void operator delete(void* p, size_t) noexcept {
-    operator delete(p);
+void* memalign(size_t alignment, size_t size) {
+    return bench::Counted(__libc_memalign(alignment, size));
 }
 
-#pragma GCC diagnostic pop
+void* aligned_alloc(size_t alignment, size_t size) {
+    return bench::Counted(__libc_memalign(alignment, size));
+}
+
+int posix_memalign(void** out, size_t alignment, size_t size) {
+    if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+    void* p = bench::Counted(__libc_memalign(alignment, size));
+    if (!p && size) return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+} // extern "C"

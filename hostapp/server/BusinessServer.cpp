@@ -88,6 +88,12 @@ constexpr const char* PeriodSelect =
 // A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
 // null rather than as a value the data layer could not give back.
 RecordsetCell DayCell(std::string_view text) {
+    int64_t stored;
+    int time;
+    if (ReadStoredForm(text, stored, time)) {
+        const Day day{days{stored}};
+        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day)) : RecordsetCell::Null();
+    }
     std::optional<Day> day = ParseDay(text);
     return day && InDateRange(*day) ? RecordsetCell::Date(ToDateTime(*day)) : RecordsetCell::Null();
 }
@@ -99,6 +105,14 @@ std::optional<sys_seconds> TextToSeconds(std::string_view text) {
 }
 
 RecordsetCell DateTimeCell(std::string_view text) {
+    int64_t stored;
+    int time;
+    if (ReadStoredForm(text, stored, time)) {
+        // As ToDateTime(sys_seconds) makes it, without reckoning the day back out of the seconds.
+        const Day day{days{stored}};
+        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day) + static_cast<double>(time) / 86400.0)
+                                : RecordsetCell::Null();
+    }
     std::optional<sys_seconds> value = TextToSeconds(text);
     return value ? RecordsetCell::Date(ToDateTime(*value)) : RecordsetCell::Null();
 }
@@ -613,7 +627,8 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
     // its last. An open end is the end of the days the server keeps, so that days compare as days.
     TStatement q = Sql(std::string(PeriodSelect) +
                        "WHERE l_ztbh = $1 AND d_jsrq >= $2 AND d_ksrq <= $3 ORDER BY d_ksrq");
-    RecordsetPtr table = Recordset::Create(PeriodColumns());
+    // The rows go to the answer's writer as they are stepped: a long list keeps no recordset here.
+    TRowsetXmlWriter rows(PeriodColumns());
     std::array<TStoreCell, 9> cells = PeriodCells();
     std::array<RecordsetCell, 9> row;
     std::array<std::string, 2> repaired;
@@ -622,10 +637,10 @@ TCallResult TBusinessServer::List(int userId, const TParams& params) {
             .Bind(2, DayToText(begin.day.value_or(FirstDay)))
             .Bind(3, DayToText(end.day.value_or(LastDay)));
         while (q.Step())
-            if (ReadPeriodRow(q, cells, row, repaired, m_log)) table->AppendCells(row);
+            if (ReadPeriodRow(q, cells, row, repaired, m_log)) rows.AppendCells(row);
         q.Reset();
     }
-    return Rows(table);
+    return TCallResult{rows.RowCount(), rows.Text(), {}};
 }
 
 TCallResult TBusinessServer::View(int userId, const TParams& params) {

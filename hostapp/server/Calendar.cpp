@@ -3,6 +3,7 @@
 #include "Calendar.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace znserver {
@@ -76,35 +77,65 @@ std::string DateTimeToRowsetText(sys_seconds value) {
 
 namespace {
 
-// Two digits at `p`, or -1.
-int TwoDigits(const char* p) {
-    const unsigned a = static_cast<unsigned char>(p[0]) - '0', b = static_cast<unsigned char>(p[1]) - '0';
-    return a < 10 && b < 10 ? static_cast<int>(a * 10 + b) : -1;
+// Whether the bytes of `word` in `lanes` are all decimal digits: their high nibble is 3, and adding
+// 6 to their low nibble does not carry out of it.
+bool DigitLanes(uint64_t word, uint64_t lanes) {
+    constexpr uint64_t kHigh = 0xF0F0F0F0F0F0F0F0, kThrees = 0x3030303030303030, kSixes = 0x0606060606060606;
+    return (word & kHigh & lanes) == (kThrees & lanes) &&
+           ((word + kSixes) & kHigh & lanes) == (kThrees & lanes);
 }
 
-// The stored forms "yyyy-mm-dd" and "yyyy-mm-ddThh:nn:ss" (or with a blank), read at fixed places:
-// every list steps through them a million times. Nothing when the text is of another form or out
-// of range, so that the general reading decides.
+// The digit in byte `lane` of a word whose digits DigitLanes has checked.
+unsigned Lane(uint64_t word, int lane) {
+    return static_cast<unsigned>(word >> (8 * lane)) & 0x0F;
+}
+
 std::optional<sys_seconds> ParseStoredForm(std::string_view text) {
-    if (text.size() != 10 && text.size() != 19) return std::nullopt;
-    const char* p = text.data();
-    const int hi = TwoDigits(p), lo = TwoDigits(p + 2), m = TwoDigits(p + 5), d = TwoDigits(p + 8);
-    if (hi < 0 || lo < 0 || p[4] != '-' || p[7] != '-' || m < 1 || m > 12 || d < 1) return std::nullopt;
-    int time = 0;
-    if (text.size() == 19) {
-        const int h = TwoDigits(p + 11), n = TwoDigits(p + 14), s = TwoDigits(p + 17);
-        if ((p[10] != 'T' && p[10] != ' ') || p[13] != ':' || p[16] != ':' || h < 0 || h > 23 || n < 0 ||
-            n > 59 || s < 0 || s > 59)
-            return std::nullopt;
-        time = h * 3600 + n * 60 + s;
-    }
-    const year_month_day ymd{year{hi * 100 + lo}, month{static_cast<unsigned>(m)},
-                             day{static_cast<unsigned>(d)}};
-    if (!ymd.ok()) return std::nullopt;
-    return sys_seconds{Day{ymd}} + seconds{time};
+    int64_t day;
+    int time;
+    if (!ReadStoredForm(text, day, time)) return std::nullopt;
+    return sys_seconds{seconds{day * 86400 + time}};
 }
 
 } // namespace
+
+bool ReadStoredForm(std::string_view text, int64_t& day, int& secondsOfDay) {
+    if (text.size() != 10 && text.size() != 19) return false;
+    const char* p = text.data();
+    // "yyyy-mm-" as one word (bytes in memory order from the lowest), then "dd".
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    if (!DigitLanes(w, 0x00FFFF00FFFFFFFF) || (w & 0xFF0000FF00000000) != 0x2D00002D00000000) return false;
+    const unsigned d1 = static_cast<unsigned char>(p[8]) - '0', d2 = static_cast<unsigned char>(p[9]) - '0';
+    if (d1 > 9 || d2 > 9) return false;
+    const unsigned y = Lane(w, 0) * 1000 + Lane(w, 1) * 100 + Lane(w, 2) * 10 + Lane(w, 3);
+    const unsigned m = Lane(w, 5) * 10 + Lane(w, 6), d = d1 * 10 + d2;
+    static constexpr unsigned kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
+    if (m < 1 || m > 12 || d < 1 || d > kMonthDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+    secondsOfDay = 0;
+    if (text.size() == 19) {
+        // "hh:nn:ss" after the 'T' or blank.
+        uint64_t t;
+        std::memcpy(&t, p + 11, 8);
+        if ((p[10] != 'T' && p[10] != ' ') || !DigitLanes(t, 0xFFFF00FFFF00FFFF) ||
+            (t & 0x0000FF0000FF0000) != 0x00003A00003A0000)
+            return false;
+        const unsigned h = Lane(t, 0) * 10 + Lane(t, 1), n = Lane(t, 3) * 10 + Lane(t, 4),
+                       sec = Lane(t, 6) * 10 + Lane(t, 7);
+        if (h > 23 || n > 59 || sec > 59) return false;
+        secondsOfDay = static_cast<int>(h * 3600 + n * 60 + sec);
+    }
+    // Days since 1970-01-01 by eras of 400 years from 0000-03-01; the year 0000's first two months
+    // belong to the era before.
+    const int yy = static_cast<int>(y) - (m <= 2 ? 1 : 0);
+    const int era = (yy >= 0 ? yy : yy - 399) / 400;
+    const int yoe = yy - era * 400;
+    const int doy = static_cast<int>((153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1);
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    day = int64_t{era} * 146097 + doe - 719468;
+    return true;
+}
 
 std::optional<sys_seconds> ParseDateTime(std::string_view text) {
     if (std::optional<sys_seconds> stored = ParseStoredForm(text)) return stored;

@@ -31,6 +31,10 @@ std::string DateTimeToRowsetText(std::chrono::sys_seconds value);
 std::optional<Day> ParseDay(std::string_view text);
 // The same texts with their time kept (to the second; midnight when there is none).
 std::optional<std::chrono::sys_seconds> ParseDateTime(std::string_view text);
+// The forms the store keeps, "yyyy-mm-dd" and "yyyy-mm-ddThh:nn:ss" (or with a blank), read at fixed
+// places: the day (days since 1970-01-01) and the seconds of its time. False for any other text or a
+// day that does not exist, which ParseDateTime then decides: every list reads millions of them.
+bool ReadStoredForm(std::string_view text, int64_t& day, int& secondsOfDay);
 
 // The wall clock, read as local time, to the second.
 std::chrono::sys_seconds LocalNow();

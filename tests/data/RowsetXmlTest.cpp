@@ -2,6 +2,9 @@
 // documents) and writing it back with what each type keeps.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -717,6 +720,108 @@ TEST(RowsetWriter, DatesBeforeTheEpochRoundToTheNextDay) {
     const std::string xml = WriteRowsetXml(*rs);
     EXPECT_NE(xml.find("D='1899-12-30T00:00:00'"), std::string::npos) << xml;
     EXPECT_NE(xml.find("D='1899-12-28T06:00:00'"), std::string::npos) << xml;
+}
+
+// Every day of the calendar the format carries, each with another time of day: the text written is
+// the civil date and clock time (std::chrono's reckoning), and it reads back as the same value.
+TEST(RowsetWriter, WritesEveryDayAndTimeAsTheCalendarHasIt) {
+    using namespace std::chrono;
+    constexpr int kFirst = -693593, kLast = 2958465; // 0001-01-01 and 9999-12-31
+    RecordsetPtr rs = Recordset::Create({Field("D", adDBTimeStamp)});
+    std::vector<std::string> expected;
+    for (int64_t day = kFirst, k = 0; day <= kLast; day += 29, ++k) {
+        const int ms = static_cast<int>(k * 7919 % 86400000);
+        rs->AppendRow({Variant::FromDate(day < 0 ? day - ms / 86400000.0 : day + ms / 86400000.0)});
+        const year_month_day ymd{sys_days{days{day - 25569}}};
+        char text[40];
+        int len = std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d", int{ymd.year()},
+                                unsigned{ymd.month()}, unsigned{ymd.day()}, ms / 3600000, ms / 60000 % 60,
+                                ms / 1000 % 60);
+        if (ms % 1000) std::snprintf(text + len, sizeof text - static_cast<size_t>(len), ".%03d", ms % 1000);
+        expected.push_back(text);
+    }
+    const std::string xml = WriteRowsetXml(*rs);
+    std::istringstream lines(xml);
+    size_t row = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("\t<z:row D='", 0) != 0) continue;
+        ASSERT_LT(row, expected.size());
+        ASSERT_EQ(line, "\t<z:row D='" + expected[row] + "'/>") << "row " << row;
+        ++row;
+    }
+    EXPECT_EQ(row, expected.size());
+    RecordsetPtr back = ReadBoth(xml);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->RecordCount(), rs->RecordCount());
+    for (int r = 0; r < static_cast<int>(rs->RecordCount()); r += 97)
+        ASSERT_EQ(back->ValueAt(r, 0).ToDate(), rs->ValueAt(r, 0).ToDate())
+            << expected[static_cast<size_t>(r)];
+}
+
+// Rows handed to the row writer give the text a recordset of the same rows gives: rows of cells of
+// their columns' own kinds (kept packed), and rows after one with a cell to convert (kept in a
+// recordset from there on).
+TEST(RowsetRowsWriter, WritesWhatARecordsetOfTheSameRowsWrites) {
+    using C = RecordsetCell;
+    const std::vector<RecordsetField> fields = {Field("N", adInteger), Field("D", adDBTimeStamp),
+                                                Field("T", adVarWChar), Field("F", adDouble)};
+    const std::vector<std::vector<C>> own = {
+        {C::Int(0), C::Date(40880.5), C::Text("plain"), C::Null()},
+        {C::Int(-1), C::Date(-2.25), C::Text("a&b<'c'>\"\t\n"), C::Null()},
+        {C::Int(INT32_MAX), C::Null(), C::Text("稳盈货币"), C::Null()},
+        {C::Int(INT64_MIN), C::Date(2958465.999988426), C::Text(""), C::Null()},
+        {C::Null(), C::Null(), C::Null(), C::Null()},
+    };
+    const std::vector<C> converted = {C::Text("42"), C::Double(40880.0), C::Int(7), C::Int(3)};
+    for (const bool convert : {false, true}) {
+        SCOPED_TRACE(convert ? "with a row to convert" : "own kinds only");
+        std::vector<std::vector<C>> rows = own;
+        if (convert) {
+            rows.insert(rows.begin() + 2, converted);
+            rows.push_back(own[0]);
+        }
+        TRowsetXmlWriter writer(fields);
+        RecordsetPtr rs = Recordset::Create(fields);
+        for (const std::vector<C>& row : rows) {
+            writer.AppendCells(row);
+            rs->AppendCells(row);
+        }
+        EXPECT_EQ(writer.RowCount(), static_cast<int>(rows.size()));
+        EXPECT_EQ(writer.Text(), WriteRowsetXml(*rs));
+    }
+}
+
+TEST(RowsetRowsWriter, RefusesWhatARecordsetRefuses) {
+    const std::vector<RecordsetField> fields = {Field("N", adInteger), Field("T", adVarWChar)};
+    TRowsetXmlWriter writer(fields);
+    RecordsetPtr rs = Recordset::Create(fields);
+    const std::vector<RecordsetCell> good = {RecordsetCell::Int(1), RecordsetCell::Text("x")};
+    const std::vector<RecordsetCell> bad = {RecordsetCell::Text("no number"), RecordsetCell::Null()};
+    writer.AppendCells(good);
+    rs->AppendCells(good);
+    EXPECT_THROW(writer.AppendCells(bad), ERecordsetError);
+    EXPECT_THROW(rs->AppendCells(bad), ERecordsetError);
+    EXPECT_EQ(writer.RowCount(), 1);
+    EXPECT_EQ(writer.Text(), WriteRowsetXml(*rs));
+
+    // A text XML cannot carry stops the document with the same words.
+    TRowsetXmlWriter control(fields);
+    control.AppendCells(std::vector<RecordsetCell>{RecordsetCell::Int(1), RecordsetCell::Text("a\x01b")});
+    RecordsetPtr controlRs = Recordset::Create(fields);
+    controlRs->AppendCells(std::vector<RecordsetCell>{RecordsetCell::Int(1), RecordsetCell::Text("a\x01b")});
+    std::string expected;
+    try {
+        WriteRowsetXml(*controlRs);
+    } catch (const ERecordsetError& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        control.Text();
+        ADD_FAILURE() << "no error";
+    } catch (const ERecordsetError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
 }
 
 TEST(RowsetWriter, WritesTheViewsFilterAndOrder) {

@@ -62,10 +62,25 @@ TEST(HostServerCalendar, ReadsTheStoredDateTimeFormsToTheSecond) {
         {"2011-00-01", std::nullopt},
         {"2011-04-31", std::nullopt},
         {"2011-1a-01", std::nullopt},
+        {"1900-02-29", std::nullopt},
+        {"201:-12-01", std::nullopt},
+        {"2011-1:-01", std::nullopt},
+        {"2011-12-01T10:30:5:", std::nullopt},
+        {"2011-12-01T1::30:59", std::nullopt},
+        {"2000-02-29T00:00:01", sys_seconds{D(2000, 2, 29)} + 1s},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseDateTime(c.text), c.expected);
+    }
+}
+
+// Every seventh day the store can hold, as it writes days, reads back as that day, with a time too.
+TEST(HostServerCalendar, ReadsEveryStoredDayAsTheCalendarCountsIt) {
+    for (Day day = D(0, 1, 1); day <= LastDay; day += days{7}) {
+        const std::string text = DayToText(day);
+        ASSERT_EQ(ParseDateTime(text), sys_seconds{day}) << text;
+        ASSERT_EQ(ParseDateTime(text + "T13:45:07"), sys_seconds{day} + 13h + 45min + 7s) << text;
     }
 }
 

@@ -178,6 +178,38 @@ void Column::AppendNull() {
     ForValues(*this, [](auto& values) { values.emplace_back(); });
 }
 
+bool Column::AppendOwnCell(const RecordsetCell& cell) {
+    if (cell.type == RecordsetCell::Type::Null) {
+        AppendNull();
+        return true;
+    }
+    if (cell.type != ownCell) return false;
+    switch (cell.type) {
+    case RecordsetCell::Type::Int:
+        ints.push_back(cell.i);
+        break;
+    case RecordsetCell::Type::Date:
+        if (!std::isfinite(cell.d)) return false;
+        dbls.push_back(cell.d);
+        break;
+    case RecordsetCell::Type::Text:
+        if (arena.size() + cell.text.size() > UINT32_MAX) return false;
+        strs.push_back(StrRef{static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(cell.text.size())});
+        arena.append(cell.text);
+        if (foldsLikeAscii && !FoldsLikeAscii(cell.text)) foldsLikeAscii = false;
+        break;
+    default:
+        return false;
+    }
+    nulls.push_back(0);
+    return true;
+}
+
+void Column::DropLast() {
+    nulls.pop_back();
+    ForValues(*this, [](auto& values) { values.pop_back(); });
+}
+
 void Column::SetStr(uint32_t row, std::string_view text) {
     if (arena.size() + text.size() > UINT32_MAX) ThrowRecordset("Text storage of a column exceeds 4 GB");
     strs[row] = StrRef{static_cast<uint32_t>(arena.size()), static_cast<uint32_t>(text.size())};
@@ -200,6 +232,12 @@ void RecordStore::Init(std::vector<RecordsetField> f) {
             ThrowRecordset("Column '" + field.name + "' has an unknown data type " +
                            std::to_string(field.type));
         c.type = field.type;
+        if (c.kind == Kind::Int && c.type != adUnsignedBigInt)
+            c.ownCell = RecordsetCell::Type::Int;
+        else if (c.kind == Kind::Date && c.type != adDBDate && c.type != adDBTime)
+            c.ownCell = RecordsetCell::Type::Date;
+        else if (c.kind == Kind::String)
+            c.ownCell = RecordsetCell::Type::Text;
         // Two columns of one name (a join may give them) stay apart; lookups by name find the first.
         byName.emplace(LowerCase(field.name), static_cast<int>(i));
         columns.push_back(std::move(c));
@@ -486,57 +524,20 @@ void RecordStore::AppendVariants(std::span<const Variant> values) {
 
 void RecordStore::AppendCells(std::span<const RecordsetCell> cells) {
     // A full row of cells of their columns' own kinds grows each column by its value at once,
-    // instead of by a null cell that is then overwritten.
-    bool direct = cells.size() == columns.size() && rows >= presized && rows < UINT32_MAX - 1;
-    for (size_t i = 0; direct && i < cells.size(); ++i) {
-        const Column& c = columns[i];
-        switch (cells[i].type) {
-        case RecordsetCell::Type::Null:
-            break;
-        case RecordsetCell::Type::Int:
-            direct = c.kind == Kind::Int && c.type != adUnsignedBigInt;
-            break;
-        case RecordsetCell::Type::Date:
-            direct =
-                c.kind == Kind::Date && c.type != adDBDate && c.type != adDBTime && std::isfinite(cells[i].d);
-            break;
-        case RecordsetCell::Type::Text:
-            direct = c.kind == Kind::String && c.arena.size() + cells[i].text.size() <= UINT32_MAX;
-            break;
-        case RecordsetCell::Type::Double:
-            direct = false;
-            break;
+    // instead of by a null cell that is then overwritten; a row with another cell is taken back and
+    // converted cell by cell.
+    if (cells.size() == columns.size() && rows >= presized && rows < UINT32_MAX - 1) {
+        size_t i = 0;
+        while (i < cells.size() && columns[i].AppendOwnCell(cells[i]))
+            ++i;
+        if (i == cells.size()) {
+            deleted.push_back(0);
+            ++live;
+            ++rows;
+            return;
         }
-    }
-    if (direct) {
-        for (size_t i = 0; i < cells.size(); ++i) {
-            Column& c = columns[i];
-            const RecordsetCell& cell = cells[i];
-            switch (cell.type) {
-            case RecordsetCell::Type::Null:
-                c.AppendNull();
-                break;
-            case RecordsetCell::Type::Int:
-                c.nulls.push_back(0);
-                c.ints.push_back(cell.i);
-                break;
-            case RecordsetCell::Type::Date:
-                c.nulls.push_back(0);
-                c.dbls.push_back(cell.d);
-                break;
-            case RecordsetCell::Type::Text:
-                c.nulls.push_back(0);
-                c.strs.emplace_back();
-                c.SetStr(rows, cell.text);
-                break;
-            case RecordsetCell::Type::Double:
-                break;
-            }
-        }
-        deleted.push_back(0);
-        ++live;
-        ++rows;
-        return;
+        while (i > 0)
+            columns[--i].DropLast();
     }
     AppendConverting(
         cells.size(),

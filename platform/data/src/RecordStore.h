@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/Recordset.h"
+#include "PodVector.h"
 #include "ValueText.h"
 
 namespace data_internal {
@@ -42,20 +43,26 @@ struct StrRef {
 struct Column {
     Kind kind{Kind::String};
     int type{adVarWChar};
-    std::vector<uint8_t> nulls; // 1 = null
-    std::vector<int64_t> ints;  // Int, Currency (raw), Bool
-    std::vector<double> dbls;   // Double, Date
-    std::vector<Decimal> decs;  // Decimal
-    std::vector<StrRef> strs;   // String, Bytes: slices of the arena
+    PodVector<uint8_t> nulls;  // 1 = null
+    PodVector<int64_t> ints;   // Int, Currency (raw), Bool
+    PodVector<double> dbls;    // Double, Date
+    std::vector<Decimal> decs; // Decimal
+    PodVector<StrRef> strs;    // String, Bytes: slices of the arena
     std::string arena;
     // Every text stored so far folds to its ASCII lower case (FoldsLikeAscii), so that searches
     // without regard to case may fold on the fly instead of copying each text.
     bool foldsLikeAscii{true};
+    // The typed cell (RecordsetCell) this column stores as it is: Int, Date or Text; Null for none.
+    RecordsetCell::Type ownCell{RecordsetCell::Type::Null};
 
     size_t Size() const { return nulls.size(); }
     void Reserve(size_t rows);
     // Appends a null cell.
     void AppendNull();
+    // Appends a typed cell of this column's own kind, or a null; false (nothing appended) otherwise.
+    bool AppendOwnCell(const RecordsetCell& cell);
+    // Takes back the last cell appended (its text stays in the arena).
+    void DropLast();
     // Grows with null cells or shrinks to `rows` cells.
     void Resize(size_t rows);
     std::string_view Str(uint32_t row) const {
@@ -98,7 +105,7 @@ struct KeyValue : CellValue {
 struct RecordStore {
     std::vector<RecordsetField> fields;
     std::vector<Column> columns;
-    std::vector<uint8_t> deleted;
+    PodVector<uint8_t> deleted;
     uint32_t rows{0};
     uint32_t live{0};
     uint32_t presized{0}; // cells made ahead by PresizeRows

@@ -176,35 +176,36 @@ inline bool FastDecimal(const char* p, const char* e, Decimal& value) {
     return true;
 }
 
-inline bool TwoDigits(const char* p, int& value) {
-    const unsigned a = static_cast<unsigned char>(p[0]) - '0', b = static_cast<unsigned char>(p[1]) - '0';
-    if (a > 9 || b > 9) return false;
-    value = static_cast<int>(a * 10 + b);
-    return true;
-}
-
 // "yyyy-mm-dd" or "yyyy-mm-ddThh:nn:ss" with up to three digits of a fraction; more digits, blanks or
 // offsets take the general parser, which rounds and trims.
 inline bool FastDateTime(const char* p, const char* e, int64_t& days, int& ms) {
     const ptrdiff_t n = e - p;
     if (n != 10 && (n < 19 || n > 23 || n == 20)) return false;
-    int y1, y2, month, day;
-    if (!TwoDigits(p, y1) || !TwoDigits(p + 2, y2) || p[4] != '-' || !TwoDigits(p + 5, month) ||
-        p[7] != '-' || !TwoDigits(p + 8, day))
+    // Each digit's value, its test folded in without a branch: a list carries millions of dates.
+    const auto digit = [p](int i) { return static_cast<unsigned>(static_cast<unsigned char>(p[i])) - '0'; };
+    const unsigned y1 = digit(0), y2 = digit(1), y3 = digit(2), y4 = digit(3), m1 = digit(5), m2 = digit(6),
+                   d1 = digit(8), d2 = digit(9);
+    if (((y1 > 9) | (y2 > 9) | (y3 > 9) | (y4 > 9) | (m1 > 9) | (m2 > 9) | (d1 > 9) | (d2 > 9)) ||
+        p[4] != '-' || p[7] != '-')
         return false;
-    if (!CivilToDays(y1 * 100 + y2, month, day, days)) return false;
+    if (!CivilToDays(static_cast<int>(y1 * 1000 + y2 * 100 + y3 * 10 + y4), static_cast<int>(m1 * 10 + m2),
+                     static_cast<int>(d1 * 10 + d2), days))
+        return false;
     ms = 0;
     if (n == 10) return true;
-    int h, mi, s;
-    if ((p[10] != 'T' && p[10] != ' ') || !TwoDigits(p + 11, h) || p[13] != ':' || !TwoDigits(p + 14, mi) ||
-        p[16] != ':' || !TwoDigits(p + 17, s) || h > 23 || mi > 59 || s > 59)
+    const unsigned h1 = digit(11), h2 = digit(12), n1 = digit(14), n2 = digit(15), s1 = digit(17),
+                   s2 = digit(18);
+    if (((h1 > 9) | (h2 > 9) | (n1 > 9) | (n2 > 9) | (s1 > 9) | (s2 > 9)) || (p[10] != 'T' && p[10] != ' ') ||
+        p[13] != ':' || p[16] != ':')
         return false;
-    ms = ((h * 60 + mi) * 60 + s) * 1000;
+    const unsigned h = h1 * 10 + h2, mi = n1 * 10 + n2, sec = s1 * 10 + s2;
+    if (h > 23 || mi > 59 || sec > 59) return false;
+    ms = static_cast<int>(((h * 60 + mi) * 60 + sec) * 1000);
     if (n == 19) return true;
     if (p[19] != '.') return false;
     static constexpr int kUnit[] = {100, 10, 1};
     for (int i = 20; i < n; ++i) {
-        const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+        const unsigned d = digit(i);
         if (d > 9) return false;
         ms += static_cast<int>(d) * kUnit[i - 20];
     }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "data/Recordset.h"
 #include "rtl/Collation.h"
@@ -233,18 +234,52 @@ bool ParseBool(std::string_view text, bool& value) {
 }
 
 void DaysToCivil(int64_t days, int& year, int& month, int& day) {
-    using namespace std::chrono;
-    year_month_day ymd{sys_days(std::chrono::days(days - kUnixEpochDays))};
-    year = static_cast<int>(ymd.year());
-    month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    // Within some 27,000 years of the epoch: Neri and Schneider's reckoning in 32-bit words, a few
+    // multiplications and shifts; the rowset writer calls it for every date it writes.
+    if (days > -10000000 && days < 10000000) {
+        constexpr uint32_t kShift = 82, kBias = 719468 + 146097 * kShift, kYears = 400 * kShift;
+        const uint32_t n = static_cast<uint32_t>(days - kUnixEpochDays) + kBias;
+        const uint32_t n1 = 4 * n + 3;
+        const uint32_t century = n1 / 146097;
+        const uint32_t n2 = n1 % 146097 / 4 * 4 + 3;
+        const uint64_t p2 = uint64_t{2939745} * n2;
+        const auto yearOfCentury = static_cast<uint32_t>(p2 >> 32);
+        const uint32_t dayOfYear = static_cast<uint32_t>(p2) / 2939745 / 4; // from March 1st
+        const uint32_t n3 = 2141 * dayOfYear + 197913;
+        const uint32_t m = n3 >> 16;
+        const bool january = dayOfYear >= 306; // January or February of the next year
+        year = static_cast<int>(100 * century + yearOfCentury) - static_cast<int>(kYears) + (january ? 1 : 0);
+        month = static_cast<int>(january ? m - 12 : m);
+        day = static_cast<int>((n3 & 0xFFFF) / 2141 + 1);
+        return;
+    }
+    // Beyond: by eras of 400 years from 0000-03-01 in 64-bit words.
+    const int64_t z = days - kUnixEpochDays + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const auto doe = static_cast<uint32_t>(z - era * 146097);
+    const uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const uint32_t mp = (5 * doy + 2) / 153;
+    const uint32_t m = mp < 10 ? mp + 3 : mp - 9;
+    year = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2 ? 1 : 0));
+    month = static_cast<int>(m);
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
 }
 
 void SplitDateTime(double value, int64_t& days, int& msecOfDay) {
-    double whole = std::trunc(value);
-    double fraction = std::fabs(value - whole);
-    int64_t ms = std::llround(fraction * static_cast<double>(kMsPerDay));
-    days = static_cast<int64_t>(whole);
+    int64_t ms;
+    if (std::fabs(value) < 1e15) {
+        // Every date a column can hold: the whole part and the rounding (half away from zero, as
+        // llround) by integer casts, which are exact in this range and cost no library call.
+        days = static_cast<int64_t>(value);
+        const double scaled = std::fabs(value - static_cast<double>(days)) * static_cast<double>(kMsPerDay);
+        ms = static_cast<int64_t>(scaled);
+        if (scaled - static_cast<double>(ms) >= 0.5) ++ms;
+    } else {
+        const double whole = std::trunc(value);
+        ms = std::llround(std::fabs(value - whole) * static_cast<double>(kMsPerDay));
+        days = static_cast<int64_t>(whole);
+    }
     if (ms >= kMsPerDay) {
         // A time that rounds up to midnight is the start of the next day, before the epoch too.
         ms -= kMsPerDay;
@@ -334,66 +369,86 @@ std::string FormatDouble(double value) {
 
 namespace {
 
-// `value` as exactly `width` decimal digits at `out` (0 <= value < 10^width).
-char* PutDigits(char* out, int value, int width) {
-    for (int i = width - 1; i >= 0; --i) {
-        out[i] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return out + width;
+// "00" to "99", for writing two digits at once.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// `value` (0 to 99) as two digits at `out`.
+char* PutTwoDigits(char* out, unsigned value) {
+    std::memcpy(out, kDigitPairs + 2 * value, 2);
+    return out + 2;
 }
 
-// "yyyy-mm-dd" at `out`; a year outside 0..9999 goes through the general formatter. Rowsets carry
-// many dates, so the common case writes its digits directly.
-char* PutIsoDate(char* out, int64_t days) {
+// "yyyy-mm-dd" of a day count.
+char* PutDay(char* out, int64_t days) {
     int y, m, d;
     DaysToCivil(days, y, m, d);
+    // A year outside 0..9999 goes through the general formatter; rowsets carry many dates, so the
+    // common case writes its digits directly.
     if (y < 0 || y > 9999) return out + std::snprintf(out, 32, "%04d-%02d-%02d", y, m, d);
-    out = PutDigits(out, y, 4);
+    out = PutTwoDigits(out, static_cast<unsigned>(y / 100));
+    out = PutTwoDigits(out, static_cast<unsigned>(y % 100));
     *out++ = '-';
-    out = PutDigits(out, m, 2);
+    out = PutTwoDigits(out, static_cast<unsigned>(m));
     *out++ = '-';
-    return PutDigits(out, d, 2);
+    return PutTwoDigits(out, static_cast<unsigned>(d));
 }
 
 // "hh:nn:ss", with ".zzz" when there are milliseconds.
-char* PutIsoTime(char* out, int ms) {
-    out = PutDigits(out, ms / 3600000, 2);
+char* PutTimeOfDay(char* out, int ms) {
+    if (ms == 0) return static_cast<char*>(std::memcpy(out, "00:00:00", 8)) + 8; // most dates are days
+    const auto t = static_cast<unsigned>(ms);
+    out = PutTwoDigits(out, t / 3600000);
     *out++ = ':';
-    out = PutDigits(out, ms / 60000 % 60, 2);
+    out = PutTwoDigits(out, t / 60000 % 60);
     *out++ = ':';
-    out = PutDigits(out, ms / 1000 % 60, 2);
-    if (ms % 1000 == 0) return out;
+    out = PutTwoDigits(out, t / 1000 % 60);
+    if (t % 1000 == 0) return out;
     *out++ = '.';
-    return PutDigits(out, ms % 1000, 3);
+    *out++ = static_cast<char>('0' + t % 1000 / 100);
+    return PutTwoDigits(out, t % 100);
 }
 
 } // namespace
 
-void AppendIsoDate(std::string& out, double value) {
+char* PutIsoDate(char* out, double value) {
     int64_t days;
     int ms;
     SplitDateTime(value, days, ms);
-    char buf[40];
-    out.append(buf, PutIsoDate(buf, days));
+    return PutDay(out, days);
+}
+
+char* PutIsoTime(char* out, double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    return PutTimeOfDay(out, ms);
+}
+
+char* PutIsoDateTime(char* out, double value) {
+    int64_t days;
+    int ms;
+    SplitDateTime(value, days, ms);
+    out = PutDay(out, days);
+    *out++ = 'T';
+    return PutTimeOfDay(out, ms);
+}
+
+void AppendIsoDate(std::string& out, double value) {
+    char buf[kMaxIsoDateTimeChars];
+    out.append(buf, PutIsoDate(buf, value));
 }
 
 void AppendIsoTime(std::string& out, double value) {
-    int64_t days;
-    int ms;
-    SplitDateTime(value, days, ms);
-    char buf[16];
-    out.append(buf, PutIsoTime(buf, ms));
+    char buf[kMaxIsoDateTimeChars];
+    out.append(buf, PutIsoTime(buf, value));
 }
 
 void AppendIsoDateTime(std::string& out, double value) {
-    int64_t days;
-    int ms;
-    SplitDateTime(value, days, ms);
-    char buf[64];
-    char* end = PutIsoDate(buf, days);
-    *end++ = 'T';
-    out.append(buf, PutIsoTime(end, ms));
+    char buf[kMaxIsoDateTimeChars];
+    out.append(buf, PutIsoDateTime(buf, value));
 }
 
 std::string FormatIsoDate(double value) {

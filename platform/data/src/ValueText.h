@@ -42,15 +42,18 @@ bool ParseHex(std::string_view text, std::string& bytes);
 // Days since 1899-12-30 of a civil date (years 1 to 9999); false when the date does not exist.
 // Written out with constant divisions only: the rowset reader calls it for every date it reads.
 inline bool CivilToDays(int year, int month, int day, int64_t& days) {
-    static constexpr int kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr uint8_t kMonthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0)) return false;
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y / 400;
-    const int yoe = y - era * 400;
-    const int doy = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    // Unsigned from here: the divisions by constants need no correction for a sign.
+    const auto uy = static_cast<uint32_t>(year), um = static_cast<uint32_t>(month),
+               ud = static_cast<uint32_t>(day);
+    const bool leap = (uy % 4 == 0 && uy % 100 != 0) || uy % 400 == 0;
+    if (ud > kMonthDays[um - 1] + (um == 2 && leap ? 1u : 0u)) return false;
+    const uint32_t y = uy - (um <= 2 ? 1 : 0); // years from March 1st; year 0 for the first two months
+    const uint32_t era = y / 400;
+    const uint32_t yoe = y - era * 400;
+    const uint32_t doy = (153 * (um > 2 ? um - 3 : um + 9) + 2) / 5 + ud - 1;
+    const uint32_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     // Days since 1970-01-01, then moved to the 1899-12-30 epoch (25569 days earlier).
     days = static_cast<int64_t>(era) * 146097 + doe - 719468 + 25569;
     return true;
@@ -61,6 +64,7 @@ void DaysToCivil(int64_t days, int& year, int& month, int& day);
 // day part only, as the date type defines).
 void SplitDateTime(double value, int64_t& days, int& msecOfDay);
 inline double JoinDateTime(int64_t days, int msecOfDay) {
+    if (msecOfDay == 0) return static_cast<double>(days); // most dates are days: no division
     double fraction = static_cast<double>(msecOfDay) / 86400000.0;
     return days < 0 ? static_cast<double>(days) - fraction : static_cast<double>(days) + fraction;
 }
@@ -94,6 +98,11 @@ std::string FormatIsoTime(double value);
 void AppendIsoDateTime(std::string& out, double value);
 void AppendIsoDate(std::string& out, double value);
 void AppendIsoTime(std::string& out, double value);
+// The same texts written at `out`, which has room for kMaxIsoDateTimeChars; each returns the end.
+constexpr size_t kMaxIsoDateTimeChars = 48;
+char* PutIsoDateTime(char* out, double value);
+char* PutIsoDate(char* out, double value);
+char* PutIsoTime(char* out, double value);
 std::string FormatHex(std::string_view bytes);
 
 // Compares exact decimals; values that cannot be aligned in 128 bits compare as doubles.
