@@ -36,6 +36,22 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
+// A socket listening on a free loopback port, with that port in `port`; -1 when none can be had.
+int ListenOnLoopback(int& port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 // A child process, its output in a file; killed when this goes.
 class TProcess {
 public:
@@ -264,15 +280,8 @@ namespace {
 class TRoundRobinProxy {
 public:
     explicit TRoundRobinProxy(std::vector<int> backends) : m_backends(std::move(backends)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 16) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
+        if (m_listen < 0) return;
         m_thread = std::thread([this] { Accept(); });
     }
     ~TRoundRobinProxy() {
@@ -380,15 +389,8 @@ namespace {
 class TSilentServer {
 public:
     TSilentServer() {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 16) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
+        if (m_listen < 0) return;
         m_thread = std::thread([this] { Serve(); });
     }
     ~TSilentServer() {
