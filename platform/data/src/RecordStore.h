@@ -34,6 +34,11 @@ bool KindOfType(int adoType, Kind& kind);
 uint16_t IntVariantType(int adoType);
 // The rowset name of a type ("i4", "string", "dateTime", ...).
 const char* TypeNameOf(int adoType);
+// The type a rowset schema gives a column: its dt:type (trimmed, in lower case), its rs:dbtype and
+// its fixed-length and long flags; adEmpty for a type this layer does not know.
+int RowsetTypeCode(const std::string& dtType, const std::string& dbType, bool fixed, bool isLong);
+// Whether an integer lies in the range of an integer type (the unsigned 64-bit type keeps its bits).
+bool FitsIntType(int adoType, int64_t value);
 
 struct StrRef {
     uint32_t offset{0};
@@ -69,6 +74,10 @@ struct Column {
         const StrRef& r = strs[row];
         return std::string_view(arena.data() + r.offset, r.length);
     }
+    // Stores a rowset value's (decoded) text in `row` as this column's kind reads it, blanks around a
+    // number, date or bytes ignored; false, the cell left undefined, when it does not read.
+    // `scratch` holds a binary value's bytes on the way. The null flag is the caller's.
+    bool StoreText(uint32_t row, std::string_view value, std::string& scratch);
     // Stores text for a String or Bytes cell; the old text stays in the arena until the store dies.
     void SetStr(uint32_t row, std::string_view text);
 };

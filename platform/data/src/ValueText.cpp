@@ -93,6 +93,20 @@ bool ParseInt64(std::string_view text, int64_t& value) {
     return ec == std::errc() && ptr == last;
 }
 
+bool ParseUnsigned64(std::string_view t, int64_t& v) {
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty()) return false;
+    uint64_t u = 0;
+    for (char ch : t) {
+        if (ch < '0' || ch > '9') return false;
+        if (__builtin_mul_overflow(u, 10u, &u) ||
+            __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
+            return false;
+    }
+    v = static_cast<int64_t>(u);
+    return true;
+}
+
 bool ParseDouble(std::string_view text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();

@@ -23,6 +23,8 @@ inline std::string_view TrimBlanks(std::string_view text) {
 
 // Optional sign and decimal digits; no blanks.
 bool ParseInt64(std::string_view text, int64_t& value);
+// An optional '+' and decimal digits up to 2^64 - 1, as the bits of an int64; no blanks.
+bool ParseUnsigned64(std::string_view text, int64_t& value);
 // Decimal number with optional sign, fraction and exponent; "." is the decimal point.
 bool ParseDouble(std::string_view text, double& value);
 // Exact decimal with optional sign, fraction and exponent; at most 28 fraction digits and 38
