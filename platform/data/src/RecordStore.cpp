@@ -280,17 +280,15 @@ bool Column::StoreText(uint32_t row, std::string_view value, std::string& scratc
 }
 
 bool Column::AppendOwnCell(const RecordsetCell& cell) {
-    if (cell.type == RecordsetCell::Type::Null) {
+    if (!TakesAsItIs(cell)) return false;
+    switch (cell.type) {
+    case RecordsetCell::Type::Null:
         AppendNull();
         return true;
-    }
-    if (cell.type != ownCell) return false;
-    switch (cell.type) {
     case RecordsetCell::Type::Int:
         ints.push_back(cell.i);
         break;
     case RecordsetCell::Type::Date:
-        if (!std::isfinite(cell.d)) return false;
         dbls.push_back(cell.d);
         break;
     case RecordsetCell::Type::Text:
@@ -299,7 +297,7 @@ bool Column::AppendOwnCell(const RecordsetCell& cell) {
         arena.append(cell.text);
         if (foldsLikeAscii && !FoldsLikeAscii(cell.text)) foldsLikeAscii = false;
         break;
-    default:
+    case RecordsetCell::Type::Double:
         return false;
     }
     nulls.push_back(0);

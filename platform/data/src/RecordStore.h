@@ -2,6 +2,7 @@
 // Row storage shared by a recordset and its clones: one typed column per field, a null flag per cell
 // and a deleted flag per row. Rows are only appended; a deleted row keeps its slot so that the row
 // numbers (bookmarks) of the other rows never change.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -64,6 +65,12 @@ struct Column {
     void Reserve(size_t rows);
     // Appends a null cell.
     void AppendNull();
+    // Whether the column stores a typed cell as it is: a null, or a cell of its own kind (a date
+    // only when finite). Texts are bounded apart (the arena's 4 GB).
+    bool TakesAsItIs(const RecordsetCell& cell) const {
+        return cell.type == RecordsetCell::Type::Null ||
+               (cell.type == ownCell && (cell.type != RecordsetCell::Type::Date || std::isfinite(cell.d)));
+    }
     // Appends a typed cell of this column's own kind, or a null; false (nothing appended) otherwise.
     bool AppendOwnCell(const RecordsetCell& cell);
     // Takes back the last cell appended (its text stays in the arena).
