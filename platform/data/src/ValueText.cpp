@@ -450,37 +450,19 @@ char* PutIsoDateTime(char* out, double value) {
     return PutTimeOfDay(out, ms);
 }
 
-void AppendIsoDate(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoDate(buf, value));
-}
-
-void AppendIsoTime(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoTime(buf, value));
-}
-
-void AppendIsoDateTime(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoDateTime(buf, value));
-}
-
 std::string FormatIsoDate(double value) {
-    std::string out;
-    AppendIsoDate(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoDate(buf, value));
 }
 
 std::string FormatIsoTime(double value) {
-    std::string out;
-    AppendIsoTime(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoTime(buf, value));
 }
 
 std::string FormatIsoDateTime(double value) {
-    std::string out;
-    AppendIsoDateTime(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoDateTime(buf, value));
 }
 
 std::string FormatHex(std::string_view bytes) {

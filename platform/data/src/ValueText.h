@@ -96,10 +96,6 @@ std::string FormatDouble(double value);
 std::string FormatIsoDateTime(double value);
 std::string FormatIsoDate(double value);
 std::string FormatIsoTime(double value);
-// The same texts appended to `out`, for writers of many values.
-void AppendIsoDateTime(std::string& out, double value);
-void AppendIsoDate(std::string& out, double value);
-void AppendIsoTime(std::string& out, double value);
 // The same texts written at `out`, which has room for kMaxIsoDateTimeChars; each returns the end.
 constexpr size_t kMaxIsoDateTimeChars = 48;
 char* PutIsoDateTime(char* out, double value);
