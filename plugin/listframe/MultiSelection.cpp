@@ -239,7 +239,7 @@ void TBaseListFrame::PruneSelection() {
     std::vector<bool> keep(static_cast<size_t>(count), false);
     bool dropped = false;
     for (int i = count - 1; i >= 0; --i) {
-        const Variant& nodeID = m_selections->Get(i);
+        const Variant nodeID = m_selections->Get(i);
         keep[static_cast<size_t>(i)] =
             ds->Locate(FLookField, nodeID, {loCaseInsensitive}) && CanSelect(nodeID);
         dropped = dropped || !keep[static_cast<size_t>(i)];
@@ -250,6 +250,5 @@ void TBaseListFrame::PruneSelection() {
     for (int i = 0; i < count; ++i)
         if (keep[static_cast<size_t>(i)]) kept.push_back(m_selections->Get(i));
     m_selections->Clear();
-    for (const Variant& nodeID : kept)
-        m_selections->Add(nodeID);
+    m_selections->AddRange(std::move(kept));
 }

@@ -11,6 +11,7 @@
 
 #include "rtl/StringList.h"
 #include "rtl/SysUtils.h"
+#include "rtl/Utf8.h"
 #include "vcl/ActnList.h"
 #include "vcl/BasicCtrls.h"
 #include "vcl/Buttons.h"
@@ -95,11 +96,9 @@ bool ValidUtf8(std::string_view text, int& line) {
     for (size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
         if (b == '\n') ++line;
-        const int n = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-        if (n < 0 || (n > 0 && i + static_cast<size_t>(n) >= text.size())) return false;
-        for (int k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(text[i + static_cast<size_t>(k)]) & 0xC0) != 0x80) return false;
-        i += static_cast<size_t>(n) + 1;
+        const size_t n = Utf8CharLen(text, i);
+        if (n == 1 && b >= 0x80) return false; // a byte that begins no well-formed character
+        i += n;
     }
     return true;
 }

@@ -41,7 +41,6 @@ void TVariantList::PackSlot(const Variant& value) {
         const size_t size = m_bytes.size() - start;
         if (slots == 0) {
             m_offsets.clear();
-            m_stride = 0;
             m_stride = size;
         } else if (m_stride != size) {
             if (m_stride != 0) {

@@ -27,7 +27,6 @@ constexpr int kDeflateLevel = 6; // zlib's default: the size users know from oth
 // Excel's day numbers agree with TDateTime from 1 March 1900 on; before that Excel counts a
 // 29 February 1900 that never was, so earlier dates are written as text.
 constexpr double kFirstExactExcelDate = 61.0;
-// Excel's limit on the bytes we put in one cell (its limit is 32,767 characters).
 // A cell holds at most this many characters (UTF-16 units, as the format counts them).
 constexpr size_t kMaxCellUnits = 32767;
 constexpr size_t kMaxSheetNameUnits = 31; // UTF-16 code units, as Excel counts
@@ -101,8 +100,7 @@ std::string_view XmlSafeText(std::string_view text, std::string& store) {
     while (bad != std::string_view::npos) {
         store.append(text, done, bad - done);
         Utf8Append(store, U'\uFFFD');
-        const size_t n = Utf8CharLen(text, bad);
-        done = bad + (n == 0 ? 1 : n);
+        done = bad + Utf8CharLen(text, bad);
         const size_t next = Utf8FindNonXmlChar(text.substr(done));
         bad = next == std::string_view::npos ? next : done + next;
     }
@@ -117,7 +115,7 @@ std::string SheetName(std::string_view title) {
     const std::string safe(XmlSafeText(title, store));
     size_t units = 0;
     for (size_t i = 0; i < safe.size();) {
-        const size_t n = std::max<size_t>(1, Utf8CharLen(safe, i));
+        const size_t n = Utf8CharLen(safe, i);
         const char32_t cp = Utf8CodePointAt(safe, i);
         const bool refused = std::u32string_view(U"[]:*?/\\").find(cp) != std::u32string_view::npos;
         if (!refused) {
@@ -244,7 +242,7 @@ size_t CellUnits(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const size_t n = Utf8CharLen(text, i);
         units += n == 4 ? 2 : 1;
-        i += n == 0 ? 1 : n;
+        i += n;
     }
     return units;
 }
@@ -294,40 +292,54 @@ bool Refused(const TExportTable& table, const TXlsxOptions& options, std::string
     return false;
 }
 
-// Makes the sheet's XML a piece at a time, as libzip asks for bytes.
-class TSheetWriter {
+// A part made a piece at a time as libzip reads it: `Derived::Produce` appends the next piece to
+// m_buf and sets m_done with the last one; `Derived::Rewind` starts the part over.
+template <class Derived> class TPartWriter {
+public:
+    void Restart() {
+        m_buf.clear();
+        m_pos = 0;
+        m_done = false;
+        static_cast<Derived*>(this)->Rewind();
+    }
+    // Copies up to `len` bytes of the part into `out`; 0 at the end.
+    size_t Read(char* out, size_t len) {
+        while (m_buf.size() - m_pos < len && !m_done) {
+            m_buf.erase(0, m_pos);
+            m_pos = 0;
+            static_cast<Derived*>(this)->Produce();
+        }
+        const size_t n = std::min(len, m_buf.size() - m_pos);
+        std::memcpy(out, m_buf.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
+
+protected:
+    std::string m_buf;
+    bool m_done{false};
+
+private:
+    size_t m_pos{0};
+};
+
+// The sheet's XML.
+class TSheetWriter : public TPartWriter<TSheetWriter> {
 public:
     TSheetWriter(const TExportTable& table, const TXlsxOptions& options, TSharedStrings& strings)
         : m_table(table), m_options(options), m_strings(strings), m_ncol(table.Columns.size()) {
         for (size_t c = 0; c < m_ncol; ++c)
             m_letters.push_back(ColumnLetters(c));
     }
-    void Restart() {
-        m_stage = 0;
-        m_row = 0;
-        m_buf.clear();
-        m_pos = 0;
-    }
-    // Copies up to `len` bytes of the sheet into `out`; 0 at the end.
-    size_t Read(char* out, size_t len) {
-        while (m_buf.size() - m_pos < len && m_stage < 3)
-            Produce();
-        const size_t n = std::min(len, m_buf.size() - m_pos);
-        std::memcpy(out, m_buf.data() + m_pos, n);
-        m_pos += n;
-        if (m_pos == m_buf.size()) {
-            m_buf.clear();
-            m_pos = 0;
-        }
-        return n;
-    }
 
 private:
+    friend class TPartWriter<TSheetWriter>;
+    void Rewind() {
+        m_stage = 0;
+        m_row = 0;
+        m_sheetRow = 0;
+    }
     void Produce() {
-        if (m_pos > 0) {
-            m_buf.erase(0, m_pos);
-            m_pos = 0;
-        }
         switch (m_stage) {
         case 0:
             Head();
@@ -341,11 +353,9 @@ private:
             if (m_row == m_table.Rows.size()) m_stage = 2;
             break;
         }
-        case 2:
-            Tail();
-            m_stage = 3;
-            break;
         default:
+            Tail();
+            m_done = true;
             break;
         }
     }
@@ -480,8 +490,6 @@ private:
     TSharedStrings& m_strings;
     const size_t m_ncol;
     std::vector<std::string> m_letters;
-    std::string m_buf;
-    size_t m_pos{0};
     std::string m_scratch;
     int m_stage{0};
     size_t m_row{0};
@@ -489,28 +497,14 @@ private:
 };
 
 // The shared strings part, made once the sheet has named them all.
-class TStringsWriter {
+class TStringsWriter : public TPartWriter<TStringsWriter> {
 public:
     explicit TStringsWriter(const TSharedStrings& strings) : m_strings(strings) {}
-    void Restart() {
-        m_next = 0;
-        m_done = false;
-        m_buf.clear();
-        m_pos = 0;
-    }
-    size_t Read(char* out, size_t len) {
-        while (m_buf.size() - m_pos < len && !m_done)
-            Produce();
-        const size_t n = std::min(len, m_buf.size() - m_pos);
-        std::memcpy(out, m_buf.data() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
 
 private:
+    friend class TPartWriter<TStringsWriter>;
+    void Rewind() { m_next = 0; }
     void Produce() {
-        m_buf.erase(0, m_pos);
-        m_pos = 0;
         if (m_next == 0) {
             m_buf += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                      "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"";
@@ -536,9 +530,6 @@ private:
 
     const TSharedStrings& m_strings;
     size_t m_next{0};
-    bool m_done{false};
-    std::string m_buf;
-    size_t m_pos{0};
 };
 
 std::string StylesXml(const TExportTable& table) {
