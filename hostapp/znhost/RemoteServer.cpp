@@ -2,7 +2,6 @@
 // calls on a kept connection, with writes never repeated once sent.
 #include "RemoteServer.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <openssl/x509.h>
 #include <signal.h>
@@ -73,10 +72,7 @@ std::optional<TUrl> ParseUrl(const std::string& url, std::string& fault) {
 }
 
 bool IsLoopbackHost(const std::string& host) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return host == "localhost" || (inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
+    return host == "localhost" || znprotocol::IsLoopbackAddress(host);
 }
 
 bool IsWrite(const std::string& method) {
