@@ -140,6 +140,7 @@ public:
         }
     }
     int Port() const { return m_port; }
+    const fs::path& PortFile() const { return m_portFile; }
     std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port); }
     void Kill() { m_process.Kill(); }
     std::string Output() const { return m_process.Output(); }
@@ -192,6 +193,16 @@ TEST_P(DesktopOverHttps, TheDemoWalkRunsLoggedIn) {
                     out.string(), "--shots", (out / "shots").string(), "--script", ZN_DEMO_SCRIPT});
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("steps passed"), std::string::npos) << output;
+}
+
+// The port file is written whole and is its owner's alone, as every file the server makes.
+TEST(DesktopPortFile, IsItsOwnersAlone) {
+    teststores::TStore store{teststores::TKind::Sqlite};
+    TFolder folder{"port-file"};
+    TServerProcess server(store.Location(), folder.Path());
+    ASSERT_NE(server.Port(), 0) << server.Output();
+    EXPECT_EQ(fs::status(server.PortFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_P(DesktopOverHttps, ADesktopIsRefusedWithItsReason) {
