@@ -9,6 +9,7 @@ struct TFuzzBytes {
     std::string_view data;
     size_t at{0};
     uint8_t Next() { return at < data.size() ? static_cast<uint8_t>(data[at++]) : 0; }
+    bool AtEnd() const { return at >= data.size(); }
     size_t Pick(size_t count) { return Next() % count; }
     template <class T> T Raw() {
         unsigned char bytes[sizeof(T)];

@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "data/DataErrors.h"
 #include "data/Recordset.h"
+#include "FuzzBytes.h"
 #include "FuzzCheck.h"
 #include "rtl/Collation.h"
 #include "rtl/DateTime.h"
@@ -110,14 +110,6 @@ const char* const kFlags[] = {"true", "false", "1", "0"};
 enum class TOp { Lt, Gt, Le, Ge, Ne, Eq, Like, IsNull, NotNull };
 const char* const kOpTexts[] = {" < ", " > ", " <= ", " >= ", " <> ", " = ", " LIKE ", " = ", " <> "};
 
-// Reads bytes of the input in turn; zeros once it is used up.
-struct TBytes {
-    std::span<const uint8_t> data;
-    size_t at{0};
-    uint8_t Next() { return at < data.size() ? data[at++] : 0; }
-    size_t Pick(size_t count) { return Next() % count; }
-};
-
 struct TCond {
     int col{0};
     TOp op{TOp::Eq};
@@ -163,7 +155,7 @@ bool LikeRef(std::string_view text, std::string_view pattern) {
     return !text.empty() && text[0] == pattern[0] && LikeRef(text.substr(1), pattern.substr(1));
 }
 
-TCond MakeCond(TBytes& in) {
+TCond MakeCond(TFuzzBytes& in) {
     TCond c;
     c.col = static_cast<int>(in.Pick(cColCount));
     const size_t opPick = in.Pick(c.col == cId ? 6 : 9); // the key is never null
@@ -186,7 +178,7 @@ TCond MakeCond(TBytes& in) {
     return c;
 }
 
-TNode MakeNode(TBytes& in, int depth) {
+TNode MakeNode(TFuzzBytes& in, int depth) {
     TNode node;
     const uint8_t b = in.Next();
     if (depth >= 3 || b % 3 == 0) {
@@ -325,8 +317,8 @@ const TRefRow& RowOf(int id) {
 
 const char* const kDirections[] = {"", " ASC", " DESC"};
 
-void CheckBuilt(std::span<const uint8_t> data) {
-    TBytes in{data};
+void CheckBuilt(std::string_view data) {
+    TFuzzBytes in{data};
     const TNode tree = MakeNode(in, 0);
     const std::string filter = Render(tree, in.Next() % 2);
     RecordsetPtr rs = Sample();
@@ -444,7 +436,7 @@ template <class F> void RefusedLeavesTheState(Recordset& rs, const char* what, c
 // sort text, "\n", the fields to locate by, "\n", the value.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == 1) {
-        CheckBuilt({data + 1, size - 1});
+        CheckBuilt(FuzzText(data + 1, size - 1));
         return 0;
     }
     std::string_view rest = FuzzText(data, size);

@@ -5,23 +5,18 @@
 #include <cstring>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "FuzzCheck.h"
 #include "vcl/Graphics.h"
 
 namespace {
-
-struct TBytes {
-    const uint8_t* data;
-    size_t size, at{0};
-    uint8_t Next() { return at < size ? data[at++] : 0; }
-};
 
 void PutLE(std::vector<uint8_t>& out, size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-void CheckBuilt(TBytes in) {
+void CheckBuilt(TFuzzBytes in) {
     const int width = 1 + in.Next() % 24, height = 1 + in.Next() % 24;
     const uint8_t style = in.Next();
     const int bpp = style & 1 ? 32 : 24;
@@ -82,7 +77,7 @@ void CheckBuilt(TBytes in) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 0 && data[0] == 1) {
-        CheckBuilt({data + 1, size - 1});
+        CheckBuilt({FuzzText(data + 1, size - 1)});
         return 0;
     }
     const std::vector<uint8_t> bytes(data, data + size);

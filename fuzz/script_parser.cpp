@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FuzzBytes.h"
 #include "FuzzCheck.h"
 #include "rtl/Utf8.h"
 #include "Script.h"
@@ -54,15 +55,8 @@ void CheckText(std::string_view text) {
     }
 }
 
-struct TBytes {
-    std::string_view data;
-    size_t at{0};
-    uint8_t Next() { return at < data.size() ? static_cast<uint8_t>(data[at++]) : 0; }
-    bool AtEnd() const { return at >= data.size(); }
-};
-
 void CheckBuilt(std::string_view data) {
-    TBytes in{data};
+    TFuzzBytes in{data};
     const char* const kPieces[] = {"a", "click", "账套", " ", "\"", "#", "\t", "x#y", "\"\"", "*.xlsx"};
     const char* const kGaps[] = {" ", "  ", "\t", " \t "};
     std::vector<std::vector<std::string>> lines;
