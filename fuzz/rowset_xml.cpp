@@ -111,6 +111,19 @@ bool IsXml10Text(std::string_view text) {
     return true;
 }
 
+// What the writer wrote, read back: it must be XML 1.0 text that the reader takes as a rowset.
+RecordsetPtr ReadBack(const std::string& written) {
+    FUZZ_CHECK(IsXml10Text(written), "the writer wrote what is not XML 1.0 text");
+    RecordsetPtr back;
+    try {
+        back = ReadRowsetXml(written);
+    } catch (const ERowsetError& e) {
+        FUZZ_CHECK(false, std::string("what the writer wrote is refused: ") + e.what());
+    }
+    FUZZ_CHECK(back, "what the writer wrote holds no rowset");
+    return back;
+}
+
 // One column type the builder uses, with the declared size and digits it gets.
 struct TBuiltType {
     int type, size, precision, scale;
@@ -226,14 +239,7 @@ void CheckBuilt(std::string_view data) {
     } catch (const ERecordsetError&) {
         return; // a name or value no document can carry whole
     }
-    FUZZ_CHECK(IsXml10Text(written), "the writer wrote what is not XML 1.0 text");
-    RecordsetPtr back;
-    try {
-        back = ReadRowsetXml(written);
-    } catch (const ERowsetError& e) {
-        FUZZ_CHECK(false, std::string("what the writer wrote is refused: ") + e.what());
-    }
-    FUZZ_CHECK(back, "what the writer wrote holds no rowset");
+    const RecordsetPtr back = ReadBack(written);
     FUZZ_CHECK(SchemaDifference(*rs, *back, true).empty(),
                "the schema changed on the round trip: " + SchemaDifference(*rs, *back, true));
     FUZZ_CHECK(back->RecordCount() == rs->RecordCount(), "the row count changed on the round trip");
@@ -269,14 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const ERecordsetError& e) {
         FUZZ_CHECK(false, std::string("the writer refuses what the reader accepted: ") + e.what());
     }
-    FUZZ_CHECK(IsXml10Text(written), "the writer wrote what is not XML 1.0 text");
-    RecordsetPtr back;
-    try {
-        back = ReadRowsetXml(written);
-    } catch (const ERowsetError& e) {
-        FUZZ_CHECK(false, std::string("what the writer wrote is refused: ") + e.what());
-    }
-    FUZZ_CHECK(back, "what the writer wrote holds no rowset");
+    const RecordsetPtr back = ReadBack(written);
     FUZZ_CHECK(SchemaDifference(*rs, *back).empty(),
                "the schema changed on the round trip: " + SchemaDifference(*rs, *back));
     FUZZ_CHECK(back->RecordCount() == rs->RecordCount(), "the row count changed on the round trip");

@@ -85,36 +85,38 @@ const std::vector<RecordsetField>& PeriodColumns() {
 constexpr const char* PeriodSelect =
     "SELECT l_ztbh, d_ksrq, d_jsrq, l_pl, l_jsrqms, l_state, vc_llr, vc_fhr, d_lrsj FROM period ";
 
-// A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
-// null rather than as a value the data layer could not give back.
-RecordsetCell DayCell(std::string_view text) {
-    int64_t stored;
-    int time;
-    if (ReadStoredForm(text, stored, time)) {
-        const Day day{days{stored}};
-        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day)) : RecordsetCell::Null();
-    }
-    std::optional<Day> day = ParseDay(text);
-    return day && InDateRange(*day) ? RecordsetCell::Date(ToDateTime(*day)) : RecordsetCell::Null();
-}
-
 std::optional<sys_seconds> TextToSeconds(std::string_view text) {
     std::optional<sys_seconds> value = ParseDateTime(text);
     if (!value || !InDateRange(floor<days>(*value))) return std::nullopt;
     return value;
 }
 
-RecordsetCell DateTimeCell(std::string_view text) {
+// A date text as its day and the seconds of its time: the stored forms, which a list steps through
+// millions of times, read in place; any other through ParseDateTime. Nothing when it is no date.
+std::optional<std::pair<Day, int>> DayAndTime(std::string_view text) {
     int64_t stored;
     int time;
-    if (ReadStoredForm(text, stored, time)) {
-        // As ToDateTime(sys_seconds) makes it, without reckoning the day back out of the seconds.
-        const Day day{days{stored}};
-        return InDateRange(day) ? RecordsetCell::Date(ToDateTime(day) + static_cast<double>(time) / 86400.0)
-                                : RecordsetCell::Null();
-    }
-    std::optional<sys_seconds> value = TextToSeconds(text);
-    return value ? RecordsetCell::Date(ToDateTime(*value)) : RecordsetCell::Null();
+    if (ReadStoredForm(text, stored, time)) return std::pair{Day{days{stored}}, time};
+    const std::optional<sys_seconds> value = ParseDateTime(text);
+    if (!value) return std::nullopt;
+    const Day day = floor<days>(*value);
+    return std::pair{day, static_cast<int>((*value - day).count())};
+}
+
+// A stored day or date-time; a text that is none, or whose day lies outside the range, reads as
+// null rather than as a value the data layer could not give back.
+RecordsetCell DayCell(std::string_view text) {
+    const std::optional<std::pair<Day, int>> value = DayAndTime(text);
+    return value && InDateRange(value->first) ? RecordsetCell::Date(ToDateTime(value->first))
+                                              : RecordsetCell::Null();
+}
+
+RecordsetCell DateTimeCell(std::string_view text) {
+    // As ToDateTime(sys_seconds) makes it, without reckoning the day back out of the seconds.
+    const std::optional<std::pair<Day, int>> value = DayAndTime(text);
+    return value && InDateRange(value->first)
+               ? RecordsetCell::Date(ToDateTime(value->first) + static_cast<double>(value->second) / 86400.0)
+               : RecordsetCell::Null();
 }
 
 Variant DateTimeValue(std::string_view text) {

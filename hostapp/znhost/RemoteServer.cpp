@@ -2,7 +2,6 @@
 // calls on a kept connection, with writes never repeated once sent.
 #include "RemoteServer.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <openssl/x509.h>
 #include <signal.h>
@@ -73,14 +72,23 @@ std::optional<TUrl> ParseUrl(const std::string& url, std::string& fault) {
 }
 
 bool IsLoopbackHost(const std::string& host) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, host.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return host == "localhost" || (inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6));
+    return host == "localhost" || znprotocol::IsLoopbackAddress(host);
 }
 
 bool IsWrite(const std::string& method) {
     return method == "MOVRTANIK_MOVRTANIK_ADD" || method == "MOVRTANIK_MOVRTANIK_DEL";
+}
+
+// A request's body: one element `name` with the attributes given.
+std::string RequestXml(const char* name,
+                       std::initializer_list<std::pair<const char*, std::string_view>> attributes) {
+    pugi::xml_document doc;
+    pugi::xml_node node = doc.append_child(name);
+    for (const auto& [attribute, value] : attributes)
+        node.append_attribute(attribute).set_value(value.data(), value.size());
+    std::ostringstream body;
+    doc.save(body, "", pugi::format_raw);
+    return body.str();
 }
 
 znserver::TCallResult Refuse(std::string text) {
@@ -172,13 +180,8 @@ TRemoteServer::TRemoteServer(TRemoteOptions options) : m_impl(std::make_unique<T
 TRemoteServer::~TRemoteServer() = default;
 
 std::string TRemoteServer::Login(const std::string& code, const std::string& password) {
-    pugi::xml_document doc;
-    pugi::xml_node login = doc.append_child("login");
-    login.append_attribute("user") = code.c_str();
-    login.append_attribute("password") = password.c_str();
-    std::ostringstream body;
-    doc.save(body, "", pugi::format_raw);
-    httplib::Result r = m_impl->client->Post(znprotocol::LoginPath, body.str(), "text/xml; charset=utf-8");
+    const std::string body = RequestXml("login", {{"user", code}, {"password", password}});
+    httplib::Result r = m_impl->client->Post(znprotocol::LoginPath, body, "text/xml; charset=utf-8");
     if (!r) {
         std::string failure = m_impl->Failure(r);
         return failure.empty() ? "无法连接服务器" + m_impl->options.url + "：" + httplib::to_string(r.error())
@@ -204,15 +207,10 @@ void TRemoteServer::Logout() {
 }
 
 std::string TRemoteServer::ChangePassword(const std::string& oldPassword, const std::string& newPassword) {
-    pugi::xml_document doc;
-    pugi::xml_node node = doc.append_child("password");
-    node.append_attribute("old") = oldPassword.c_str();
-    node.append_attribute("new") = newPassword.c_str();
-    std::ostringstream body;
-    doc.save(body, "", pugi::format_raw);
+    const std::string body = RequestXml("password", {{"old", oldPassword}, {"new", newPassword}});
     httplib::Headers headers{{"Authorization", "Bearer " + m_token}};
     // A write: sent once, and when unanswered it may have been done, ending the user's sessions.
-    httplib::Result r = m_impl->Post(znprotocol::PasswordPath, headers, body.str(), true);
+    httplib::Result r = m_impl->Post(znprotocol::PasswordPath, headers, body, true);
     if (!r) {
         if (std::string failure = m_impl->Failure(r); !failure.empty()) return failure;
         return TImpl::NotSent(r.error()) ? LostText : UnknownPasswordText;

@@ -44,9 +44,10 @@ int TZnHostServices::ShowMessageBox(const std::string& text, const std::string& 
 // one does; a failing call answers the safe value (no rights, no sets).
 int TZnHostServices::FormGrant(THostWindow) {
     znserver::TCallResult r = m_transport.Call(znhost::MethodUserInfo, "<param/>");
-    RecordsetPtr rs = r.Failed() ? nullptr : ReadRowsetXml(r.xml);
-    if (!rs || rs->RecordCount() != 1) return 0;
+    if (r.Failed()) return 0;
     try {
+        RecordsetPtr rs = ReadRowsetXml(r.xml);
+        if (!rs || rs->RecordCount() != 1) return 0;
         return rs->ValueAt(0, rs->FieldIndexOrThrow("L_FORMGRANT")).ToInt();
     } catch (const std::exception&) {
         return 0;
@@ -62,9 +63,9 @@ std::vector<TAccountSet> TZnHostServices::AccountSets() {
         ShowMessageBox(r.error, "获取账套列表", 0x10);
         return sets;
     }
-    RecordsetPtr rs = ReadRowsetXml(r.xml);
-    if (!rs) return sets;
     try {
+        RecordsetPtr rs = ReadRowsetXml(r.xml);
+        if (!rs) return sets;
         const int number = rs->FieldIndexOrThrow("L_ZTBH"), name = rs->FieldIndexOrThrow("VC_NAME"),
                   type = rs->FieldIndexOrThrow("VC_TYPE"), grant = rs->FieldIndexOrThrow("L_GRANT");
         for (int i = 0; i < rs->RecordCount(); ++i)

@@ -2,7 +2,6 @@
 // hashing at once, and the login, logout, password and call routes checked against the session.
 #include "Service.h"
 
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -30,13 +29,6 @@ std::string KeyModeFault(const std::string& path) {
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     return "the key file " + path + " is open to its group or others (mode " + mode +
            "): a private key is its owner's alone (chmod 600 " + path + ")";
-}
-
-bool IsLoopbackAddress(const std::string& address) {
-    in_addr v4{};
-    if (inet_pton(AF_INET, address.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6{};
-    return inet_pton(AF_INET6, address.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 namespace {
@@ -266,7 +258,7 @@ TService::TService(TServiceOptions options) : m_impl(std::make_unique<TImpl>()) 
     s.options = std::move(options);
     const TServiceOptions& o = s.options;
     if (o.plainHttp) {
-        if (!IsLoopbackAddress(o.listen))
+        if (!znprotocol::IsLoopbackAddress(o.listen))
             throw EServiceError("plain HTTP is served only on a loopback address, not on " + o.listen);
         s.http = std::make_unique<httplib::Server>();
     } else {

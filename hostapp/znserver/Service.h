@@ -45,7 +45,6 @@ struct TServiceOptions {
     std::function<void(const std::string&)> log;
 };
 
-bool IsLoopbackAddress(const std::string& address);
 // Why the TLS key file may not be used: open to its group or others; "" when it is its owner's alone.
 std::string KeyModeFault(const std::string& path);
 

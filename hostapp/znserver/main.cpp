@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "Calendar.h"
 #include "Config.h"
+#include "rtl/NewFile.h"
 #include "rtl/SysUtils.h"
 #include "Service.h"
 
@@ -243,14 +243,15 @@ int Serve(znservice::TServiceOptions options, const TArgs& args) {
             });
         const int port = service.Bind();
         if (args.portFile) {
-            const std::string temporary = *args.portFile + ".tmp";
-            {
-                std::ofstream out(temporary, std::ios::trunc);
-                out << port << "\n";
-                if (!out)
-                    throw znservice::EServiceError("the port file " + *args.portFile + " cannot be written");
-            }
-            std::rename(temporary.c_str(), args.portFile->c_str());
+            // Whole or not there, and its owner's alone like every file this program makes.
+            const std::string text = std::to_string(port) + "\n";
+            TNewFile file;
+            std::string error;
+            if (!file.Create(ExtractFilePath(*args.portFile), "", error) ||
+                ::write(file.Fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+                !file.Replace(*args.portFile, error))
+                throw znservice::EServiceError("the port file " + *args.portFile + " cannot be written" +
+                                               (error.empty() ? std::string() : ": " + error));
         }
         std::printf("znserver: serving on port %d\n", port);
         std::fflush(stdout);

@@ -34,6 +34,8 @@ const TCertificates& Certificates() {
     static const TCertificates made = [] {
         folder.path = fs::temp_directory_path() / ("zn-tls-" + std::to_string(getpid()));
         fs::create_directories(folder.path);
+        // The keys are made in here before they can be made private themselves.
+        fs::permissions(folder.path, fs::perms::owner_all);
         const std::string d = folder.path.string() + "/";
         const std::string key = "-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
         Run("openssl req -x509 " + key + " -keyout " + d + "ca.key -out " + d +

@@ -142,6 +142,24 @@ TEST_F(HostServices, AnExportFolderThatCannotBeMadeIsRefusedInTheToolkitsBox) {
     EXPECT_EQ(boxText, "无法创建文件夹“" + paths.exportFolder + "”：Not a directory");
 }
 
+// A server whose answers to the host's own questions do not read as rowsets: the host takes the
+// safe values (no rights, no sets) rather than letting the reader's error out of its services.
+TEST(HostServicesRemote, AnUnreadableAnswerGivesNoRightsAndNoSets) {
+    class TGarbled : public IBusinessTransport {
+    public:
+        znserver::TCallResult Call(const std::string&, const std::string&) override {
+            return {0, "<rowset><unclosed", {}};
+        }
+    } garbled;
+    const fs::path dir = fs::temp_directory_path() / ("znhost-garbled-" + std::to_string(getpid()));
+    TZnHostServices services(garbled, 2,
+                             {dir.string() + "/", dir.string() + "/znhost.ini", (dir / "export").string(),
+                              (dir / "print").string()},
+                             "GB18030");
+    EXPECT_EQ(services.FormGrant(0), 0);
+    EXPECT_TRUE(services.AccountSets().empty());
+}
+
 TEST(HostModuleLibrary, LoadsThePluginOrSaysWhyNot) {
     try {
         TModuleLibrary missing("/nonexistent/libnothing.so");

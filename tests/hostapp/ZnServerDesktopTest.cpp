@@ -36,6 +36,22 @@ std::string ReadAll(const fs::path& file) {
     return text.str();
 }
 
+// A socket listening on a free loopback port, with that port in `port`; -1 when none can be had.
+int ListenOnLoopback(int& port) {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof a;
+    if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 16) != 0 ||
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
+        if (s >= 0) close(s);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return s;
+}
+
 // A child process, its output in a file; killed when this goes.
 class TProcess {
 public:
@@ -124,6 +140,7 @@ public:
         }
     }
     int Port() const { return m_port; }
+    const fs::path& PortFile() const { return m_portFile; }
     std::string Url() const { return "https://127.0.0.1:" + std::to_string(m_port); }
     void Kill() { m_process.Kill(); }
     std::string Output() const { return m_process.Output(); }
@@ -176,6 +193,16 @@ TEST_P(DesktopOverHttps, TheDemoWalkRunsLoggedIn) {
                     out.string(), "--shots", (out / "shots").string(), "--script", ZN_DEMO_SCRIPT});
     EXPECT_EQ(code, 0) << output;
     EXPECT_NE(output.find("steps passed"), std::string::npos) << output;
+}
+
+// The port file is written whole and is its owner's alone, as every file the server makes.
+TEST(DesktopPortFile, IsItsOwnersAlone) {
+    teststores::TStore store{teststores::TKind::Sqlite};
+    TFolder folder{"port-file"};
+    TServerProcess server(store.Location(), folder.Path());
+    ASSERT_NE(server.Port(), 0) << server.Output();
+    EXPECT_EQ(fs::status(server.PortFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_P(DesktopOverHttps, ADesktopIsRefusedWithItsReason) {
@@ -264,15 +291,8 @@ namespace {
 class TRoundRobinProxy {
 public:
     explicit TRoundRobinProxy(std::vector<int> backends) : m_backends(std::move(backends)) {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 16) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
+        if (m_listen < 0) return;
         m_thread = std::thread([this] { Accept(); });
     }
     ~TRoundRobinProxy() {
@@ -380,15 +400,8 @@ namespace {
 class TSilentServer {
 public:
     TSilentServer() {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof a;
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(m_listen, 16) != 0 ||
-            getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &size) != 0)
-            return;
-        m_port = ntohs(a.sin_port);
+        m_listen = ListenOnLoopback(m_port);
+        if (m_listen < 0) return;
         m_thread = std::thread([this] { Serve(); });
     }
     ~TSilentServer() {

@@ -137,6 +137,61 @@ const char* TypeNameOf(int adoType) {
     }
 }
 
+int RowsetTypeCode(const std::string& dt, const std::string& db, bool fixed, bool isLong) {
+    if (dt.empty() || dt == "string") {
+        if (db == "str") return fixed ? adChar : (isLong ? adLongVarChar : adVarChar);
+        if (db == "bstr") return adBSTR;
+        if (db == "variant") return adVariant;
+        return fixed ? adWChar : (isLong ? adLongVarWChar : adVarWChar);
+    }
+    if (dt == "char") return adWChar;
+    if (dt == "i1") return adTinyInt;
+    if (dt == "i2") return adSmallInt;
+    if (dt == "i4" || dt == "int") return adInteger;
+    if (dt == "i8") return db == "currency" ? adCurrency : adBigInt;
+    if (dt == "ui1") return adUnsignedTinyInt;
+    if (dt == "ui2") return adUnsignedSmallInt;
+    if (dt == "ui4") return adUnsignedInt;
+    if (dt == "ui8") return adUnsignedBigInt;
+    if (dt == "r4") return adSingle;
+    if (dt == "r8" || dt == "float") return db == "currency" ? adCurrency : adDouble;
+    if (dt == "number") {
+        if (db == "currency") return adCurrency;
+        if (db == "decimal") return adDecimal;
+        if (db == "varnumeric") return adVarNumeric;
+        return adNumeric;
+    }
+    if (dt == "fixed.14.4") return adCurrency;
+    if (dt == "boolean") return adBoolean;
+    if (dt == "datetime" || dt == "datetime.tz") return db == "variantdate" ? adDate : adDBTimeStamp;
+    if (dt == "date") return adDBDate;
+    if (dt == "time" || dt == "time.tz") return adDBTime;
+    if (dt == "bin.hex") return fixed ? adBinary : (isLong ? adLongVarBinary : adVarBinary);
+    if (dt == "uuid") return adGUID;
+    return adEmpty;
+}
+
+bool FitsIntType(int type, int64_t v) {
+    switch (type) {
+    case adTinyInt:
+        return v >= INT8_MIN && v <= INT8_MAX;
+    case adSmallInt:
+        return v >= INT16_MIN && v <= INT16_MAX;
+    case adInteger:
+        return v >= INT32_MIN && v <= INT32_MAX;
+    case adUnsignedTinyInt:
+        return v >= 0 && v <= UINT8_MAX;
+    case adUnsignedSmallInt:
+        return v >= 0 && v <= UINT16_MAX;
+    case adUnsignedInt:
+        return v >= 0 && v <= UINT32_MAX;
+    case adUnsignedBigInt:
+        return v >= 0;
+    default:
+        return true;
+    }
+}
+
 // ---- Column ----
 
 namespace {
@@ -178,18 +233,62 @@ void Column::AppendNull() {
     ForValues(*this, [](auto& values) { values.emplace_back(); });
 }
 
-bool Column::AppendOwnCell(const RecordsetCell& cell) {
-    if (cell.type == RecordsetCell::Type::Null) {
-        AppendNull();
+bool Column::StoreText(uint32_t row, std::string_view value, std::string& scratch) {
+    switch (kind) {
+    case Kind::String:
+        SetStr(row, value);
+        return true;
+    case Kind::Int: {
+        int64_t v = 0;
+        const std::string_view t = TrimBlanks(value);
+        // The unsigned 64-bit type is kept as the bits of its value.
+        const bool ok =
+            type == adUnsignedBigInt ? ParseUnsigned64(t, v) : ParseInt64(t, v) && FitsIntType(type, v);
+        ints[row] = v;
+        return ok;
+    }
+    case Kind::Double: {
+        double v = 0;
+        bool ok = ParseDouble(TrimBlanks(value), v);
+        if (type == adSingle) {
+            v = static_cast<float>(v);
+            ok = ok && std::isfinite(v); // beyond the range of a single
+        }
+        dbls[row] = v;
+        return ok;
+    }
+    case Kind::Currency:
+        return ParseCurrency(TrimBlanks(value), ints[row]);
+    case Kind::Decimal:
+        return ParseDecimal(TrimBlanks(value), decs[row]);
+    case Kind::Bool: {
+        bool b = false;
+        const bool ok = ParseBool(TrimBlanks(value), b);
+        ints[row] = b;
+        return ok;
+    }
+    case Kind::Date:
+        if (!ParseIsoDateTime(TrimBlanks(value), dbls[row])) return false;
+        dbls[row] = DateOrTimeOnly(type == adDBDate, type == adDBTime, dbls[row]);
+        return true;
+    case Kind::Bytes:
+        if (!ParseHex(TrimBlanks(value), scratch)) return false;
+        SetStr(row, scratch);
         return true;
     }
-    if (cell.type != ownCell) return false;
+    return false;
+}
+
+bool Column::AppendOwnCell(const RecordsetCell& cell) {
+    if (!TakesAsItIs(cell)) return false;
     switch (cell.type) {
+    case RecordsetCell::Type::Null:
+        AppendNull();
+        return true;
     case RecordsetCell::Type::Int:
         ints.push_back(cell.i);
         break;
     case RecordsetCell::Type::Date:
-        if (!std::isfinite(cell.d)) return false;
         dbls.push_back(cell.d);
         break;
     case RecordsetCell::Type::Text:
@@ -198,7 +297,7 @@ bool Column::AppendOwnCell(const RecordsetCell& cell) {
         arena.append(cell.text);
         if (foldsLikeAscii && !FoldsLikeAscii(cell.text)) foldsLikeAscii = false;
         break;
-    default:
+    case RecordsetCell::Type::Double:
         return false;
     }
     nulls.push_back(0);

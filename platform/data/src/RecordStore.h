@@ -2,6 +2,7 @@
 // Row storage shared by a recordset and its clones: one typed column per field, a null flag per cell
 // and a deleted flag per row. Rows are only appended; a deleted row keeps its slot so that the row
 // numbers (bookmarks) of the other rows never change.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,6 +35,11 @@ bool KindOfType(int adoType, Kind& kind);
 uint16_t IntVariantType(int adoType);
 // The rowset name of a type ("i4", "string", "dateTime", ...).
 const char* TypeNameOf(int adoType);
+// The type a rowset schema gives a column: its dt:type (trimmed, in lower case), its rs:dbtype and
+// its fixed-length and long flags; adEmpty for a type this layer does not know.
+int RowsetTypeCode(const std::string& dtType, const std::string& dbType, bool fixed, bool isLong);
+// Whether an integer lies in the range of an integer type (the unsigned 64-bit type keeps its bits).
+bool FitsIntType(int adoType, int64_t value);
 
 struct StrRef {
     uint32_t offset{0};
@@ -59,6 +65,12 @@ struct Column {
     void Reserve(size_t rows);
     // Appends a null cell.
     void AppendNull();
+    // Whether the column stores a typed cell as it is: a null, or a cell of its own kind (a date
+    // only when finite). Texts are bounded apart (the arena's 4 GB).
+    bool TakesAsItIs(const RecordsetCell& cell) const {
+        return cell.type == RecordsetCell::Type::Null ||
+               (cell.type == ownCell && (cell.type != RecordsetCell::Type::Date || std::isfinite(cell.d)));
+    }
     // Appends a typed cell of this column's own kind, or a null; false (nothing appended) otherwise.
     bool AppendOwnCell(const RecordsetCell& cell);
     // Takes back the last cell appended (its text stays in the arena).
@@ -69,6 +81,10 @@ struct Column {
         const StrRef& r = strs[row];
         return std::string_view(arena.data() + r.offset, r.length);
     }
+    // Stores a rowset value's (decoded) text in `row` as this column's kind reads it, blanks around a
+    // number, date or bytes ignored; false, the cell left undefined, when it does not read.
+    // `scratch` holds a binary value's bytes on the way. The null flag is the caller's.
+    bool StoreText(uint32_t row, std::string_view value, std::string& scratch);
     // Stores text for a String or Bytes cell; the old text stays in the arena until the store dies.
     void SetStr(uint32_t row, std::string_view text);
 };

@@ -101,42 +101,6 @@ bool DigitValue(char c, bool hex, uint32_t& digit) {
 
 // ---- the store's values ----
 
-bool FitsIntType(int type, int64_t v) {
-    switch (type) {
-    case adTinyInt:
-        return v >= INT8_MIN && v <= INT8_MAX;
-    case adSmallInt:
-        return v >= INT16_MIN && v <= INT16_MAX;
-    case adInteger:
-        return v >= INT32_MIN && v <= INT32_MAX;
-    case adUnsignedTinyInt:
-        return v >= 0 && v <= UINT8_MAX;
-    case adUnsignedSmallInt:
-        return v >= 0 && v <= UINT16_MAX;
-    case adUnsignedInt:
-        return v >= 0 && v <= UINT32_MAX;
-    case adUnsignedBigInt:
-        return v >= 0;
-    default:
-        return true;
-    }
-}
-
-// Decimal digits up to 2^64 - 1, as the bits of an int64.
-bool ParseUnsigned64(std::string_view t, int64_t& v) {
-    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
-    if (t.empty()) return false;
-    uint64_t u = 0;
-    for (char ch : t) {
-        if (ch < '0' || ch > '9') return false;
-        if (__builtin_mul_overflow(u, 10u, &u) ||
-            __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
-            return false;
-    }
-    v = static_cast<int64_t>(u);
-    return true;
-}
-
 // "[-]digits", at most 18 digits: the common form, read without the general parser.
 inline bool FastInt(const char* p, const char* e, int64_t& value) {
     const bool negative = p < e && *p == '-';
@@ -1168,52 +1132,7 @@ private:
 
     void StoreCellGeneral(int col, uint32_t row, std::string_view value, const char* at) {
         Column& c = m_columns[col];
-        bool ok = true;
-        switch (c.kind) {
-        case Kind::String:
-            c.SetStr(row, value);
-            break;
-        case Kind::Int: {
-            int64_t v = 0;
-            std::string_view t = TrimBlanks(value);
-            if (c.type == adUnsignedBigInt)
-                ok = ParseUnsigned64(t, v); // kept as the bits of the unsigned value
-            else
-                ok = ParseInt64(t, v) && FitsIntType(c.type, v);
-            c.ints[row] = v;
-            break;
-        }
-        case Kind::Double: {
-            double v = 0;
-            ok = ParseDouble(TrimBlanks(value), v);
-            if (c.type == adSingle) {
-                v = static_cast<float>(v);
-                ok = ok && std::isfinite(v); // beyond the range of a single
-            }
-            c.dbls[row] = v;
-            break;
-        }
-        case Kind::Currency:
-            ok = ParseCurrency(TrimBlanks(value), c.ints[row]);
-            break;
-        case Kind::Decimal:
-            ok = ParseDecimal(TrimBlanks(value), c.decs[row]);
-            break;
-        case Kind::Bool: {
-            bool b = false;
-            ok = ParseBool(TrimBlanks(value), b);
-            c.ints[row] = b;
-            break;
-        }
-        case Kind::Date:
-            ok = ParseIsoDateTime(TrimBlanks(value), c.dbls[row]);
-            if (ok) c.dbls[row] = DateOrTimeOnly(c.type == adDBDate, c.type == adDBTime, c.dbls[row]);
-            break;
-        case Kind::Bytes:
-            ok = ParseHex(TrimBlanks(value), m_scratch);
-            if (ok) c.SetStr(row, m_scratch);
-            break;
-        }
+        const bool ok = c.StoreText(row, value, m_scratch);
         if (!ok) {
             const std::string& name = m_store->fields[static_cast<size_t>(col)].name;
             std::string shown =
@@ -1379,7 +1298,7 @@ private:
         // "char" is a fixed-length text by its type, whatever the facets say.
         bool fixed = FlagValue(facet(kRowsetNs, "fixedlength")) || LowerCase(TrimBlanks(dtType)) == "char";
         bool isLong = FlagValue(facet(kRowsetNs, "long"));
-        f.type = TypeCode(LowerCase(TrimBlanks(dtType)), dbType, fixed, isLong);
+        f.type = RowsetTypeCode(LowerCase(TrimBlanks(dtType)), dbType, fixed, isLong);
         if (TypeTellsLength(f.type)) {
             fixed = IsFixedLengthType(f.type);
             isLong = IsLongType(f.type);
@@ -1421,40 +1340,6 @@ private:
         if (const std::string* v = own("basetable")) f.baseTable = *v;
         if (const std::string* v = own("basecolumn")) f.baseColumn = *v;
         return f;
-    }
-
-    static int TypeCode(const std::string& dt, const std::string& db, bool fixed, bool isLong) {
-        if (dt.empty() || dt == "string") {
-            if (db == "str") return fixed ? adChar : (isLong ? adLongVarChar : adVarChar);
-            if (db == "bstr") return adBSTR;
-            if (db == "variant") return adVariant;
-            return fixed ? adWChar : (isLong ? adLongVarWChar : adVarWChar);
-        }
-        if (dt == "char") return adWChar;
-        if (dt == "i1") return adTinyInt;
-        if (dt == "i2") return adSmallInt;
-        if (dt == "i4" || dt == "int") return adInteger;
-        if (dt == "i8") return db == "currency" ? adCurrency : adBigInt;
-        if (dt == "ui1") return adUnsignedTinyInt;
-        if (dt == "ui2") return adUnsignedSmallInt;
-        if (dt == "ui4") return adUnsignedInt;
-        if (dt == "ui8") return adUnsignedBigInt;
-        if (dt == "r4") return adSingle;
-        if (dt == "r8" || dt == "float") return db == "currency" ? adCurrency : adDouble;
-        if (dt == "number") {
-            if (db == "currency") return adCurrency;
-            if (db == "decimal") return adDecimal;
-            if (db == "varnumeric") return adVarNumeric;
-            return adNumeric;
-        }
-        if (dt == "fixed.14.4") return adCurrency;
-        if (dt == "boolean") return adBoolean;
-        if (dt == "datetime" || dt == "datetime.tz") return db == "variantdate" ? adDate : adDBTimeStamp;
-        if (dt == "date") return adDBDate;
-        if (dt == "time" || dt == "time.tz") return adDBTime;
-        if (dt == "bin.hex") return fixed ? adBinary : (isLong ? adLongVarBinary : adVarBinary);
-        if (dt == "uuid") return adGUID;
-        return adEmpty;
     }
 
     // ---- state ----

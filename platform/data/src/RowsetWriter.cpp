@@ -122,8 +122,9 @@ char* PutText(char* out, std::string_view text) {
 
 // Attribute text in single quotes (checked by CheckText). Tab, line feed and carriage return go as
 // character references so that attribute normalisation on reading does not turn them into blanks.
+constexpr char kHex[] = "0123456789ABCDEF";
+
 char* PutEscaped(char* out, std::string_view text) {
-    static const char kHex[] = "0123456789ABCDEF";
     for (char ch : text) {
         switch (ch) {
         case '&':
@@ -191,7 +192,6 @@ char* PutCell(char* out, const Column& c, uint32_t row, const RecordsetField& fi
     case Kind::String:
         return PutString(out, c.Str(row), field, position);
     case Kind::Bytes: {
-        static const char kHex[] = "0123456789ABCDEF";
         for (unsigned char ch : c.Str(row)) {
             *out++ = kHex[ch >> 4];
             *out++ = kHex[ch & 15];
@@ -454,9 +454,9 @@ int TRowsetXmlWriter::RowCount() const {
 void TRowsetXmlWriter::AppendCells(std::span<const RecordsetCell> cells) {
     RecordStore& store = RecordsetAccess::Store(*m_table);
     Packed& packed = *m_packed;
-    // A row is packed when the recordset would store each of its cells as it is (AppendOwnCell's
-    // rule) and no row before it went to the recordset. The row is written in one pass into room for
-    // its largest form, then cut to what it took; a cell that does not pack takes it back.
+    // A row is packed when the recordset would store each of its cells as it is (TakesAsItIs) and no row
+    // before it went to the recordset. The row is written in one pass into room for its largest form, then
+    // cut to what it took; a cell that does not pack takes it back.
     if (store.rows == 0 && cells.size() == store.columns.size() && packed.rows < INT32_MAX - 1) {
         size_t bound = 0;
         for (const RecordsetCell& cell : cells)
@@ -466,17 +466,14 @@ void TRowsetXmlWriter::AppendCells(std::span<const RecordsetCell> cells) {
         size_t i = 0;
         for (; i < cells.size(); ++i) {
             const RecordsetCell& cell = cells[i];
+            if (!store.columns[i].TakesAsItIs(cell)) break;
             if (cell.type == RecordsetCell::Type::Null) {
                 *p++ = Packed::Null;
-                continue;
-            }
-            if (cell.type != store.columns[i].ownCell) break;
-            if (cell.type == RecordsetCell::Type::Int) {
+            } else if (cell.type == RecordsetCell::Type::Int) {
                 *p++ = Packed::Int;
                 p = Packed::PutVarint(p,
                                       (static_cast<uint64_t>(cell.i) << 1) ^ (cell.i < 0 ? ~uint64_t{0} : 0));
             } else if (cell.type == RecordsetCell::Type::Date) {
-                if (!std::isfinite(cell.d)) break;
                 *p++ = Packed::Date;
                 std::memcpy(p, &cell.d, sizeof cell.d);
                 p += sizeof cell.d;

@@ -93,6 +93,20 @@ bool ParseInt64(std::string_view text, int64_t& value) {
     return ec == std::errc() && ptr == last;
 }
 
+bool ParseUnsigned64(std::string_view t, int64_t& v) {
+    if (!t.empty() && t[0] == '+') t.remove_prefix(1);
+    if (t.empty()) return false;
+    uint64_t u = 0;
+    for (char ch : t) {
+        if (ch < '0' || ch > '9') return false;
+        if (__builtin_mul_overflow(u, 10u, &u) ||
+            __builtin_add_overflow(u, static_cast<uint64_t>(ch - '0'), &u))
+            return false;
+    }
+    v = static_cast<int64_t>(u);
+    return true;
+}
+
 bool ParseDouble(std::string_view text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();
@@ -436,37 +450,19 @@ char* PutIsoDateTime(char* out, double value) {
     return PutTimeOfDay(out, ms);
 }
 
-void AppendIsoDate(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoDate(buf, value));
-}
-
-void AppendIsoTime(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoTime(buf, value));
-}
-
-void AppendIsoDateTime(std::string& out, double value) {
-    char buf[kMaxIsoDateTimeChars];
-    out.append(buf, PutIsoDateTime(buf, value));
-}
-
 std::string FormatIsoDate(double value) {
-    std::string out;
-    AppendIsoDate(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoDate(buf, value));
 }
 
 std::string FormatIsoTime(double value) {
-    std::string out;
-    AppendIsoTime(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoTime(buf, value));
 }
 
 std::string FormatIsoDateTime(double value) {
-    std::string out;
-    AppendIsoDateTime(out, value);
-    return out;
+    char buf[kMaxIsoDateTimeChars];
+    return std::string(buf, PutIsoDateTime(buf, value));
 }
 
 std::string FormatHex(std::string_view bytes) {

@@ -23,6 +23,8 @@ inline std::string_view TrimBlanks(std::string_view text) {
 
 // Optional sign and decimal digits; no blanks.
 bool ParseInt64(std::string_view text, int64_t& value);
+// An optional '+' and decimal digits up to 2^64 - 1, as the bits of an int64; no blanks.
+bool ParseUnsigned64(std::string_view text, int64_t& value);
 // Decimal number with optional sign, fraction and exponent; "." is the decimal point.
 bool ParseDouble(std::string_view text, double& value);
 // Exact decimal with optional sign, fraction and exponent; at most 28 fraction digits and 38
@@ -94,10 +96,6 @@ std::string FormatDouble(double value);
 std::string FormatIsoDateTime(double value);
 std::string FormatIsoDate(double value);
 std::string FormatIsoTime(double value);
-// The same texts appended to `out`, for writers of many values.
-void AppendIsoDateTime(std::string& out, double value);
-void AppendIsoDate(std::string& out, double value);
-void AppendIsoTime(std::string& out, double value);
 // The same texts written at `out`, which has room for kMaxIsoDateTimeChars; each returns the end.
 constexpr size_t kMaxIsoDateTimeChars = 48;
 char* PutIsoDateTime(char* out, double value);
