@@ -3,9 +3,6 @@
 #include "listframe/Base_ListFrame.h"
 
 #include <algorithm>
-
-// The form file is built into the same object as the frame (see Base_DlgForm.cpp).
-#include "Base_ListFrame.zfm_resource.inc"
 #include <string>
 #include <vector>
 
@@ -14,6 +11,9 @@
 #include "rtl/SysUtils.h"
 #include "vcl/FormFile.h"
 #include "zn/VariantList.h"
+
+// The form file is built into the same object as the frame (see Base_DlgForm.cpp).
+#include "Base_ListFrame.zfm_resource.inc"
 
 namespace {
 

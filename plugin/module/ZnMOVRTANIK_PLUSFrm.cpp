@@ -2,10 +2,11 @@
 #include "module/ZnMOVRTANIK_PLUSFrm.h"
 
 #include <string>
-#include <type_traits>
+#include <utility>
 
 #include "host/znPubUtils.h"
 #include "module/ZnMOVRTANIK_PLUSFrm_Rules.h"
+#include "rtl/Scope.h"
 #include "rtl/SysUtils.h"
 #include "vcl/BasicCtrls.h"
 #include "vcl/FormFile.h"
@@ -19,7 +20,7 @@
 // The pictures of the two image lists, laid out from the icon theme at build time.
 #include "MOVRTANIK_TOOLBAR_IMAGES_resource.inc"
 #include "MOVRTANIK_TREE_IMAGES_resource.inc"
-#include "rtl/Scope.h"
+// The form file, built into the same object as the window.
 #include "ZnMOVRTANIK_PLUSFrm.zfm_resource.inc"
 
 namespace {

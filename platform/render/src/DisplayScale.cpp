@@ -2,6 +2,7 @@
 // only within 0.5..4; 1 otherwise.
 #include "render/DisplayScale.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {

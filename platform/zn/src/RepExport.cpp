@@ -31,7 +31,7 @@ std::string ForTarget(const std::string& error, const std::string& written, cons
     return target + ": " + StringReplace(error, written, target);
 }
 
-// Closes the wait window however the export ends.
+// `component` when it is a grid, else the first grid among what it owns or holds, depth first.
 TDBGridEh* FindGrid(TComponent* component, int depth) {
     if (!component || depth > 16) return nullptr;
     if (auto* grid = dynamic_cast<TDBGridEh*>(component)) return grid;

@@ -108,11 +108,10 @@ std::string_view XmlSafeText(std::string_view text, std::string& store) {
     return store;
 }
 
-// The sheet's name: the title as XML can hold it, without the characters a sheet name may not hold,
-// at most 31 UTF-16 units, never a split character; "Sheet1" when nothing is left.
-std::string SheetName(std::string_view title) {
-    std::string clean, store;
-    const std::string safe(XmlSafeText(title, store));
+// The sheet's name: the title (as XmlSafeText made it) without the characters a sheet name may not
+// hold, at most 31 UTF-16 units, never a split character; "Sheet1" when nothing is left.
+std::string SheetName(std::string_view safe) {
+    std::string clean;
     size_t units = 0;
     for (size_t i = 0; i < safe.size();) {
         const size_t n = Utf8CharLen(safe, i);
@@ -790,7 +789,7 @@ bool WriteWorkbook(const TExportTable& table, int fd, std::string& error, const 
     const std::string title(XmlSafeText(table.Title, titleStore));
     // Kept alive until the archive is closed: libzip reads its sources then.
     const std::string texts[] = {kContentTypes,        kRootRels,
-                                 CoreXml(title, made), WorkbookXml(SheetName(table.Title)),
+                                 CoreXml(title, made), WorkbookXml(SheetName(title)),
                                  kWorkbookRels,        StylesXml(table)};
     const char* const names[] = {"[Content_Types].xml",        "_rels/.rels",
                                  "docProps/core.xml",          "xl/workbook.xml",
